@@ -1,0 +1,7 @@
+#include <cstdio>
+
+int main()
+{
+    std::puts("zishi-server");
+    return 0;
+}
