@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+
+// Values shared by the whole client. Setting keys are persistent names: never change them.
+struct Constant
+{
+    struct Setting
+    {
+        static inline const QString SoundGroupMuted = QStringLiteral("Setting.{0}Muted");
+        static inline const QString SoundGroupVolume = QStringLiteral("Setting.{0}Volume");
+        static inline const QString MusicMuted = QStringLiteral("Setting.MusicMuted");
+        static inline const QString MusicVolume = QStringLiteral("Setting.MusicVolume");
+        static inline const QString SoundMuted = QStringLiteral("Setting.SoundMuted");
+        static inline const QString SoundVolume = QStringLiteral("Setting.SoundVolume");
+        static inline const QString UISoundMuted = QStringLiteral("Setting.UISoundMuted");
+        static inline const QString UISoundVolume = QStringLiteral("Setting.UISoundVolume");
+
+        // The game server's address, host of both the gRPC service and the HTTP API.
+        // Loopback until LocateServer() replaces it from the build settings.
+        static inline QString ServerIp = QStringLiteral("127.0.0.1");
+        static constexpr int GamePort = 9898;
+        static constexpr int ApiPort = 9899;
+    };
+
+    struct AssetPriority
+    {
+        static constexpr int ConfigAsset = 100;
+        static constexpr int DataTableAsset = 100;
+        static constexpr int DictionaryAsset = 100;
+        static constexpr int FontAsset = 50;
+        static constexpr int UIFormAsset = 50;
+        static constexpr int SoundAsset = 30;
+        static constexpr int UISoundAsset = 30;
+        static constexpr int MusicAsset = 20;
+        static constexpr int SceneAsset = 0;
+    };
+
+    enum class BoardTypeEnum : int { Collect = 1, Prepare = 3, Market = 4 };
+
+    // Result codes of the game server (Code.code).
+    enum Code : int {
+        Success = 0,
+        Param = 1,
+        SystemError = 2,
+        NameExists = 3,
+        MoneyNotEnough = 4,
+        ResourceNotEnough = 5,
+        LevelReachMaximum = 6,
+        MapNotFound = 7,
+        NoTimes = 8,
+        Muted = 9,
+        Banned = 10,
+        CoolingDown = 11,
+        CharacterNotAllow = 12,
+        TargetNotFound = 13,
+        TargetDied = 14,
+        FunctionLocked = 15,
+        CreditNotEnough = 16,
+        CountNotEnough = 17,
+        SecondaryMoneyNotEnough = 18,
+        SystemNotOpen = 19,
+        RoleExists = 20,
+        StockNotAvailable = 101,
+        StockPriceUpLimit = 102,
+        StockPriceDownLimit = 103,
+        StockNotClaimable = 104,
+        StockClaimLimit = 105,
+        StockClaimNotEnough = 106,
+    };
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Every setting of zishi-server. Filled from defaults, then the config file (--config FILE), then
+// command-line flags. Binds loopback unless told otherwise.
+struct ServerConfig
+{
+    // Addresses and folders.
+    std::string host = "127.0.0.1";
+    int grpcPort = 9898;
+    int apiPort = 9899;
+    int contentPort = 8898;
+    std::string dataDir = "./zishi-data";   // created if missing; holds zishi.db, auth.db, sms.log, objects/
+    std::string contentDir;                 // announcements and version files served on contentPort
+    bool demo = false;                      // seed the demo world and run the bots
+
+    // Game clock: one game day lasts this long in real time (day limits, phases, order expiry).
+    std::chrono::milliseconds dayLength = std::chrono::hours(24);
+
+    // Accounts and money (money is integer thousandths of 1 文气).
+    int64_t startingBalance = 2'000'000;    // 2000 文气
+    int64_t adReward = 1'000'000;           // 1000 文气
+    std::chrono::milliseconds adCooldown = std::chrono::hours(8);
+
+    // Words.
+    std::chrono::milliseconds reviewDelay = std::chrono::minutes(1);
+    std::chrono::milliseconds preparingPeriod = std::chrono::hours(24);
+    std::vector<std::string> blockedNames;  // names refused at review
+    int64_t claimPrice = 100;               // 0.1 文气 a share while raising funds or preparing
+    int64_t collectTarget = 50'000;         // shares subscribed to leave the crowd-funding board
+    int64_t claimLimitPerPlayer = 5'000;    // shares one player may subscribe per word and phase
+
+    // Sign-in (SMS stand-in and tokens).
+    std::chrono::milliseconds smsCodeLifetime = std::chrono::minutes(5);
+    std::chrono::milliseconds smsResendInterval = std::chrono::seconds(60);
+    int smsMaxAttempts = 5;
+    std::chrono::milliseconds tokenLifetime = std::chrono::hours(24 * 30);
+
+    // Object store (OSS REST protocol with V1 signatures) for word avatars.
+    std::string ossBucket = "brindlecove";
+    std::string ossAccessKeyId;             // from the config file or ZISHI_OSS_ACCESS_KEY_ID
+    std::string ossAccessKeySecret;         // from the config file or ZISHI_OSS_ACCESS_KEY_SECRET
+    int64_t ossMaxObjectBytes = 2 * 1024 * 1024;
+    int ossPort = 8899;
+};
