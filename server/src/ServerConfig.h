@@ -46,4 +46,6 @@ struct ServerConfig
     std::string ossAccessKeySecret;         // from the config file or ZISHI_OSS_ACCESS_KEY_SECRET
     int64_t ossMaxObjectBytes = 2 * 1024 * 1024;
     int ossPort = 8899;
+    std::chrono::milliseconds ossMaxClockSkew = std::chrono::minutes(15);  // signed requests' Date
+    bool ossPublicRead = true;              // avatars may be read without a signature; writes always need one
 };

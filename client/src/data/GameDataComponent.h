@@ -1,0 +1,32 @@
+#pragma once
+
+#include "main.pb.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+// The client's one cache of server data that outlives a screen. Collections are refilled in place
+// and never replaced, so a screen that keeps a reference always sees the current content; topic
+// objects are shared between the lists and the map.
+class GameDataComponent
+{
+public:
+    using AccountInfo = com::brindlecove::grpc::service::AccountInfo;
+    using TopicInfo = com::brindlecove::grpc::service::TopicInfo;
+    using TopicMarketData = com::brindlecove::grpc::service::TopicMarketData;
+    using AllTopicInfo = com::brindlecove::grpc::service::AllTopicInfo;
+    using BoardStaticsInfo = com::brindlecove::grpc::service::BoardStaticsInfo;
+
+    std::shared_ptr<AccountInfo> accountInfo;
+    std::vector<std::shared_ptr<TopicInfo>> firstTopicList;
+    std::vector<std::shared_ptr<TopicInfo>> secondTopicList;
+    std::map<int, std::shared_ptr<TopicInfo>> topicMap;
+    std::vector<TopicMarketData> topicDataList;
+
+    // Splits a catalogue reply by parentId (below 1: a section) in reply order; the map keeps ids
+    // that the reply no longer carries.
+    void StoreTopicCatalogue(const AllTopicInfo& reply);
+    void StoreTopicData(const BoardStaticsInfo& reply);
+    const TopicInfo* FindTopic(int id) const;
+};

@@ -1,0 +1,114 @@
+#include "data/MoneyUtility.h"
+
+#include "data/NumberUtility.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Players type money the way a Chinese device formats numbers: a point for decimals, commas
+// between groups, an optional sign and exponent.
+const QLocale& InputLocale()
+{
+    static const QLocale locale(QLocale::Chinese, QLocale::China);
+    return locale;
+}
+
+} // namespace
+
+QString MoneyUtility::GetString(int64_t rawMoney)
+{
+    const double value = GetMoneyDecimal(rawMoney);
+    return NumberUtility::Segmented(value, StartSegmentNumber, MaxSegmentIndex, NumberUtility::GeneralText(value));
+}
+
+QString MoneyUtility::GetSignedString(int64_t rawMoney)
+{
+    return (rawMoney >= 0 ? QStringLiteral("+") : QString()) + GetString(rawMoney);
+}
+
+double MoneyUtility::GetMoneyDecimal(int64_t rawMoney)
+{
+    return static_cast<double>(rawMoney) * 0.001;
+}
+
+double MoneyUtility::RoundHalfToEven(double value)
+{
+    double whole = 0.0;
+    const double fraction = std::modf(value, &whole);
+    const bool odd = std::fmod(whole, 2.0) != 0.0;
+    if (value >= 0) {
+        if (fraction == 0.5)
+            return odd ? whole + 1.0 : whole;
+        return std::floor(value + 0.5);
+    }
+    if (fraction == -0.5)
+        return odd ? whole - 1.0 : whole;
+    return std::ceil(value - 0.5);
+}
+
+double MoneyUtility::RoundToPoint3(double value)
+{
+    return RoundHalfToEven(value * 1000.0) * 0.001;
+}
+
+std::optional<double> MoneyUtility::GetDouble(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    double value = InputLocale().toDouble(trimmed, &ok);
+    if (!ok)
+        value = QLocale::c().toDouble(trimmed, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int64_t> MoneyUtility::GetLong(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\s*[+-]?[0-9]+\\s*$"));
+    if (!pattern.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong value = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return static_cast<int64_t>(value);
+}
+
+std::optional<int64_t> MoneyUtility::GetLongMoney(const QString& text)
+{
+    const std::optional<double> value = GetDouble(text);
+    if (!value)
+        return std::nullopt;
+    const double raw = RoundHalfToEven(*value * 1000.0);
+    // Beyond ±2^63 the conversion would be undefined; such a text is no amount of money.
+    if (!(std::fabs(raw) < 9.2e18))
+        return std::nullopt;
+    return static_cast<int64_t>(raw);
+}
+
+bool MoneyUtility::VerifyRange(const QString& text, double lowest, double highest)
+{
+    const std::optional<double> value = GetDouble(text);
+    if (!value || *value < lowest)
+        return false;
+    return !(*value > highest);
+}
+
+bool MoneyUtility::VerifyDecimal(const QString& text, int decimalNumber)
+{
+    std::optional<double> value = GetDouble(text);
+    if (!value)
+        return false;
+    double v = *value;
+    for (int i = 0; i < decimalNumber; ++i)
+        v *= 10.0;
+    return std::fabs(RoundHalfToEven(v) - v) < 1e-8;
+}

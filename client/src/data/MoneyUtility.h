@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// Money travels as int64 thousandths of 1 文气; players see and type currency units.
+// Parsing never throws: a text that is no number gives nullopt (or false from the checks), which
+// callers treat exactly like a value out of range.
+class MoneyUtility
+{
+public:
+    static constexpr double StartSegmentNumber = 100000.0;
+    static constexpr int MaxSegmentIndex = 4;
+
+    static QString GetString(int64_t rawMoney);
+    // "+" for zero and above, then the money text; the minus of a negative value comes from the number.
+    static QString GetSignedString(int64_t rawMoney);
+    static double GetMoneyDecimal(int64_t rawMoney);
+
+    static std::optional<int64_t> GetLongMoney(const QString& text);
+    static double RoundToPoint3(double value);
+    static std::optional<double> GetDouble(const QString& text);
+    static std::optional<int64_t> GetLong(const QString& text);
+    static bool VerifyRange(const QString& text, double lowest, double highest);
+    static bool VerifyDecimal(const QString& text, int decimalNumber);
+
+    // Halves go to the even neighbour; everything else to the nearest whole number.
+    static double RoundHalfToEven(double value);
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+namespace engine {
+
+// The one frame loop of the client. Everything that moves over time (form updates, fades, toasts,
+// routines) hangs off Tick, so pausing the game is one time-scale change.
+class FrameClock : public QObject
+{
+    Q_OBJECT
+public:
+    static FrameClock* Instance();
+
+    void Start();
+    void Stop();
+    bool IsRunning() const;
+
+    // 0 pauses scaled time; realElapse keeps running so paused screens can still animate.
+    void SetTimeScale(float scale);
+    float TimeScale() const { return m_TimeScale; }
+
+    double RealTimeSinceStartup() const;
+    quint64 FrameCount() const { return m_FrameCount; }
+    float DeltaTime() const { return m_DeltaTime; }
+    float UnscaledDeltaTime() const { return m_UnscaledDeltaTime; }
+
+    // Emits one Tick synchronously, as if `realSeconds` had passed since the previous frame.
+    void StepForTest(float realSeconds);
+
+signals:
+    // Handlers run in connection order; connecting or disconnecting during a tick is safe
+    // (a handler connected during a tick first runs on the next one).
+    void Tick(float elapseSeconds, float realElapseSeconds);
+
+private:
+    FrameClock();
+    void OnTimer();
+    void Advance(float realSeconds);
+
+    QTimer m_Timer;
+    QElapsedTimer m_SinceStartup;
+    qint64 m_LastFrameNs = 0;
+    float m_TimeScale = 1.0f;
+    float m_DeltaTime = 0.0f;
+    float m_UnscaledDeltaTime = 0.0f;
+    quint64 m_FrameCount = 0;
+};
+
+} // namespace engine

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <any>
+
+#include "framework/GameEventArgs.h"
+
+namespace fw {
+
+// UserData is whatever the requester passed to ReadData (see framework/UserData.h).
+class LoadDataTableFailureEventArgs : public GameEventArgs
+{
+public:
+    static constexpr int EventId = 201;
+    int Id() const override { return EventId; }
+
+    QString AssetName;
+    QString DataRowType;
+    QString DataTableName;
+    QString ErrorMessage;
+    std::any UserData;
+};
+
+} // namespace fw

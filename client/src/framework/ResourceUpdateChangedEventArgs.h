@@ -1,0 +1,22 @@
+#pragma once
+
+#include "framework/GameEventArgs.h"
+
+#include <QString>
+
+namespace fw {
+
+class ResourceUpdateChangedEventArgs : public GameEventArgs
+{
+public:
+    static constexpr int EventId = 601;
+    int Id() const override { return EventId; }
+
+    QString Name;
+    QString DownloadPath;
+    QString DownloadUri;
+    qint64 CurrentLength = 0;
+    qint64 CompressedLength = 0;
+};
+
+} // namespace fw

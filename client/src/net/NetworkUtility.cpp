@@ -1,0 +1,167 @@
+#include "net/NetworkUtility.h"
+
+#include "app/Constant.h"
+#include "engine/Log.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrl>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(10);
+std::atomic<std::chrono::milliseconds::rep> g_TransferTimeoutMs{10000};
+
+// Dynamic properties a reply carries so Callback can tell its final state apart.
+constexpr const char* kGotResponse = "zishi.gotResponse";
+constexpr const char* kLastActivityMs = "zishi.lastActivityMs";
+constexpr const char* kStartedMs = "zishi.startedMs";
+
+enum class FinalState { Finished, Error, Aborted, ConnectTimeout, ProcessingTimeout };
+
+QElapsedTimer& Clock()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock;
+}
+
+QNetworkAccessManager* Manager()
+{
+    // Parented to the application so it goes before Qt's network stack does.
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return manager;
+}
+
+bool HasHttpStatus(QNetworkReply* reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+}
+
+FinalState Classify(QNetworkReply* reply)
+{
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error == QNetworkReply::NoError)
+        return FinalState::Finished;
+    // A reply with a status line whose error is only the status class (4xx/5xx) did finish.
+    const bool httpStatusError = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
+                                 (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::UnknownServerError &&
+                                  error != QNetworkReply::ProtocolUnknownError && error != QNetworkReply::ProtocolInvalidOperationError &&
+                                  error != QNetworkReply::ProtocolFailure);
+    if (httpStatusError && HasHttpStatus(reply))
+        return FinalState::Finished;
+    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+        // Qt ends a transfer that went quiet for the whole timeout by cancelling it; an abort by
+        // anyone else happens before the timeout ran out.
+        const qint64 quiet = Clock().elapsed() - reply->property(kLastActivityMs).toLongLong();
+        const bool timedOut = error == QNetworkReply::TimeoutError ||
+                              quiet + 50 >= NetworkUtility::TransferTimeout().count();
+        if (!timedOut)
+            return FinalState::Aborted;
+        return reply->property(kGotResponse).toBool() ? FinalState::ProcessingTimeout : FinalState::ConnectTimeout;
+    }
+    return FinalState::Error;
+}
+
+} // namespace
+
+void NetworkUtility::SetTransferTimeout(std::chrono::milliseconds timeout)
+{
+    g_TransferTimeoutMs.store(timeout.count());
+}
+
+std::chrono::milliseconds NetworkUtility::TransferTimeout()
+{
+    return std::chrono::milliseconds(g_TransferTimeoutMs.load());
+}
+
+QString NetworkUtility::ApiUrl(const QString& uri)
+{
+    return QStringLiteral("http://%1:%2/api%3").arg(Constant::Setting::ServerIp).arg(Constant::Setting::ApiPort).arg(uri);
+}
+
+QCoro::Task<std::optional<QString>> NetworkUtility::GetApi(QString uri)
+{
+    return Get(ApiUrl(uri));
+}
+
+QCoro::Task<std::optional<QString>> NetworkUtility::Get(QString url)
+{
+    const QUrl target(url, QUrl::StrictMode);
+    const QString scheme = target.scheme();
+    if (!target.isValid() || target.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        throw std::invalid_argument("NetworkUtility::Get: not an http(s) URL: " + url.toStdString());
+
+    QNetworkRequest request(target);
+    request.setTransferTimeout(static_cast<int>(TransferTimeout().count()));
+    QPointer<QNetworkReply> reply = Manager()->get(request);
+    reply->setProperty(kGotResponse, false);
+    reply->setProperty(kStartedMs, Clock().elapsed());
+    reply->setProperty(kLastActivityMs, Clock().elapsed());
+    QNetworkReply* raw = reply.data();
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw] {
+        raw->setProperty(kGotResponse, true);
+        raw->setProperty(kLastActivityMs, Clock().elapsed());
+    });
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw](qint64 received, qint64) {
+        if (received > 0)
+            raw->setProperty(kGotResponse, true);
+        raw->setProperty(kLastActivityMs, Clock().elapsed());
+    });
+    QObject::connect(raw, &QNetworkReply::finished, raw, [raw] { Callback(raw); });
+
+    while (reply && !reply->isFinished())
+        co_await QCoro::sleepFor(kPollInterval);
+    if (!reply)
+        co_return std::nullopt;
+
+    std::optional<QString> result;
+    if (Classify(reply) == FinalState::Finished)
+        result = QString::fromUtf8(reply->readAll());
+    reply->deleteLater();
+    co_return result;
+}
+
+void NetworkUtility::Callback(QNetworkReply* reply)
+{
+    switch (Classify(reply)) {
+    case FinalState::Finished: {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 200 && status < 300)
+            return;
+        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        const QString body = QString::fromUtf8(reply->peek(reply->bytesAvailable()));
+        Log::Warning(QStringLiteral("Request finished Successfully, but the server sent an error. Status Code: %1-%2 Message: %3")
+                         .arg(status)
+                         .arg(reason, body));
+        return;
+    }
+    case FinalState::Error:
+        // Qt reports failures as codes, never with a stack trace to add.
+        Log::Error(QStringLiteral("Request Finished with Error! ") + reply->errorString() + QLatin1Char('\n') +
+                   QStringLiteral("No Exception"));
+        return;
+    case FinalState::Aborted:
+        Log::Warning(QStringLiteral("Request Aborted!"));
+        return;
+    case FinalState::ConnectTimeout:
+        Log::Error(QStringLiteral("Connection Timed Out!"));
+        return;
+    case FinalState::ProcessingTimeout:
+        Log::Error(QStringLiteral("Processing the request Timed Out!"));
+        return;
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+class QNetworkReply;
+
+// The client's plain HTTP GET: sign-in API, announcement files, the version file.
+// Awaited on the main thread, which keeps running frames while the request is polled.
+class NetworkUtility
+{
+public:
+    // The body as text when the request finished, whatever its status code; nullopt when it
+    // ended in error, was aborted or timed out. An invalid URL throws std::invalid_argument.
+    static QCoro::Task<std::optional<QString>> Get(QString url);
+    // Get of "http://<ServerIp>:<ApiPort>/api<uri>"; `uri` begins with "/" and carries its
+    // query, whose values the caller passes through WebUtility::EscapeString.
+    static QCoro::Task<std::optional<QString>> GetApi(QString uri);
+    static QString ApiUrl(const QString& uri);
+
+    // Logs a request's final state; given to every request.
+    static void Callback(QNetworkReply* reply);
+
+    // How long a request may go without receiving a byte. Default 10 s.
+    static void SetTransferTimeout(std::chrono::milliseconds timeout);
+    static std::chrono::milliseconds TransferTimeout();
+};

@@ -1,0 +1,94 @@
+#include "net/RpcComponent.h"
+
+#include "engine/Log.h"
+#include "net/RpcChannel.h"
+
+#include <QCoreApplication>
+
+RpcComponent::RpcComponent(QObject* parent)
+    : QObject(parent), m_AccountClient(std::make_unique<::AccountClient>(nullptr)),
+      m_StockClient(std::make_unique<::StockClient>(nullptr)), m_TopicClient(std::make_unique<::TopicClient>(nullptr)),
+      m_OrderClient(std::make_unique<::OrderClient>(nullptr))
+{
+    OnConnected.Add([this] {
+        m_IsConnected.store(true);
+        Log::Debug(QStringLiteral("rpc connected"));
+    });
+    OnDisconnected.Add([] { Log::Debug(QStringLiteral("rpc disconnected")); });
+    // The shutdown that goes with "rpc error" is started by the watch loop on the channel that
+    // reported, right after this event: a handler without arguments cannot tell which channel.
+    OnError.Add([] { Log::Debug(QStringLiteral("rpc error")); });
+
+    if (auto* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &RpcComponent::OnApplicationQuit);
+}
+
+RpcComponent::~RpcComponent()
+{
+    // Clients first: they share the channel, whose destruction waits for its watch loop,
+    // and that loop may still raise the events below.
+    m_AccountClient.reset();
+    m_StockClient.reset();
+    m_TopicClient.reset();
+    m_OrderClient.reset();
+    m_Channel.reset();
+}
+
+void RpcComponent::ConnectToServer(const std::string& target)
+{
+    // Only a channel that became ready is shut down; one that never did is simply dropped.
+    // The old channel is destroyed before the flag is cleared: its loop has ended by then, so
+    // a late "ready" of the old channel cannot leave the flag set for the new one.
+    if (m_IsConnected.load() && m_Channel)
+        m_Channel->StartShutdown();
+    m_AccountClient.reset();
+    m_StockClient.reset();
+    m_TopicClient.reset();
+    m_OrderClient.reset();
+    m_Channel.reset();
+    m_IsConnected.store(false);
+    Log::Debug(QStringLiteral("rpc connecting"));
+
+    auto channel = std::make_shared<RpcChannel>(
+        target, [this](RpcChannel& which, grpc_connectivity_state state) { HandleChannelStateChanged(which, state); });
+    m_Channel = channel;
+    m_AccountClient = std::make_unique<::AccountClient>(channel);
+    m_StockClient = std::make_unique<::StockClient>(channel);
+    m_TopicClient = std::make_unique<::TopicClient>(channel);
+    m_OrderClient = std::make_unique<::OrderClient>(channel);
+}
+
+void RpcComponent::OnApplicationQuit()
+{
+    if (m_IsConnected.exchange(false) && m_Channel)
+        m_Channel->StartShutdown();
+}
+
+void RpcComponent::SetCallTimeout(std::chrono::milliseconds timeout)
+{
+    s_CallTimeoutMs.store(timeout.count());
+}
+
+std::chrono::milliseconds RpcComponent::CallTimeout()
+{
+    return std::chrono::milliseconds(s_CallTimeoutMs.load(std::memory_order_relaxed));
+}
+
+void RpcComponent::HandleChannelStateChanged(RpcChannel& channel, int state)
+{
+    switch (static_cast<grpc_connectivity_state>(state)) {
+    case GRPC_CHANNEL_IDLE:
+    case GRPC_CHANNEL_TRANSIENT_FAILURE:
+        OnError.Raise();
+        channel.StartShutdown();
+        break;
+    case GRPC_CHANNEL_READY:
+        OnConnected.Raise();
+        break;
+    case GRPC_CHANNEL_SHUTDOWN:
+        OnDisconnected.Raise();
+        break;
+    case GRPC_CHANNEL_CONNECTING:
+        break;
+    }
+}

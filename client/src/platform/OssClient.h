@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+
+#include <stdexcept>
+
+namespace platform {
+
+// The object store answered with an error document.
+class OssException : public std::runtime_error
+{
+public:
+    OssException(int httpStatus, QString code, QString message, QString requestId, QString hostId);
+    int HttpStatus() const { return m_HttpStatus; }
+    const QString& ErrorCode() const { return m_ErrorCode; }
+    const QString& Message() const { return m_Message; }
+    const QString& RequestId() const { return m_RequestId; }
+    const QString& HostId() const { return m_HostId; }
+
+private:
+    int m_HttpStatus;
+    QString m_ErrorCode, m_Message, m_RequestId, m_HostId;
+};
+
+// The request never got an answer from the store (connection refused, timeout, ...).
+class OssClientException : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct OssObject
+{
+    QString key;
+    QString eTag;
+    QByteArray content;
+    QMap<QString, QString> metadata;
+};
+
+struct PutObjectResult
+{
+    QString eTag;
+    QString requestId;
+};
+
+// A client of the OSS REST protocol with version 1 request signatures:
+//   Authorization: OSS <AccessKeyId>:<base64(HMAC-SHA1(secret, VERB \n Content-MD5 \n Content-Type \n
+//                                      Date \n CanonicalizedOSSHeaders CanonicalizedResource))>
+// with CanonicalizedResource "/<bucket>/<key>". An endpoint whose host is an IP address or
+// "localhost" is addressed path-style (http://host:port/<bucket>/<key>), any other host
+// virtual-host style (http://<bucket>.host/<key>).
+// Calls block the calling thread until the store answers or the timeout passes; no events of
+// the calling thread are processed meanwhile. Errors throw OssException / OssClientException.
+class OssClient
+{
+public:
+    OssClient(QString endpoint, QString accessKeyId, QString accessKeySecret, int timeoutMs = 10000);
+
+    bool DoesObjectExist(const QString& bucket, const QString& key);
+    OssObject GetObject(const QString& bucket, const QString& key);
+    PutObjectResult PutObject(const QString& bucket, const QString& key, const QByteArray& content,
+                              const QMap<QString, QString>& metadata = {});
+
+    static QString SignatureV1(const QString& accessKeySecret, const QString& verb, const QString& contentMd5,
+                               const QString& contentType, const QString& date,
+                               const QString& canonicalizedOssHeaders, const QString& canonicalizedResource);
+    // Lower-cased x-oss-* headers sorted by name, each "name:value\n".
+    static QString CanonicalizedOssHeaders(const QMap<QString, QString>& headers);
+    static QString HttpDate(const QDateTime& time);
+    static QString ObjectUrl(const QString& endpoint, const QString& bucket, const QString& key);
+    // Reads the error document; missing elements stay empty.
+    static OssException ParseError(int httpStatus, const QByteArray& body, const QString& requestIdHeader);
+
+    int TimeoutMs() const { return m_TimeoutMs; }
+
+private:
+    struct Reply
+    {
+        int status = 0;
+        QMap<QString, QString> headers; // names lower-cased
+        QByteArray body;
+    };
+    Reply Send(const QString& verb, const QString& bucket, const QString& key, const QByteArray& body,
+               const QMap<QString, QString>& ossHeaders, const QString& contentType);
+
+    QString m_Endpoint;
+    QString m_AccessKeyId;
+    QString m_AccessKeySecret;
+    int m_TimeoutMs;
+};
+
+} // namespace platform

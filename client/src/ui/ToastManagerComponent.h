@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QQmlComponent;
+class QQmlEngine;
+class QQuickItem;
+class ToastLineItem;
+
+// One-second toasts above every form. No queue: each call puts its own line up at once.
+class ToastManagerComponent : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ToastManagerComponent(QObject* parent = nullptr);
+    ~ToastManagerComponent() override;
+
+    // The layer lines are created under, and the template they copy (by default
+    // GameMain/UI/Common/ToastLine.qml from the asset loader).
+    void SetToastLayer(QQuickItem* layer);
+    QQuickItem* ToastLayer() const { return m_Layer; }
+    void SetTemplate(QQmlEngine* engine, const QString& qmlFilePath);
+
+    void Show(const QString& content);
+    void ShowLocalization(const QString& key);
+    void ShowError(int code);
+
+    // Lines currently on screen, oldest first.
+    std::vector<QQuickItem*> Lines() const;
+
+private:
+    void Tick(float elapse);
+
+    QPointer<QQuickItem> m_Layer;
+    QPointer<QQmlComponent> m_Template;
+    std::vector<std::unique_ptr<ToastLineItem>> m_Lines;
+    QMetaObject::Connection m_Tick;
+};

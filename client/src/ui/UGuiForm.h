@@ -1,0 +1,71 @@
+#pragma once
+
+#include "engine/OpacityGroup.h"
+#include "framework/UIFormLogic.h"
+
+#include <QFont>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QQuickItem;
+
+namespace engine {
+class DrawingLayer;
+class RoutineRunner;
+} // namespace engine
+
+// Base of every form: stretches over its group, applies the main font, localizes the authored texts,
+// fades in on open and resume and out on close, and keeps its nested drawing layers in order.
+class UGuiForm : public fw::UIFormLogic
+{
+public:
+    static constexpr int DepthFactor = 100;
+    static constexpr float FadeTime = 0.3f;
+
+    UGuiForm();
+    ~UGuiForm() override;
+
+    void Close() { Close(false); }
+    void Close(bool ignoreFade);
+
+    // A font whose family the font database does not know is refused with "Main font is invalid.".
+    static void SetMainFont(const QFont& font);
+    static void SetMainFont(const QString& family);
+    static std::optional<QFont> MainFont();
+
+    int OriginalDepth() const { return m_OriginalDepth; }
+    // The root drawing layer's current sorting order.
+    int Depth() const;
+    engine::DrawingLayer* CachedCanvas() const;
+    engine::OpacityGroup CanvasGroup() const { return m_CanvasGroup; }
+    // Routines owned by this form; all of them stop when it fades in or closes.
+    engine::RoutineRunner& Routines() { return *m_Routines; }
+
+    // Sets the main font on every text element under `root`, inactive ones included, and replaces each
+    // non-empty authored text (a dictionary key) by its translation.
+    static void LocalizeTexts(QQuickItem* root);
+
+    // The element at `path` under the form; a missing one is logged with the form and the path.
+    QQuickItem* Find(const QString& path) const;
+
+protected:
+    void OnInit(std::any userData) override;
+    void OnOpen(std::any userData) override;
+    void OnClose(bool isShutdown, std::any userData) override;
+    void OnResume() override;
+    void OnDepthChanged(int uiGroupDepth, int depthInUIGroup) override;
+
+private:
+    void FadeIn();
+
+    QPointer<engine::DrawingLayer> m_CachedCanvas;
+    engine::OpacityGroup m_CanvasGroup;
+    QList<engine::DrawingLayer*> m_CachedCanvasContainer;
+    std::unique_ptr<engine::RoutineRunner> m_Routines;
+    int m_OriginalDepth = 0;
+
+    static inline std::optional<QFont> s_MainFont;
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+// Registers the UI's QML types (CommonButton, the Theme singleton) under `import Zishi.Ui 1.0`.
+// Call once before any form is compiled.
+class UiQml
+{
+public:
+    static void RegisterTypes();
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ServerConfig.h"
+
+class AuthStore;
+
+// The three HTTP services of zishi-server, each on its own port of config.host:
+//   apiPort      sign-in API (/api/smsRequest, /api/login), plain-text replies
+//   contentPort  announcements, version files and /Resources/ from config.contentDir, read-only
+//   ossPort      object store for word avatars (OSS REST subset, path or virtual-host style)
+class HttpServices
+{
+public:
+    HttpServices(const ServerConfig& config, AuthStore& auth);
+    ~HttpServices();
+    HttpServices(const HttpServices&) = delete;
+    HttpServices& operator=(const HttpServices&) = delete;
+
+    // Binds all three ports and starts serving. On failure nothing keeps running, the reason is in
+    // *error (when given) and in LastError().
+    bool Start(std::string* error = nullptr);
+    void Stop();
+
+    const std::string& LastError() const { return m_lastError; }
+    // The object store's access key id; its secret is never exposed.
+    std::string OssAccessKeyId() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    std::string m_lastError;
+};

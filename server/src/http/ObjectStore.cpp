@@ -1,0 +1,100 @@
+#include "http/ObjectStore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "auth/Crypto.h"
+
+namespace fs = std::filesystem;
+
+ObjectStore::ObjectStore(const std::string& dataDir, const std::string& bucket, int64_t maxObjectBytes)
+    : m_root((fs::path(dataDir) / "objects" / bucket).string())
+    , m_maxObjectBytes(maxObjectBytes)
+{
+}
+
+bool ObjectStore::IsValidKey(const std::string& key)
+{
+    static const std::regex pattern("stock/[0-9]{1,19}\\.jpg");
+    return std::regex_match(key, pattern);
+}
+
+std::string ObjectStore::ETagFor(const std::string& data)
+{
+    std::string hex = Crypto::Hex(Crypto::Md5(data));
+    for (char& c : hex)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return "\"" + hex + "\"";
+}
+
+std::string ObjectStore::PathFor(const std::string& key) const
+{
+    return (fs::path(m_root) / key).string();
+}
+
+ObjectStore::PutResult ObjectStore::Put(const std::string& key, const std::string& data, std::string* etag)
+{
+    if (!IsValidKey(key))
+        return PutResult::BadKey;
+    if (static_cast<int64_t>(data.size()) > m_maxObjectBytes)
+        return PutResult::TooLarge;
+    if (data.size() < 3 || static_cast<unsigned char>(data[0]) != 0xFF ||
+        static_cast<unsigned char>(data[1]) != 0xD8 || static_cast<unsigned char>(data[2]) != 0xFF)
+        return PutResult::NotJpeg;
+
+    const fs::path target = PathFor(key);
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    if (ec)
+        return PutResult::Failed;
+
+    std::string temp = target.string() + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return PutResult::Failed;
+    size_t written = 0;
+    while (written < data.size())
+    {
+        const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+        if (n <= 0)
+            break;
+        written += static_cast<size_t>(n);
+    }
+    // fsync before rename so a crash leaves the old avatar or the whole new one.
+    const bool ok = written == data.size() && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), target.c_str()) != 0)
+    {
+        ::unlink(temp.c_str());
+        return PutResult::Failed;
+    }
+    if (etag)
+        *etag = ETagFor(data);
+    return PutResult::Stored;
+}
+
+std::optional<ObjectStore::Object> ObjectStore::Get(const std::string& key) const
+{
+    if (!IsValidKey(key))
+        return std::nullopt;
+    const fs::path path = PathFor(key);
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream content;
+    content << in.rdbuf();
+    std::error_code ec;
+    const auto mtime = fs::last_write_time(path, ec);
+    if (ec)
+        return std::nullopt;
+    Object object;
+    object.data = std::move(content).str();
+    object.etag = ETagFor(object.data);
+    object.lastModified = std::chrono::clock_cast<std::chrono::system_clock>(mtime);
+    return object;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+// Avatar objects of one bucket, as files under <dataDir>/objects/<bucket>/. Only keys of the form
+// stock/<digits>.jpg exist, so a key can never name a path outside that folder.
+class ObjectStore
+{
+public:
+    struct Object
+    {
+        std::string data;
+        std::string etag;  // quoted MD5 hex of the content
+        std::chrono::system_clock::time_point lastModified;
+    };
+
+    enum class PutResult
+    {
+        Stored,
+        BadKey,
+        NotJpeg,
+        TooLarge,
+        Failed
+    };
+
+    ObjectStore(const std::string& dataDir, const std::string& bucket, int64_t maxObjectBytes);
+
+    static bool IsValidKey(const std::string& key);
+    static std::string ETagFor(const std::string& data);
+
+    // Replaces the object atomically: readers see the old content or the new one, never a mix.
+    PutResult Put(const std::string& key, const std::string& data, std::string* etag);
+    std::optional<Object> Get(const std::string& key) const;
+
+    int64_t MaxObjectBytes() const { return m_maxObjectBytes; }
+
+private:
+    std::string PathFor(const std::string& key) const;
+
+    std::string m_root;
+    int64_t m_maxObjectBytes;
+};
