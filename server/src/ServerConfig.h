@@ -33,6 +33,24 @@ struct ServerConfig
     int64_t claimPrice = 100;               // 0.1 文气 a share while raising funds or preparing
     int64_t collectTarget = 50'000;         // shares subscribed to leave the crowd-funding board
     int64_t claimLimitPerPlayer = 5'000;    // shares one player may subscribe per word and phase
+    int64_t firstIssueSize = 100'000;       // crowd-funding plus preparing subscriptions of a new word
+    int collectDays = 7;                    // game days a word may raise funds before it fails
+    int issueTriggerPercent = 200;          // close at this share of the last issue price opens an issue
+    int issueSizePercent = 10;              // an additional issue offers this share of the issued shares
+    int64_t minIssueSize = 1'000;
+
+    // Trading.
+    int64_t maxOrderAmount = 10'000'000;
+    int priceLimitPercent = 10;             // a day's prices stay within this of the previous close
+
+    // Gifts (the receiver gets giftReceivePercent, the rest leaves the economy).
+    int64_t giftMin = 100'000;
+    int64_t giftMax = 1'000'000'000;
+    int giftReceivePercent = 70;
+
+    // The demo world's bots act this often each (real time).
+    std::chrono::milliseconds botInterval = std::chrono::milliseconds(1500);
+    int botCount = 6;
 
     // Sign-in (SMS stand-in and tokens).
     std::chrono::milliseconds smsCodeLifetime = std::chrono::minutes(5);

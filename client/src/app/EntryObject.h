@@ -1,5 +1,8 @@
 #pragma once
 
+#include <vector>
+
+class QObject;
 class QQuickItem;
 class BuiltinDataComponent;
 class RpcComponent;
@@ -15,6 +18,8 @@ struct EntryObject
     RpcComponent* rpcComponent = nullptr;
     GameDataComponent* gameData = nullptr;
     ToastManagerComponent* toastManager = nullptr;
+    // Framework components that are not fw::FrameworkComponent and so not in fw::FrameworkEntry.
+    std::vector<QObject*> otherFrameworkObjects;
 
     static EntryObject*& Current();
 };

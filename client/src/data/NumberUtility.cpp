@@ -2,12 +2,8 @@
 
 #include "app/GameEntry.h"
 #include "data/MoneyUtility.h"
+#include "framework/CompositeFormat.h"
 #include "framework/LocalizationComponent.h"
-
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 QString NumberUtility::GetString(int64_t count)
 {
@@ -45,40 +41,7 @@ double NumberUtility::SegmentStep()
 
 QString NumberUtility::GeneralText(double value)
 {
-    if (value == 0.0 || !std::isfinite(value))
-        return value == 0.0 ? QStringLiteral("0") : QString::number(value);
-
-    // Fifteen significant digits absorb the representation error of the × 0.001 product
-    // (raw 12345 prints 12.345), then the digits are laid out without an exponent.
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
-    const char* e = std::strchr(buffer, 'e');
-    const int exponent = std::atoi(e + 1);
-    QString digits;
-    for (const char* p = buffer; p != e; ++p) {
-        if (*p != '.')
-            digits += QLatin1Char(*p);
-    }
-
-    QString whole;
-    QString fraction;
-    if (exponent >= 0) {
-        for (int i = 0; i <= exponent; ++i)
-            whole += i < digits.size() ? digits[i] : QLatin1Char('0');
-        if (exponent + 1 < digits.size())
-            fraction = digits.mid(exponent + 1);
-    } else {
-        whole = QStringLiteral("0");
-        fraction = QString(-exponent - 1, QLatin1Char('0')) + digits;
-    }
-    while (fraction.endsWith(QLatin1Char('0')))
-        fraction.chop(1);
-
-    QString text = value < 0 ? QStringLiteral("-") : QString();
-    text += whole;
-    if (!fraction.isEmpty())
-        text += QLatin1Char('.') + fraction;
-    return text;
+    return fw::CompositeFormat::GeneralText(value);
 }
 
 QString NumberUtility::GetSignedPercentage(int hundredthsOfPercent)

@@ -18,7 +18,7 @@ public:
     static QString Segmented(double value, double threshold, int maxSegmentIndex, const QString& plain);
     // 10000 for Simplified and Traditional Chinese, 1000 for every other language.
     static double SegmentStep();
-    // The general text of a double: at most 15 significant digits, no exponent, no trailing zeros.
+    // The general text of a double: at most 15 significant digits, no trailing zeros.
     static QString GeneralText(double value);
     // Hundredths of a percent as "+12.34%", "+0%", "-0.5%".
     static QString GetSignedPercentage(int hundredthsOfPercent);

@@ -7,8 +7,8 @@
 namespace engine {
 
 namespace {
-// A frame longer than this (a blocking call, a debugger stop) is clamped, so a stall does not
-// make every animation jump to its end.
+// Scaled time of one frame is clamped to this, so a stall (a blocking server call, a debugger
+// stop) does not make every animation jump to its end. Real time is never clamped.
 constexpr float MaxFrameSeconds = 0.25f;
 } // namespace
 
@@ -56,23 +56,22 @@ double FrameClock::RealTimeSinceStartup() const
 
 void FrameClock::StepForTest(float realSeconds)
 {
-    Advance(realSeconds < 0.0f ? 0.0f : realSeconds);
+    realSeconds = realSeconds < 0.0f ? 0.0f : realSeconds;
+    Advance(realSeconds, realSeconds);
 }
 
 void FrameClock::OnTimer()
 {
     const qint64 now = m_SinceStartup.nsecsElapsed();
-    float real = static_cast<float>(now - m_LastFrameNs) / 1e9f;
+    const float real = static_cast<float>(now - m_LastFrameNs) / 1e9f;
     m_LastFrameNs = now;
-    if (real > MaxFrameSeconds)
-        real = MaxFrameSeconds;
-    Advance(real);
+    Advance(real, real > MaxFrameSeconds ? MaxFrameSeconds : real);
 }
 
-void FrameClock::Advance(float realSeconds)
+void FrameClock::Advance(float realSeconds, float gameSeconds)
 {
     m_UnscaledDeltaTime = realSeconds;
-    m_DeltaTime = realSeconds * m_TimeScale;
+    m_DeltaTime = gameSeconds * m_TimeScale;
     ++m_FrameCount;
     // Handlers are expected to guard themselves; this only keeps an escaped exception out of
     // Qt's event loop. The rest of this frame's handlers are skipped in that case.

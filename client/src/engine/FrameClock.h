@@ -27,7 +27,8 @@ public:
     float DeltaTime() const { return m_DeltaTime; }
     float UnscaledDeltaTime() const { return m_UnscaledDeltaTime; }
 
-    // Emits one Tick synchronously, as if `realSeconds` had passed since the previous frame.
+    // Emits one Tick synchronously, as if `realSeconds` had passed since the previous frame
+    // (without the stall clamp that live frames get).
     void StepForTest(float realSeconds);
 
 signals:
@@ -38,7 +39,7 @@ signals:
 private:
     FrameClock();
     void OnTimer();
-    void Advance(float realSeconds);
+    void Advance(float realSeconds, float gameSeconds);
 
     QTimer m_Timer;
     QElapsedTimer m_SinceStartup;

@@ -21,7 +21,7 @@ public:
     // Searches from the window's content item.
     static QQuickItem* Find(QQuickWindow* window, const QString& path);
 
-    template<class T> static T* FindComponent(QQuickItem* root, const QString& path)
+    template <class T> static T* FindComponent(QQuickItem* root, const QString& path)
     {
         return qobject_cast<T*>(Find(root, path));
     }

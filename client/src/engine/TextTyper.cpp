@@ -41,8 +41,8 @@ int TextTyper::VisibleLength(const QString& fullText, bool richText)
 {
     int count = 0;
     bool visible = false;
-    for (qsizetype i = 0; i < fullText.size(); i += UnitAt(fullText, i, richText, &visible)) {
-        UnitAt(fullText, i, richText, &visible);
+    for (qsizetype i = 0; i < fullText.size();) {
+        i += UnitAt(fullText, i, richText, &visible);
         count += visible ? 1 : 0;
     }
     return count;
@@ -50,10 +50,9 @@ int TextTyper::VisibleLength(const QString& fullText, bool richText)
 
 QString TextTyper::Prefix(const QString& fullText, int visibleCount, bool richText)
 {
-    if (visibleCount <= 0) {
-        // Tags before the first character stay hidden until that character shows.
+    // Tags before the first character stay hidden until that character shows.
+    if (visibleCount <= 0)
         return QString();
-    }
     int shown = 0;
     qsizetype i = 0;
     bool visible = false;
@@ -76,11 +75,12 @@ Routine TextTyper::Type(std::function<void(const QString&)> setText, QString ful
                     elapsed = 0.0f, shown = -1](float dt) mutable {
         elapsed += dt;
         if (duration <= 0.0f || elapsed >= duration) {
-            if (setText)
+            if (setText && shown != total)
                 setText(fullText);
             return true;
         }
-        const int count = static_cast<int>(std::ceil(static_cast<double>(total) * elapsed / duration));
+        // The epsilon keeps float noise in summed frame times from showing a character early.
+        const int count = static_cast<int>(std::ceil(static_cast<double>(total) * elapsed / duration - 1e-4));
         if (count != shown) {
             shown = count;
             if (setText)

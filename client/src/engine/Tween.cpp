@@ -5,8 +5,7 @@
 
 namespace engine {
 
-Routine Tween::Float(std::function<float()> get, std::function<void(float)> set, float to, float duration,
-                     Ease ease)
+Routine Tween::Float(std::function<float()> get, std::function<void(float)> set, float to, float duration, Ease ease)
 {
     return Routine([get = std::move(get), set = std::move(set), to, duration, ease, start = std::optional<float>(),
                     elapsed = 0.0f](float dt) mutable {
@@ -46,12 +45,13 @@ Routine ItemTween(QQuickItem* item, qreal (QQuickItem::*getter)() const, void (Q
                   float duration, Ease ease)
 {
     QPointer<QQuickItem> guard(item);
-    Routine tween = Tween::Float([guard, getter]() { return guard ? static_cast<float>((guard.data()->*getter)()) : 0.0f; },
-                                 [guard, setter](float v) {
-                                     if (guard)
-                                         (guard.data()->*setter)(v);
-                                 },
-                                 to, duration, ease);
+    Routine tween =
+        Tween::Float([guard, getter]() { return guard ? static_cast<float>((guard.data()->*getter)()) : 0.0f; },
+                     [guard, setter](float v) {
+                         if (guard)
+                             (guard.data()->*setter)(v);
+                     },
+                     to, duration, ease);
     return Routine([guard, tween](float dt) mutable { return !guard || tween(dt); });
 }
 

@@ -37,6 +37,8 @@ public:
     // LoadConfigFailureEventArgs carrying `userData`.
     void ReadData(const QString& assetName, int priority, std::any userData = {});
     bool ParseData(const QString& text);
+    // Why the last ParseData failed.
+    QString LastError() const { return m_LastError; }
 
     bool HasConfig(const QString& name) const { return m_Values.contains(name); }
     bool AddConfig(const QString& name, const QString& value);
@@ -54,6 +56,7 @@ private:
     EventComponent* Events() const;
 
     EventComponent* m_Events = nullptr;
+    QString m_LastError;
     QHash<QString, QString> m_Values;
 };
 

@@ -93,6 +93,7 @@ private:
     ProcedureBase* m_Pending = nullptr;
     float m_CurrentTime = 0.0f;
     bool m_ShuttingDown = false;
+    bool m_ShutdownDeferred = false;
     std::map<QString, std::any> m_Data;
 };
 

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QThreadPool>
@@ -17,6 +18,10 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+
+namespace engine {
+class FrameClock;
+}
 
 namespace fw {
 
@@ -115,7 +120,10 @@ public:
     int UpdateWaitingCount() const { return int(m_UpdateWaiting.size()); }
     bool IsUpdating() const { return m_Updating; }
 
+    // Attached to the process-wide frame clock on construction; null detaches (tests then call Update).
+    void AttachClock(engine::FrameClock* clock);
     void Update(float elapseSeconds, float realElapseSeconds);
+    // Drops queued loads without calling back and cancels downloads in progress.
     void Shutdown() override;
 
 private:
@@ -144,8 +152,9 @@ private:
     void Post(std::function<void()> work);
     QNetworkAccessManager* Network();
     QString DownloadUri(const QString& fileName) const;
+    QNetworkReply* Download(const QString& uri, qint64 expectedLength, std::function<void(qint64)> progress);
     void StartNextUpdate();
-    void FinishUpdate(UpdateTask task, QNetworkReply* reply);
+    void FinishUpdate(UpdateTask task, const QString& uri, QNetworkReply* reply);
     void FailUpdate(UpdateTask task, const QString& uri, const QString& error);
     void Fire(std::shared_ptr<GameEventArgs> args);
 
@@ -177,9 +186,10 @@ private:
     bool m_Updating = false;
     bool m_UpdateHasErrors = false;
     UpdateResourcesCompleteCallback m_UpdateComplete;
-    QPointer<QNetworkReply> m_CurrentReply;
+    QList<QPointer<QNetworkReply>> m_Replies;
 
     QNetworkAccessManager* m_Network = nullptr;
+    QMetaObject::Connection m_Tick;
     QThreadPool m_Workers;
 };
 

@@ -16,6 +16,10 @@ class QQmlComponent;
 class QQmlEngine;
 class QQuickItem;
 
+namespace engine {
+class FrameClock;
+}
+
 namespace fw {
 
 class IAssetLoader;
@@ -56,6 +60,8 @@ public:
     // Only a loaded scene can be unloaded; it is destroyed on the next frame.
     void UnloadScene(const QString& sceneAssetName, std::any userData = {});
 
+    // Attached to the process-wide frame clock on construction; null detaches (tests then call Update).
+    void AttachClock(engine::FrameClock* clock);
     void Update(float elapseSeconds, float realElapseSeconds);
 
 private:
@@ -80,10 +86,11 @@ private:
     QQmlEngine* EnsureEngine();
 
     QPointer<QQmlEngine> m_Engine;
-    QQmlEngine* m_OwnEngine = nullptr;
+    QQmlEngine* m_OwnEngine = nullptr; // only when none was given; deleted after the scenes it made
     QPointer<QQuickItem> m_SceneRoot;
     IAssetLoader* m_Loader = nullptr;
     QPointer<EventComponent> m_Events;
+    QMetaObject::Connection m_Tick;
 
     std::vector<std::shared_ptr<Loading>> m_Pending;
     QHash<QString, std::shared_ptr<Loading>> m_Compiling;

@@ -12,6 +12,12 @@
 #include <memory>
 #include <vector>
 
+class QMediaDevices;
+
+namespace engine {
+class FrameClock;
+}
+
 namespace fw {
 
 class IAssetLoader;
@@ -58,6 +64,8 @@ public:
     QList<int> GetAllLoadingSoundSerialIds() const;
     bool IsPlayingSound(int serialId) const;
 
+    // Attached to the process-wide frame clock on construction; null detaches (tests then call Update).
+    void AttachClock(engine::FrameClock* clock);
     void Update(float elapseSeconds, float realElapseSeconds);
 
 private:
@@ -83,8 +91,11 @@ private:
     int m_NextSerialId = 0;
     quint64 m_NextSequence = 0;
     bool m_AudioAvailable = false;
+    bool m_AudioForced = false;
+    QMediaDevices* m_Devices = nullptr;
     IAssetLoader* m_Loader = nullptr;
     QPointer<EventComponent> m_Events;
+    QMetaObject::Connection m_Tick;
 };
 
 } // namespace fw

@@ -16,9 +16,9 @@
 #include <memory>
 #include <vector>
 
-class QQmlComponent;
-class QQmlEngine;
-class QQuickItem;
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 
 namespace fw {
 
@@ -92,6 +92,8 @@ private:
         QString groupName;
         bool pauseCoveredUIForm = false;
         std::any userData;
+        QString path;
+        QString error; // set when the open is known to fail before any load
         bool released = false; // closed while loading: dropped when the load ends
         QElapsedTimer clock;
     };
@@ -105,8 +107,8 @@ private:
     void OnComponentStatus(const QString& assetName);
     void FinishLoading(int serialId);
     void Fail(Loading& loading, const QString& error);
-    void InternalOpen(Instance instance, UIGroup* group, int serialId, bool pauseCovered, bool isNew,
-                      std::any userData, float duration);
+    void InternalOpen(Instance instance, UIGroup* group, int serialId, const QString& assetName, bool pauseCovered,
+                      bool isNew, std::any userData, float duration);
     void Raise(std::shared_ptr<UIFormEventArgs> args);
 
     QPointer<QQmlEngine> m_Engine;
@@ -122,6 +124,7 @@ private:
     QHash<QString, QPointer<QQmlComponent>> m_Components;
     std::vector<Instance> m_Open;
     std::map<QString, std::vector<Instance>> m_Pool;
+    std::vector<Instance> m_Graveyard;
 };
 
 } // namespace fw

@@ -4,7 +4,7 @@
 #include <QString>
 #include <any>
 
-class QQuickItem;
+#include <QQuickItem>
 
 namespace fw {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-class QQuickItem;
+#include <QQuickItem>
 
 namespace fw {
 

@@ -58,6 +58,11 @@ void RpcComponent::ConnectToServer(const std::string& target)
     m_OrderClient = std::make_unique<::OrderClient>(channel);
 }
 
+bool RpcComponent::IsWatching() const
+{
+    return m_Channel && !m_Channel->IsWatchFinished();
+}
+
 void RpcComponent::OnApplicationQuit()
 {
     if (m_IsConnected.exchange(false) && m_Channel)

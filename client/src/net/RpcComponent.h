@@ -40,6 +40,8 @@ public:
 
     // Set when the channel reported ready; cleared only by ConnectToServer and on quit.
     bool IsConnected() const { return m_IsConnected.load(); }
+    // Whether the current channel's watch loop still runs; it ends once the channel is shut down.
+    bool IsWatching() const;
 
     // The application is quitting: a connected channel is shut down, otherwise nothing happens.
     void OnApplicationQuit();

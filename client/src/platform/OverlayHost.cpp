@@ -6,10 +6,17 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 
+// Resources of a static library are only linked in when asked for by name.
+static void InitPlatformResources()
+{
+    Q_INIT_RESOURCE(platform);
+}
+
 namespace platform {
 
 void OverlayHost::Set(QQmlEngine* engine, QQuickItem* layer)
 {
+    InitPlatformResources();
     s_Engine = engine;
     s_Layer = layer;
 }

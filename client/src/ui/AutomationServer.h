@@ -8,7 +8,7 @@
 #include <functional>
 
 class QJsonObject;
-class QQuickItem;
+#include <QQuickItem>
 class QQuickWindow;
 class QTcpServer;
 class QTcpSocket;

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QPointer>
 
-class QQuickItem;
+#include <QQuickItem>
 
 // The standard confirm / cancel / other dialog, one layout per mode.
 class DialogForm : public UGuiForm
@@ -40,6 +40,7 @@ private:
     QList<QPointer<QQuickItem>> m_OtherTexts;
     int m_DialogMode = 1;
     bool m_PauseGame = false;
+    bool m_Closing = false;
     std::any m_UserData;
     DialogParams::Action m_OnClickConfirm;
     DialogParams::Action m_OnClickCancel;

@@ -4,7 +4,7 @@
 #include <QString>
 #include <functional>
 
-class QQuickItem;
+#include <QQuickItem>
 
 // One toast on screen: a copy of the template line. Its motion is in the toast layer's own terms,
 // `rise` units above the layer's centre, so 50 and 100 are toward the top of the screen.
@@ -22,13 +22,16 @@ public:
     // Advances the rise-and-fade sequence; returns false once the line has lived its second.
     bool Advance(float elapse);
     float Elapsed() const { return m_Elapsed; }
+    // Units above the layer's centre (toward the top of the screen).
+    float Rise() const;
 
 private:
+    void SetRise(float rise);
+
     QPointer<QQuickItem> m_Line;
     QPointer<QQuickItem> m_Text;
     float m_Elapsed = 0;
     float m_StartOpacity = 0;
     float m_StartRise = 0;
-    float m_MidOpacity = 1;
-    float m_MidRise = 50;
+    float m_BaseY = 0;
 };

@@ -9,7 +9,7 @@
 
 class QQmlComponent;
 class QQmlEngine;
-class QQuickItem;
+#include <QQuickItem>
 class ToastLineItem;
 
 // One-second toasts above every form. No queue: each call puts its own line up at once.

@@ -2,7 +2,7 @@
 
 #include "ui/UGuiForm.h"
 
-class QQuickItem;
+#include <QQuickItem>
 
 // Base of sub-panels and list items inside forms: they localize their texts when created, as forms do.
 class UGuiComponent : public UGuiForm

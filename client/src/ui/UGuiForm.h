@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-class QQuickItem;
+#include <QQuickItem>
 
 namespace engine {
 class DrawingLayer;

@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-class QQuickItem;
+#include <QQuickItem>
 
 namespace engine {
 class DrawingLayer;

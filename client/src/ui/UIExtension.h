@@ -9,7 +9,7 @@
 #include <any>
 #include <optional>
 
-class QQuickItem;
+#include <QQuickItem>
 class UGuiForm;
 
 

@@ -74,6 +74,16 @@ std::optional<fs::path> ContentHost::Resolve(const std::string& urlPath) const
     const fs::path real = fs::canonical(candidate, ec);
     if (ec || !IsInside(*m_root, real) || !fs::is_regular_file(real, ec))
         return std::nullopt;
+    // A symlink may lead back into the folder; what it reaches must be published in its own right.
+    std::vector<std::string> realSegments;
+    for (const auto& part : real.lexically_relative(*m_root))
+    {
+        realSegments.push_back(part.string());
+        if (!IsPlainSegment(realSegments.back()))
+            return std::nullopt;
+    }
+    if (realSegments.empty() || !IsPublished(realSegments))
+        return std::nullopt;
     return real;
 }
 

@@ -88,13 +88,14 @@ std::optional<ObjectStore::Object> ObjectStore::Get(const std::string& key) cons
         return std::nullopt;
     std::ostringstream content;
     content << in.rdbuf();
-    std::error_code ec;
-    const auto mtime = fs::last_write_time(path, ec);
-    if (ec)
+    struct stat info
+    {
+    };
+    if (::stat(path.c_str(), &info) != 0)
         return std::nullopt;
     Object object;
     object.data = std::move(content).str();
     object.etag = ETagFor(object.data);
-    object.lastModified = std::chrono::clock_cast<std::chrono::system_clock>(mtime);
+    object.lastModified = std::chrono::system_clock::from_time_t(info.st_mtime);
     return object;
 }

@@ -10,6 +10,7 @@ Rectangle {
     color: "#F7F3EA"
     property var pictures: []
     property string title: "选择图片"
+    property string selectedPath: ""
     signal picked(string path)
     signal cancelled()
 
@@ -56,7 +57,7 @@ Rectangle {
                 text: modelData.split("/").pop()
                 color: "#1E1E1E"; font.pixelSize: 36
             }
-            MouseArea { anchors.fill: parent; onClicked: root.picked(modelData) }
+            MouseArea { anchors.fill: parent; onClicked: { root.selectedPath = modelData; root.picked(modelData) } }
         }
     }
     Rectangle {

@@ -1,0 +1,62 @@
+#include "app/BuiltinDataComponent.h"
+
+#include "app/BuildSettings.h"
+#include "app/GameEntry.h"
+#include "engine/Log.h"
+#include "framework/LocalizationComponent.h"
+
+#include <QFile>
+
+// Resources of a static library are only linked in when asked for by name.
+static void InitAppResources()
+{
+    Q_INIT_RESOURCE(app);
+}
+
+namespace {
+std::optional<QString> ReadText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(file.readAll());
+}
+} // namespace
+
+BuiltinDataComponent::BuiltinDataComponent()
+{
+    InitAppResources();
+    m_BuildInfoTextAsset = ReadText(QStringLiteral(":/app/builtin/BuildInfo.json"));
+    m_DefaultDictionaryTextAsset = ReadText(QStringLiteral(":/app/builtin/DefaultDictionary.xml"));
+    m_UpdateResourceFormTemplate = QUrl(QStringLiteral("qrc:/app/qml/UpdateResourceForm.qml"));
+}
+
+void BuiltinDataComponent::InitBuildInfo()
+{
+    if (!m_BuildInfoTextAsset || m_BuildInfoTextAsset->isEmpty())
+    {
+        Log::Info(QStringLiteral("Build info can not be found or empty."));
+        return;
+    }
+    m_BuildInfo = BuildInfo::FromJson(m_BuildInfoTextAsset->toUtf8());
+    if (!m_BuildInfo)
+    {
+        Log::Warning(QStringLiteral("Parse build info failure."));
+        return;
+    }
+    // The version file lives on the announcement host, which is a build setting.
+    const QString host = BuildSettings::Instance().AnnouncementHost();
+    if (!host.isEmpty())
+        m_BuildInfo->CheckVersionUrl.replace(QStringLiteral("://127.0.0.1:"), QStringLiteral("://") + host + QLatin1Char(':'));
+}
+
+void BuiltinDataComponent::InitDefaultDictionary()
+{
+    if (!m_DefaultDictionaryTextAsset || m_DefaultDictionaryTextAsset->isEmpty())
+    {
+        Log::Info(QStringLiteral("Default dictionary can not be found or empty."));
+        return;
+    }
+    if (!GameEntry::Localization || !GameEntry::Localization->ParseData(*m_DefaultDictionaryTextAsset))
+        Log::Warning(QStringLiteral("Parse default dictionary failure."));
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "framework/DataRowBase.h"
+
+#include <QString>
+
+// One row of the Music data table (row class "Game.DRMusic").
+class DRMusic : public fw::DataRowBase
+{
+public:
+    int Id() const override { return m_Id; }
+    bool ParseDataRow(const QString& line) override;
+    bool ParseDataRow(fw::BinaryReader& reader) override;
+
+    QString AssetName;
+
+private:
+    int m_Id = 0;
+};

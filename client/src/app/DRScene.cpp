@@ -1,0 +1,35 @@
+#include "app/DRScene.h"
+
+#include "framework/TextRowReader.h"
+
+bool DRScene::ParseDataRow(const QString& line)
+{
+    // Column 0 is the row marker and column 2 a comment.
+    fw::TextRowReader reader(line);
+    qint32 idValue = 0;
+qint32 backgroundMusicIdValue = 0;
+    const bool ok = reader.Skip() &&
+                    reader.ReadInt32(idValue) &&
+                    reader.Skip() &&
+                    reader.ReadString(AssetName) &&
+                    reader.ReadInt32(backgroundMusicIdValue);
+    if (!ok)
+        return false;
+    m_Id = idValue;
+    BackgroundMusicId = backgroundMusicIdValue;
+    return true;
+}
+
+bool DRScene::ParseDataRow(fw::BinaryReader& reader)
+{
+    qint32 idValue = 0;
+qint32 backgroundMusicIdValue = 0;
+    const bool ok = reader.ReadInt32(idValue) &&
+                    reader.ReadString(AssetName) &&
+                    reader.ReadInt32(backgroundMusicIdValue);
+    if (!ok)
+        return false;
+    m_Id = idValue;
+    BackgroundMusicId = backgroundMusicIdValue;
+    return true;
+}

@@ -1,0 +1,7 @@
+#include "app/EntryObject.h"
+
+EntryObject*& EntryObject::Current()
+{
+    static EntryObject* current = nullptr;
+    return current;
+}

@@ -1,0 +1,147 @@
+#include "framework/ConfigComponent.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <cmath>
+#include <memory>
+
+#include "engine/Log.h"
+#include "framework/AssetLoader.h"
+#include "framework/EventComponent.h"
+#include "framework/FrameworkEntry.h"
+#include "framework/LoadConfigFailureEventArgs.h"
+#include "framework/LoadConfigSuccessEventArgs.h"
+#include "framework/TextRowReader.h"
+
+namespace fw {
+
+ConfigComponent::ConfigComponent(QObject* parent) : FrameworkComponent(parent) {}
+
+ConfigComponent::~ConfigComponent() = default;
+
+EventComponent* ConfigComponent::Events() const
+{
+    return m_Events ? m_Events : FrameworkEntry::Get<EventComponent>();
+}
+
+void ConfigComponent::ReadData(const QString& assetName, int priority, std::any userData)
+{
+    auto fail = [this, assetName, userData](const QString& message) {
+        auto args = std::make_shared<LoadConfigFailureEventArgs>();
+        args->AssetName = assetName;
+        args->ErrorMessage = message;
+        args->UserData = userData;
+        if (EventComponent* events = Events())
+            events->Fire(this, args);
+        else
+            Log::Warning(QStringLiteral("Config '%1' failed but no event component is there: %2").arg(assetName, message));
+    };
+    IAssetLoader* loader = AssetLoader::Get();
+    if (!loader) {
+        fail(QStringLiteral("Asset loader is invalid."));
+        return;
+    }
+    QPointer<ConfigComponent> self(this);
+    loader->LoadAsset(
+        assetName, priority,
+        [self, fail, userData](const QString& name, const QByteArray& bytes, float duration) {
+            if (!self)
+                return;
+            if (!self->ParseData(QString::fromUtf8(bytes))) {
+                fail(self->LastError());
+                return;
+            }
+            auto args = std::make_shared<LoadConfigSuccessEventArgs>();
+            args->AssetName = name;
+            args->Duration = duration;
+            args->UserData = userData;
+            if (EventComponent* events = self->Events())
+                events->Fire(self, args);
+        },
+        [self, fail](const QString&, const QString& message) {
+            if (self)
+                fail(message);
+        });
+}
+
+bool ConfigComponent::ParseData(const QString& text)
+{
+    QHash<QString, QString> parsed;
+    m_LastError.clear();
+    const QStringList lines = text.split(u'\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (i == 0 && line.startsWith(QChar(0xFEFF)))
+            line.remove(0, 1);
+        if (line.trimmed().isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QStringList columns = TextRowReader::SplitColumns(line);
+        QString error;
+        if (columns.size() < 4)
+            error = QStringLiteral("it has %1 columns, 4 are needed").arg(columns.size());
+        else if (!columns[0].isEmpty())
+            error = QStringLiteral("column 0 must be empty or a comment mark");
+        else if (columns[1].isEmpty())
+            error = QStringLiteral("the name is empty");
+        else if (parsed.contains(columns[1]) || m_Values.contains(columns[1]))
+            error = QStringLiteral("config '%1' is already defined").arg(columns[1]);
+        if (!error.isEmpty()) {
+            m_LastError = QStringLiteral("Can not parse config line %1: %2.").arg(i + 1).arg(error);
+            Log::Warning(m_LastError);
+            return false;
+        }
+        parsed.insert(columns[1], columns[3]);
+    }
+    for (auto it = parsed.cbegin(); it != parsed.cend(); ++it)
+        m_Values.insert(it.key(), it.value());
+    return true;
+}
+
+bool ConfigComponent::AddConfig(const QString& name, const QString& value)
+{
+    if (name.isEmpty() || m_Values.contains(name))
+        return false;
+    m_Values.insert(name, value);
+    return true;
+}
+
+bool ConfigComponent::GetBool(const QString& name, bool defaultValue) const
+{
+    const auto it = m_Values.constFind(name);
+    if (it == m_Values.cend())
+        return defaultValue;
+    if (it->compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (it->compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    return defaultValue;
+}
+
+int ConfigComponent::GetInt(const QString& name, int defaultValue) const
+{
+    const auto it = m_Values.constFind(name);
+    if (it == m_Values.cend())
+        return defaultValue;
+    bool ok = false;
+    const int value = it->trimmed().toInt(&ok);
+    return ok ? value : defaultValue;
+}
+
+float ConfigComponent::GetFloat(const QString& name, float defaultValue) const
+{
+    const auto it = m_Values.constFind(name);
+    if (it == m_Values.cend())
+        return defaultValue;
+    bool ok = false;
+    const float value = it->trimmed().toFloat(&ok);
+    return ok && std::isfinite(value) ? value : defaultValue;
+}
+
+QString ConfigComponent::GetString(const QString& name, const QString& defaultValue) const
+{
+    return m_Values.value(name, defaultValue);
+}
+
+} // namespace fw

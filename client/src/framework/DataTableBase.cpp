@@ -1,0 +1,164 @@
+#include "framework/DataTableBase.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include "engine/Log.h"
+#include "framework/AssetLoader.h"
+#include "framework/EventComponent.h"
+#include "framework/FrameworkEntry.h"
+#include "framework/LoadDataTableFailureEventArgs.h"
+#include "framework/LoadDataTableSuccessEventArgs.h"
+
+namespace fw {
+
+DataTableBase::DataTableBase(std::type_index rowType, const QString& rowTypeName, const QString& name)
+    : m_RowType(rowType), m_RowTypeName(rowTypeName), m_Name(name)
+{
+}
+
+DataTableBase::~DataTableBase() = default;
+
+QString DataTableBase::FullName() const
+{
+    return m_Name.isEmpty() ? m_RowTypeName : m_RowTypeName + u'.' + m_Name;
+}
+
+DataRowBase* DataTableBase::GetDataRowBase(int id) const
+{
+    const auto it = m_Rows.find(id);
+    return it == m_Rows.end() ? nullptr : it->second.get();
+}
+
+std::vector<DataRowBase*> DataTableBase::GetAllDataRowBases() const
+{
+    std::vector<DataRowBase*> rows;
+    rows.reserve(m_Rows.size());
+    for (const auto& [id, row] : m_Rows)
+        rows.push_back(row.get());
+    return rows;
+}
+
+bool DataTableBase::Fail(const QString& error)
+{
+    m_LastError = error;
+    Log::Warning(error);
+    return false;
+}
+
+bool DataTableBase::Commit(std::map<int, std::unique_ptr<DataRowBase>> rows)
+{
+    for (const auto& [id, row] : rows)
+        if (m_Rows.count(id))
+            return Fail(QStringLiteral("Data table '%1' already has a row with id '%2'.").arg(FullName()).arg(id));
+    m_Rows.merge(rows);
+    m_LastError.clear();
+    return true;
+}
+
+bool DataTableBase::ParseData(const QString& text)
+{
+    std::map<int, std::unique_ptr<DataRowBase>> rows;
+    const QStringList lines = text.split(u'\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (i == 0 && line.startsWith(QChar(0xFEFF)))
+            line.remove(0, 1);
+        if (line.trimmed().isEmpty() || line.startsWith(u'#'))
+            continue;
+        std::unique_ptr<DataRowBase> row = CreateRow();
+        if (!row->ParseDataRow(line))
+            return Fail(QStringLiteral("Can not parse data table '%1' at line %2.").arg(FullName()).arg(i + 1));
+        const int id = row->Id();
+        if (!rows.emplace(id, std::move(row)).second)
+            return Fail(
+                QStringLiteral("Data table '%1' has a second row with id '%2' at line %3.").arg(FullName()).arg(id).arg(i + 1));
+    }
+    return Commit(std::move(rows));
+}
+
+bool DataTableBase::ParseData(const QByteArray& bytes)
+{
+    std::map<int, std::unique_ptr<DataRowBase>> rows;
+    BinaryReader framing(bytes);
+    for (int index = 1; !framing.AtEnd(); ++index) {
+        qint32 length = 0;
+        QByteArray rowBytes;
+        if (!framing.Read7BitEncodedInt32(length) || length < 0 || !framing.ReadBytes(length, rowBytes))
+            return Fail(QStringLiteral("Can not parse data table '%1' at row %2: %3.")
+                            .arg(FullName())
+                            .arg(index)
+                            .arg(framing.Ok() ? QStringLiteral("negative row length") : framing.Error()));
+        BinaryReader reader(rowBytes);
+        std::unique_ptr<DataRowBase> row = CreateRow();
+        if (!row->ParseDataRow(reader) || !reader.Ok() || !reader.AtEnd())
+            return Fail(QStringLiteral("Can not parse data table '%1' at row %2: %3.")
+                            .arg(FullName())
+                            .arg(index)
+                            .arg(!reader.Ok()      ? reader.Error()
+                                 : reader.AtEnd() ? QStringLiteral("row is invalid")
+                                                  : QStringLiteral("%1 bytes left unread").arg(reader.Remaining())));
+        const int id = row->Id();
+        if (!rows.emplace(id, std::move(row)).second)
+            return Fail(
+                QStringLiteral("Data table '%1' has a second row with id '%2' at row %3.").arg(FullName()).arg(id).arg(index));
+    }
+    return Commit(std::move(rows));
+}
+
+EventComponent* DataTableBase::Events() const
+{
+    return m_Events ? m_Events : FrameworkEntry::Get<EventComponent>();
+}
+
+void DataTableBase::ReadData(const QString& assetName, int priority, std::any userData)
+{
+    auto fail = [this, assetName, userData](const QString& message) {
+        m_LastError = message;
+        auto args = std::make_shared<LoadDataTableFailureEventArgs>();
+        args->AssetName = assetName;
+        args->DataRowType = m_RowTypeName;
+        args->DataTableName = m_Name;
+        args->ErrorMessage = message;
+        args->UserData = userData;
+        if (EventComponent* events = Events())
+            events->Fire(this, args);
+        else
+            Log::Warning(QStringLiteral("Data table '%1' failed but no event component is there: %2").arg(assetName, message));
+    };
+    IAssetLoader* loader = AssetLoader::Get();
+    if (!loader) {
+        fail(QStringLiteral("Asset loader is invalid."));
+        return;
+    }
+    QPointer<DataTableBase> self(this);
+    loader->LoadAsset(
+        assetName, priority,
+        [self, fail, userData](const QString& name, const QByteArray& bytes, float duration) {
+            if (!self)
+                return;
+            const bool ok = name.endsWith(QLatin1String(".bytes"), Qt::CaseInsensitive)
+                                ? self->ParseData(bytes)
+                                : self->ParseData(QString::fromUtf8(bytes));
+            if (!ok) {
+                fail(self->LastError());
+                return;
+            }
+            auto args = std::make_shared<LoadDataTableSuccessEventArgs>();
+            args->AssetName = name;
+            args->DataRowType = self->m_RowTypeName;
+            args->DataTableName = self->m_Name;
+            args->Duration = duration;
+            args->UserData = userData;
+            if (EventComponent* events = self->Events())
+                events->Fire(self, args);
+        },
+        [self, fail](const QString&, const QString& message) {
+            if (self)
+                fail(message);
+        });
+}
+
+} // namespace fw

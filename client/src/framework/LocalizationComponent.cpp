@@ -1,0 +1,156 @@
+#include "framework/LocalizationComponent.h"
+
+#include <QLocale>
+#include <QPointer>
+
+#include "engine/Log.h"
+#include "framework/AssetLoader.h"
+#include "framework/CompositeFormat.h"
+#include "framework/EventComponent.h"
+#include "framework/FrameworkEntry.h"
+#include "framework/LoadDictionaryFailureEventArgs.h"
+#include "framework/LoadDictionarySuccessEventArgs.h"
+
+namespace fw {
+
+LocalizationComponent::LocalizationComponent(QObject* parent) : FrameworkComponent(parent) {}
+
+LocalizationComponent::~LocalizationComponent() = default;
+
+void LocalizationComponent::SetLanguage(fw::Language language)
+{
+    m_Language = language;
+}
+
+fw::Language LocalizationComponent::SystemLanguage()
+{
+    const QLocale locale = QLocale::system();
+    switch (locale.language()) {
+    case QLocale::Chinese: {
+        const auto territory = locale.territory();
+        if (locale.script() == QLocale::TraditionalChineseScript || territory == QLocale::Taiwan ||
+            territory == QLocale::HongKong || territory == QLocale::Macao)
+            return fw::Language::ChineseTraditional;
+        return fw::Language::ChineseSimplified;
+    }
+    case QLocale::English:
+        return fw::Language::English;
+    case QLocale::Korean:
+        return fw::Language::Korean;
+    case QLocale::Japanese:
+        return fw::Language::Japanese;
+    case QLocale::French:
+        return fw::Language::French;
+    case QLocale::German:
+        return fw::Language::German;
+    case QLocale::Spanish:
+        return fw::Language::Spanish;
+    case QLocale::Portuguese:
+        return locale.territory() == QLocale::Portugal ? fw::Language::PortuguesePortugal : fw::Language::Portuguese;
+    case QLocale::Italian:
+        return fw::Language::Italian;
+    case QLocale::Russian:
+        return fw::Language::Russian;
+    case QLocale::Vietnamese:
+        return fw::Language::Vietnamese;
+    case QLocale::Thai:
+        return fw::Language::Thai;
+    case QLocale::Indonesian:
+        return fw::Language::Indonesian;
+    case QLocale::Arabic:
+        return fw::Language::Arabic;
+    default:
+        return fw::Language::Unspecified;
+    }
+}
+
+void LocalizationComponent::SetHelper(std::unique_ptr<ILocalizationHelper> helper)
+{
+    m_Helper = std::move(helper);
+}
+
+EventComponent* LocalizationComponent::Events() const
+{
+    return m_Events ? m_Events : FrameworkEntry::Get<EventComponent>();
+}
+
+bool LocalizationComponent::ParseData(const QString& dictionaryString)
+{
+    if (!m_Helper) {
+        Log::Error(QStringLiteral("Localization helper is invalid."));
+        return false;
+    }
+    return m_Helper->ParseData(*this, dictionaryString);
+}
+
+void LocalizationComponent::ReadData(const QString& assetName, int priority, std::any userData)
+{
+    auto fail = [this, assetName, userData](const QString& message) {
+        auto args = std::make_shared<LoadDictionaryFailureEventArgs>();
+        args->AssetName = assetName;
+        args->ErrorMessage = message;
+        args->UserData = userData;
+        if (EventComponent* events = Events())
+            events->Fire(this, args);
+        else
+            Log::Warning(QStringLiteral("Dictionary '%1' failed but no event component is there: %2").arg(assetName, message));
+    };
+    IAssetLoader* loader = AssetLoader::Get();
+    if (!loader) {
+        fail(QStringLiteral("Asset loader is invalid."));
+        return;
+    }
+    QPointer<LocalizationComponent> self(this);
+    loader->LoadAsset(
+        assetName, priority,
+        [self, fail, userData](const QString& name, const QByteArray& bytes, float duration) {
+            if (!self)
+                return;
+            if (!self->ParseData(QString::fromUtf8(bytes))) {
+                fail(QStringLiteral("Dictionary asset '%1' is invalid.").arg(name));
+                return;
+            }
+            auto args = std::make_shared<LoadDictionarySuccessEventArgs>();
+            args->AssetName = name;
+            args->Duration = duration;
+            args->UserData = userData;
+            if (EventComponent* events = self->Events())
+                events->Fire(self, args);
+        },
+        [self, fail](const QString&, const QString& message) {
+            if (self)
+                fail(message);
+        });
+}
+
+bool LocalizationComponent::AddRawString(const QString& key, const QString& value)
+{
+    if (key.isEmpty() || m_Dictionary.contains(key))
+        return false;
+    m_Dictionary.insert(key, value);
+    return true;
+}
+
+QString LocalizationComponent::GetString(const QString& key) const
+{
+    const auto it = m_Dictionary.constFind(key);
+    if (it == m_Dictionary.cend())
+        return QStringLiteral("<NoKey>") + key;
+    return *it;
+}
+
+QString LocalizationComponent::GetStringWithArgs(const QString& key, const QVariantList& args) const
+{
+    const auto it = m_Dictionary.constFind(key);
+    if (it == m_Dictionary.cend())
+        return QStringLiteral("<NoKey>") + key;
+    bool ok = false;
+    const QString text = CompositeFormat::Format(*it, args, &ok);
+    if (!ok) {
+        Log::Warning(QStringLiteral("Can not format string with key '%1' and %2 arguments.").arg(key).arg(args.size()));
+        return QStringLiteral("<Error>") + key + u',' + *it;
+    }
+    return text;
+}
+
+} // namespace fw

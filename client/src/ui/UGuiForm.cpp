@@ -1,0 +1,206 @@
+#include "ui/UGuiForm.h"
+
+#include "app/GameEntry.h"
+#include "engine/DrawingLayer.h"
+#include "engine/FrameClock.h"
+#include "engine/Log.h"
+#include "engine/NodePath.h"
+#include "engine/Routine.h"
+#include "framework/LocalizationComponent.h"
+#include "ui/Dispatch.h"
+#include "ui/Theme.h"
+#include "ui/UIExtension.h"
+
+#include <QFontDatabase>
+#include <QMetaProperty>
+#include <QQmlProperty>
+#include <QQuickItem>
+
+namespace {
+
+bool HasProperty(const QObject* object, const char* name)
+{
+    return object->metaObject()->indexOfProperty(name) >= 0;
+}
+
+bool IsEditable(const QObject* object)
+{
+    return object->inherits("QQuickTextInput") || object->inherits("QQuickTextEdit");
+}
+
+QString Translate(const QString& key)
+{
+    return GameEntry::Localization ? GameEntry::Localization->GetString(key) : key;
+}
+
+void ApplyFont(QQuickItem* item, const QFont& mainFont)
+{
+    QFont font = item->property("font").value<QFont>();
+    font.setFamilies({mainFont.family()});
+    item->setProperty("font", font);
+}
+
+void LocalizeItem(QQuickItem* item)
+{
+    const auto mainFont = UGuiForm::MainFont();
+    const bool isText = HasProperty(item, "text") && HasProperty(item, "font");
+    if (isText) {
+        if (mainFont)
+            ApplyFont(item, *mainFont);
+        if (!IsEditable(item)) {
+            const QString key = item->property("text").toString();
+            if (!key.isEmpty())
+                item->setProperty("text", Translate(key));
+        }
+    }
+    if (HasProperty(item, "placeholderText")) {
+        const QString key = item->property("placeholderText").toString();
+        if (!key.isEmpty())
+            item->setProperty("placeholderText", Translate(key));
+    }
+    // A control's label item shows the control's own text through a binding; translating it again
+    // would look the translation up as a key.
+    QQuickItem* skip = nullptr;
+    if (isText && item->inherits("QQuickControl"))
+        skip = item->property("contentItem").value<QQuickItem*>();
+    for (QQuickItem* child : engine::NodePath::Children(item))
+        if (child != skip)
+            LocalizeItem(child);
+}
+
+void FillParent(QQuickItem* item)
+{
+    if (item && item->parentItem())
+        QQmlProperty(item, QStringLiteral("anchors.fill")).write(QVariant::fromValue(item->parentItem()));
+}
+
+} // namespace
+
+UGuiForm::UGuiForm() : m_Routines(std::make_unique<engine::RoutineRunner>()) {}
+
+UGuiForm::~UGuiForm() = default;
+
+void UGuiForm::SetMainFont(const QFont& font)
+{
+    const QString family = font.family();
+    if (family.isEmpty() || !QFontDatabase::families().contains(family)) {
+        Log::Error(QStringLiteral("Main font is invalid."));
+        return;
+    }
+    s_MainFont = font;
+    Theme::Instance()->SetFontFamily(family);
+}
+
+void UGuiForm::SetMainFont(const QString& family)
+{
+    SetMainFont(QFont(family));
+}
+
+std::optional<QFont> UGuiForm::MainFont()
+{
+    return s_MainFont;
+}
+
+engine::DrawingLayer* UGuiForm::CachedCanvas() const
+{
+    return m_CachedCanvas.data();
+}
+
+int UGuiForm::Depth() const
+{
+    if (m_CachedCanvas)
+        return m_CachedCanvas->SortingOrder();
+    return Item() ? int(Item()->z()) : 0;
+}
+
+void UGuiForm::LocalizeTexts(QQuickItem* root)
+{
+    if (root)
+        LocalizeItem(root);
+}
+
+QQuickItem* UGuiForm::Find(const QString& path) const
+{
+    QQuickItem* item = engine::NodePath::Find(Item(), path);
+    if (!item)
+        Log::Error(QStringLiteral("UI form '%1' has no element '%2'.")
+                       .arg(Item() ? Item()->objectName() : UIFormAssetName(), path));
+    return item;
+}
+
+void UGuiForm::OnInit(std::any userData)
+{
+    fw::UIFormLogic::OnInit(std::move(userData));
+    QQuickItem* root = Item();
+    if (!root)
+        return;
+    m_CachedCanvas = qobject_cast<engine::DrawingLayer*>(root);
+    if (m_CachedCanvas) {
+        m_CachedCanvas->SetOverrideSorting(true);
+        m_OriginalDepth = m_CachedCanvas->SortingOrder();
+    } else {
+        // Without a layer of its own the form stacks by its item's z.
+        Log::Warning(QStringLiteral("UI form '%1' has no root DrawingLayer.").arg(root->objectName()));
+        m_OriginalDepth = int(root->z());
+    }
+    m_CanvasGroup = engine::OpacityGroup(root);
+    FillParent(root);
+    m_CanvasGroup.SetBlocksRaycasts(true);
+    LocalizeTexts(root);
+}
+
+void UGuiForm::OnOpen(std::any userData)
+{
+    fw::UIFormLogic::OnOpen(std::move(userData));
+    // A reused instance may come back under another group.
+    FillParent(Item());
+    FadeIn();
+}
+
+void UGuiForm::OnResume()
+{
+    fw::UIFormLogic::OnResume();
+    FadeIn();
+}
+
+void UGuiForm::OnClose(bool isShutdown, std::any userData)
+{
+    m_Routines->StopAll();
+    fw::UIFormLogic::OnClose(isShutdown, std::move(userData));
+}
+
+void UGuiForm::FadeIn()
+{
+    m_CanvasGroup.SetAlpha(0);
+    m_Routines->StopAll();
+    m_Routines->Start(UIExtension::FadeToAlpha(m_CanvasGroup, 1, FadeTime));
+}
+
+void UGuiForm::Close(bool ignoreFade)
+{
+    m_Routines->StopAll();
+    if (ignoreFade) {
+        UIExtension::CloseUIForm(Manager(), this);
+        return;
+    }
+    m_Routines->Start(engine::Routine::Sequence({
+        UIExtension::FadeToAlpha(m_CanvasGroup, 0, FadeTime),
+        engine::Routine::Call([this] { Dispatch::Run("UGuiForm.Close", [this] { UIExtension::CloseUIForm(Manager(), this); }); }),
+    }));
+}
+
+void UGuiForm::OnDepthChanged(int uiGroupDepth, int depthInUIGroup)
+{
+    const int oldDepth = Depth();
+    fw::UIFormLogic::OnDepthChanged(uiGroupDepth, depthInUIGroup);
+    const int delta = uiGroupDepth * 10000 + depthInUIGroup * DepthFactor - oldDepth + m_OriginalDepth;
+    if (!m_CachedCanvas) {
+        if (Item())
+            Item()->setZ(Item()->z() + delta);
+        return;
+    }
+    m_CachedCanvasContainer = engine::DrawingLayer::AllUnder(Item(), true);
+    for (engine::DrawingLayer* layer : m_CachedCanvasContainer)
+        layer->SetSortingOrder(layer->SortingOrder() + delta);
+    m_CachedCanvasContainer.clear();
+}

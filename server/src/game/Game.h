@@ -1,0 +1,207 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ServerConfig.h"
+#include "game/Committer.h"
+#include "game/GameClock.h"
+#include "game/GameModel.h"
+#include "game/OrderBook.h"
+#include "game/Store.h"
+#include "main.pb.h"
+
+namespace pb = com::brindlecove::grpc::service;
+
+// Every rule of the market, over the whole state held in memory and written through to zishi.db.
+// Commands take the write lock, change memory, queue their writes and return only once those writes are
+// committed; queries take the read lock and never touch the disk. Players and the demo bots both come
+// through here, so a bot can do nothing a player could not.
+class Game
+{
+public:
+    Game(const ServerConfig& config, const std::string& dbPath, GameClock::NowFn now = {});
+    ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // The account of this phone number, created with the starting grant on first sign-in; 0 on failure.
+    int32_t SignIn(const std::string& phone);
+    bool AccountExists(int32_t accountId) const;
+
+    // Account
+    void GetInfo(int32_t me, pb::AccountInfo* out) const;
+    int32_t VerifyReward(int32_t me);
+    int32_t DoWatch(int32_t me, int32_t stockId);
+    int32_t UnWatch(int32_t me, int32_t stockId);
+    void MyWatch(int32_t me, const pb::Pager& pager, pb::StockBriefPage* out) const;
+    void MyHolding(int32_t me, const pb::Pager& pager, pb::StockBriefPage* out) const;
+    void MyClaim(int32_t me, const pb::Pager& pager, pb::StockAttributePage* out) const;
+    void MyBonus(int32_t me, const pb::Pager& pager, pb::StockAttributePage* out) const;
+    void SearchUser(const pb::Pager& pager, pb::UserPage* out) const;
+    void GetRanking(const pb::Pager& pager, pb::UserPage* out) const;
+    int32_t Follow(int32_t me, int32_t target);
+    int32_t UnFollow(int32_t me, int32_t target);
+    void MyFollowee(int32_t me, pb::UserPage* out) const;
+    int32_t MyFollower(int32_t me) const;
+    int32_t GiveMoney(int32_t me, int32_t target, int64_t amount);
+    void GetMessages(int32_t me, int32_t page, pb::MessagePage* out) const;
+    bool GetUser(int32_t me, int32_t target, pb::UserDetailInfo* out) const;
+
+    // Stock
+    bool GetStock(int32_t me, int32_t stockId, pb::StockDetail* out) const;
+    void SearchStock(const pb::Pager& pager, pb::StockBriefPage* out) const;
+    int32_t CreateStock(int32_t me, const pb::SetStockForm& form);
+    int32_t EditStock(int32_t me, const pb::SetStockForm& form);
+    int32_t ClaimStock(int32_t me, const pb::CreateClaimForm& form);
+
+    // Topic
+    void BoardStatistic(int32_t board, pb::BoardStaticsInfo* out) const;
+    void GetTopicStock(const pb::BoardPager& pager, pb::StockBriefPage* out) const;
+    void GetAllTopicInfo(pb::AllTopicInfo* out) const;
+
+    // Order
+    void ListStockOrder(const pb::StockOrderPager& pager, pb::OrderPage* out) const;
+    void ListOrder(int32_t me, const pb::Pager& pager, pb::OrderPage* out) const;
+    int32_t CreateOrder(int32_t me, const pb::CreateOrderForm& form);
+
+    // Day end, reviews and phase changes that fall due; called a few times a second.
+    void Tick();
+
+    // Seeding (demo world, first start).
+    void AddTopics(const std::vector<Model::Topic>& topics);
+    bool HasTopics() const;
+    // A word that skips the review: for seeding the demo world only.
+    int32_t SeedStock(int32_t owner, const std::string& name, int32_t topicId, const std::string& title,
+                      const std::string& description);
+
+    // Read-only views for the bots and the tests.
+    struct StockView
+    {
+        int32_t id = 0;
+        int32_t status = 0;
+        int64_t price = 0;
+        int64_t upLimit = 0;
+        int64_t downLimit = 0;
+        int64_t claimPrice = 0;
+        int64_t restClaim = 0;
+    };
+    std::vector<StockView> Stocks() const;
+    int64_t Balance(int32_t accountId) const;
+    int64_t FreeShares(int32_t accountId, int32_t stockId) const;
+    std::vector<int32_t> TopicIds(bool secondLevel) const;
+    int64_t Today() const;
+
+    // Money and shares must add up: every balance, lock and pending claim plus what left the economy
+    // equals what was granted, and each word's holdings equal its delivered shares. Empty when sound.
+    std::string Audit() const;
+    struct Totals
+    {
+        int64_t granted = 0;
+        int64_t removed = 0;
+        int64_t balances = 0;
+        int64_t lockedInOrders = 0;
+        int64_t pendingClaims = 0;
+    };
+    Totals MoneyTotals() const;
+    size_t OpenOrders() const;
+    uint64_t Transactions() const { return m_committer->Transactions(); }
+
+    const GameClock& Clock() const { return m_clock; }
+    const ServerConfig& Config() const { return m_config; }
+
+private:
+    struct AccountState
+    {
+        Model::Account row;
+        int64_t lockedOrders = 0;
+        int64_t lockedClaims = 0;
+        std::map<int32_t, Model::Holding> holdings;
+        std::set<int32_t> watches;
+        std::set<int32_t> followees;
+        int32_t followers = 0;
+        std::deque<std::shared_ptr<Model::Order>> recentOrders;  // newest last
+        std::vector<int64_t> claims;
+        std::deque<Model::Bonus> bonuses;                         // newest last
+        std::vector<Model::Message> messages;
+    };
+
+    struct StockState
+    {
+        Model::Stock row;
+        OrderBook book;
+        std::deque<Model::PricePoint> prices;
+        std::deque<std::shared_ptr<Model::Order>> recentOrders;
+        std::vector<int64_t> pendingClaims;
+        int32_t watchers = 0;
+        int32_t shareholders = 0;
+    };
+
+    // Writes of one command, made into ops when it ends.
+    class Tx;
+
+    template <typename Fn>
+    int32_t Command(Fn&& fn);
+
+    void Load();
+    void RollDay(Tx& tx, int64_t today);
+    void ListWord(Tx& tx, StockState& s, int64_t now);
+    void DeliverClaims(Tx& tx, StockState& s, int32_t round);
+    void RefundClaims(Tx& tx, StockState& s);
+    void ExpireOrders(Tx& tx, StockState& s);
+    void SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const OrderBook::Fill& fill, int64_t now);
+    void RecordPrice(Tx& tx, StockState& s, int64_t price, int64_t now);
+    void Notify(Tx& tx, int32_t accountId, const std::string& text);
+    void Remember(StockState& s, AccountState& a, const std::shared_ptr<Model::Order>& o);
+    void AddShares(Tx& tx, int32_t accountId, StockState& s, int64_t amount);
+    Model::Holding& HoldingOf(AccountState& a, int32_t stockId);
+
+    int64_t ClaimPrice(const StockState& s) const;
+    int64_t RestClaim(const StockState& s) const;
+    int64_t Claimed(int32_t accountId, const StockState& s) const;
+    int64_t CanClaim(int32_t accountId, const StockState& s) const;
+    int64_t UpLimit(const StockState& s) const;
+    int64_t DownLimit(const StockState& s) const;
+    int64_t MarketValue(const StockState& s) const;
+    int64_t AssetsOf(const AccountState& a) const;
+    bool Visible(const StockState& s) const;
+    bool OnBoard(const StockState& s, int32_t board) const;
+    void FillBrief(const StockState& s, pb::StockBrief* out) const;
+    void FillAccountBrief(const AccountState& a, pb::AccountBrief* out) const;
+    int32_t RankOf(int32_t accountId) const;
+    void RefreshRanking() const;
+
+    ServerConfig m_config;
+    GameClock m_clock;
+    std::unique_ptr<Store> m_store;
+    std::unique_ptr<Committer> m_committer;
+
+    mutable std::shared_mutex m_mutex;
+    std::map<int32_t, AccountState> m_accounts;
+    std::unordered_map<std::string, int32_t> m_phones;
+    std::map<int32_t, Model::Topic> m_topics;
+    std::vector<int32_t> m_topicOrder;
+    std::map<int32_t, StockState> m_stocks;
+    std::unordered_map<int64_t, std::shared_ptr<Model::Order>> m_openOrders;
+    std::unordered_map<int64_t, Model::Claim> m_claims;
+    int64_t m_granted = 0;
+    int64_t m_removed = 0;
+    int64_t m_day = 0;
+    int64_t m_nextOrderId = 1, m_nextClaimId = 1, m_nextBonusId = 1, m_nextMessageId = 1;
+
+    std::atomic<uint64_t> m_version{0};  // bumped by every command that wrote something
+    mutable std::mutex m_rankMutex;
+    mutable uint64_t m_rankVersion = UINT64_MAX;
+    mutable std::vector<std::pair<int32_t, int64_t>> m_rank;  // account, assets; best first
+    mutable std::unordered_map<int32_t, int32_t> m_rankPlace;
+};

@@ -1,0 +1,455 @@
+#include "http/HttpServices.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "auth/AuthStore.h"
+#include "auth/Crypto.h"
+#include "http/ContentHost.h"
+#include "http/HttpLib.h"
+#include "http/ObjectStore.h"
+#include "http/OssCredentials.h"
+#include "http/OssSignature.h"
+#include "http/UrlCodec.h"
+
+namespace
+{
+// The API and the content host only take GET requests; anything bigger than this is not ours.
+constexpr size_t SmallPayload = 64 * 1024;
+constexpr size_t StreamChunk = 64 * 1024;
+const char* const PlainText = "text/plain; charset=utf-8";
+
+struct OssError
+{
+    int status;
+    std::string code;
+    std::string message;
+    std::string stringToSign;  // echoed on a signature mismatch so a client can see what it got wrong
+};
+
+std::string XmlEscape(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+    {
+        switch (c)
+        {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string Trim(const std::string& text)
+{
+    const size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos)
+        return {};
+    return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+}
+
+std::string NewRequestId()
+{
+    auto bytes = Crypto::RandomBytes(12);
+    std::string id = bytes ? Crypto::Hex(*bytes) : std::string(24, '0');
+    for (char& c : id)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return id;
+}
+
+std::string HostWithoutPort(const std::string& host)
+{
+    return host.substr(0, host.rfind(':') == std::string::npos || host.back() == ']' ? host.size() : host.rfind(':'));
+}
+
+// The target of an object request: virtual-host style when Host names the bucket, else path style.
+struct ObjectTarget
+{
+    std::string bucket;
+    std::string key;
+};
+
+ObjectTarget ParseTarget(const httplib::Request& req, const std::string& bucket)
+{
+    const std::string host = HostWithoutPort(req.get_header_value("Host"));
+    if (host.starts_with(bucket + "."))
+        return {bucket, req.path.size() > 1 ? req.path.substr(1) : std::string()};
+    const size_t slash = req.path.find('/', 1);
+    if (slash == std::string::npos)
+        return {req.path.substr(std::min<size_t>(1, req.path.size())), {}};
+    return {req.path.substr(1, slash - 1), req.path.substr(slash + 1)};
+}
+} // namespace
+
+struct HttpServices::Impl
+{
+    Impl(const ServerConfig& config, AuthStore& auth)
+        : config(config)
+        , auth(auth)
+        , content(config.contentDir)
+        , objects(config.dataDir, config.ossBucket, config.ossMaxObjectBytes)
+    {
+    }
+
+    void SetUpApi();
+    void SetUpContent();
+    void SetUpObjectStore();
+    void SendOssError(const httplib::Request& req, httplib::Response& res, const OssError& error) const;
+    std::optional<OssError> Authorize(const httplib::Request& req, const ObjectTarget& target, bool required) const;
+    std::optional<OssError> CheckTarget(const ObjectTarget& target) const;
+    void HandleGet(const httplib::Request& req, httplib::Response& res) const;
+    void HandlePut(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
+
+    ServerConfig config;
+    AuthStore& auth;
+    ContentHost content;
+    ObjectStore objects;
+    OssCredentials credentials;
+
+    httplib::Server api;
+    httplib::Server contentServer;
+    httplib::Server oss;
+    std::vector<std::pair<httplib::Server*, std::thread>> running;
+    bool routesReady = false;
+};
+
+void HttpServices::Impl::SetUpApi()
+{
+    api.set_payload_max_length(SmallPayload);
+    // The client hands these bodies to the player or stores them as the token, so they stay plain text.
+    api.Get("/api/smsRequest", [this](const httplib::Request& req, httplib::Response& res) {
+        const auto query = UrlCodec::ParseQuery(req.target);
+        const auto phone = query.find("phone");
+        std::string refusal;
+        const auto result = auth.RequestCode(phone == query.end() ? std::string() : phone->second, &refusal);
+        res.set_content(result == AuthStore::SmsResult::Sent ? "0" : refusal, PlainText);
+    });
+    api.Get("/api/login", [this](const httplib::Request& req, httplib::Response& res) {
+        const auto query = UrlCodec::ParseQuery(req.target);
+        const auto phone = query.find("phone");
+        const auto code = query.find("code");
+        std::optional<std::string> token;
+        if (phone != query.end() && code != query.end())
+            token = auth.Login(phone->second, code->second, nullptr);
+        // "1" is the only refusal the client understands; any other text would become its token.
+        res.set_content(token ? *token : "1", PlainText);
+    });
+    api.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (res.body.empty())
+            res.set_content(res.status == 404 ? "Not Found" : "Bad Request", PlainText);
+    });
+}
+
+void HttpServices::Impl::SetUpContent()
+{
+    contentServer.set_payload_max_length(SmallPayload);
+    contentServer.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+        const auto file = content.Resolve(req.path);
+        std::error_code ec;
+        const auto size = file ? std::filesystem::file_size(*file, ec) : 0;
+        auto stream = file && !ec ? std::make_shared<std::ifstream>(*file, std::ios::binary) : nullptr;
+        if (!stream || !*stream)
+        {
+            res.status = 404;
+            res.set_content("Not Found", PlainText);
+            return;
+        }
+        // Announcements and version files change in place; a cached copy would hide the new one.
+        res.set_header("Cache-Control", "no-cache");
+        res.set_content_provider(static_cast<size_t>(size), ContentHost::ContentTypeFor(*file),
+                                 [stream](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     std::vector<char> buffer(std::min(length, StreamChunk));
+                                     stream->seekg(static_cast<std::streamoff>(offset));
+                                     stream->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+                                     const auto got = stream->gcount();
+                                     if (got <= 0)
+                                         return false;
+                                     sink.write(buffer.data(), static_cast<size_t>(got));
+                                     return true;
+                                 });
+    });
+    contentServer.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (res.body.empty())
+            res.set_content(res.status == 404 ? "Not Found" : "Bad Request", PlainText);
+    });
+}
+
+void HttpServices::Impl::SendOssError(const httplib::Request& req, httplib::Response& res,
+                                      const OssError& error) const
+{
+    const std::string requestId = NewRequestId();
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error>\n  <Code>" + XmlEscape(error.code) +
+                      "</Code>\n  <Message>" + XmlEscape(error.message) + "</Message>\n  <RequestId>" + requestId +
+                      "</RequestId>\n  <HostId>" + XmlEscape(HostWithoutPort(req.get_header_value("Host"))) +
+                      "</HostId>\n";
+    if (!error.stringToSign.empty())
+        xml += "  <StringToSign>" + XmlEscape(error.stringToSign) + "</StringToSign>\n";
+    xml += "</Error>\n";
+    res.status = error.status;
+    res.set_header("x-oss-request-id", requestId);
+    res.set_content(xml, "application/xml");
+}
+
+std::optional<OssError> HttpServices::Impl::CheckTarget(const ObjectTarget& target) const
+{
+    if (target.bucket != config.ossBucket)
+        return OssError{404, "NoSuchBucket", "The specified bucket does not exist.", {}};
+    if (target.key.empty())
+        return OssError{405, "MethodNotAllowed", "Bucket operations are not supported.", {}};
+    if (!ObjectStore::IsValidKey(target.key))
+        return OssError{400, "InvalidObjectName", "Object keys are stock/<digits>.jpg.", {}};
+    return std::nullopt;
+}
+
+std::optional<OssError> HttpServices::Impl::Authorize(const httplib::Request& req, const ObjectTarget& target,
+                                                      bool required) const
+{
+    const std::string authorization = req.get_header_value("Authorization");
+    if (authorization.empty())
+    {
+        if (required)
+            return OssError{403, "AccessDenied", "Anonymous access is forbidden for this operation.", {}};
+        return std::nullopt;
+    }
+    const size_t colon = authorization.rfind(':');
+    if (!authorization.starts_with("OSS ") || colon == std::string::npos || colon < 4)
+        return OssError{403, "AccessDenied", "The Authorization header is invalid.", {}};
+    const std::string keyId = authorization.substr(4, colon - 4);
+    const std::string signature = authorization.substr(colon + 1);
+    if (!Crypto::ConstantTimeEquals(keyId, credentials.accessKeyId))
+        return OssError{403, "InvalidAccessKeyId", "The OSS Access Key Id you provided does not exist in our records.",
+                        {}};
+
+    const std::string date = req.get_header_value("Date");
+    const auto when = OssSignature::ParseHttpDate(date);
+    if (!when)
+        return OssError{403, "AccessDenied", "The Date header is missing or invalid.", {}};
+
+    std::map<std::string, std::string> ossHeaders;
+    for (const auto& [name, value] : req.headers)
+    {
+        const std::string lower = Lower(name);
+        if (!lower.starts_with("x-oss-"))
+            continue;
+        auto& joined = ossHeaders[lower];
+        joined += (joined.empty() ? "" : ",") + Trim(value);
+    }
+    const std::string stringToSign =
+        OssSignature::StringToSign(req.method, req.get_header_value("Content-MD5"),
+                                   req.get_header_value("Content-Type"), date, ossHeaders,
+                                   "/" + target.bucket + "/" + target.key);
+    if (!Crypto::ConstantTimeEquals(OssSignature::Sign(credentials.accessKeySecret, stringToSign), signature))
+        return OssError{403, "SignatureDoesNotMatch",
+                        "The request signature we calculated does not match the signature you provided.",
+                        stringToSign};
+
+    const auto skew = std::chrono::abs(std::chrono::system_clock::now() - *when);
+    if (skew > config.ossMaxClockSkew)
+        return OssError{403, "RequestTimeTooSkewed",
+                        "The difference between the request time and the current time is too large.", {}};
+    return std::nullopt;
+}
+
+void HttpServices::Impl::HandleGet(const httplib::Request& req, httplib::Response& res) const
+{
+    const ObjectTarget target = ParseTarget(req, config.ossBucket);
+    auto error = CheckTarget(target);
+    if (!error)
+        error = Authorize(req, target, !config.ossPublicRead);
+    if (error)
+        return SendOssError(req, res, *error);
+
+    auto object = objects.Get(target.key);
+    if (!object)
+        return SendOssError(req, res, {404, "NoSuchKey", "The specified key does not exist.", {}});
+    res.set_header("x-oss-request-id", NewRequestId());
+    res.set_header("ETag", object->etag);
+    res.set_header("Last-Modified", OssSignature::FormatHttpDate(object->lastModified));
+    res.set_content(std::move(object->data), "image/jpeg");
+}
+
+void HttpServices::Impl::HandlePut(const httplib::Request& req, httplib::Response& res,
+                                   const httplib::ContentReader& reader)
+{
+    const ObjectTarget target = ParseTarget(req, config.ossBucket);
+    auto error = CheckTarget(target);
+    if (!error)
+        error = Authorize(req, target, true);
+    const auto maxBytes = static_cast<size_t>(objects.MaxObjectBytes());
+    if (!error && req.get_header_value_count("Content-Length") > 0 &&
+        req.get_header_value<uint64_t>("Content-Length") > maxBytes)
+        error = OssError{400, "EntityTooLarge", "Your proposed upload exceeds the maximum allowed size.", {}};
+    if (error)
+    {
+        // The body was not read, so this connection cannot carry another request.
+        res.set_header("Connection", "close");
+        return SendOssError(req, res, *error);
+    }
+
+    std::string body;
+    bool tooLarge = false;
+    const bool complete = reader([&](const char* data, size_t length) {
+        if (body.size() + length > maxBytes)
+        {
+            tooLarge = true;
+            return false;
+        }
+        body.append(data, length);
+        return true;
+    });
+    if (tooLarge || !complete)
+    {
+        res.set_header("Connection", "close");
+        return SendOssError(req, res,
+                            tooLarge ? OssError{400, "EntityTooLarge",
+                                                "Your proposed upload exceeds the maximum allowed size.", {}}
+                                     : OssError{400, "IncompleteBody", "The request body is incomplete.", {}});
+    }
+
+    const std::string contentMd5 = req.get_header_value("Content-MD5");
+    if (!contentMd5.empty() && contentMd5 != Crypto::Base64(Crypto::Md5(body)))
+        return SendOssError(req, res, {400, "InvalidDigest", "The Content-MD5 you specified is not valid.", {}});
+
+    std::string etag;
+    switch (objects.Put(target.key, body, &etag))
+    {
+    case ObjectStore::PutResult::Stored:
+        res.set_header("x-oss-request-id", NewRequestId());
+        res.set_header("ETag", etag);
+        res.set_header("Content-MD5", Crypto::Base64(Crypto::Md5(body)));
+        res.status = 200;
+        return;
+    case ObjectStore::PutResult::BadKey:
+        return SendOssError(req, res, {400, "InvalidObjectName", "Object keys are stock/<digits>.jpg.", {}});
+    case ObjectStore::PutResult::NotJpeg:
+        return SendOssError(req, res, {400, "InvalidArgument", "Avatars must be JPEG images.", {}});
+    case ObjectStore::PutResult::TooLarge:
+        return SendOssError(req, res, {400, "EntityTooLarge",
+                                       "Your proposed upload exceeds the maximum allowed size.", {}});
+    case ObjectStore::PutResult::Failed:
+        break;
+    }
+    std::fprintf(stderr, "object store: could not store %s\n", target.key.c_str());
+    SendOssError(req, res, {500, "InternalError", "The object could not be stored.", {}});
+}
+
+void HttpServices::Impl::SetUpObjectStore()
+{
+    // The reader below enforces the object limit with a proper error; this only bounds other methods.
+    oss.set_payload_max_length(static_cast<size_t>(config.ossMaxObjectBytes) + SmallPayload);
+    oss.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { HandleGet(req, res); });
+    oss.Put(".*", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        HandlePut(req, res, reader);
+    });
+    auto notAllowed = [this](const httplib::Request& req, httplib::Response& res) {
+        SendOssError(req, res, {405, "MethodNotAllowed", "The specified method is not allowed.", {}});
+    };
+    oss.Post(".*", notAllowed);
+    oss.Delete(".*", notAllowed);
+    oss.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
+        if (!res.body.empty())
+            return;
+        if (res.status == 413)
+            SendOssError(req, res, {413, "EntityTooLarge", "Your proposed upload exceeds the maximum allowed size.", {}});
+        else
+            SendOssError(req, res, {res.status, "InvalidRequest", "The request could not be handled.", {}});
+    });
+}
+
+HttpServices::HttpServices(const ServerConfig& config, AuthStore& auth)
+    : m_impl(std::make_unique<Impl>(config, auth))
+{
+}
+
+HttpServices::~HttpServices()
+{
+    Stop();
+}
+
+std::string HttpServices::OssAccessKeyId() const
+{
+    return m_impl->credentials.accessKeyId;
+}
+
+bool HttpServices::Start(std::string* error)
+{
+    Impl& impl = *m_impl;
+    if (!impl.running.empty())
+        return true;
+    auto fail = [&](std::string message) {
+        Stop();
+        m_lastError = std::move(message);
+        if (error)
+            *error = m_lastError;
+        return false;
+    };
+
+    if (!impl.routesReady)
+    {
+        std::string credentialError;
+        auto credentials = OssCredentials::Resolve(impl.config, &credentialError);
+        if (!credentials)
+            return fail(credentialError);
+        impl.credentials = std::move(*credentials);
+        impl.SetUpApi();
+        impl.SetUpContent();
+        impl.SetUpObjectStore();
+        impl.routesReady = true;
+    }
+
+    const struct
+    {
+        httplib::Server* server;
+        int port;
+        const char* name;
+    } services[] = {{&impl.api, impl.config.apiPort, "sign-in API"},
+                    {&impl.contentServer, impl.config.contentPort, "content host"},
+                    {&impl.oss, impl.config.ossPort, "object store"}};
+
+    for (const auto& service : services)
+    {
+        // The library's default adds SO_REUSEPORT, which would let a second server share our ports
+        // and take half the requests instead of failing to start.
+        service.server->set_socket_options([](int sock) {
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
+        if (!service.server->bind_to_port(impl.config.host, service.port))
+            return fail("cannot listen on " + impl.config.host + ":" + std::to_string(service.port) + " (" +
+                        service.name + ")");
+        httplib::Server* server = service.server;
+        impl.running.emplace_back(server, std::thread([server] { server->listen_after_bind(); }));
+        // stop() only reaches a server that has begun listening, so wait for that before going on.
+        for (int i = 0; i < 500 && !server->is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    m_lastError.clear();
+    return true;
+}
+
+void HttpServices::Stop()
+{
+    for (auto& [server, thread] : m_impl->running)
+    {
+        server->stop();
+        if (thread.joinable())
+            thread.join();
+    }
+    m_impl->running.clear();
+}

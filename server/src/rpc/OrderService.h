@@ -1,0 +1,21 @@
+#pragma once
+
+#include "game/Game.h"
+#include "main.grpc.pb.h"
+#include "rpc/Sessions.h"
+
+class OrderService final : public pb::Order::Service
+{
+public:
+    OrderService(Game& game, Sessions& sessions) : m_game(game), m_sessions(sessions) {}
+
+    grpc::Status listStockOrder(grpc::ServerContext* context, const pb::StockOrderPager* request,
+                                pb::OrderPage* reply) override;
+    grpc::Status listOrder(grpc::ServerContext* context, const pb::Pager* request, pb::OrderPage* reply) override;
+    grpc::Status createOrder(grpc::ServerContext* context, const pb::CreateOrderForm* request,
+                             pb::Code* reply) override;
+
+private:
+    Game& m_game;
+    Sessions& m_sessions;
+};

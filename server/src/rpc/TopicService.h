@@ -1,0 +1,22 @@
+#pragma once
+
+#include "game/Game.h"
+#include "main.grpc.pb.h"
+#include "rpc/Sessions.h"
+
+class TopicService final : public pb::Topic::Service
+{
+public:
+    TopicService(Game& game, Sessions& sessions) : m_game(game), m_sessions(sessions) {}
+
+    grpc::Status boardStatistic(grpc::ServerContext* context, const pb::Num* request,
+                                pb::BoardStaticsInfo* reply) override;
+    grpc::Status getTopicStock(grpc::ServerContext* context, const pb::BoardPager* request,
+                               pb::StockBriefPage* reply) override;
+    grpc::Status getAllTopicInfo(grpc::ServerContext* context, const pb::Void* request,
+                                 pb::AllTopicInfo* reply) override;
+
+private:
+    Game& m_game;
+    Sessions& m_sessions;
+};

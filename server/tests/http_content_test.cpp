@@ -1,0 +1,200 @@
+#include <arpa/inet.h>
+#include <google/protobuf/struct.pb.h>
+#include <google/protobuf/util/json_util.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "auth/AuthStore.h"
+#include "http/HttpServices.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const char* const Host = "127.0.0.182";
+const char* const Announcement = "欢迎来到字市！\n";
+
+struct RawReply
+{
+    int status = 0;
+    std::string headers;
+    std::string body;
+};
+
+// Sends the target byte for byte: an HTTP client library would normalise or re-encode the very
+// paths this test needs to try.
+RawReply RawGet(int port, const std::string& target)
+{
+    RawReply reply;
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, Host, &address.sin_addr);
+    if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    {
+        ::close(sock);
+        return reply;
+    }
+    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + Host + "\r\nConnection: close\r\n\r\n";
+    ::send(sock, request.data(), request.size(), 0);
+    std::string all;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::recv(sock, buffer, sizeof buffer, 0)) > 0)
+        all.append(buffer, static_cast<size_t>(n));
+    ::close(sock);
+    const size_t end = all.find("\r\n\r\n");
+    if (all.size() < 12 || end == std::string::npos)
+        return reply;
+    reply.status = std::stoi(all.substr(9, 3));
+    reply.headers = all.substr(0, end);
+    reply.body = all.substr(end + 4);
+    return reply;
+}
+
+void Write(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class HttpContentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/zishi-content-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        const fs::path content = dir / "content";
+        Write(content / "Announcement" / "Version.txt", "0");
+        Write(content / "Announcement" / "0.txt", Announcement);
+        Write(content / "Announcement" / ".hidden", "hidden");
+        Write(content / "Android" / "version.json", "{\"InternalGameVersion\": 1}");
+        Write(content / "Android" / "other.json", "{}");
+        Write(content / "secret.txt", "not published");
+        Write(dir / "outside.txt", "outside the content folder");
+        for (int i = 0; i < 200000; ++i)
+            resource.push_back(static_cast<char>(i * 7));
+        Write(content / "Resources" / "pack" / "a.bin", resource);
+        fs::create_symlink(dir / "outside.txt", content / "Resources" / "escape.txt");
+        fs::create_directory_symlink(dir, content / "Resources" / "up");
+
+        config.host = Host;
+        config.apiPort = 19899;
+        config.contentPort = 18898;
+        config.ossPort = 18899;
+        config.dataDir = (dir / "data").string();
+        config.contentDir = content.string();
+        auth = std::make_unique<AuthStore>(config);
+        services = std::make_unique<HttpServices>(config, *auth);
+        std::string error;
+        ASSERT_TRUE(services->Start(&error)) << error;
+    }
+
+    void TearDown() override
+    {
+        services.reset();
+        auth.reset();
+        fs::remove_all(dir);
+    }
+
+    fs::path dir;
+    std::string resource;
+    ServerConfig config;
+    std::unique_ptr<AuthStore> auth;
+    std::unique_ptr<HttpServices> services;
+};
+} // namespace
+
+TEST_F(HttpContentTest, ServesAnnouncementsVersionFilesAndResources)
+{
+    const RawReply version = RawGet(config.contentPort, "/Announcement/Version.txt");
+    EXPECT_EQ(version.status, 200);
+    EXPECT_EQ(version.body, "0");
+
+    const RawReply text = RawGet(config.contentPort, "/Announcement/0.txt");
+    EXPECT_EQ(text.status, 200);
+    EXPECT_EQ(text.body, Announcement);
+    EXPECT_NE(text.headers.find("Content-Type: text/plain; charset=utf-8"), std::string::npos) << text.headers;
+
+    const RawReply json = RawGet(config.contentPort, "/Android/version.json");
+    EXPECT_EQ(json.status, 200);
+    EXPECT_NE(json.headers.find("application/json"), std::string::npos);
+
+    const RawReply big = RawGet(config.contentPort, "/Resources/pack/a.bin");
+    EXPECT_EQ(big.status, 200);
+    EXPECT_TRUE(big.body == resource) << "got " << big.body.size() << " of " << resource.size() << " bytes";
+}
+
+TEST_F(HttpContentTest, NothingOutsideThePublishedFilesIsReachable)
+{
+    const char* const refused[] = {
+        "/secret.txt",
+        "/Announcement/../secret.txt",
+        "/Announcement/%2e%2e/secret.txt",
+        "/Announcement/%2E%2E%2Fsecret.txt",
+        "/Resources/..%2f..%2fsecret.txt",
+        "/Resources/%2e%2e/%2e%2e/outside.txt",
+        "/Resources/%252e%252e/secret.txt",
+        "/Announcement/..\\secret.txt",
+        "//etc/passwd",
+        "/%2fetc%2fpasswd",
+        "/Resources//etc/passwd",
+        "/Announcement//0.txt",
+        "/Announcement/./0.txt",
+        "/Announcement/.hidden",
+        "/Announcement/0.txt%00.json",
+        "/Announcement",
+        "/Resources/pack",
+        "/Android/other.json",
+        "/Unknown/version.json",
+        "/Resources/escape.txt",
+        "/Resources/up/outside.txt",
+        "/Resources/up/content/secret.txt",
+    };
+    for (const char* target : refused)
+    {
+        const RawReply reply = RawGet(config.contentPort, target);
+        EXPECT_EQ(reply.status, 404) << target;
+        EXPECT_EQ(reply.body.find("outside the content"), std::string::npos) << target;
+        EXPECT_EQ(reply.body.find("not published"), std::string::npos) << target;
+    }
+}
+
+TEST(DemoContent, AnnouncementsAndVersionFilesAreWhatTheClientExpects)
+{
+    const fs::path content = fs::path(__FILE__).parent_path().parent_path() / "content";
+    std::ifstream versionFile(content / "Announcement" / "Version.txt");
+    int newest = -1;
+    versionFile >> newest;
+    ASSERT_GE(newest, 0);
+    for (int n = 0; n <= newest; ++n)
+        EXPECT_TRUE(fs::file_size(content / "Announcement" / (std::to_string(n) + ".txt")) > 0) << n;
+
+    for (const char* platform : {"Android", "IOS", "Windows", "MacOS", "Linux"})
+    {
+        std::ifstream in(content / platform / "version.json");
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        google::protobuf::Struct json;
+        ASSERT_TRUE(google::protobuf::util::JsonStringToMessage(text, &json).ok()) << platform;
+        const auto& fields = json.fields();
+        ASSERT_TRUE(fields.contains("ForceUpdateGame")) << platform;
+        EXPECT_FALSE(fields.at("ForceUpdateGame").bool_value()) << platform;
+        EXPECT_TRUE(fields.at("LatestGameVersion").has_string_value()) << platform;
+        EXPECT_TRUE(fields.at("UpdatePrefixUri").has_string_value()) << platform;
+        EXPECT_EQ(fields.at("InternalGameVersion").number_value(), 1) << platform;
+        for (const char* key : {"InternalResourceVersion", "VersionListLength", "VersionListHashCode",
+                                "VersionListCompressedLength", "VersionListCompressedHashCode"})
+        {
+            ASSERT_TRUE(fields.contains(key)) << platform << " " << key;
+            EXPECT_TRUE(fields.at(key).has_number_value()) << platform << " " << key;
+        }
+    }
+}

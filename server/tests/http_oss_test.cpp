@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "auth/AuthStore.h"
+#include "http/HttpLib.h"
+#include "http/HttpServices.h"
+#include "http/OssSignature.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace
+{
+const char* const Host = "127.0.0.183";
+const char* const KeyId = "LTAItestkeyid00000000001";
+const char* const Secret = "testsecret00000000000000000001";
+
+std::string Base64(const unsigned char* data, size_t size)
+{
+    std::string out(4 * ((size + 2) / 3) + 1, '\0');
+    out.resize(static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size))));
+    return out;
+}
+
+std::string Md5Hex(const std::string& data)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
+    std::string hex;
+    char byte[3];
+    for (unsigned int i = 0; i < length; ++i)
+    {
+        std::snprintf(byte, sizeof byte, "%02X", digest[i]);
+        hex += byte;
+    }
+    return hex;
+}
+
+// Written out from the protocol's definition rather than through the server's helpers, so a server
+// that canonicalises differently from real clients fails here.
+std::string Authorization(const std::string& keyId, const std::string& secret, const std::string& verb,
+                          const std::string& contentType, const std::string& date, const std::string& resource,
+                          const std::string& contentMd5 = "", const std::string& ossHeaders = "")
+{
+    const std::string toSign = verb + "\n" + contentMd5 + "\n" + contentType + "\n" + date + "\n" + ossHeaders + resource;
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    HMAC(EVP_sha1(), secret.data(), static_cast<int>(secret.size()),
+         reinterpret_cast<const unsigned char*>(toSign.data()), toSign.size(), mac, &length);
+    return "OSS " + keyId + ":" + Base64(mac, length);
+}
+
+std::string Jpeg(const std::string& tag)
+{
+    return std::string("\xFF\xD8\xFF\xE0", 4) + "avatar " + tag + std::string(1000, 'x') + "\xFF\xD9";
+}
+
+std::string Now(std::chrono::seconds offset = 0s)
+{
+    return OssSignature::FormatHttpDate(std::chrono::system_clock::now() + offset);
+}
+
+std::string XmlCode(const std::string& body)
+{
+    std::smatch match;
+    return std::regex_search(body, match, std::regex("<Code>([^<]*)</Code>")) ? match[1].str() : "";
+}
+
+class HttpOssTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/zishi-oss-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        config.host = Host;
+        config.apiPort = 19899;
+        config.contentPort = 18898;
+        config.ossPort = 18899;
+        config.dataDir = dir;
+        config.ossAccessKeyId = KeyId;
+        config.ossAccessKeySecret = Secret;
+        config.ossMaxObjectBytes = 64 * 1024;
+    }
+
+    void Start()
+    {
+        auth = std::make_unique<AuthStore>(config);
+        services = std::make_unique<HttpServices>(config, *auth);
+        std::string error;
+        ASSERT_TRUE(services->Start(&error)) << error;
+    }
+
+    void TearDown() override
+    {
+        services.reset();
+        auth.reset();
+        fs::remove_all(dir);
+    }
+
+    httplib::Result SignedPut(const std::string& key, const std::string& body, const std::string& date = Now())
+    {
+        httplib::Client client(Host, config.ossPort);
+        const httplib::Headers headers = {
+            {"Date", date},
+            {"Authorization", Authorization(KeyId, Secret, "PUT", "image/jpeg", date, "/brindlecove/" + key)}};
+        return client.Put(("/brindlecove/" + key).c_str(), headers, body, "image/jpeg");
+    }
+
+    fs::path StoredFile(const std::string& key) const { return fs::path(dir) / "objects" / "brindlecove" / key; }
+
+    std::string dir;
+    ServerConfig config;
+    std::unique_ptr<AuthStore> auth;
+    std::unique_ptr<HttpServices> services;
+};
+} // namespace
+
+TEST_F(HttpOssTest, SignedPutThenGetAndHeadServeTheObjectWithItsMd5ETag)
+{
+    Start();
+    const std::string first = Jpeg("one");
+    auto put = SignedPut("stock/12.jpg", first);
+    ASSERT_TRUE(put);
+    ASSERT_EQ(put->status, 200) << put->body;
+    const std::string etag = "\"" + Md5Hex(first) + "\"";
+    EXPECT_TRUE(strcasecmp(put->get_header_value("ETag").c_str(), etag.c_str()) == 0) << put->get_header_value("ETag");
+    EXPECT_FALSE(put->get_header_value("x-oss-request-id").empty());
+
+    httplib::Client client(Host, config.ossPort);
+    auto get = client.Get("/brindlecove/stock/12.jpg");
+    ASSERT_TRUE(get);
+    EXPECT_EQ(get->status, 200);
+    EXPECT_TRUE(get->body == first);
+    EXPECT_EQ(get->get_header_value("ETag"), put->get_header_value("ETag"));
+    EXPECT_EQ(get->get_header_value("Content-Length"), std::to_string(first.size()));
+    const auto modified = OssSignature::ParseHttpDate(get->get_header_value("Last-Modified"));
+    ASSERT_TRUE(modified) << get->get_header_value("Last-Modified");
+    EXPECT_LT(std::chrono::abs(*modified - std::chrono::system_clock::now()), 60s);
+
+    auto head = client.Head("/brindlecove/stock/12.jpg");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    EXPECT_TRUE(head->body.empty());
+    EXPECT_EQ(head->get_header_value("ETag"), put->get_header_value("ETag"));
+    EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(first.size()));
+
+    // Virtual-host style names the same object.
+    auto virtualHost = client.Get("/stock/12.jpg", {{"Host", "brindlecove.oss.local"}});
+    ASSERT_TRUE(virtualHost);
+    EXPECT_EQ(virtualHost->status, 200);
+    EXPECT_TRUE(virtualHost->body == first);
+
+    // A replaced avatar gets a new ETag, which is how clients notice their cache is stale.
+    const std::string second = Jpeg("two");
+    ASSERT_EQ(SignedPut("stock/12.jpg", second)->status, 200);
+    auto again = client.Get("/brindlecove/stock/12.jpg");
+    EXPECT_TRUE(again->body == second);
+    EXPECT_NE(again->get_header_value("ETag"), etag);
+    std::ifstream stored(StoredFile("stock/12.jpg"), std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(stored), {}) == second);
+    for (const auto& entry : fs::directory_iterator(StoredFile("stock/12.jpg").parent_path()))
+        EXPECT_EQ(entry.path().filename(), "12.jpg") << "no temporary file is left behind";
+}
+
+TEST_F(HttpOssTest, RefusedUploadsStoreNothingAndAnswerWithOssErrorXml)
+{
+    Start();
+    const std::string jpeg = Jpeg("x");
+    const std::string date = Now();
+    const std::string resource = "/brindlecove/stock/7.jpg";
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        httplib::Headers headers;
+        std::string body;
+        int status;
+        const char* code;
+    };
+    auto signedFor = [&](const std::string& signedResource, const std::string& when = Now()) {
+        return httplib::Headers{{"Date", when},
+                                {"Authorization", Authorization(KeyId, Secret, "PUT", "image/jpeg", when, signedResource)}};
+    };
+    const Case cases[] = {
+        {"no signature", resource, {{"Date", date}}, jpeg, 403, "AccessDenied"},
+        {"wrong secret", resource,
+         {{"Date", date}, {"Authorization", Authorization(KeyId, "not-the-secret", "PUT", "image/jpeg", date, resource)}},
+         jpeg, 403, "SignatureDoesNotMatch"},
+        {"unknown key id", resource,
+         {{"Date", date}, {"Authorization", Authorization("someoneelse0000000000000", Secret, "PUT", "image/jpeg", date, resource)}},
+         jpeg, 403, "InvalidAccessKeyId"},
+        {"signed for another object", resource, signedFor("/brindlecove/stock/8.jpg"), jpeg, 403, "SignatureDoesNotMatch"},
+        {"signed as GET", resource,
+         {{"Date", date}, {"Authorization", Authorization(KeyId, Secret, "GET", "image/jpeg", date, resource)}},
+         jpeg, 403, "SignatureDoesNotMatch"},
+        {"malformed authorization", resource, {{"Date", date}, {"Authorization", "Bearer abc"}}, jpeg, 403, "AccessDenied"},
+        {"no date", resource,
+         {{"Authorization", Authorization(KeyId, Secret, "PUT", "image/jpeg", "", resource)}}, jpeg, 403, "AccessDenied"},
+        {"date 16 minutes old", resource, signedFor(resource, Now(-16min)), jpeg, 403, "RequestTimeTooSkewed"},
+        {"date 16 minutes ahead", resource, signedFor(resource, Now(16min)), jpeg, 403, "RequestTimeTooSkewed"},
+        {"not a jpeg", resource, signedFor(resource), "\x89PNG\r\n\x1a\n not a jpeg", 400, "InvalidArgument"},
+        {"empty body", resource, signedFor(resource), "", 400, "InvalidArgument"},
+        {"too large", resource, signedFor(resource), jpeg + std::string(64 * 1024, 'x'), 400, "EntityTooLarge"},
+        {"other bucket", "/otherbucket/stock/7.jpg", signedFor("/otherbucket/stock/7.jpg"), jpeg, 404, "NoSuchBucket"},
+        {"png key", "/brindlecove/stock/7.png", signedFor("/brindlecove/stock/7.png"), jpeg, 400, "InvalidObjectName"},
+        {"other folder", "/brindlecove/other/1.jpg", signedFor("/brindlecove/other/1.jpg"), jpeg, 400, "InvalidObjectName"},
+        {"dot segments", "/brindlecove/stock/../x", signedFor("/brindlecove/stock/../x"), jpeg, 400, "InvalidObjectName"},
+        {"encoded dot segments", "/brindlecove/stock/%2e%2e/7.jpg", signedFor("/brindlecove/stock/../7.jpg"), jpeg, 400,
+         "InvalidObjectName"},
+        {"name before digits", "/brindlecove/stock/a7.jpg", signedFor("/brindlecove/stock/a7.jpg"), jpeg, 400,
+         "InvalidObjectName"},
+        {"trailing part", "/brindlecove/stock/7.jpg.sh", signedFor("/brindlecove/stock/7.jpg.sh"), jpeg, 400,
+         "InvalidObjectName"},
+    };
+
+    httplib::Client client(Host, config.ossPort);
+    for (const Case& c : cases)
+    {
+        auto reply = client.Put(c.path.c_str(), c.headers, c.body, "image/jpeg");
+        ASSERT_TRUE(reply) << c.name << ": " << httplib::to_string(reply.error());
+        EXPECT_EQ(reply->status, c.status) << c.name << "\n" << reply->body;
+        EXPECT_EQ(XmlCode(reply->body), c.code) << c.name << "\n" << reply->body;
+        EXPECT_TRUE(reply->body.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << c.name;
+        const std::string requestId = reply->get_header_value("x-oss-request-id");
+        EXPECT_FALSE(requestId.empty()) << c.name;
+        EXPECT_NE(reply->body.find("<RequestId>" + requestId + "</RequestId>"), std::string::npos) << c.name;
+        EXPECT_EQ(reply->body.find(Secret), std::string::npos) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(fs::path(dir) / "objects" / "brindlecove" / "stock" / "7.jpg"));
+    EXPECT_FALSE(fs::exists(fs::path(dir) / "objects" / "brindlecove" / "x"));
+
+    auto missing = client.Get("/brindlecove/stock/7.jpg");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+    EXPECT_EQ(XmlCode(missing->body), "NoSuchKey");
+}
+
+TEST_F(HttpOssTest, ReadsArePublicUnlessConfiguredButABadSignatureIsAlwaysRefused)
+{
+    config.ossPublicRead = false;
+    Start();
+    ASSERT_EQ(SignedPut("stock/3.jpg", Jpeg("3"))->status, 200);
+
+    httplib::Client client(Host, config.ossPort);
+    EXPECT_EQ(client.Get("/brindlecove/stock/3.jpg")->status, 403);
+    const std::string date = Now();
+    auto signedGet = client.Get(
+        "/brindlecove/stock/3.jpg",
+        {{"Date", date}, {"Authorization", Authorization(KeyId, Secret, "GET", "", date, "/brindlecove/stock/3.jpg")}});
+    EXPECT_EQ(signedGet->status, 200);
+    EXPECT_TRUE(signedGet->body == Jpeg("3"));
+
+    services.reset();
+    config.ossPublicRead = true;
+    Start();
+    EXPECT_EQ(client.Get("/brindlecove/stock/3.jpg")->status, 200);
+    auto forged = client.Get("/brindlecove/stock/3.jpg",
+                             {{"Date", date}, {"Authorization", Authorization(KeyId, "wrong", "GET", "", date, "/brindlecove/stock/3.jpg")}});
+    EXPECT_EQ(forged->status, 403);
+    EXPECT_EQ(XmlCode(forged->body), "SignatureDoesNotMatch");
+}
+
+TEST_F(HttpOssTest, WithoutConfiguredKeysAPairIsGeneratedOwnerOnlyAndKeptAcrossRestarts)
+{
+    config.ossAccessKeyId.clear();
+    config.ossAccessKeySecret.clear();
+    unsetenv("ZISHI_OSS_ACCESS_KEY_ID");
+    unsetenv("ZISHI_OSS_ACCESS_KEY_SECRET");
+    Start();
+
+    const fs::path file = fs::path(dir) / "oss-credentials";
+    struct stat info{};
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    std::ifstream in(file);
+    std::string line, id, secret;
+    while (std::getline(in, line))
+    {
+        if (line.starts_with("ZISHI_OSS_ACCESS_KEY_ID="))
+            id = line.substr(24);
+        if (line.starts_with("ZISHI_OSS_ACCESS_KEY_SECRET="))
+            secret = line.substr(28);
+    }
+    EXPECT_EQ(id.size(), 24u);
+    EXPECT_EQ(secret.size(), 30u);
+    EXPECT_EQ(services->OssAccessKeyId(), id);
+
+    services.reset();
+    Start();
+    EXPECT_EQ(services->OssAccessKeyId(), id);
+    const std::string date = Now();
+    httplib::Client client(Host, config.ossPort);
+    auto put = client.Put("/brindlecove/stock/5.jpg",
+                          {{"Date", date}, {"Authorization", Authorization(id, secret, "PUT", "image/jpeg", date, "/brindlecove/stock/5.jpg")}},
+                          Jpeg("5"), "image/jpeg");
+    ASSERT_TRUE(put);
+    EXPECT_EQ(put->status, 200) << put->body;
+
+    // Half a pair is a configuration mistake, not a reason to invent a key.
+    services.reset();
+    config.ossAccessKeyId = "only-the-id";
+    auth = std::make_unique<AuthStore>(config);
+    HttpServices half(config, *auth);
+    std::string error;
+    EXPECT_FALSE(half.Start(&error));
+    EXPECT_FALSE(error.empty());
+}
