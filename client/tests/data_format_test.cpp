@@ -69,7 +69,7 @@ TEST_F(FormatTest, SegmentedFormsInBothSteps)
         {Example::Count, -5'000'000, "-5000000", "-5000000"},
         {Example::MarketCount, 10'000, "10000", "10000"},
         {Example::MarketCount, 50'000, "5[1]", "50[1]"},
-        X
+        {Example::MarketCount, 12'345, "1.234[1]", "12.345[1]"},
     };
     for (const Example& e : examples) {
         localization.SetLanguage(fw::Language::ChineseSimplified);

@@ -1,9 +1,12 @@
 #include <QMouseEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringList>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "engine/OpacityGroup.h"
 #include "engine/PointerHandlerItem.h"
@@ -183,4 +186,35 @@ TEST(PointerHandlerItem, RealInputClicksOnlyWhenReleasedOverTheItem)
     EXPECT_TRUE(item.events.contains("exit"));
     EXPECT_TRUE(item.events.contains("up"));
     EXPECT_FALSE(item.events.contains("click"));
+}
+
+TEST(PointerRaycaster, QmlDeclaredFlagsAndMouseAreas)
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"qml(
+import QtQuick
+Item {
+    width: 400; height: 400
+    property int clicks: 0
+    MouseArea { objectName: "Area"; width: 100; height: 100; onClicked: parent.clicks++ }
+    Item {
+        property bool blocksRaycasts: false
+        width: 400; height: 400
+        MouseArea { objectName: "Ignored"; width: 100; height: 100 }
+    }
+    Rectangle { objectName: "Mask"; property bool raycastTarget: true; width: 400; height: 400; opacity: 0 }
+}
+)qml",
+                      QUrl());
+    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+
+    const std::vector<QQuickItem*> hits = PointerRaycaster::RaycastAll(root.get(), {50, 50});
+    ASSERT_EQ(Names(hits), (QStringList{"Mask", "Area"}));
+
+    // A stock MouseArea reacts to forwarded press and release like to a real tap.
+    EXPECT_TRUE(PointerRaycaster::Send(hits[1], PointerEvent::Press, {50, 50}));
+    PointerRaycaster::Send(hits[1], PointerEvent::Release, {50, 50});
+    EXPECT_EQ(root->property("clicks").toInt(), 1);
 }

@@ -1,10 +1,12 @@
 #include <QQuickItem>
 #include <QStringList>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 
 #include "engine/FrameClock.h"
 #include "engine/OpacityGroup.h"
+#include "engine/SmoothDamp.h"
 #include "engine/TextTyper.h"
 #include "engine/Tween.h"
 
@@ -159,4 +161,37 @@ TEST(TextTyper, TypesProgressivelyAndEndsWithTheFullText)
     QString instant;
     runner.Start(TextTyper::Type([&](const QString& t) { instant = t; }, text, 0.0f));
     EXPECT_EQ(instant, text);
+}
+
+TEST(SmoothDamp, SettlesOnTheTargetWithoutOvershoot)
+{
+    struct Case
+    {
+        float from;
+        float to;
+    };
+    for (const Case c : {Case{2000.0f, 150.0f}, Case{150.0f, 3000.0f}, Case{-5.0f, -5.0f}}) {
+        float value = c.from;
+        float velocity = 0.0f;
+        int frames = 0;
+        for (; frames < 600 && value != c.to; ++frames) {
+            const float next = SmoothDamp(value, c.to, velocity, 0.3f, 1.0f / 60.0f);
+            // Monotonic towards the target, never past it.
+            if (c.to < c.from)
+                ASSERT_TRUE(next <= value && next >= c.to) << next;
+            else
+                ASSERT_TRUE(next >= value && next <= c.to) << next;
+            value = next;
+        }
+        EXPECT_NEAR(value, c.to, 0.01f * std::abs(c.from - c.to) + 1e-3f) << c.from << " -> " << c.to;
+    }
+    // Most of the way there after one smooth time.
+    float value = 1000.0f;
+    float velocity = 0.0f;
+    for (int i = 0; i < 18; ++i)
+        value = SmoothDamp(value, 0.0f, velocity, 0.3f, 1.0f / 60.0f);
+    EXPECT_LT(value, 500.0f);
+    EXPECT_GT(value, 100.0f);
+    float still = 0.0f;
+    EXPECT_EQ(SmoothDamp(42.0f, 0.0f, still, 0.3f, 0.0f), 42.0f);
 }

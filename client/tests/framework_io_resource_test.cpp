@@ -23,7 +23,7 @@ struct LoadResult
 
 class ResourceLoadTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_Package.isValid());
@@ -108,7 +108,8 @@ TEST_F(ResourceLoadTest, AssetNamesMapToTheRootOfTheMode)
         {ResourceMode::Editor, QString(), "Assets/GameMain/Configs/DefaultConfig.txt",
          package + "/GameMain/Configs/DefaultConfig.txt"},
         // Updatable without any version list: everything comes from the package.
-        {ResourceMode::Updatable, editor, "Assets/GameMain/Fonts/MainFont.ttf", package + "/GameMain/Fonts/MainFont.ttf"},
+        {ResourceMode::Updatable, editor, "Assets/GameMain/Fonts/MainFont.ttf",
+         package + "/GameMain/Fonts/MainFont.ttf"},
         {ResourceMode::Package, editor, "GameMain/Fonts/MainFont.ttf", package + "/GameMain/Fonts/MainFont.ttf"},
         {ResourceMode::Package, editor, "Assets/../secret.txt", QString()},
         {ResourceMode::Package, editor, "Assets/GameMain/../../secret.txt", QString()},
@@ -129,8 +130,12 @@ TEST_F(ResourceLoadTest, AssetNamesMapToTheRootOfTheMode)
     Load("Assets/GameMain/Configs/DefaultConfig.txt", 0);
     Load("Assets/../secret.txt", 0);
     ASSERT_TRUE(iotest::PumpUntil([&] { return m_Results.size() == 2; }));
-    EXPECT_EQ(m_Results[0].bytes, "editor config");
-    EXPECT_TRUE(m_Results[1].error.contains("invalid")) << m_Results[1].error.toStdString();
+    for (const LoadResult& r : m_Results) {
+        if (r.assetName.contains(".."))
+            EXPECT_TRUE(r.error.contains("invalid")) << r.error.toStdString();
+        else
+            EXPECT_EQ(r.bytes, "editor config");
+    }
 }
 
 TEST_F(ResourceLoadTest, PackageRootDefaultsToTheEnvironmentAndInstallsItselfAsLoader)

@@ -63,7 +63,7 @@ inline QByteArray ReadFile(const QString& path)
 // Keeps a copy of every event of type T that reaches the bus.
 template <class T> class Recorder
 {
-public:
+  public:
     explicit Recorder(fw::EventComponent& events) : m_Events(events)
     {
         m_Token = events.Subscribe(T::EventId, [this](QObject*, const fw::GameEventArgs& args) {
@@ -76,7 +76,7 @@ public:
 
     std::vector<T> received;
 
-private:
+  private:
     fw::EventComponent& m_Events;
     int m_Token = 0;
 };
@@ -85,7 +85,7 @@ private:
 // hang (never answer) or produce its body per request, e.g. corrupt only the first attempt.
 class HttpHost
 {
-public:
+  public:
     struct Route
     {
         int status = 200;
@@ -127,7 +127,7 @@ public:
 
     int Requests(const QString& path) const { return m_Requests.value(path); }
 
-private:
+  private:
     void Serve(QTcpSocket* socket)
     {
         auto buffer = std::make_shared<QByteArray>();

@@ -1,7 +1,139 @@
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <pthread.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
 
-int main()
+#include "auth/AuthStore.h"
+#include "config/ConfigLoader.h"
+#include "demo/DemoBots.h"
+#include "demo/DemoWorld.h"
+#include "game/Game.h"
+#include "http/HttpServices.h"
+#include "rpc/RpcServer.h"
+#include "rpc/Sessions.h"
+
+namespace
 {
-    std::puts("zishi-server");
+std::string ExeDir(const char* argv0)
+{
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        self = std::filesystem::absolute(argv0, ec);
+    return self.parent_path().string();
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    auto loaded = ConfigLoader::Load(argc, argv, ExeDir(argv[0]));
+    if (loaded.help)
+    {
+        std::fputs(ConfigLoader::Usage().c_str(), stdout);
+        return 0;
+    }
+    if (!loaded.error.empty())
+    {
+        std::fprintf(stderr, "zishi-server: %s\n(see zishi-server --help)\n", loaded.error.c_str());
+        return 2;
+    }
+    ServerConfig config = loaded.config;
+    if (config.demo)
+    {
+        // A demo shows a whole word's life in minutes unless told otherwise.
+        if (!loaded.IsSet("day-length"))
+            config.dayLength = std::chrono::minutes(10);
+        if (!loaded.IsSet("review-delay"))
+            config.reviewDelay = std::chrono::seconds(20);
+        if (!loaded.IsSet("preparing-period"))
+            config.preparingPeriod = std::chrono::minutes(3);
+    }
+
+    std::error_code ec;
+    std::filesystem::create_directories(config.dataDir, ec);
+    if (ec)
+    {
+        std::fprintf(stderr, "zishi-server: cannot create data folder %s: %s\n", config.dataDir.c_str(),
+                     ec.message().c_str());
+        return 1;
+    }
+
+    // Signals go to one waiting thread, not to whichever thread happens to run.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    std::unique_ptr<Game> game;
+    std::unique_ptr<AuthStore> auth;
+    try
+    {
+        game = std::make_unique<Game>(config, (std::filesystem::path(config.dataDir) / "zishi.db").string());
+        auth = std::make_unique<AuthStore>(config);
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "zishi-server: cannot open the data in %s: %s\n", config.dataDir.c_str(), e.what());
+        return 1;
+    }
+
+    DemoWorld::EnsureTopics(*game);
+    std::unique_ptr<DemoBots> bots;
+    if (config.demo)
+    {
+        auto ids = DemoWorld::BotAccounts(*game, std::max(config.botCount, 12));
+        DemoWorld::Seed(*game, ids);
+        ids.resize(std::min<size_t>(ids.size(), static_cast<size_t>(config.botCount)));
+        bots = std::make_unique<DemoBots>(*game, ids, config.botInterval, static_cast<unsigned>(getpid()));
+    }
+
+    AuthStore* authPtr = auth.get();
+    Sessions sessions([authPtr](const std::string& token) { return authPtr->PhoneForToken(token); });
+    RpcServer rpc(*game, sessions);
+    int port = rpc.Start(config.host, config.grpcPort);
+    if (port == 0)
+    {
+        std::fprintf(stderr, "zishi-server: cannot listen on %s:%d\n", config.host.c_str(), config.grpcPort);
+        return 1;
+    }
+    HttpServices http(config, *auth);
+    std::string httpError;
+    if (!http.Start(&httpError))
+    {
+        std::fprintf(stderr, "zishi-server: %s\n", httpError.c_str());
+        rpc.Stop();
+        return 1;
+    }
+
+    std::atomic<bool> running{true};
+    std::thread ticker([&] {
+        while (running)
+        {
+            game->Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    if (bots)
+        bots->Start();
+
+    std::printf("zishi-server: game on %s:%d, sign-in on %d, content on %d, objects on %d, data in %s%s\n",
+                config.host.c_str(), port, config.apiPort, config.contentPort, config.ossPort, config.dataDir.c_str(),
+                config.demo ? " (demo world)" : "");
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&signals, &received);
+    std::printf("zishi-server: stopping\n");
+    if (bots)
+        bots->Stop();
+    running = false;
+    ticker.join();
+    http.Stop();
+    rpc.Stop();
     return 0;
 }

@@ -11,11 +11,10 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-namespace
-{
+namespace {
 class AuthStoreTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         char pattern[] = "/tmp/zishi-auth-XXXXXX";
@@ -43,8 +42,7 @@ protected:
     {
         std::ifstream in(fs::path(dir) / "sms.log");
         std::string line, code;
-        while (std::getline(in, line))
-        {
+        while (std::getline(in, line)) {
             std::istringstream fields(line);
             std::string time, number, value;
             fields >> time >> number >> value;
@@ -54,10 +52,7 @@ protected:
         return code;
     }
 
-    std::string WrongCode(const std::string& phone)
-    {
-        return LastCode(phone) == "000000" ? "111111" : "000000";
-    }
+    std::string WrongCode(const std::string& phone) { return LastCode(phone) == "000000" ? "111111" : "000000"; }
 
     std::string dir;
     ServerConfig config;
@@ -86,7 +81,9 @@ TEST_F(AuthStoreTest, CodeFromTheStandInSignsInOnceAndTheTokenNamesThePhone)
     EXPECT_FALSE(store->PhoneForToken(*token + "0"));
     EXPECT_FALSE(store->PhoneForToken(""));
 
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(stat((fs::path(dir) / "sms.log").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
@@ -102,11 +99,17 @@ TEST_F(AuthStoreTest, EverySpellingOfANumberIsTheSameAccount)
 
 TEST_F(AuthStoreTest, BadNumbersAreRefusedAndNothingIsSent)
 {
-    const char* const bad[] = {"",           "1380013800",     "138001380001", "23800138000", "12800138000",
-                               "1380013800a", "+85213800138000", "+86 13800138000", "138 0013 8000",
+    const char* const bad[] = {"",
+                               "1380013800",
+                               "138001380001",
+                               "23800138000",
+                               "12800138000",
+                               "1380013800a",
+                               "+85213800138000",
+                               "+86 13800138000",
+                               "138 0013 8000",
                                "１３８００１３８０００"};
-    for (const char* phone : bad)
-    {
+    for (const char* phone : bad) {
         std::string refusal;
         EXPECT_EQ(store->RequestCode(phone, &refusal), AuthStore::SmsResult::BadNumber) << phone;
         EXPECT_EQ(refusal, "手机号格式不正确") << phone;
@@ -129,8 +132,7 @@ TEST_F(AuthStoreTest, ANumberMayAskOncePerInterval)
     now += 59s;
     EXPECT_EQ(store->RequestCode(Phone, &refusal), AuthStore::SmsResult::Sent);
     const std::string second = LastCode(Phone);
-    if (second != first)
-    {
+    if (second != first) {
         EXPECT_FALSE(store->Login(Phone, first, nullptr)) << "a new code replaces the old one";
     }
     EXPECT_TRUE(store->Login(Phone, second, nullptr));
@@ -189,10 +191,8 @@ TEST_F(AuthStoreTest, TokensSurviveARestartAndAreStoredOnlyAsHashes)
 
     // Read every byte SQLite keeps for the store, the write-ahead log included.
     std::string everything;
-    for (const auto& entry : fs::directory_iterator(dir))
-    {
-        if (entry.path().filename().string().starts_with("auth.db"))
-        {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().filename().string().starts_with("auth.db")) {
             std::ifstream in(entry.path(), std::ios::binary);
             everything += std::string(std::istreambuf_iterator<char>(in), {});
         }
@@ -201,7 +201,9 @@ TEST_F(AuthStoreTest, TokensSurviveARestartAndAreStoredOnlyAsHashes)
     EXPECT_EQ(everything.find(*token), std::string::npos);
     EXPECT_EQ(everything.find(code), std::string::npos);
 
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(stat((fs::path(dir) / "auth.db").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0077, 0u);
 }

@@ -14,8 +14,7 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 const char* const Host = "127.0.0.182";
 const char* const Announcement = "欢迎来到字市！\n";
 
@@ -36,8 +35,7 @@ RawReply RawGet(int port, const std::string& target)
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     inet_pton(AF_INET, Host, &address.sin_addr);
-    if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-    {
+    if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(sock);
         return reply;
     }
@@ -66,7 +64,7 @@ void Write(const fs::path& path, const std::string& text)
 
 class HttpContentTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         char pattern[] = "/tmp/zishi-content-XXXXXX";
@@ -159,8 +157,7 @@ TEST_F(HttpContentTest, NothingOutsideThePublishedFilesIsReachable)
         "/Resources/up/outside.txt",
         "/Resources/up/content/secret.txt",
     };
-    for (const char* target : refused)
-    {
+    for (const char* target : refused) {
         const RawReply reply = RawGet(config.contentPort, target);
         EXPECT_EQ(reply.status, 404) << target;
         EXPECT_EQ(reply.body.find("outside the content"), std::string::npos) << target;
@@ -178,8 +175,7 @@ TEST(DemoContent, AnnouncementsAndVersionFilesAreWhatTheClientExpects)
     for (int n = 0; n <= newest; ++n)
         EXPECT_TRUE(fs::file_size(content / "Announcement" / (std::to_string(n) + ".txt")) > 0) << n;
 
-    for (const char* platform : {"Android", "IOS", "Windows", "MacOS", "Linux"})
-    {
+    for (const char* platform : {"Android", "IOS", "Windows", "MacOS", "Linux"}) {
         std::ifstream in(content / platform / "version.json");
         const std::string text((std::istreambuf_iterator<char>(in)), {});
         google::protobuf::Struct json;
@@ -191,8 +187,7 @@ TEST(DemoContent, AnnouncementsAndVersionFilesAreWhatTheClientExpects)
         EXPECT_TRUE(fields.at("UpdatePrefixUri").has_string_value()) << platform;
         EXPECT_EQ(fields.at("InternalGameVersion").number_value(), 1) << platform;
         for (const char* key : {"InternalResourceVersion", "VersionListLength", "VersionListHashCode",
-                                "VersionListCompressedLength", "VersionListCompressedHashCode"})
-        {
+                                "VersionListCompressedLength", "VersionListCompressedHashCode"}) {
             ASSERT_TRUE(fields.contains(key)) << platform << " " << key;
             EXPECT_TRUE(fields.at(key).has_number_value()) << platform << " " << key;
         }

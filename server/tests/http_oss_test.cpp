@@ -16,8 +16,7 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-namespace
-{
+namespace {
 const char* const Host = "127.0.0.183";
 const char* const KeyId = "LTAItestkeyid00000000001";
 const char* const Secret = "testsecret00000000000000000001";
@@ -25,7 +24,8 @@ const char* const Secret = "testsecret00000000000000000001";
 std::string Base64(const unsigned char* data, size_t size)
 {
     std::string out(4 * ((size + 2) / 3) + 1, '\0');
-    out.resize(static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size))));
+    out.resize(static_cast<size_t>(
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size))));
     return out;
 }
 
@@ -36,8 +36,7 @@ std::string Md5Hex(const std::string& data)
     EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
     std::string hex;
     char byte[3];
-    for (unsigned int i = 0; i < length; ++i)
-    {
+    for (unsigned int i = 0; i < length; ++i) {
         std::snprintf(byte, sizeof byte, "%02X", digest[i]);
         hex += byte;
     }
@@ -50,7 +49,8 @@ std::string Authorization(const std::string& keyId, const std::string& secret, c
                           const std::string& contentType, const std::string& date, const std::string& resource,
                           const std::string& contentMd5 = "", const std::string& ossHeaders = "")
 {
-    const std::string toSign = verb + "\n" + contentMd5 + "\n" + contentType + "\n" + date + "\n" + ossHeaders + resource;
+    const std::string toSign =
+        verb + "\n" + contentMd5 + "\n" + contentType + "\n" + date + "\n" + ossHeaders + resource;
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     HMAC(EVP_sha1(), secret.data(), static_cast<int>(secret.size()),
@@ -76,7 +76,7 @@ std::string XmlCode(const std::string& body)
 
 class HttpOssTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         char pattern[] = "/tmp/zishi-oss-XXXXXX";
@@ -188,33 +188,58 @@ TEST_F(HttpOssTest, RefusedUploadsStoreNothingAndAnswerWithOssErrorXml)
         const char* code;
     };
     auto signedFor = [&](const std::string& signedResource, const std::string& when = Now()) {
-        return httplib::Headers{{"Date", when},
-                                {"Authorization", Authorization(KeyId, Secret, "PUT", "image/jpeg", when, signedResource)}};
+        return httplib::Headers{
+            {"Date", when}, {"Authorization", Authorization(KeyId, Secret, "PUT", "image/jpeg", when, signedResource)}};
     };
     const Case cases[] = {
         {"no signature", resource, {{"Date", date}}, jpeg, 403, "AccessDenied"},
-        {"wrong secret", resource,
-         {{"Date", date}, {"Authorization", Authorization(KeyId, "not-the-secret", "PUT", "image/jpeg", date, resource)}},
-         jpeg, 403, "SignatureDoesNotMatch"},
-        {"unknown key id", resource,
-         {{"Date", date}, {"Authorization", Authorization("someoneelse0000000000000", Secret, "PUT", "image/jpeg", date, resource)}},
-         jpeg, 403, "InvalidAccessKeyId"},
-        {"signed for another object", resource, signedFor("/brindlecove/stock/8.jpg"), jpeg, 403, "SignatureDoesNotMatch"},
-        {"signed as GET", resource,
+        {"wrong secret",
+         resource,
+         {{"Date", date},
+          {"Authorization", Authorization(KeyId, "not-the-secret", "PUT", "image/jpeg", date, resource)}},
+         jpeg,
+         403,
+         "SignatureDoesNotMatch"},
+        {"unknown key id",
+         resource,
+         {{"Date", date},
+          {"Authorization", Authorization("someoneelse0000000000000", Secret, "PUT", "image/jpeg", date, resource)}},
+         jpeg,
+         403,
+         "InvalidAccessKeyId"},
+        {"signed for another object", resource, signedFor("/brindlecove/stock/8.jpg"), jpeg, 403,
+         "SignatureDoesNotMatch"},
+        {"signed as GET",
+         resource,
          {{"Date", date}, {"Authorization", Authorization(KeyId, Secret, "GET", "image/jpeg", date, resource)}},
-         jpeg, 403, "SignatureDoesNotMatch"},
-        {"malformed authorization", resource, {{"Date", date}, {"Authorization", "Bearer abc"}}, jpeg, 403, "AccessDenied"},
-        {"no date", resource,
-         {{"Authorization", Authorization(KeyId, Secret, "PUT", "image/jpeg", "", resource)}}, jpeg, 403, "AccessDenied"},
+         jpeg,
+         403,
+         "SignatureDoesNotMatch"},
+        {"malformed authorization",
+         resource,
+         {{"Date", date}, {"Authorization", "Bearer abc"}},
+         jpeg,
+         403,
+         "AccessDenied"},
+        {"no date",
+         resource,
+         {{"Authorization", Authorization(KeyId, Secret, "PUT", "image/jpeg", "", resource)}},
+         jpeg,
+         403,
+         "AccessDenied"},
         {"date 16 minutes old", resource, signedFor(resource, Now(-16min)), jpeg, 403, "RequestTimeTooSkewed"},
         {"date 16 minutes ahead", resource, signedFor(resource, Now(16min)), jpeg, 403, "RequestTimeTooSkewed"},
         {"not a jpeg", resource, signedFor(resource), "\x89PNG\r\n\x1a\n not a jpeg", 400, "InvalidArgument"},
         {"empty body", resource, signedFor(resource), "", 400, "InvalidArgument"},
         {"too large", resource, signedFor(resource), jpeg + std::string(64 * 1024, 'x'), 400, "EntityTooLarge"},
+        {"far too large", resource, signedFor(resource), jpeg + std::string(8 * 1024 * 1024, 'x'), 400,
+         "EntityTooLarge"},
         {"other bucket", "/otherbucket/stock/7.jpg", signedFor("/otherbucket/stock/7.jpg"), jpeg, 404, "NoSuchBucket"},
         {"png key", "/brindlecove/stock/7.png", signedFor("/brindlecove/stock/7.png"), jpeg, 400, "InvalidObjectName"},
-        {"other folder", "/brindlecove/other/1.jpg", signedFor("/brindlecove/other/1.jpg"), jpeg, 400, "InvalidObjectName"},
-        {"dot segments", "/brindlecove/stock/../x", signedFor("/brindlecove/stock/../x"), jpeg, 400, "InvalidObjectName"},
+        {"other folder", "/brindlecove/other/1.jpg", signedFor("/brindlecove/other/1.jpg"), jpeg, 400,
+         "InvalidObjectName"},
+        {"dot segments", "/brindlecove/stock/../x", signedFor("/brindlecove/stock/../x"), jpeg, 400,
+         "InvalidObjectName"},
         {"encoded dot segments", "/brindlecove/stock/%2e%2e/7.jpg", signedFor("/brindlecove/stock/../7.jpg"), jpeg, 400,
          "InvalidObjectName"},
         {"name before digits", "/brindlecove/stock/a7.jpg", signedFor("/brindlecove/stock/a7.jpg"), jpeg, 400,
@@ -224,8 +249,7 @@ TEST_F(HttpOssTest, RefusedUploadsStoreNothingAndAnswerWithOssErrorXml)
     };
 
     httplib::Client client(Host, config.ossPort);
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         auto reply = client.Put(c.path.c_str(), c.headers, c.body, "image/jpeg");
         ASSERT_TRUE(reply) << c.name << ": " << httplib::to_string(reply.error());
         EXPECT_EQ(reply->status, c.status) << c.name << "\n" << reply->body;
@@ -264,8 +288,10 @@ TEST_F(HttpOssTest, ReadsArePublicUnlessConfiguredButABadSignatureIsAlwaysRefuse
     config.ossPublicRead = true;
     Start();
     EXPECT_EQ(client.Get("/brindlecove/stock/3.jpg")->status, 200);
-    auto forged = client.Get("/brindlecove/stock/3.jpg",
-                             {{"Date", date}, {"Authorization", Authorization(KeyId, "wrong", "GET", "", date, "/brindlecove/stock/3.jpg")}});
+    auto forged =
+        client.Get("/brindlecove/stock/3.jpg",
+                   {{"Date", date},
+                    {"Authorization", Authorization(KeyId, "wrong", "GET", "", date, "/brindlecove/stock/3.jpg")}});
     EXPECT_EQ(forged->status, 403);
     EXPECT_EQ(XmlCode(forged->body), "SignatureDoesNotMatch");
 }
@@ -279,13 +305,14 @@ TEST_F(HttpOssTest, WithoutConfiguredKeysAPairIsGeneratedOwnerOnlyAndKeptAcrossR
     Start();
 
     const fs::path file = fs::path(dir) / "oss-credentials";
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     std::ifstream in(file);
     std::string line, id, secret;
-    while (std::getline(in, line))
-    {
+    while (std::getline(in, line)) {
         if (line.starts_with("ZISHI_OSS_ACCESS_KEY_ID="))
             id = line.substr(24);
         if (line.starts_with("ZISHI_OSS_ACCESS_KEY_SECRET="))
@@ -300,9 +327,11 @@ TEST_F(HttpOssTest, WithoutConfiguredKeysAPairIsGeneratedOwnerOnlyAndKeptAcrossR
     EXPECT_EQ(services->OssAccessKeyId(), id);
     const std::string date = Now();
     httplib::Client client(Host, config.ossPort);
-    auto put = client.Put("/brindlecove/stock/5.jpg",
-                          {{"Date", date}, {"Authorization", Authorization(id, secret, "PUT", "image/jpeg", date, "/brindlecove/stock/5.jpg")}},
-                          Jpeg("5"), "image/jpeg");
+    auto put = client.Put(
+        "/brindlecove/stock/5.jpg",
+        {{"Date", date},
+         {"Authorization", Authorization(id, secret, "PUT", "image/jpeg", date, "/brindlecove/stock/5.jpg")}},
+        Jpeg("5"), "image/jpeg");
     ASSERT_TRUE(put);
     EXPECT_EQ(put->status, 200) << put->body;
 

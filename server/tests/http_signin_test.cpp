@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include "http/HttpLib.h"
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,13 +10,12 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 const char* const Host = "127.0.0.181";
 
 class HttpSignInTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         char pattern[] = "/tmp/zishi-signin-XXXXXX";
@@ -50,8 +49,7 @@ protected:
     {
         std::ifstream in(fs::path(dir) / "sms.log");
         std::string line, code;
-        while (std::getline(in, line))
-        {
+        while (std::getline(in, line)) {
             std::istringstream fields(line);
             std::string time, number, value;
             fields >> time >> number >> value;
@@ -114,8 +112,7 @@ TEST_F(HttpSignInTest, RefusalsArePlainChineseSentencesAndLoginFailuresAreAlways
                                    "/api/login?phone=123&code=" + code,
                                    "/api/login?phone=13700137000&code=" + code,
                                    "/api/login?phone=13900139000&code=%zz"};
-    for (const auto& target : refused)
-    {
+    for (const auto& target : refused) {
         auto reply = Get(target);
         ASSERT_TRUE(reply) << target;
         EXPECT_EQ(reply->status, 200) << target;
@@ -132,7 +129,7 @@ TEST_F(HttpSignInTest, StartFailsCleanlyWhenAPortIsTaken)
     EXPECT_NE(error.find("19899"), std::string::npos) << error;
 
     ServerConfig other = config;
-    other.apiPort = 19900;  // the content port is still the first instance's
+    other.apiPort = 19900; // the content port is still the first instance's
     HttpServices third(other, *auth);
     EXPECT_FALSE(third.Start(&error));
     EXPECT_NE(error.find("18898"), std::string::npos) << error;

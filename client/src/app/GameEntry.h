@@ -58,7 +58,7 @@ public:
     static inline fw::WebRequestComponent* WebRequest = nullptr;
 
     static inline BuiltinDataComponent* BuiltinData = nullptr;
-    static inline RpcComponent* RpcComponent = nullptr;
+    static inline ::RpcComponent* RpcComponent = nullptr;
     static inline GameDataComponent* GameData = nullptr;
     static inline ToastManagerComponent* ToastManager = nullptr;
     static inline QQuickItem* GuideObject = nullptr;

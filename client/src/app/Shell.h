@@ -4,17 +4,18 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 
 #include <memory>
 #include <vector>
 
 class QQmlEngine;
-class QQuickItem;
 class QQuickView;
 class QQuickWindow;
 
 namespace fw {
 class FrameworkComponent;
+class UIComponent;
 }
 
 class BuiltinDataComponent;
@@ -72,6 +73,7 @@ private:
     std::unique_ptr<QQuickWindow> m_HeadlessWindow;
     QPointer<QQuickItem> m_ContentRoot;
     std::vector<std::unique_ptr<fw::FrameworkComponent>> m_FrameworkComponents;
+    std::unique_ptr<fw::UIComponent> m_UI;
     std::unique_ptr<BuiltinDataComponent> m_BuiltinData;
     std::unique_ptr<RpcComponent> m_RpcComponent;
     std::unique_ptr<GameDataComponent> m_GameData;

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QQuickPaintedItem>
 
+// Whoever shows images usually wants the handle too.
 #include "engine/ImageElement.h"
 
 namespace engine {

@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 #include <QVariant>
 #include <algorithm>
+#include <optional>
 
 #include "engine/OpacityGroup.h"
 #include "engine/PointerHandlerItem.h"
@@ -21,18 +22,26 @@ struct ForwardingScope
     ~ForwardingScope() { --t_Forwarding; }
 };
 
+// A flag may be a property declared in QML or a dynamic one set from C++; property() reads both.
+std::optional<bool> ReadFlag(const QQuickItem* item, const char* name)
+{
+    const QVariant value = item->property(name);
+    return value.isValid() ? std::optional<bool>(value.toBool()) : std::nullopt;
+}
+
 bool BlocksRaycasts(const QQuickItem* item)
 {
-    const QVariant value = item->property(OpacityGroup::BlocksRaycastsProperty);
-    return !value.isValid() || value.toBool();
+    return ReadFlag(item, OpacityGroup::BlocksRaycastsProperty).value_or(true);
 }
 
 // Children in paint order: by z, ties in child order (what Qt Quick itself stacks by).
 QList<QQuickItem*> PaintOrder(const QQuickItem* item)
 {
     QList<QQuickItem*> children = item->childItems();
-    std::stable_sort(children.begin(), children.end(),
-                     [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+    const auto byZ = [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); };
+    // Most siblings share z 0; skip the sort's allocation for them.
+    if (!std::is_sorted(children.begin(), children.end(), byZ))
+        std::stable_sort(children.begin(), children.end(), byZ);
     return children;
 }
 
@@ -98,9 +107,8 @@ bool PointerRaycaster::IsRaycastTarget(const QQuickItem* item)
 {
     if (!item)
         return false;
-    const QVariant flag = item->property(RaycastTargetProperty);
-    if (flag.isValid())
-        return flag.toBool();
+    if (const std::optional<bool> flag = ReadFlag(item, RaycastTargetProperty))
+        return *flag;
     return item->acceptedMouseButtons() != Qt::NoButton;
 }
 

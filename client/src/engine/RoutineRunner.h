@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMetaObject>
-#include <QString>
 #include <map>
 #include <memory>
 

@@ -100,6 +100,9 @@ int TextElement::VisibleCharacterCount(const QString& value) const
         count += line.textLength();
     }
     layout.endLayout();
+    // Never end between the halves of a surrogate pair, so a cut never leaves half an emoji.
+    if (count > 0 && count < value.size() && value[count - 1].isHighSurrogate())
+        --count;
     return count;
 }
 

@@ -9,7 +9,7 @@ namespace fw {
 
 class LoadSceneDependencyAssetEventArgs : public GameEventArgs
 {
-public:
+  public:
     static constexpr int EventId = 403;
     int Id() const override { return EventId; }
 

@@ -9,7 +9,7 @@ namespace fw {
 
 class LoadSceneFailureEventArgs : public GameEventArgs
 {
-public:
+  public:
     static constexpr int EventId = 401;
     int Id() const override { return EventId; }
 

@@ -9,7 +9,7 @@ namespace fw {
 
 class LoadSceneSuccessEventArgs : public GameEventArgs
 {
-public:
+  public:
     static constexpr int EventId = 400;
     int Id() const override { return EventId; }
 

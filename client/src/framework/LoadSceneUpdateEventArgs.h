@@ -9,7 +9,7 @@ namespace fw {
 
 class LoadSceneUpdateEventArgs : public GameEventArgs
 {
-public:
+  public:
     static constexpr int EventId = 402;
     int Id() const override { return EventId; }
 

@@ -9,7 +9,7 @@ namespace fw {
 
 class PlaySoundFailureEventArgs : public GameEventArgs
 {
-public:
+  public:
     static constexpr int EventId = 801;
     int Id() const override { return EventId; }
 

@@ -85,8 +85,7 @@ ResourceComponent::ResourceComponent(QObject* parent) : FrameworkComponent(paren
     const QByteArray packaged = qgetenv("ZISHI_ASSETS");
     m_ReadOnlyPath = packaged.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/assets")
                                         : QString::fromLocal8Bit(packaged);
-    m_ReadWritePath =
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Resources");
+    m_ReadWritePath = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Resources");
     m_Workers.setMaxThreadCount(2);
     AttachClock(engine::FrameClock::Instance());
     AssetLoader::Set(this);
@@ -173,7 +172,8 @@ void ResourceComponent::LoadLocalVersionList() const
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly)) {
-        Log::Warning(QStringLiteral("Can not read local version list '%1': %2").arg(file.fileName(), file.errorString()));
+        Log::Warning(
+            QStringLiteral("Can not read local version list '%1': %2").arg(file.fileName(), file.errorString()));
         return;
     }
     QString error;
@@ -372,7 +372,9 @@ void ResourceComponent::UpdateVersionList(int versionListLength, int versionList
             failure(uri, error);
     };
     if (m_TargetResourceVersion < 0) {
-        Post([fail, uri] { fail(uri, QStringLiteral("The resource version is unknown; check the version list first.")); });
+        Post([fail, uri] {
+            fail(uri, QStringLiteral("The resource version is unknown; check the version list first."));
+        });
         return;
     }
     if (m_UpdatePrefixUri.isEmpty()) {
@@ -382,54 +384,53 @@ void ResourceComponent::UpdateVersionList(int versionListLength, int versionList
 
     const int version = m_TargetResourceVersion;
     QNetworkReply* reply = Download(uri, versionListCompressedLength, nullptr);
-    connect(reply, &QNetworkReply::finished, this,
-            [=, this] {
-                m_Replies.removeAll(reply);
-                reply->deleteLater();
-                if (reply->property("zishiTooLong").toBool()) {
-                    fail(uri, QStringLiteral("Version list is longer than %1 bytes.").arg(versionListCompressedLength));
-                    return;
-                }
-                if (reply->error() != QNetworkReply::NoError) {
-                    fail(uri, reply->errorString());
-                    return;
-                }
-                const QByteArray compressed = reply->readAll();
-                if (compressed.size() != versionListCompressedLength
-                    || ResourceManifest::HashCode(compressed) != versionListCompressedHashCode) {
-                    fail(uri, QStringLiteral("Version list compressed length or hash code does not match "
-                                             "(length %1, expected %2).")
-                                  .arg(compressed.size())
-                                  .arg(versionListCompressedLength));
-                    return;
-                }
-                QString error;
-                const std::optional<QByteArray> json = Decompress(compressed, versionListLength, &error);
-                if (!json || ResourceManifest::HashCode(*json) != versionListHashCode) {
-                    fail(uri, QStringLiteral("Version list can not be decompressed or its hash code does not match: %1")
-                                  .arg(error.isEmpty() ? QStringLiteral("hash code mismatch") : error));
-                    return;
-                }
-                std::optional<ResourceManifest> list = ResourceManifest::FromJson(*json, &error);
-                if (!list) {
-                    fail(uri, error);
-                    return;
-                }
-                if (list->InternalResourceVersion() != version) {
-                    fail(uri, QStringLiteral("Version list is for resource version %1, expected %2.")
-                                  .arg(list->InternalResourceVersion())
-                                  .arg(version));
-                    return;
-                }
-                if (!WriteFileAtomically(LocalVersionListPath(), *json, &error)) {
-                    fail(uri, error);
-                    return;
-                }
-                m_VersionList = std::move(list);
-                m_VersionListRead = true;
-                if (success)
-                    success(uri);
-            });
+    connect(reply, &QNetworkReply::finished, this, [=, this] {
+        m_Replies.removeAll(reply);
+        reply->deleteLater();
+        if (reply->property("zishiTooLong").toBool()) {
+            fail(uri, QStringLiteral("Version list is longer than %1 bytes.").arg(versionListCompressedLength));
+            return;
+        }
+        if (reply->error() != QNetworkReply::NoError) {
+            fail(uri, reply->errorString());
+            return;
+        }
+        const QByteArray compressed = reply->readAll();
+        if (compressed.size() != versionListCompressedLength ||
+            ResourceManifest::HashCode(compressed) != versionListCompressedHashCode) {
+            fail(uri, QStringLiteral("Version list compressed length or hash code does not match "
+                                     "(length %1, expected %2).")
+                          .arg(compressed.size())
+                          .arg(versionListCompressedLength));
+            return;
+        }
+        QString error;
+        const std::optional<QByteArray> json = Decompress(compressed, versionListLength, &error);
+        if (!json || ResourceManifest::HashCode(*json) != versionListHashCode) {
+            fail(uri, QStringLiteral("Version list can not be decompressed or its hash code does not match: %1")
+                          .arg(error.isEmpty() ? QStringLiteral("hash code mismatch") : error));
+            return;
+        }
+        std::optional<ResourceManifest> list = ResourceManifest::FromJson(*json, &error);
+        if (!list) {
+            fail(uri, error);
+            return;
+        }
+        if (list->InternalResourceVersion() != version) {
+            fail(uri, QStringLiteral("Version list is for resource version %1, expected %2.")
+                          .arg(list->InternalResourceVersion())
+                          .arg(version));
+            return;
+        }
+        if (!WriteFileAtomically(LocalVersionListPath(), *json, &error)) {
+            fail(uri, error);
+            return;
+        }
+        m_VersionList = std::move(list);
+        m_VersionListRead = true;
+        if (success)
+            success(uri);
+    });
 }
 
 void ResourceComponent::VerifyResources(VerifyResourcesCompleteCallback complete)

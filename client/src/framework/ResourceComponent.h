@@ -45,7 +45,7 @@ enum class CheckVersionListResult { NeedUpdate, Updated };
 class ResourceComponent : public FrameworkComponent, public IAssetLoader
 {
     Q_OBJECT
-public:
+  public:
     using InitResourcesCompleteCallback = std::function<void()>;
     using UpdateVersionListSuccessCallback = std::function<void(const QString& downloadUri)>;
     using UpdateVersionListFailureCallback =
@@ -126,7 +126,7 @@ public:
     // Drops queued loads without calling back and cancels downloads in progress.
     void Shutdown() override;
 
-private:
+  private:
     struct PendingLoad
     {
         quint64 sequence = 0;

@@ -37,7 +37,7 @@ struct ResourceManifestEntry
 // of the bytes, reinterpreted as a signed 32-bit integer.
 class ResourceManifest
 {
-public:
+  public:
     static constexpr int FormatVersion = 1;
 
     int InternalResourceVersion() const { return m_InternalResourceVersion; }
@@ -62,7 +62,7 @@ public:
     static qint32 HashCode(const QByteArray& bytes);
     static QString Sha256(const QByteArray& bytes);
 
-private:
+  private:
     int m_InternalResourceVersion = 0;
     QList<ResourceManifestEntry> m_Entries;
 };

@@ -38,8 +38,8 @@ QJsonObject ResourcePack::VersionInfoFields() const
     };
 }
 
-ResourcePack ResourcePackBuilder::Build(const QString& sourceDir, const QString& outputDir,
-                                        int internalResourceVersion, int compressionLevel)
+ResourcePack ResourcePackBuilder::Build(const QString& sourceDir, const QString& outputDir, int internalResourceVersion,
+                                        int compressionLevel)
 {
     ResourcePack pack;
     const QDir source(sourceDir);
@@ -53,8 +53,8 @@ ResourcePack ResourcePackBuilder::Build(const QString& sourceDir, const QString&
     while (it.hasNext()) {
         const QString path = it.next();
         const QString name = source.relativeFilePath(path);
-        if (ResourceManifest::IsSafeRelativeName(name) && !name.startsWith(QLatin1Char('.'))
-            && !name.contains(QStringLiteral("/.")))
+        if (ResourceManifest::IsSafeRelativeName(name) && !name.startsWith(QLatin1Char('.')) &&
+            !name.contains(QStringLiteral("/.")))
             names.append(name);
     }
     std::sort(names.begin(), names.end());

@@ -28,7 +28,7 @@ struct ResourcePack
 // `outputDir`, and the version list becomes "version.<internalResourceVersion>.dat" beside them.
 class ResourcePackBuilder
 {
-public:
+  public:
     static ResourcePack Build(const QString& sourceDir, const QString& outputDir, int internalResourceVersion,
                               int compressionLevel = 9);
 };

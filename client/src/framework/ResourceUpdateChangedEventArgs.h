@@ -8,7 +8,7 @@ namespace fw {
 
 class ResourceUpdateChangedEventArgs : public GameEventArgs
 {
-public:
+  public:
     static constexpr int EventId = 601;
     int Id() const override { return EventId; }
 

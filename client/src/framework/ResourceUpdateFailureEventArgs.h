@@ -9,7 +9,7 @@ namespace fw {
 // RetryCount < TotalRetryCount: the download starts again. Otherwise the file is given up for this update.
 class ResourceUpdateFailureEventArgs : public GameEventArgs
 {
-public:
+  public:
     static constexpr int EventId = 603;
     int Id() const override { return EventId; }
 

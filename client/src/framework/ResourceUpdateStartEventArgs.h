@@ -10,7 +10,7 @@ namespace fw {
 // before this one, so a failure with RetryCount < TotalRetryCount is followed by another start.
 class ResourceUpdateStartEventArgs : public GameEventArgs
 {
-public:
+  public:
     static constexpr int EventId = 600;
     int Id() const override { return EventId; }
 

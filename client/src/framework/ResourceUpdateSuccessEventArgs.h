@@ -8,7 +8,7 @@ namespace fw {
 
 class ResourceUpdateSuccessEventArgs : public GameEventArgs
 {
-public:
+  public:
     static constexpr int EventId = 602;
     int Id() const override { return EventId; }
 

@@ -63,9 +63,9 @@ bool SceneComponent::SceneIsLoaded(const QString& sceneAssetName) const
 
 bool SceneComponent::SceneIsLoading(const QString& sceneAssetName) const
 {
-    return m_Compiling.contains(sceneAssetName)
-           || std::any_of(m_Pending.begin(), m_Pending.end(),
-                          [&](const auto& l) { return l->assetName == sceneAssetName; });
+    return m_Compiling.contains(sceneAssetName) || std::any_of(m_Pending.begin(), m_Pending.end(), [&](const auto& l) {
+               return l->assetName == sceneAssetName;
+           });
 }
 
 bool SceneComponent::SceneIsUnloading(const QString& sceneAssetName) const
@@ -165,9 +165,9 @@ void SceneComponent::StartPending()
         IAssetLoader* loader = Loader();
         const QString path = loader ? loader->ResolvePath(loading->assetName) : QString();
         if (path.isEmpty()) {
-            FailLoad(loading, loader ? QStringLiteral("Scene asset name '%1' is invalid.").arg(loading->assetName)
-                                     : QStringLiteral("There is no asset loader for scene '%1'.")
-                                           .arg(loading->assetName));
+            FailLoad(loading, loader
+                                  ? QStringLiteral("Scene asset name '%1' is invalid.").arg(loading->assetName)
+                                  : QStringLiteral("There is no asset loader for scene '%1'.").arg(loading->assetName));
             continue;
         }
         if (!QFileInfo(path).isFile()) {
@@ -175,8 +175,8 @@ void SceneComponent::StartPending()
             continue;
         }
         const QString name = loading->assetName;
-        loading->component = new QQmlComponent(EnsureEngine(), QUrl::fromLocalFile(path),
-                                               QQmlComponent::Asynchronous, this);
+        loading->component =
+            new QQmlComponent(EnsureEngine(), QUrl::fromLocalFile(path), QQmlComponent::Asynchronous, this);
         m_Compiling.insert(name, loading);
         connect(loading->component, &QQmlComponent::progressChanged, this,
                 [this, name](qreal progress) { OnProgress(name, progress); });

@@ -31,7 +31,7 @@ class IAssetLoader;
 class SceneComponent : public FrameworkComponent
 {
     Q_OBJECT
-public:
+  public:
     explicit SceneComponent(QObject* parent = nullptr);
     ~SceneComponent() override;
 
@@ -64,7 +64,7 @@ public:
     void AttachClock(engine::FrameClock* clock);
     void Update(float elapseSeconds, float realElapseSeconds);
 
-private:
+  private:
     struct Loading
     {
         QString assetName;

@@ -31,12 +31,11 @@ void SoundAgent::EnsurePlayer()
     m_Player = std::make_unique<QMediaPlayer>();
     m_Player->setAudioOutput(m_Output.get());
     // A device that vanishes or a file the backend can not decode ends this sound only.
-    QObject::connect(m_Player.get(), &QMediaPlayer::errorOccurred, m_Player.get(),
-                     [this](QMediaPlayer::Error, const QString& text) {
-                         Log::Warning(QStringLiteral("Sound '%1' in group '%2' failed: %3")
-                                          .arg(m_AssetName, m_Group->Name(), text));
-                         Release();
-                     });
+    QObject::connect(
+        m_Player.get(), &QMediaPlayer::errorOccurred, m_Player.get(), [this](QMediaPlayer::Error, const QString& text) {
+            Log::Warning(QStringLiteral("Sound '%1' in group '%2' failed: %3").arg(m_AssetName, m_Group->Name(), text));
+            Release();
+        });
     QObject::connect(m_Player.get(), &QMediaPlayer::mediaStatusChanged, m_Player.get(),
                      [this](QMediaPlayer::MediaStatus status) {
                          if (status == QMediaPlayer::EndOfMedia && !m_Params.loop)

@@ -17,7 +17,7 @@ class SoundGroup;
 // so priorities, stops and fades behave alike on a silent machine.
 class SoundAgent
 {
-public:
+  public:
     SoundAgent(SoundGroup* group, int index);
     ~SoundAgent();
     SoundAgent(const SoundAgent&) = delete;
@@ -39,7 +39,7 @@ public:
     void Refresh();
     void Update(float realElapseSeconds);
 
-private:
+  private:
     void Release();
     void EnsurePlayer();
 

@@ -7,9 +7,9 @@
 #include "framework/PlaySoundSuccessEventArgs.h"
 #include "framework/SoundGroup.h"
 
+#include <QAudioDevice>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QAudioDevice>
 #include <QMediaDevices>
 #include <algorithm>
 

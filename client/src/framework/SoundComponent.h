@@ -29,7 +29,7 @@ class SoundGroup;
 class SoundComponent : public FrameworkComponent
 {
     Q_OBJECT
-public:
+  public:
     explicit SoundComponent(QObject* parent = nullptr);
     ~SoundComponent() override;
 
@@ -68,7 +68,7 @@ public:
     void AttachClock(engine::FrameClock* clock);
     void Update(float elapseSeconds, float realElapseSeconds);
 
-private:
+  private:
     struct PendingSound
     {
         int serialId = 0;

@@ -13,7 +13,7 @@ namespace fw {
 class SoundGroup : public QObject
 {
     Q_OBJECT
-public:
+  public:
     SoundGroup(const QString& name, int agentCount, QObject* parent = nullptr);
     ~SoundGroup() override;
 
@@ -38,7 +38,7 @@ public:
     void StopAll(float fadeOutSeconds);
     void Update(float realElapseSeconds);
 
-private:
+  private:
     QString m_Name;
     bool m_Mute = false;
     float m_Volume = 1;

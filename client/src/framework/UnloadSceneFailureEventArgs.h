@@ -9,7 +9,7 @@ namespace fw {
 
 class UnloadSceneFailureEventArgs : public GameEventArgs
 {
-public:
+  public:
     static constexpr int EventId = 405;
     int Id() const override { return EventId; }
 

@@ -9,7 +9,7 @@ namespace fw {
 
 class UnloadSceneSuccessEventArgs : public GameEventArgs
 {
-public:
+  public:
     static constexpr int EventId = 404;
     int Id() const override { return EventId; }
 

@@ -15,14 +15,13 @@ class QNetworkReply;
 
 namespace fw {
 
-
 // Plain HTTP requests whose results go to the event bus (WebRequestStart/Success/Failure), for code
 // that reacts to events rather than awaiting a reply. AddWebRequest returns the serial id at once;
 // a reply with a status outside 2xx, a network error and a time-out are failures.
 class WebRequestComponent : public FrameworkComponent
 {
     Q_OBJECT
-public:
+  public:
     explicit WebRequestComponent(QObject* parent = nullptr);
     ~WebRequestComponent() override;
 
@@ -43,7 +42,7 @@ public:
     void RemoveAllWebRequests();
     int WorkingWebRequestCount() const { return int(m_Working.size()); }
 
-private:
+  private:
     int Start(const QString& uri, const QByteArray* postData, std::any userData);
     void Finish(int serialId);
     void Fire(std::shared_ptr<GameEventArgs> args);

@@ -10,7 +10,7 @@ namespace fw {
 // Any request that did not end with a 2xx reply: network error, time-out, HTTP error status or abort.
 class WebRequestFailureEventArgs : public GameEventArgs
 {
-public:
+  public:
     static constexpr int EventId = 502;
     int Id() const override { return EventId; }
 

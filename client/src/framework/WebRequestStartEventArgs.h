@@ -9,7 +9,7 @@ namespace fw {
 
 class WebRequestStartEventArgs : public GameEventArgs
 {
-public:
+  public:
     static constexpr int EventId = 500;
     int Id() const override { return EventId; }
 

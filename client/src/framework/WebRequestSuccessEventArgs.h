@@ -10,7 +10,7 @@ namespace fw {
 
 class WebRequestSuccessEventArgs : public GameEventArgs
 {
-public:
+  public:
     static constexpr int EventId = 501;
     int Id() const override { return EventId; }
 

@@ -1,8 +1,44 @@
 #include "support/FakeHttpHost.h"
 
-#include <httplib.h>
+#include <QByteArray>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <stdexcept>
+
+namespace {
+
+const char* Reason(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+void SendAll(int fd, const std::string& data)
+{
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+        const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+} // namespace
 
 FakeHttpHost::FakeHttpHost(int port, std::string host) : m_Host(std::move(host)), m_Port(port) {}
 
@@ -13,63 +49,123 @@ FakeHttpHost::~FakeHttpHost()
 
 void FakeHttpHost::Start()
 {
-    if (m_Server)
+    if (m_Listener >= 0)
         return;
     {
         std::lock_guard lock(m_Mutex);
         m_Stopping = false;
     }
-    auto server = std::make_unique<httplib::Server>();
-    // One request per connection, so Stop() never waits on an idle keep-alive connection.
-    server->set_keep_alive_max_count(1);
-    server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-        const auto mark = req.target.find('?');
-        {
-            std::lock_guard lock(m_Mutex);
-            m_Requests.push_back(
-                Request{req.path, mark == std::string::npos ? std::string() : req.target.substr(mark + 1), req.target});
-        }
-        m_Changed.notify_all();
-
-        const RouteScript script = ScriptFor(req.path);
-        if (script.behaviour == Behaviour::Hang) {
-            WaitUntil(std::chrono::steady_clock::time_point::max());
-            res.status = 503;
-            return;
-        }
-        if (script.delay.count() > 0 && !WaitUntil(std::chrono::steady_clock::now() + script.delay)) {
-            res.status = 503;
-            return;
-        }
-        res.status = script.status;
-        if (script.behaviour == Behaviour::StallAfterHeaders) {
-            res.set_chunked_content_provider(script.contentType, [this](size_t, httplib::DataSink&) {
-                WaitUntil(std::chrono::steady_clock::time_point::max());
-                return false;
-            });
-            return;
-        }
-        res.set_content(script.body, script.contentType.c_str());
-    });
-    if (!server->bind_to_port(m_Host.c_str(), m_Port))
-        throw std::runtime_error("FakeHttpHost: cannot listen on " + m_Host + ":" + std::to_string(m_Port));
-    m_Server = std::move(server);
-    m_Thread = std::thread([this] { m_Server->listen_after_bind(); });
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(m_Port));
+    if (::inet_pton(AF_INET, m_Host.c_str(), &address.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0) {
+        const std::string reason = std::strerror(errno);
+        ::close(fd);
+        throw std::runtime_error("FakeHttpHost: cannot listen on " + m_Host + ":" + std::to_string(m_Port) + ": " +
+                                 reason);
+    }
+    m_Listener = fd;
+    m_Acceptor = std::thread([this] { AcceptLoop(); });
 }
 
 void FakeHttpHost::Stop()
 {
-    if (!m_Server)
+    if (m_Listener < 0)
         return;
     {
         std::lock_guard lock(m_Mutex);
         m_Stopping = true;
     }
     m_Changed.notify_all();
-    m_Server->stop();
-    if (m_Thread.joinable())
-        m_Thread.join();
-    m_Server.reset();
+    m_Acceptor.join();
+    std::vector<std::thread> connections;
+    {
+        std::lock_guard lock(m_Mutex);
+        connections.swap(m_Connections);
+    }
+    for (std::thread& t : connections)
+        t.join();
+    ::close(m_Listener);
+    m_Listener = -1;
+}
+
+void FakeHttpHost::AcceptLoop()
+{
+    for (;;) {
+        {
+            std::lock_guard lock(m_Mutex);
+            if (m_Stopping)
+                return;
+        }
+        pollfd p{m_Listener, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0)
+            continue;
+        const int client = ::accept4(m_Listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            continue;
+        std::lock_guard lock(m_Mutex);
+        m_Connections.emplace_back([this, client] {
+            Serve(client);
+            ::close(client);
+        });
+    }
+}
+
+void FakeHttpHost::Serve(int fd)
+{
+    std::string head;
+    char buffer[4096];
+    while (head.find("\r\n\r\n") == std::string::npos) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 20);
+        {
+            std::lock_guard lock(m_Mutex);
+            if (m_Stopping)
+                return;
+        }
+        if (ready <= 0)
+            continue;
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return;
+        head.append(buffer, static_cast<std::size_t>(n));
+    }
+    // "GET /path?query HTTP/1.1"
+    const std::size_t methodEnd = head.find(' ');
+    const std::size_t targetEnd = head.find(' ', methodEnd + 1);
+    if (methodEnd == std::string::npos || targetEnd == std::string::npos)
+        return;
+    const std::string target = head.substr(methodEnd + 1, targetEnd - methodEnd - 1);
+    const std::size_t mark = target.find('?');
+    const std::string rawPath = target.substr(0, mark);
+    const std::string path = QByteArray::fromPercentEncoding(QByteArray::fromStdString(rawPath)).toStdString();
+    {
+        std::lock_guard lock(m_Mutex);
+        m_Requests.push_back(Request{path, mark == std::string::npos ? std::string() : target.substr(mark + 1), target});
+    }
+    m_Changed.notify_all();
+
+    const RouteScript script = ScriptFor(path);
+    if (script.behaviour == Behaviour::Hang) {
+        WaitUntil(std::chrono::steady_clock::time_point::max());
+        return;
+    }
+    if (script.delay.count() > 0 && !WaitUntil(std::chrono::steady_clock::now() + script.delay))
+        return;
+
+    std::string response = "HTTP/1.1 " + std::to_string(script.status) + " " + Reason(script.status) + "\r\n" +
+                           "Content-Type: " + script.contentType + "\r\nConnection: close\r\n";
+    if (script.behaviour == Behaviour::StallAfterHeaders) {
+        SendAll(fd, response + "Content-Length: " + std::to_string(script.body.size() + 1) + "\r\n\r\n");
+        WaitUntil(std::chrono::steady_clock::time_point::max());
+        return;
+    }
+    SendAll(fd, response + "Content-Length: " + std::to_string(script.body.size()) + "\r\n\r\n" + script.body);
+    ::shutdown(fd, SHUT_WR);
 }
 
 void FakeHttpHost::Route(const std::string& path, int status, std::string body, std::string contentType)

@@ -13,13 +13,10 @@
 #include <thread>
 #include <vector>
 
-namespace httplib {
-class Server;
-}
-
-// A real HTTP server on loopback (the sign-in API on 9899, announcements on 8898) whose
-// answers the test scripts by path and which records every request it received.
-// A path without a route answers 404 with an empty body.
+// A real HTTP/1.1 server on loopback (the sign-in API on 9899, announcements on 8898) whose
+// answers the test scripts by path and which records every request it received. Kept to
+// plain sockets so a test controls every byte: when headers go out, or whether anything does.
+// One request per connection ("Connection: close"). A path without a route answers 404, empty.
 class FakeHttpHost
 {
 public:
@@ -71,6 +68,8 @@ private:
     };
 
     RouteScript ScriptFor(const std::string& path) const;
+    void AcceptLoop();
+    void Serve(int fd);
     // Waits until `deadline` or Stop(); returns false when stopped.
     bool WaitUntil(std::chrono::steady_clock::time_point deadline);
 
@@ -81,6 +80,7 @@ private:
     std::map<std::string, RouteScript> m_Routes;
     std::vector<Request> m_Requests;
     bool m_Stopping = false;
-    std::unique_ptr<httplib::Server> m_Server;
-    std::thread m_Thread;
+    int m_Listener = -1;
+    std::thread m_Acceptor;
+    std::vector<std::thread> m_Connections; // guarded by m_Mutex
 };

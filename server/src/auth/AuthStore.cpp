@@ -10,8 +10,7 @@
 
 #include "auth/Crypto.h"
 
-namespace
-{
+namespace {
 constexpr size_t CodeDigits = 6;
 constexpr size_t TokenBytes = 32;
 
@@ -41,8 +40,7 @@ void ReportStorageError(const char* operation, const std::exception& e)
 }
 } // namespace
 
-AuthStore::AuthStore(const ServerConfig& config)
-    : m_config(config)
+AuthStore::AuthStore(const ServerConfig& config) : m_config(config)
 {
     namespace fs = std::filesystem;
     fs::create_directories(config.dataDir);
@@ -91,8 +89,7 @@ std::optional<std::string> AuthStore::NormalizePhone(const std::string& phone)
         digits.remove_prefix(2);
     if (digits.size() != 11 || digits[0] != '1' || digits[1] < '3' || digits[1] > '9')
         return std::nullopt;
-    for (char c : digits)
-    {
+    for (char c : digits) {
         if (c < '0' || c > '9')
             return std::nullopt;
     }
@@ -118,24 +115,20 @@ bool AuthStore::DeliverSms(const std::string& phone, const std::string& code)
 AuthStore::SmsResult AuthStore::RequestCode(const std::string& rawPhone, std::string* refusal)
 {
     const auto phone = NormalizePhone(rawPhone);
-    if (!phone)
-    {
+    if (!phone) {
         SetRefusal(refusal, RefuseBadNumber);
         return SmsResult::BadNumber;
     }
 
     std::lock_guard lock(m_mutex);
-    try
-    {
+    try {
         const int64_t now = NowMs();
         {
             SQLite::Statement last(*m_db, "SELECT sent_at FROM sms_codes WHERE phone = ?");
             last.bind(1, *phone);
-            if (last.executeStep())
-            {
+            if (last.executeStep()) {
                 const int64_t waitMs = last.getColumn(0).getInt64() + m_config.smsResendInterval.count() - now;
-                if (waitMs > 0)
-                {
+                if (waitMs > 0) {
                     SetRefusal(refusal, "请" + std::to_string((waitMs + 999) / 1000) + "秒后再试");
                     return SmsResult::TooSoon;
                 }
@@ -143,8 +136,7 @@ AuthStore::SmsResult AuthStore::RequestCode(const std::string& rawPhone, std::st
         }
 
         const auto code = Crypto::RandomDigits(CodeDigits);
-        if (!code)
-        {
+        if (!code) {
             SetRefusal(refusal, RefuseBusy);
             return SmsResult::Error;
         }
@@ -159,43 +151,36 @@ AuthStore::SmsResult AuthStore::RequestCode(const std::string& rawPhone, std::st
         save.bind(5, m_config.smsMaxAttempts);
         save.exec();
         // Deliver before committing: a code the player never got must not block the next request.
-        if (!DeliverSms(*phone, *code))
-        {
+        if (!DeliverSms(*phone, *code)) {
             std::fprintf(stderr, "auth store: could not write the SMS stand-in file %s\n", m_smsLogPath.c_str());
             SetRefusal(refusal, RefuseBusy);
             return SmsResult::Error;
         }
         transaction.commit();
         return SmsResult::Sent;
-    }
-    catch (const std::exception& e)
-    {
+    } catch (const std::exception& e) {
         ReportStorageError("RequestCode", e);
         SetRefusal(refusal, RefuseBusy);
         return SmsResult::Error;
     }
 }
 
-std::optional<std::string> AuthStore::Login(const std::string& rawPhone, const std::string& code,
-                                            std::string* refusal)
+std::optional<std::string> AuthStore::Login(const std::string& rawPhone, const std::string& code, std::string* refusal)
 {
     const auto phone = NormalizePhone(rawPhone);
-    if (!phone)
-    {
+    if (!phone) {
         SetRefusal(refusal, RefuseBadNumber);
         return std::nullopt;
     }
 
     std::lock_guard lock(m_mutex);
-    try
-    {
+    try {
         const int64_t now = NowMs();
         SQLite::Transaction transaction(*m_db);
         SQLite::Statement find(*m_db, "SELECT code_hash, expires_at, attempts_left FROM sms_codes "
                                       "WHERE phone = ? AND code_hash IS NOT NULL");
         find.bind(1, *phone);
-        if (!find.executeStep())
-        {
+        if (!find.executeStep()) {
             SetRefusal(refusal, RefuseNoCode);
             return std::nullopt;
         }
@@ -210,22 +195,17 @@ std::optional<std::string> AuthStore::Login(const std::string& rawPhone, const s
             s.exec();
         };
 
-        if (now >= expiresAt)
-        {
+        if (now >= expiresAt) {
             burn();
             transaction.commit();
             SetRefusal(refusal, RefuseExpired);
             return std::nullopt;
         }
-        if (!Crypto::ConstantTimeEquals(storedHash, CodeHash(*phone, code)))
-        {
-            if (attemptsLeft <= 1)
-            {
+        if (!Crypto::ConstantTimeEquals(storedHash, CodeHash(*phone, code))) {
+            if (attemptsLeft <= 1) {
                 burn();
                 SetRefusal(refusal, RefuseBurnt);
-            }
-            else
-            {
+            } else {
                 SQLite::Statement s(*m_db, "UPDATE sms_codes SET attempts_left = ? WHERE phone = ?");
                 s.bind(1, attemptsLeft - 1);
                 s.bind(2, *phone);
@@ -237,8 +217,7 @@ std::optional<std::string> AuthStore::Login(const std::string& rawPhone, const s
         }
 
         const auto tokenBytes = Crypto::RandomBytes(TokenBytes);
-        if (!tokenBytes)
-        {
+        if (!tokenBytes) {
             SetRefusal(refusal, RefuseBusy);
             return std::nullopt;
         }
@@ -257,9 +236,7 @@ std::optional<std::string> AuthStore::Login(const std::string& rawPhone, const s
         save.exec();
         transaction.commit();
         return token;
-    }
-    catch (const std::exception& e)
-    {
+    } catch (const std::exception& e) {
         ReportStorageError("Login", e);
         SetRefusal(refusal, RefuseBusy);
         return std::nullopt;
@@ -271,16 +248,13 @@ std::optional<std::string> AuthStore::PhoneForToken(const std::string& token)
     if (token.empty())
         return std::nullopt;
     std::lock_guard lock(m_mutex);
-    try
-    {
+    try {
         SQLite::Statement find(*m_db, "SELECT phone, expires_at FROM sessions WHERE token_hash = ?");
         find.bind(1, Crypto::Sha256Hex(token));
         if (!find.executeStep() || find.getColumn(1).getInt64() <= NowMs())
             return std::nullopt;
         return find.getColumn(0).getString();
-    }
-    catch (const std::exception& e)
-    {
+    } catch (const std::exception& e) {
         ReportStorageError("PhoneForToken", e);
         return std::nullopt;
     }

@@ -9,8 +9,7 @@
 
 #include "ServerConfig.h"
 
-namespace SQLite
-{
+namespace SQLite {
 class Database;
 }
 
@@ -18,14 +17,8 @@ class Database;
 // session tokens. Codes and tokens are kept only as SHA-256 hashes in <dataDir>/auth.db. Thread-safe.
 class AuthStore
 {
-public:
-    enum class SmsResult
-    {
-        Sent,
-        BadNumber,
-        TooSoon,
-        Error
-    };
+  public:
+    enum class SmsResult { Sent, BadNumber, TooSoon, Error };
 
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
@@ -50,7 +43,7 @@ public:
 
     std::string SmsLogPath() const { return m_smsLogPath; }
 
-private:
+  private:
     int64_t NowMs() const;
     bool DeliverSms(const std::string& phone, const std::string& code);
 

@@ -16,21 +16,18 @@ std::optional<std::string> Crypto::RandomBytes(size_t count)
     return out;
 }
 
-namespace
-{
+namespace {
 // Rejection sampling keeps every symbol equally likely.
 std::optional<std::string> RandomFromAlphabet(size_t count, std::string_view alphabet)
 {
     const unsigned limit = 256 - (256 % alphabet.size());
     std::string out;
     out.reserve(count);
-    while (out.size() < count)
-    {
+    while (out.size() < count) {
         auto bytes = Crypto::RandomBytes(count * 2);
         if (!bytes)
             return std::nullopt;
-        for (unsigned char b : *bytes)
-        {
+        for (unsigned char b : *bytes) {
             if (b >= limit)
                 continue;
             out.push_back(alphabet[b % alphabet.size()]);
@@ -52,8 +49,7 @@ std::optional<std::string> Crypto::RandomAlphanumeric(size_t count)
     return RandomFromAlphabet(count, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
 }
 
-namespace
-{
+namespace {
 std::string Digest(const EVP_MD* md, std::string_view data)
 {
     unsigned char out[EVP_MAX_MD_SIZE];
@@ -87,8 +83,7 @@ std::string Crypto::Hex(std::string_view bytes)
     static const char digits[] = "0123456789abcdef";
     std::string out;
     out.reserve(bytes.size() * 2);
-    for (unsigned char b : bytes)
-    {
+    for (unsigned char b : bytes) {
         out.push_back(digits[b >> 4]);
         out.push_back(digits[b & 0x0f]);
     }
@@ -98,8 +93,8 @@ std::string Crypto::Hex(std::string_view bytes)
 std::string Crypto::Base64(std::string_view bytes)
 {
     std::vector<unsigned char> out(4 * ((bytes.size() + 2) / 3) + 1);
-    const int length =
-        EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    const int length = EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                                       static_cast<int>(bytes.size()));
     return std::string(reinterpret_cast<char*>(out.data()), static_cast<size_t>(length));
 }
 

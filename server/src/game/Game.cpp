@@ -1608,6 +1608,18 @@ int32_t Game::SeedStock(int32_t owner, const std::string& name, int32_t topicId,
     });
 }
 
+bool Game::EndPreparing(int32_t stockId)
+{
+    return Command([&](Tx& tx) -> int32_t {
+               auto it = m_stocks.find(stockId);
+               if (it == m_stocks.end() || it->second.row.status != Model::Preparing)
+                   return 0;
+               ListWord(tx, it->second, m_clock.NowMs());
+               tx.Stock(stockId);
+               return 1;
+           }) != 0;
+}
+
 // ---- views ----
 
 std::vector<Game::StockView> Game::Stocks() const

@@ -84,6 +84,8 @@ public:
     // A word that skips the review: for seeding the demo world only.
     int32_t SeedStock(int32_t owner, const std::string& name, int32_t topicId, const std::string& title,
                       const std::string& description);
+    // Lists a preparing word now instead of after the preparing period (demo seeding).
+    bool EndPreparing(int32_t stockId);
 
     // Read-only views for the bots and the tests.
     struct StockView

@@ -7,8 +7,7 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 constexpr std::array<std::string_view, 5> Platforms = {"Android", "IOS", "Windows", "MacOS", "Linux"};
 
 bool IsPublished(const std::vector<std::string>& segments)
@@ -53,8 +52,7 @@ std::optional<fs::path> ContentHost::Resolve(const std::string& urlPath) const
 
     std::vector<std::string> segments;
     size_t start = 1;
-    while (true)
-    {
+    while (true) {
         const size_t slash = urlPath.find('/', start);
         segments.push_back(urlPath.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
         if (!IsPlainSegment(segments.back()))
@@ -76,8 +74,7 @@ std::optional<fs::path> ContentHost::Resolve(const std::string& urlPath) const
         return std::nullopt;
     // A symlink may lead back into the folder; what it reaches must be published in its own right.
     std::vector<std::string> realSegments;
-    for (const auto& part : real.lexically_relative(*m_root))
-    {
+    for (const auto& part : real.lexically_relative(*m_root)) {
         realSegments.push_back(part.string());
         if (!IsPlainSegment(realSegments.back()))
             return std::nullopt;

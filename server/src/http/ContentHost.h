@@ -9,14 +9,16 @@
 // including whatever a symlink would reach outside the root, is not found.
 class ContentHost
 {
-public:
+  public:
     explicit ContentHost(const std::string& root);
 
     // urlPath is the decoded request path, beginning with '/'.
     std::optional<std::filesystem::path> Resolve(const std::string& urlPath) const;
 
+    bool HasRoot() const { return m_root.has_value(); }
+
     static std::string ContentTypeFor(const std::filesystem::path& file);
 
-private:
-    std::optional<std::filesystem::path> m_root;  // canonical; empty when the folder is missing
+  private:
+    std::optional<std::filesystem::path> m_root; // canonical; empty when the folder is missing
 };

@@ -17,11 +17,11 @@
 #include "http/OssSignature.h"
 #include "http/UrlCodec.h"
 
-namespace
-{
+namespace {
 // The API and the content host only take GET requests; anything bigger than this is not ours.
 constexpr size_t SmallPayload = 64 * 1024;
 constexpr size_t StreamChunk = 64 * 1024;
+constexpr uint64_t DrainLimit = 16 * 1024 * 1024;
 const char* const PlainText = "text/plain; charset=utf-8";
 
 struct OssError
@@ -29,21 +29,28 @@ struct OssError
     int status;
     std::string code;
     std::string message;
-    std::string stringToSign;  // echoed on a signature mismatch so a client can see what it got wrong
+    std::string stringToSign; // echoed on a signature mismatch so a client can see what it got wrong
 };
 
 std::string XmlEscape(const std::string& text)
 {
     std::string out;
-    for (char c : text)
-    {
-        switch (c)
-        {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out.push_back(c);
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out.push_back(c);
         }
     }
     return out;
@@ -100,10 +107,8 @@ ObjectTarget ParseTarget(const httplib::Request& req, const std::string& bucket)
 struct HttpServices::Impl
 {
     Impl(const ServerConfig& config, AuthStore& auth)
-        : config(config)
-        , auth(auth)
-        , content(config.contentDir)
-        , objects(config.dataDir, config.ossBucket, config.ossMaxObjectBytes)
+        : config(config), auth(auth), content(config.contentDir),
+          objects(config.dataDir, config.ossBucket, config.ossMaxObjectBytes)
     {
     }
 
@@ -164,8 +169,7 @@ void HttpServices::Impl::SetUpContent()
         std::error_code ec;
         const auto size = file ? std::filesystem::file_size(*file, ec) : 0;
         auto stream = file && !ec ? std::make_shared<std::ifstream>(*file, std::ios::binary) : nullptr;
-        if (!stream || !*stream)
-        {
+        if (!stream || !*stream) {
             res.status = 404;
             res.set_content("Not Found", PlainText);
             return;
@@ -190,8 +194,7 @@ void HttpServices::Impl::SetUpContent()
     });
 }
 
-void HttpServices::Impl::SendOssError(const httplib::Request& req, httplib::Response& res,
-                                      const OssError& error) const
+void HttpServices::Impl::SendOssError(const httplib::Request& req, httplib::Response& res, const OssError& error) const
 {
     const std::string requestId = NewRequestId();
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error>\n  <Code>" + XmlEscape(error.code) +
@@ -221,8 +224,7 @@ std::optional<OssError> HttpServices::Impl::Authorize(const httplib::Request& re
                                                       bool required) const
 {
     const std::string authorization = req.get_header_value("Authorization");
-    if (authorization.empty())
-    {
+    if (authorization.empty()) {
         if (required)
             return OssError{403, "AccessDenied", "Anonymous access is forbidden for this operation.", {}};
         return std::nullopt;
@@ -233,8 +235,8 @@ std::optional<OssError> HttpServices::Impl::Authorize(const httplib::Request& re
     const std::string keyId = authorization.substr(4, colon - 4);
     const std::string signature = authorization.substr(colon + 1);
     if (!Crypto::ConstantTimeEquals(keyId, credentials.accessKeyId))
-        return OssError{403, "InvalidAccessKeyId", "The OSS Access Key Id you provided does not exist in our records.",
-                        {}};
+        return OssError{
+            403, "InvalidAccessKeyId", "The OSS Access Key Id you provided does not exist in our records.", {}};
 
     const std::string date = req.get_header_value("Date");
     const auto when = OssSignature::ParseHttpDate(date);
@@ -242,27 +244,26 @@ std::optional<OssError> HttpServices::Impl::Authorize(const httplib::Request& re
         return OssError{403, "AccessDenied", "The Date header is missing or invalid.", {}};
 
     std::map<std::string, std::string> ossHeaders;
-    for (const auto& [name, value] : req.headers)
-    {
+    for (const auto& [name, value] : req.headers) {
         const std::string lower = Lower(name);
         if (!lower.starts_with("x-oss-"))
             continue;
         auto& joined = ossHeaders[lower];
         joined += (joined.empty() ? "" : ",") + Trim(value);
     }
-    const std::string stringToSign =
-        OssSignature::StringToSign(req.method, req.get_header_value("Content-MD5"),
-                                   req.get_header_value("Content-Type"), date, ossHeaders,
-                                   "/" + target.bucket + "/" + target.key);
+    const std::string stringToSign = OssSignature::StringToSign(req.method, req.get_header_value("Content-MD5"),
+                                                                req.get_header_value("Content-Type"), date, ossHeaders,
+                                                                "/" + target.bucket + "/" + target.key);
     if (!Crypto::ConstantTimeEquals(OssSignature::Sign(credentials.accessKeySecret, stringToSign), signature))
         return OssError{403, "SignatureDoesNotMatch",
-                        "The request signature we calculated does not match the signature you provided.",
-                        stringToSign};
+                        "The request signature we calculated does not match the signature you provided.", stringToSign};
 
     const auto skew = std::chrono::abs(std::chrono::system_clock::now() - *when);
     if (skew > config.ossMaxClockSkew)
-        return OssError{403, "RequestTimeTooSkewed",
-                        "The difference between the request time and the current time is too large.", {}};
+        return OssError{403,
+                        "RequestTimeTooSkewed",
+                        "The difference between the request time and the current time is too large.",
+                        {}};
     return std::nullopt;
 }
 
@@ -292,34 +293,34 @@ void HttpServices::Impl::HandlePut(const httplib::Request& req, httplib::Respons
     if (!error)
         error = Authorize(req, target, true);
     const auto maxBytes = static_cast<size_t>(objects.MaxObjectBytes());
-    if (!error && req.get_header_value_count("Content-Length") > 0 &&
-        req.get_header_value<uint64_t>("Content-Length") > maxBytes)
+    const uint64_t declared =
+        req.get_header_value_count("Content-Length") > 0 ? req.get_header_value<uint64_t>("Content-Length") : 0;
+    if (!error && declared > maxBytes)
         error = OssError{400, "EntityTooLarge", "Your proposed upload exceeds the maximum allowed size.", {}};
-    if (error)
-    {
-        // The body was not read, so this connection cannot carry another request.
-        res.set_header("Connection", "close");
+    if (error) {
+        // A client still sending its body only sees our answer if we take the body first; past the
+        // drain limit it is cheaper to drop the connection.
+        if (declared > DrainLimit || !reader([](const char*, size_t) { return true; }))
+            res.set_header("Connection", "close");
         return SendOssError(req, res, *error);
     }
 
     std::string body;
     bool tooLarge = false;
     const bool complete = reader([&](const char* data, size_t length) {
-        if (body.size() + length > maxBytes)
-        {
+        if (body.size() + length > maxBytes) {
             tooLarge = true;
             return false;
         }
         body.append(data, length);
         return true;
     });
-    if (tooLarge || !complete)
-    {
+    if (tooLarge || !complete) {
         res.set_header("Connection", "close");
-        return SendOssError(req, res,
-                            tooLarge ? OssError{400, "EntityTooLarge",
-                                                "Your proposed upload exceeds the maximum allowed size.", {}}
-                                     : OssError{400, "IncompleteBody", "The request body is incomplete.", {}});
+        return SendOssError(
+            req, res,
+            tooLarge ? OssError{400, "EntityTooLarge", "Your proposed upload exceeds the maximum allowed size.", {}}
+                     : OssError{400, "IncompleteBody", "The request body is incomplete.", {}});
     }
 
     const std::string contentMd5 = req.get_header_value("Content-MD5");
@@ -327,8 +328,7 @@ void HttpServices::Impl::HandlePut(const httplib::Request& req, httplib::Respons
         return SendOssError(req, res, {400, "InvalidDigest", "The Content-MD5 you specified is not valid.", {}});
 
     std::string etag;
-    switch (objects.Put(target.key, body, &etag))
-    {
+    switch (objects.Put(target.key, body, &etag)) {
     case ObjectStore::PutResult::Stored:
         res.set_header("x-oss-request-id", NewRequestId());
         res.set_header("ETag", etag);
@@ -340,8 +340,8 @@ void HttpServices::Impl::HandlePut(const httplib::Request& req, httplib::Respons
     case ObjectStore::PutResult::NotJpeg:
         return SendOssError(req, res, {400, "InvalidArgument", "Avatars must be JPEG images.", {}});
     case ObjectStore::PutResult::TooLarge:
-        return SendOssError(req, res, {400, "EntityTooLarge",
-                                       "Your proposed upload exceeds the maximum allowed size.", {}});
+        return SendOssError(req, res,
+                            {400, "EntityTooLarge", "Your proposed upload exceeds the maximum allowed size.", {}});
     case ObjectStore::PutResult::Failed:
         break;
     }
@@ -351,8 +351,9 @@ void HttpServices::Impl::HandlePut(const httplib::Request& req, httplib::Respons
 
 void HttpServices::Impl::SetUpObjectStore()
 {
-    // The reader below enforces the object limit with a proper error; this only bounds other methods.
-    oss.set_payload_max_length(static_cast<size_t>(config.ossMaxObjectBytes) + SmallPayload);
+    // HandlePut enforces the object limit with a proper error; this only bounds what is read at all.
+    oss.set_payload_max_length(std::max<size_t>(static_cast<size_t>(config.ossMaxObjectBytes), DrainLimit) +
+                               SmallPayload);
     oss.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { HandleGet(req, res); });
     oss.Put(".*", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
         HandlePut(req, res, reader);
@@ -366,14 +367,14 @@ void HttpServices::Impl::SetUpObjectStore()
         if (!res.body.empty())
             return;
         if (res.status == 413)
-            SendOssError(req, res, {413, "EntityTooLarge", "Your proposed upload exceeds the maximum allowed size.", {}});
+            SendOssError(req, res,
+                         {413, "EntityTooLarge", "Your proposed upload exceeds the maximum allowed size.", {}});
         else
             SendOssError(req, res, {res.status, "InvalidRequest", "The request could not be handled.", {}});
     });
 }
 
-HttpServices::HttpServices(const ServerConfig& config, AuthStore& auth)
-    : m_impl(std::make_unique<Impl>(config, auth))
+HttpServices::HttpServices(const ServerConfig& config, AuthStore& auth) : m_impl(std::make_unique<Impl>(config, auth))
 {
 }
 
@@ -400,8 +401,7 @@ bool HttpServices::Start(std::string* error)
         return false;
     };
 
-    if (!impl.routesReady)
-    {
+    if (!impl.routesReady) {
         std::string credentialError;
         auto credentials = OssCredentials::Resolve(impl.config, &credentialError);
         if (!credentials)
@@ -422,8 +422,7 @@ bool HttpServices::Start(std::string* error)
                     {&impl.contentServer, impl.config.contentPort, "content host"},
                     {&impl.oss, impl.config.ossPort, "object store"}};
 
-    for (const auto& service : services)
-    {
+    for (const auto& service : services) {
         // The library's default adds SO_REUSEPORT, which would let a second server share our ports
         // and take half the requests instead of failing to start.
         service.server->set_socket_options([](int sock) {
@@ -440,13 +439,20 @@ bool HttpServices::Start(std::string* error)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     m_lastError.clear();
+    if (!impl.content.HasRoot())
+        std::fprintf(stderr, "HTTP: content folder '%s' not found; the content host answers 404 to everything\n",
+                     impl.config.contentDir.c_str());
+    std::printf("HTTP: sign-in API on %s:%d, content host on %s:%d (%s), object store on %s:%d (bucket %s)\n",
+                impl.config.host.c_str(), impl.config.apiPort, impl.config.host.c_str(), impl.config.contentPort,
+                impl.config.contentDir.empty() ? "no folder" : impl.config.contentDir.c_str(), impl.config.host.c_str(),
+                impl.config.ossPort, impl.config.ossBucket.c_str());
+    std::fflush(stdout);
     return true;
 }
 
 void HttpServices::Stop()
 {
-    for (auto& [server, thread] : m_impl->running)
-    {
+    for (auto& [server, thread] : m_impl->running) {
         server->stop();
         if (thread.joinable())
             thread.join();

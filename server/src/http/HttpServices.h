@@ -13,7 +13,7 @@ class AuthStore;
 //   ossPort      object store for word avatars (OSS REST subset, path or virtual-host style)
 class HttpServices
 {
-public:
+  public:
     HttpServices(const ServerConfig& config, AuthStore& auth);
     ~HttpServices();
     HttpServices(const HttpServices&) = delete;
@@ -28,7 +28,7 @@ public:
     // The object store's access key id; its secret is never exposed.
     std::string OssAccessKeyId() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     std::string m_lastError;

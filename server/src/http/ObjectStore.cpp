@@ -14,8 +14,7 @@
 namespace fs = std::filesystem;
 
 ObjectStore::ObjectStore(const std::string& dataDir, const std::string& bucket, int64_t maxObjectBytes)
-    : m_root((fs::path(dataDir) / "objects" / bucket).string())
-    , m_maxObjectBytes(maxObjectBytes)
+    : m_root((fs::path(dataDir) / "objects" / bucket).string()), m_maxObjectBytes(maxObjectBytes)
 {
 }
 
@@ -44,8 +43,8 @@ ObjectStore::PutResult ObjectStore::Put(const std::string& key, const std::strin
         return PutResult::BadKey;
     if (static_cast<int64_t>(data.size()) > m_maxObjectBytes)
         return PutResult::TooLarge;
-    if (data.size() < 3 || static_cast<unsigned char>(data[0]) != 0xFF ||
-        static_cast<unsigned char>(data[1]) != 0xD8 || static_cast<unsigned char>(data[2]) != 0xFF)
+    if (data.size() < 3 || static_cast<unsigned char>(data[0]) != 0xFF || static_cast<unsigned char>(data[1]) != 0xD8 ||
+        static_cast<unsigned char>(data[2]) != 0xFF)
         return PutResult::NotJpeg;
 
     const fs::path target = PathFor(key);
@@ -59,8 +58,7 @@ ObjectStore::PutResult ObjectStore::Put(const std::string& key, const std::strin
     if (fd < 0)
         return PutResult::Failed;
     size_t written = 0;
-    while (written < data.size())
-    {
+    while (written < data.size()) {
         const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
         if (n <= 0)
             break;
@@ -68,8 +66,7 @@ ObjectStore::PutResult ObjectStore::Put(const std::string& key, const std::strin
     }
     // fsync before rename so a crash leaves the old avatar or the whole new one.
     const bool ok = written == data.size() && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), target.c_str()) != 0)
-    {
+    if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
         return PutResult::Failed;
     }

@@ -8,22 +8,15 @@
 // stock/<digits>.jpg exist, so a key can never name a path outside that folder.
 class ObjectStore
 {
-public:
+  public:
     struct Object
     {
         std::string data;
-        std::string etag;  // quoted MD5 hex of the content
+        std::string etag; // quoted MD5 hex of the content
         std::chrono::system_clock::time_point lastModified;
     };
 
-    enum class PutResult
-    {
-        Stored,
-        BadKey,
-        NotJpeg,
-        TooLarge,
-        Failed
-    };
+    enum class PutResult { Stored, BadKey, NotJpeg, TooLarge, Failed };
 
     ObjectStore(const std::string& dataDir, const std::string& bucket, int64_t maxObjectBytes);
 
@@ -36,7 +29,7 @@ public:
 
     int64_t MaxObjectBytes() const { return m_maxObjectBytes; }
 
-private:
+  private:
     std::string PathFor(const std::string& key) const;
 
     std::string m_root;

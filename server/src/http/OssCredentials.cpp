@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -11,8 +12,7 @@
 
 #include "auth/Crypto.h"
 
-namespace
-{
+namespace {
 // The lengths the client's object-store settings expect of a key pair.
 constexpr size_t IdLength = 24;
 constexpr size_t SecretLength = 30;
@@ -36,8 +36,7 @@ std::optional<OssCredentials> ReadFile(const std::string& path)
 {
     std::ifstream in(path);
     std::string id, secret, line;
-    while (std::getline(in, line))
-    {
+    while (std::getline(in, line)) {
         const size_t eq = line.find('=');
         if (eq == std::string::npos)
             continue;
@@ -58,8 +57,7 @@ std::string OssCredentials::FilePath(const ServerConfig& config)
 
 std::optional<OssCredentials> OssCredentials::Resolve(const ServerConfig& config, std::string* error)
 {
-    if (!config.ossAccessKeyId.empty() || !config.ossAccessKeySecret.empty())
-    {
+    if (!config.ossAccessKeyId.empty() || !config.ossAccessKeySecret.empty()) {
         if (auto pair = Pair(config.ossAccessKeyId, config.ossAccessKeySecret))
             return pair;
         SetError(error, "object store: set both the access key id and the access key secret, or neither");
@@ -68,18 +66,17 @@ std::optional<OssCredentials> OssCredentials::Resolve(const ServerConfig& config
 
     const char* envId = std::getenv(IdVariable);
     const char* envSecret = std::getenv(SecretVariable);
-    if (envId || envSecret)
-    {
+    if (envId || envSecret) {
         if (auto pair = Pair(envId ? envId : "", envSecret ? envSecret : ""))
             return pair;
-        SetError(error, std::string("object store: set both ") + IdVariable + " and " + SecretVariable + ", or neither");
+        SetError(error,
+                 std::string("object store: set both ") + IdVariable + " and " + SecretVariable + ", or neither");
         return std::nullopt;
     }
 
     const std::string path = FilePath(config);
     std::error_code ec;
-    if (std::filesystem::exists(path, ec))
-    {
+    if (std::filesystem::exists(path, ec)) {
         if (auto pair = ReadFile(path))
             return pair;
         SetError(error, "object store: " + path + " does not hold an access key pair");
@@ -88,32 +85,28 @@ std::optional<OssCredentials> OssCredentials::Resolve(const ServerConfig& config
 
     const auto id = Crypto::RandomAlphanumeric(IdLength);
     const auto secret = Crypto::RandomAlphanumeric(SecretLength);
-    if (!id || !secret)
-    {
+    if (!id || !secret) {
         SetError(error, "object store: the random generator failed");
         return std::nullopt;
     }
     std::filesystem::create_directories(config.dataDir, ec);
     // O_EXCL: two servers starting on one data folder must not overwrite each other's pair.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-    {
-        if (errno == EEXIST)
-        {
+    if (fd < 0) {
+        if (errno == EEXIST) {
             if (auto pair = ReadFile(path))
                 return pair;
         }
         SetError(error, "object store: cannot create " + path + ": " + std::strerror(errno));
         return std::nullopt;
     }
-    const std::string text =
-        std::string(IdVariable) + "=" + *id + "\n" + SecretVariable + "=" + *secret + "\n";
+    const std::string text = std::string(IdVariable) + "=" + *id + "\n" + SecretVariable + "=" + *secret + "\n";
     const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    if (::close(fd) != 0 || !written)
-    {
+    if (::close(fd) != 0 || !written) {
         ::unlink(path.c_str());
         SetError(error, "object store: cannot write " + path);
         return std::nullopt;
     }
+    std::printf("object store: generated an access key pair in %s\n", path.c_str());
     return OssCredentials{*id, *secret};
 }

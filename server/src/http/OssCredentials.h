@@ -11,7 +11,7 @@
 // launcher can source it and hand the pair to the demo client.
 class OssCredentials
 {
-public:
+  public:
     std::string accessKeyId;
     std::string accessKeySecret;
 

@@ -21,11 +21,9 @@ std::string OssSignature::Sign(const std::string& secret, const std::string& str
     return Crypto::Base64(Crypto::HmacSha1(secret, stringToSign));
 }
 
-namespace
-{
+namespace {
 constexpr const char* Days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr const char* Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr const char* Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 } // namespace
 
 std::optional<std::chrono::system_clock::time_point> OssSignature::ParseHttpDate(const std::string& text)
@@ -39,13 +37,12 @@ std::optional<std::chrono::system_clock::time_point> OssSignature::ParseHttpDate
         return std::nullopt;
     std::tm tm{};
     tm.tm_mon = -1;
-    for (int i = 0; i < 12; ++i)
-    {
+    for (int i = 0; i < 12; ++i) {
         if (std::string(month) == Months[i])
             tm.tm_mon = i;
     }
-    if (tm.tm_mon < 0 || mday < 1 || mday > 31 || year < 1970 || hour > 23 || minute > 59 || second > 60 ||
-        hour < 0 || minute < 0 || second < 0)
+    if (tm.tm_mon < 0 || mday < 1 || mday > 31 || year < 1970 || hour > 23 || minute > 59 || second > 60 || hour < 0 ||
+        minute < 0 || second < 0)
         return std::nullopt;
     tm.tm_mday = mday;
     tm.tm_year = year - 1900;

@@ -8,7 +8,7 @@
 // Version 1 request signatures of the OSS REST protocol.
 class OssSignature
 {
-public:
+  public:
     // ossHeaders: every x-oss-* header, names lower-cased (a std::map keeps them sorted as required).
     static std::string StringToSign(const std::string& verb, const std::string& contentMd5,
                                     const std::string& contentType, const std::string& date,

@@ -1,7 +1,6 @@
 #include "http/UrlCodec.h"
 
-namespace
-{
+namespace {
 int HexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -18,10 +17,8 @@ std::optional<std::string> UrlCodec::PercentDecode(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] != '%')
-        {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
             out.push_back(text[i]);
             continue;
         }
@@ -47,8 +44,7 @@ std::map<std::string, std::string> UrlCodec::ParseQuery(std::string_view target)
     const size_t fragment = query.find('#');
     if (fragment != std::string_view::npos)
         query = query.substr(0, fragment);
-    while (!query.empty())
-    {
+    while (!query.empty()) {
         const size_t amp = query.find('&');
         const std::string_view pair = query.substr(0, amp);
         query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);

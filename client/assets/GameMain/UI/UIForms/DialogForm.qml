@@ -1,0 +1,217 @@
+import QtQuick
+import Zishi.Engine 1.0
+import Zishi.Ui 1.0
+
+// The standard dialog: a dimmed backdrop that swallows every touch, a centred card with the title,
+// the message and one button row per mode. Labels hold dictionary keys; DialogForm writes the texts.
+DrawingLayer {
+    id: root
+    sortingOrder: 0
+
+    Rectangle {
+        objectName: "Backdrop"
+        anchors.fill: parent
+        color: Theme.scrim
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+        }
+    }
+
+    Repeater {
+        model: 3
+        Rectangle {
+            x: card.x - (index + 1) * 2
+            y: card.y + Theme.spacingSmall / 3 - (index + 1) * 2 + 4
+            width: card.width + (index + 1) * 4
+            height: card.height + (index + 1) * 4
+            radius: Theme.radius + (index + 1) * 2
+            color: Theme.shadow
+            opacity: 0.55 - index * 0.15
+        }
+    }
+
+    Rectangle {
+        id: card
+        objectName: "Card"
+        width: Theme.dialogWidth
+        height: content.implicitHeight + Theme.spacingLarge * 2
+        anchors.centerIn: parent
+        radius: Theme.radius
+        color: Theme.card
+
+        Column {
+            id: content
+            x: Theme.spacingLarge
+            y: Theme.spacingLarge
+            width: parent.width - Theme.spacingLarge * 2
+            spacing: Theme.spacing
+
+            Text {
+                objectName: "Title"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                color: Theme.ink
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.title
+                font.bold: true
+                visible: text.length > 0
+                text: ""
+            }
+
+            Text {
+                objectName: "Message"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                lineHeight: 1.25
+                color: Theme.secondary
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.body
+                text: ""
+            }
+
+            Rectangle {
+                width: parent.width
+                height: 2
+                color: Theme.divider
+            }
+
+            // Mode 1: confirm only.
+            Item {
+                objectName: "Mode1"
+                width: parent.width
+                height: visible ? Theme.touchTarget : 0
+
+                CommonButton {
+                    objectName: "ConfirmButton"
+                    anchors.fill: parent
+                    Rectangle { anchors.fill: parent; radius: Theme.radius; color: Theme.primary }
+                    Text {
+                        objectName: "Label"
+                        anchors.centerIn: parent
+                        color: Theme.onPrimary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.body
+                        font.bold: true
+                        text: "Dialog.ConfirmButton"
+                    }
+                }
+            }
+
+            // Mode 2: cancel beside confirm.
+            Item {
+                objectName: "Mode2"
+                width: parent.width
+                height: visible ? Theme.touchTarget : 0
+                visible: false
+
+                CommonButton {
+                    objectName: "CancelButton"
+                    width: (parent.width - Theme.spacing) / 2
+                    height: parent.height
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: Theme.radius
+                        color: Theme.card
+                        border.color: Theme.primary
+                        border.width: Theme.borderWidth
+                    }
+                    Text {
+                        objectName: "Label"
+                        anchors.centerIn: parent
+                        color: Theme.primary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.body
+                        text: "Dialog.CancelButton"
+                    }
+                }
+
+                CommonButton {
+                    objectName: "ConfirmButton"
+                    x: parent.width - width
+                    width: (parent.width - Theme.spacing) / 2
+                    height: parent.height
+                    Rectangle { anchors.fill: parent; radius: Theme.radius; color: Theme.primary }
+                    Text {
+                        objectName: "Label"
+                        anchors.centerIn: parent
+                        color: Theme.onPrimary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.body
+                        font.bold: true
+                        text: "Dialog.ConfirmButton"
+                    }
+                }
+            }
+
+            // Mode 3: confirm, the other choice, then cancel, stacked.
+            Column {
+                objectName: "Mode3"
+                width: parent.width
+                spacing: Theme.spacingSmall
+                visible: false
+
+                CommonButton {
+                    objectName: "ConfirmButton"
+                    width: parent.width
+                    height: Theme.touchTarget
+                    Rectangle { anchors.fill: parent; radius: Theme.radius; color: Theme.primary }
+                    Text {
+                        objectName: "Label"
+                        anchors.centerIn: parent
+                        color: Theme.onPrimary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.body
+                        font.bold: true
+                        text: "Dialog.ConfirmButton"
+                    }
+                }
+
+                CommonButton {
+                    objectName: "CancelButton"
+                    width: parent.width
+                    height: Theme.touchTarget
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: Theme.radius
+                        color: Theme.card
+                        border.color: Theme.divider
+                        border.width: Theme.borderWidth
+                    }
+                    Text {
+                        objectName: "Label"
+                        anchors.centerIn: parent
+                        color: Theme.secondary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.body
+                        text: "Dialog.CancelButton"
+                    }
+                }
+
+                CommonButton {
+                    objectName: "OtherButton"
+                    width: parent.width
+                    height: Theme.touchTarget
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: Theme.radius
+                        color: Theme.card
+                        border.color: Theme.primary
+                        border.width: Theme.borderWidth
+                    }
+                    Text {
+                        objectName: "Label"
+                        anchors.centerIn: parent
+                        color: Theme.primary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.body
+                        text: "Dialog.OtherButton"
+                    }
+                }
+            }
+        }
+    }
+}
