@@ -35,7 +35,7 @@ struct Example
     const char* other;
 };
 
-QString Run(const Example& e)
+QString Format(const Example& e)
 {
     switch (e.kind) {
     case Example::Money: return MoneyUtility::GetString(e.value);
@@ -73,10 +73,10 @@ TEST_F(FormatTest, SegmentedFormsInBothSteps)
     };
     for (const Example& e : examples) {
         localization.SetLanguage(fw::Language::ChineseSimplified);
-        EXPECT_EQ(Run(e), QString::fromUtf8(e.chinese)) << e.value;
+        EXPECT_EQ(Format(e), QString::fromUtf8(e.chinese)) << e.value;
         // Switching the language changes the step on the very next call: nothing is cached.
         localization.SetLanguage(fw::Language::English);
-        EXPECT_EQ(Run(e), QString::fromUtf8(e.other)) << e.value;
+        EXPECT_EQ(Format(e), QString::fromUtf8(e.other)) << e.value;
     }
 }
 

@@ -151,3 +151,28 @@ TEST(NodePath, ItemsOwnedButNotParentedVisuallyAreFound)
     EXPECT_EQ(NodePath::Children(&root).count(visual), 1);
     EXPECT_EQ(NodePath::FindComponent<QQuickItem>(&root, QStringLiteral("Visual")), visual);
 }
+
+TEST(NodePath, FindActiveIgnoresHiddenSubtrees)
+{
+    QQuickItem root;
+    // A pooled, hidden instance first, then the shown one with the same path.
+    auto* pooled = new QQuickItem(&root);
+    pooled->setObjectName("CommonListForm(Clone)");
+    auto* pooledItem = new QQuickItem(new QQuickItem(pooled));
+    pooledItem->setObjectName("Item");
+    pooled->setVisible(false);
+    auto* shown = new QQuickItem(&root);
+    shown->setObjectName("CommonListForm(Clone)");
+    auto* shownItem = new QQuickItem(shown);
+    shownItem->setObjectName("Item");
+
+    const QString path = QStringLiteral("CommonListForm(Clone)/Item");
+    EXPECT_EQ(NodePath::Find(&root, path), pooledItem);
+    EXPECT_EQ(NodePath::FindActive(&root, path), shownItem);
+    shown->setVisible(false);
+    EXPECT_EQ(NodePath::FindActive(&root, path), nullptr);
+    pooled->setVisible(true);
+    EXPECT_EQ(NodePath::FindActive(&root, path), pooledItem);
+    root.setVisible(false);
+    EXPECT_EQ(NodePath::FindActive(&root, QString()), nullptr);
+}

@@ -7,7 +7,6 @@
 #include "framework/DownloadComponent.h"
 #include "framework/EventComponent.h"
 #include "framework/FrameworkEntry.h"
-#include "framework/SettingComponent.h"
 
 namespace {
 

@@ -7,31 +7,41 @@ namespace engine {
 
 namespace {
 
-QQuickItem* FindSegments(QQuickItem* node, const QStringList& segments, qsizetype index);
+QQuickItem* FindSegments(QQuickItem* node, const QStringList& segments, qsizetype index, bool activeOnly);
 
 // Looks for segments[index] among the children of `node`, passing through unnamed children,
 // and continues with the rest of the path below every candidate until one matches in full.
-QQuickItem* FindAmongChildren(QQuickItem* node, const QStringList& segments, qsizetype index)
+QQuickItem* FindAmongChildren(QQuickItem* node, const QStringList& segments, qsizetype index, bool activeOnly)
 {
     const QString& name = segments[index];
     for (QQuickItem* child : NodePath::Children(node)) {
+        if (activeOnly && !child->isVisible())
+            continue;
         const QString childName = child->objectName();
         if (childName == name) {
-            if (QQuickItem* found = FindSegments(child, segments, index + 1))
+            if (QQuickItem* found = FindSegments(child, segments, index + 1, activeOnly))
                 return found;
         } else if (childName.isEmpty()) {
-            if (QQuickItem* found = FindAmongChildren(child, segments, index))
+            if (QQuickItem* found = FindAmongChildren(child, segments, index, activeOnly))
                 return found;
         }
     }
     return nullptr;
 }
 
-QQuickItem* FindSegments(QQuickItem* node, const QStringList& segments, qsizetype index)
+QQuickItem* FindSegments(QQuickItem* node, const QStringList& segments, qsizetype index, bool activeOnly)
 {
     if (index >= segments.size())
         return node;
-    return FindAmongChildren(node, segments, index);
+    return FindAmongChildren(node, segments, index, activeOnly);
+}
+
+QQuickItem* FindFrom(QQuickItem* root, const QString& path, bool activeOnly)
+{
+    if (!root || (activeOnly && !root->isVisible()))
+        return nullptr;
+    const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return FindSegments(root, segments, 0, activeOnly);
 }
 
 void CollectNamed(QQuickItem* node, QList<QQuickItem*>& out)
@@ -48,15 +58,22 @@ void CollectNamed(QQuickItem* node, QList<QQuickItem*>& out)
 
 QQuickItem* NodePath::Find(QQuickItem* root, const QString& path)
 {
-    if (!root)
-        return nullptr;
-    const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    return FindSegments(root, segments, 0);
+    return FindFrom(root, path, false);
 }
 
 QQuickItem* NodePath::Find(QQuickWindow* window, const QString& path)
 {
     return window ? Find(window->contentItem(), path) : nullptr;
+}
+
+QQuickItem* NodePath::FindActive(QQuickItem* root, const QString& path)
+{
+    return FindFrom(root, path, true);
+}
+
+QQuickItem* NodePath::FindActive(QQuickWindow* window, const QString& path)
+{
+    return window ? FindActive(window->contentItem(), path) : nullptr;
 }
 
 QString NodePath::Of(const QQuickItem* item, const QQuickItem* root)

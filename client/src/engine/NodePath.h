@@ -21,6 +21,11 @@ public:
     // Searches from the window's content item.
     static QQuickItem* Find(QQuickWindow* window, const QString& path);
 
+    // Like Find, but hidden items and everything under them do not count, the way a lookup of
+    // active objects works: a closed, pooled form or an unselected tab is not found until shown.
+    static QQuickItem* FindActive(QQuickItem* root, const QString& path);
+    static QQuickItem* FindActive(QQuickWindow* window, const QString& path);
+
     template <class T> static T* FindComponent(QQuickItem* root, const QString& path)
     {
         return qobject_cast<T*>(Find(root, path));

@@ -24,8 +24,8 @@ public:
     bool Interactable() const;
     void SetInteractable(bool on);
 
-    // When false, the pointer ray cast skips the whole subtree (kept as the item's dynamic
-    // property "blocksRaycasts").
+    // When false, the pointer ray cast skips the whole subtree. Kept in the item's property
+    // "blocksRaycasts", which a layout may also declare in QML.
     bool BlocksRaycasts() const;
     void SetBlocksRaycasts(bool on);
 

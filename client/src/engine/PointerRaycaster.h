@@ -23,8 +23,8 @@ public:
     static std::vector<QQuickItem*> RaycastAll(QQuickItem* root, QPointF scenePos);
     static std::vector<QQuickItem*> RaycastAll(QQuickWindow* window, QPointF scenePos);
 
-    // Pointer-receiving: accepts some mouse button, unless the dynamic property "raycastTarget"
-    // says otherwise (true makes any item a target, false hides an accepting one).
+    // Pointer-receiving: accepts some mouse button, unless a property "raycastTarget" (declared in
+    // QML or set from C++) says otherwise: true makes any item a target, false hides an accepting one.
     static bool IsRaycastTarget(const QQuickItem* item);
 
     // Press, Release and Move deliver real mouse events in the target's coordinates (Move with

@@ -13,7 +13,8 @@ namespace fw {
 namespace {
 
 constexpr int MaxIndex = 1000000;
-constexpr int MaxWidth = 1000000;
+// Far beyond any screen text, and small enough that a hostile dictionary text cannot exhaust memory.
+constexpr int MaxWidth = 10000;
 constexpr int MaxPrecision = 99;
 
 // A finite non-negative value as its significant decimal digits and the position of the decimal

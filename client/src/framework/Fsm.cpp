@@ -37,7 +37,8 @@ bool Fsm::AddState(std::unique_ptr<ProcedureBase> state)
         Log::Error(QStringLiteral("Procedure is invalid."));
         return false;
     }
-    if (GetState(typeid(*state))) {
+    const ProcedureBase& added = *state;
+    if (GetState(typeid(added))) {
         Log::Error(QStringLiteral("Procedure '%1' is already added.").arg(TypeName(state.get())));
         return false;
     }
@@ -66,9 +67,11 @@ bool Fsm::Start(std::type_index type)
 
 ProcedureBase* Fsm::GetState(std::type_index type) const
 {
-    for (const auto& s : m_States)
-        if (std::type_index(typeid(*s)) == type)
+    for (const auto& s : m_States) {
+        const ProcedureBase& state = *s;
+        if (std::type_index(typeid(state)) == type)
             return s.get();
+    }
     return nullptr;
 }
 

@@ -39,7 +39,7 @@ class SoundComponent : public FrameworkComponent
     void SetAssetLoader(IAssetLoader* loader) { m_Loader = loader; }
     void SetEventComponent(EventComponent* events) { m_Events = events; }
 
-    // False when no audio output was found (or playback failed for want of one).
+    // False when no audio output was found; then every sound plays silently.
     bool AudioAvailable() const { return m_AudioAvailable; }
     // Forces silent playback on or off; for tests and a "no sound" command line.
     void SetAudioAvailable(bool available);

@@ -39,9 +39,11 @@ int WebRequestComponent::AddWebRequest(const QString& webRequestUri, const QByte
 int WebRequestComponent::Start(const QString& uri, const QByteArray* postData, std::any userData)
 {
     const int serialId = ++m_NextSerialId;
-    const QUrl url(uri, QUrl::StrictMode);
+    const QUrl url(uri);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    // Only web addresses: a file: or other scheme from a downloaded text must not reach local resources.
+    if (!url.isValid() || url.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         auto failure = std::make_shared<WebRequestFailureEventArgs>();
         failure->SerialId = serialId;
         failure->Uri = uri;

@@ -1,0 +1,101 @@
+#include "app/GameEntry.h"
+#include "app/SoundExtension.h"
+#include "engine/Log.h"
+#include "framework/SettingComponent.h"
+#include "framework/SoundComponent.h"
+#include "framework/SoundGroup.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool LogHas(const QString& text)
+{
+    for (const QString& line : Log::LastLines(100))
+        if (line.contains(text))
+            return true;
+    return false;
+}
+
+class SoundExtensionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        settings = std::make_unique<fw::SettingComponent>(SettingsPath());
+        sound = std::make_unique<fw::SoundComponent>();
+        sound->SetAudioAvailable(false);
+        sound->AddSoundGroup(QStringLiteral("Music"), 1);
+        GameEntry::Setting = settings.get();
+        GameEntry::Sound = sound.get();
+        Log::ClearHistory();
+    }
+    void TearDown() override
+    {
+        GameEntry::Setting = nullptr;
+        GameEntry::Sound = nullptr;
+    }
+    QString SettingsPath() const { return dir.filePath(QStringLiteral("preferences.ini")); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<fw::SettingComponent> settings;
+    std::unique_ptr<fw::SoundComponent> sound;
+};
+
+TEST_F(SoundExtensionTest, GroupChangesAreAppliedStoredAndSaved)
+{
+    SoundExtension::Mute(QStringLiteral("Music"), true);
+    SoundExtension::SetVolume(QStringLiteral("Music"), 0.3f);
+
+    EXPECT_TRUE(sound->GetSoundGroup(QStringLiteral("Music"))->Mute());
+    EXPECT_FLOAT_EQ(SoundExtension::GetVolume(QStringLiteral("Music")), 0.3f);
+    EXPECT_TRUE(SoundExtension::IsMuted(QStringLiteral("Music")));
+
+    // Saved, not just held: a fresh component on the same file reads the values back.
+    fw::SettingComponent reread(SettingsPath());
+    reread.Load();
+    EXPECT_TRUE(reread.GetBool(QStringLiteral("Setting.MusicMuted"), false));
+    EXPECT_FLOAT_EQ(reread.GetFloat(QStringLiteral("Setting.MusicVolume"), 1.0f), 0.3f);
+}
+
+TEST_F(SoundExtensionTest, GroupThatDoesNotExistChangesNoSettingAndOnlyWarns)
+{
+    struct Case
+    {
+        QString group;
+        QString warning;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Voice"), QStringLiteral("Sound group 'Voice' is invalid.")},
+        {QString(), QStringLiteral("Sound group is invalid.")},
+    };
+    for (const Case& c : cases)
+    {
+        Log::ClearHistory();
+        SoundExtension::Mute(c.group, true);
+        SoundExtension::SetVolume(c.group, 0.5f);
+        EXPECT_TRUE(SoundExtension::IsMuted(c.group));
+        EXPECT_EQ(SoundExtension::GetVolume(c.group), 0.0f);
+        EXPECT_TRUE(LogHas(c.warning)) << c.group.toStdString();
+        EXPECT_EQ(settings->Count(), 0) << c.group.toStdString();
+    }
+    EXPECT_FALSE(sound->GetSoundGroup(QStringLiteral("Music"))->Mute());
+
+    fw::SettingComponent reread(SettingsPath());
+    reread.Load();
+    EXPECT_EQ(reread.Count(), 0);
+}
+
+TEST_F(SoundExtensionTest, UnknownTableIdsWarnAndPlayNothing)
+{
+    EXPECT_FALSE(SoundExtension::PlayMusic(7));
+    EXPECT_TRUE(LogHas(QStringLiteral("Can not load music '7' from data table.")));
+    EXPECT_FALSE(SoundExtension::PlaySound(8));
+    EXPECT_TRUE(LogHas(QStringLiteral("Can not load sound '8' from data table.")));
+    EXPECT_FALSE(SoundExtension::PlayUISound(9));
+    EXPECT_TRUE(LogHas(QStringLiteral("Can not load UI sound '9' from data table.")));
+}
+
+} // namespace

@@ -1,0 +1,563 @@
+#include <gtest/gtest.h>
+
+#include "game/Money.h"
+#include "game/ResultCode.h"
+#include "support/GameWorld.h"
+
+namespace
+{
+std::vector<int32_t> Players(GameWorld& w, int from, int count)
+{
+    std::vector<int32_t> ids;
+    for (int i = from; i < from + count; ++i)
+        ids.push_back(w.Player(i));
+    return ids;
+}
+}  // namespace
+
+TEST(Money, FeeIsTheTotalInThousandthsRoundedHalfToEven)
+{
+    struct Case
+    {
+        int64_t total, fee;
+    } cases[] = {{0, 0}, {499, 0}, {500, 0}, {501, 1}, {1499, 1}, {1500, 2}, {2500, 2}, {3500, 4}, {250'000, 250}};
+    for (auto c : cases)
+        EXPECT_EQ(Money::Fee(c.total), c.fee) << c.total;
+    // Charged fill by fill, the parts add up to the fee of the whole.
+    EXPECT_EQ(Money::FeeIncrement(0, 500) + Money::FeeIncrement(500, 1000), Money::Fee(1500));
+}
+
+TEST(Accounts, FirstSignInGrantsTheStartingMoneyOnce)
+{
+    GameWorld w;
+    int32_t a = w.game->SignIn("13800001111");
+    int32_t b = w.game->SignIn("13800002222");
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 2);
+    EXPECT_EQ(w.game->SignIn("13800001111"), a);
+    auto info = w.Info(a);
+    EXPECT_EQ(info.name(), "词友1");
+    EXPECT_EQ(info.balance(), 2'000'000);
+    EXPECT_EQ(info.assets(), 2'000'000);
+    EXPECT_EQ(info.canwatchad(), 1);
+    EXPECT_EQ(w.game->MoneyTotals().granted, 4'000'000);
+    EXPECT_EQ(w.game->Audit(), "");
+}
+
+TEST(Words, CreationChecksEachFieldWithItsOwnCode)
+{
+    GameWorld w;
+    struct Case
+    {
+        const char* what;
+        std::string name;
+        int32_t topic;
+        std::string title;
+        int32_t code;
+    } cases[] = {
+        {"empty name", "", 101, "t", ResultCode::Param},
+        {"nine characters", "一二三四五六七八九", 101, "t", ResultCode::Param},
+        {"a space", "风 华", 101, "t", ResultCode::CharacterNotAllow},
+        {"an ideographic space", "风\u3000华", 101, "t", ResultCode::CharacterNotAllow},
+        {"a control character", "风\x01华", 101, "t", ResultCode::CharacterNotAllow},
+        {"a zero-width space", "风\u200B华", 101, "t", ResultCode::CharacterNotAllow},
+        {"broken UTF-8", "\xE9\xA3", 101, "t", ResultCode::CharacterNotAllow},
+        {"a section, not a topic", "风华", 1, "t", ResultCode::Param},
+        {"an unknown topic", "风华", 9999, "t", ResultCode::Param},
+        {"a title too long", "风华", 101, std::string(33, 'x'), ResultCode::Param},
+        {"a control character in the title", "风华", 101, "a\x1b[2Jb", ResultCode::CharacterNotAllow},
+    };
+    int32_t p = w.Player(1);
+    for (const auto& c : cases)
+    {
+        pb::SetStockForm f;
+        f.set_name(c.name);
+        f.set_topicid(c.topic);
+        f.set_title(c.title);
+        EXPECT_EQ(w.game->CreateStock(p, f), c.code) << c.what;
+    }
+    EXPECT_TRUE(w.game->Stocks().empty());
+
+    pb::SetStockForm ok;
+    ok.set_name("一二三四五六七八");
+    ok.set_topicid(101);
+    EXPECT_EQ(w.game->CreateStock(p, ok), 0);
+    ok.set_name("另一个");
+    EXPECT_EQ(w.game->CreateStock(p, ok), ResultCode::NoTimes) << "one word a day";
+    ok.set_name("一二三四五六七八");
+    EXPECT_EQ(w.game->CreateStock(w.Player(2), ok), ResultCode::NameExists);
+    w.NextDay();
+    ok.set_name("另一个");
+    EXPECT_EQ(w.game->CreateStock(p, ok), 0) << "a new day allows a new word";
+}
+
+TEST(Words, ReviewListsOrRejectsAfterTheDelay)
+{
+    GameWorld w;
+    pb::SetStockForm f;
+    f.set_topicid(101);
+    f.set_name("好词");
+    ASSERT_EQ(w.game->CreateStock(w.Player(1), f), 0);
+    f.set_name("含禁词的");
+    ASSERT_EQ(w.game->CreateStock(w.Player(2), f), 0);
+    EXPECT_EQ(w.Status(1), 0);
+    EXPECT_EQ(w.Claim(w.Player(3), 1, 10, 100), ResultCode::StockNotClaimable) << "not before review";
+    w.Advance(w.Config().reviewDelay);
+    EXPECT_EQ(w.Status(1), 1);
+    EXPECT_EQ(w.Status(2), 6);
+    pb::StockBriefPage board;
+    pb::BoardPager bp;
+    bp.set_board(1);
+    bp.set_topic(-1);
+    w.game->GetTopicStock(bp, &board);
+    ASSERT_EQ(board.content_size(), 1) << "a rejected word is on no board";
+    pb::MessagePage msg;
+    w.game->GetMessages(w.Player(2), 0, &msg);
+    EXPECT_NE(msg.content().content().find("未通过审核"), std::string::npos);
+}
+
+TEST(Words, OnlyTheOwnerEdits)
+{
+    GameWorld w;
+    int32_t owner = w.Player(1);
+    int32_t id = w.NewWord(owner, "词条");
+    pb::SetStockForm f;
+    f.set_id(id);
+    f.set_topicid(202);
+    f.set_title("新标题");
+    f.set_description("新描述");
+    f.set_name("改名");
+    EXPECT_EQ(w.game->EditStock(w.Player(2), f), ResultCode::Param);
+    f.set_id(999);
+    EXPECT_EQ(w.game->EditStock(owner, f), ResultCode::TargetNotFound);
+    f.set_id(id);
+    EXPECT_EQ(w.game->EditStock(owner, f), 0);
+    auto d = w.Detail(owner, id);
+    EXPECT_EQ(d.stock().name(), "词条") << "the name never changes";
+    EXPECT_EQ(d.stock().topicid(), 202);
+    EXPECT_EQ(d.stock().followername(), "新标题");
+    EXPECT_EQ(d.stock().description(), "新描述");
+}
+
+TEST(Claims, RefusalsNameTheReason)
+{
+    GameWorld w;
+    int32_t id = w.NewWord(w.Player(0), "申购");
+    auto ps = Players(w, 1, 10);
+    EXPECT_EQ(w.Claim(ps[0], id, 10, 99), ResultCode::Param) << "price must be the claim price";
+    EXPECT_EQ(w.Claim(ps[0], id, 0), ResultCode::Param);
+    EXPECT_EQ(w.Claim(ps[0], id, -5), ResultCode::Param);
+    EXPECT_EQ(w.Claim(ps[0], 777, 10, 100), ResultCode::TargetNotFound);
+    EXPECT_EQ(w.Claim(ps[0], id, 3000), 0);
+    EXPECT_EQ(w.Detail(ps[0], id).canclaim(), 2000);
+    EXPECT_EQ(w.Claim(ps[0], id, 2001), ResultCode::StockClaimLimit);
+    EXPECT_EQ(w.Info(ps[0]).pendingbalance(), 300'000);
+    EXPECT_EQ(w.Info(ps[0]).assets(), 2'000'000) << "money held by a claim still counts";
+
+    // A player who gave most of the money away cannot pay for 5000 shares.
+    EXPECT_EQ(w.game->GiveMoney(ps[1], ps[2], 1'600'000), 0);
+    EXPECT_EQ(w.Claim(ps[1], id, 5000), ResultCode::MoneyNotEnough);
+
+    for (int i = 2; i < 10; ++i)
+        ASSERT_EQ(w.Claim(ps[i], id, 5000), 0);
+    // 3000 + 8 * 5000 = 43000 subscribed; 7000 left before the target.
+    EXPECT_EQ(w.Detail(ps[0], id).restclaim(), 7000);
+    EXPECT_EQ(w.Claim(ps[0], id, 2000), 0);
+    int32_t late = w.Player(20);
+    EXPECT_EQ(w.Claim(late, id, 5001), ResultCode::StockClaimNotEnough);
+    EXPECT_EQ(w.game->Audit(), "");
+}
+
+TEST(Claims, AWordRaisesFundsPreparesAndListsWithTheSharesDelivered)
+{
+    GameWorld w;
+    int32_t owner = w.Player(0);
+    int32_t id = w.NewWord(owner, "上市");
+    auto ps = Players(w, 1, 10);
+    for (int32_t p : ps)
+        ASSERT_EQ(w.Claim(p, id, 5000), 0);
+    EXPECT_EQ(w.Status(id), 3) << "50,000 subscribed moves it to preparing";
+    auto d = w.Detail(ps[0], id);
+    EXPECT_EQ(d.restclaim(), 50'000);
+    EXPECT_EQ(d.canclaim(), 5000) << "the preparing phase has its own per-player limit";
+    ASSERT_EQ(w.Claim(ps[0], id, 1000), 0);
+    EXPECT_EQ(w.Claim(ps[0], id, 1, 100), 0);
+
+    w.Advance(w.Config().preparingPeriod - std::chrono::milliseconds(1));
+    EXPECT_EQ(w.Status(id), 3);
+    w.Advance(std::chrono::milliseconds(1));
+    d = w.Detail(ps[0], id);
+    EXPECT_EQ(d.stock().status(), 4);
+    EXPECT_EQ(d.myamount(), 6001);
+    EXPECT_EQ(d.stock().circulatingamount(), 51'001);
+    EXPECT_EQ(d.stock().price(), 100);
+    EXPECT_EQ(d.stock().shareholders(), 10);
+    EXPECT_EQ(d.pricelist_size(), 1);
+    auto info = w.Info(ps[0]);
+    EXPECT_EQ(info.balance(), 2'000'000 - 600'100);
+    EXPECT_EQ(info.pendingbalance(), 0);
+    ASSERT_EQ(info.highestholding_size(), 1);
+    EXPECT_EQ(info.highestholding(0).amount(), 6001);
+    EXPECT_EQ(w.game->MoneyTotals().removed, 5'100'100) << "subscription money leaves the economy";
+    pb::StockAttributePage claims;
+    w.game->MyClaim(ps[0], pb::Pager(), &claims);
+    ASSERT_EQ(claims.content_size(), 3);
+    EXPECT_EQ(claims.content(0).type(), 1) << "delivered";
+    EXPECT_EQ(w.game->Audit(), "");
+}
+
+TEST(Claims, AFailedCrowdFundingRefundsEveryClaim)
+{
+    GameWorld w;
+    int32_t id = w.NewWord(w.Player(0), "流产");
+    int32_t p = w.Player(1);
+    ASSERT_EQ(w.Claim(p, id, 4000), 0);
+    EXPECT_EQ(w.game->Balance(p), 1'600'000);
+    w.Advance(std::chrono::hours(24) * w.Config().collectDays);
+    EXPECT_EQ(w.Status(id), 2);
+    EXPECT_EQ(w.game->Balance(p), 2'000'000);
+    pb::StockAttributePage claims;
+    w.game->MyClaim(p, pb::Pager(), &claims);
+    EXPECT_EQ(claims.content(0).type(), 2) << "refunded";
+    EXPECT_EQ(w.game->Audit(), "");
+}
+
+class Trading : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        owner = w.Player(0);
+        holders = Players(w, 1, 10);
+        word = w.ListedWord(owner, "交易", holders);
+        buyer = w.Player(11);
+    }
+
+    GameWorld w;
+    int32_t owner = 0;
+    std::vector<int32_t> holders;
+    int32_t word = 0;
+    int32_t buyer = 0;
+};
+
+TEST_F(Trading, FillsAtTheRestingPriceWithFeesAndTheCreatorsBonus)
+{
+    ASSERT_EQ(w.Order(holders[0], word, 0, 105, 1000), 0);
+    ASSERT_EQ(w.Order(buyer, word, 1, 108, 1500), 0);
+
+    // 1000 bought at the seller's 105: 105,000 plus a 105 fee; the rest of the order stays locked at
+    // its own limit (500 x 108 + 54 fee) and the price improvement comes back at once.
+    EXPECT_EQ(w.game->Balance(buyer), 2'000'000 - 105'105 - 54'054);
+    EXPECT_EQ(w.Info(buyer).pendingbalance(), 54'054);
+    EXPECT_EQ(w.game->Balance(holders[0]), 1'500'000 + 105'000 - 105);
+    EXPECT_EQ(w.game->Balance(owner), 2'000'000 + 105) << "half of both fees";
+    EXPECT_EQ(w.game->MoneyTotals().removed, 5'000'000 + 105);
+    auto d = w.Detail(buyer, word);
+    EXPECT_EQ(d.stock().price(), 105);
+    EXPECT_EQ(d.myamount(), 1000);
+    ASSERT_EQ(d.pendingbuying_size(), 1);
+    EXPECT_EQ(d.pendingbuying(0).price(), 108);
+    EXPECT_EQ(d.pendingbuying(0).amount(), 500);
+    EXPECT_EQ(d.stock().shareholders(), 11);
+
+    // A later sell below the bid trades at the bid.
+    ASSERT_EQ(w.Order(holders[1], word, 0, 100, 500), 0);
+    EXPECT_EQ(w.game->Balance(buyer), 2'000'000 - 105'105 - 54'054);
+    EXPECT_EQ(w.Info(buyer).pendingbalance(), 0);
+    EXPECT_EQ(w.game->Balance(holders[1]), 1'500'000 + 54'000 - 54);
+    EXPECT_EQ(w.Detail(buyer, word).stock().price(), 108);
+
+    pb::OrderPage orders;
+    w.game->ListOrder(buyer, pb::Pager(), &orders);
+    ASSERT_EQ(orders.content_size(), 1);
+    EXPECT_EQ(orders.content(0).status(), 2);
+    EXPECT_EQ(orders.content(0).totalmoney(), 108 * 1500);
+    pb::StockAttributePage bonus;
+    w.game->MyBonus(owner, pb::Pager(), &bonus);
+    ASSERT_EQ(bonus.content_size(), 2);
+    EXPECT_EQ(bonus.content(0).value(), 54);
+    EXPECT_EQ(bonus.content(1).value(), 105);
+    EXPECT_EQ(w.game->Audit(), "");
+}
+
+TEST_F(Trading, OrderRefusals)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t who;
+        int32_t stock;
+        int type;
+        int64_t price, amount;
+        int32_t code;
+    } cases[] = {
+        {"type 2", buyer, word, 2, 100, 10, ResultCode::Param},
+        {"amount 0", buyer, word, 1, 100, 0, ResultCode::Param},
+        {"amount above the maximum", buyer, word, 1, 100, 10'000'001, ResultCode::Param},
+        {"price 0", buyer, word, 1, 0, 10, ResultCode::Param},
+        {"negative price", buyer, word, 1, -100, 10, ResultCode::Param},
+        {"unknown word", buyer, 4242, 1, 100, 10, ResultCode::TargetNotFound},
+        {"above the day's limit", buyer, word, 1, 111, 10, ResultCode::StockPriceUpLimit},
+        {"below the day's limit", buyer, word, 1, 89, 10, ResultCode::StockPriceDownLimit},
+        {"money short", buyer, word, 1, 110, 10'000'000, ResultCode::MoneyNotEnough},
+        {"shares short", holders[0], word, 0, 100, 5001, ResultCode::CountNotEnough},
+        {"selling what one does not hold", buyer, word, 0, 100, 1, ResultCode::CountNotEnough},
+    };
+    auto before = w.game->MoneyTotals();
+    for (const auto& c : cases)
+        EXPECT_EQ(w.Order(c.who, c.stock, c.type, c.price, c.amount), c.code) << c.what;
+    EXPECT_EQ(w.Order(buyer, word, 1, 110, 1), 0) << "the limit itself is allowed";
+    EXPECT_EQ(w.Order(buyer, word, 1, 90, 1), 0);
+    EXPECT_EQ(w.game->MoneyTotals().balances, before.balances - 111 - 91);
+
+    int32_t raising = w.NewWord(w.Player(30), "未上市");
+    EXPECT_EQ(w.Order(buyer, raising, 1, 100, 1), ResultCode::StockNotAvailable);
+    EXPECT_EQ(w.game->Audit(), "");
+}
+
+TEST_F(Trading, OpenOrdersExpireAtTheDayEndAndLimitsFollowTheClose)
+{
+    ASSERT_EQ(w.Order(holders[0], word, 0, 108, 100), 0);
+    ASSERT_EQ(w.Order(buyer, word, 1, 108, 100), 0);
+    ASSERT_EQ(w.Order(buyer, word, 1, 95, 100), 0);
+    ASSERT_EQ(w.Order(holders[1], word, 0, 109, 200), 0);
+    EXPECT_EQ(w.FreeShares(holders[1]), 4800);
+    int64_t balance = w.game->Balance(buyer);
+
+    w.NextDay();
+    EXPECT_EQ(w.game->OpenOrders(), 0u);
+    EXPECT_EQ(w.game->Balance(buyer), balance + 9'510);
+    EXPECT_EQ(w.game->FreeShares(holders[1], word), 5000);
+    pb::OrderPage orders;
+    w.game->ListOrder(buyer, pb::Pager(), &orders);
+    EXPECT_EQ(orders.content(0).status(), 4) << "expired";
+    auto d = w.Detail(buyer, word);
+    EXPECT_EQ(d.uplimit(), 118) << "108 closed the day";
+    EXPECT_EQ(d.downlimit(), 98);
+    EXPECT_EQ(d.stock().changepercentage(), 0);
+    EXPECT_EQ(w.Order(buyer, word, 1, 118, 1), 0);
+    EXPECT_EQ(w.game->Audit(), "");
+}
+
+TEST_F(Trading, TheBookSurvivesARestart)
+{
+    ASSERT_EQ(w.Order(holders[0], word, 0, 104, 300), 0);
+    ASSERT_EQ(w.Order(buyer, word, 1, 104, 100), 0);
+    auto before = w.game->MoneyTotals();
+    w.Open();
+    EXPECT_EQ(w.game->Audit(), "");
+    auto after = w.game->MoneyTotals();
+    EXPECT_EQ(after.balances, before.balances);
+    EXPECT_EQ(after.removed, before.removed);
+    auto d = w.Detail(buyer, word);
+    ASSERT_EQ(d.pendingselling_size(), 1);
+    EXPECT_EQ(d.pendingselling(0).amount(), 200);
+    EXPECT_EQ(d.stock().price(), 104);
+    ASSERT_EQ(w.Order(buyer, word, 1, 104, 200), 0);
+    EXPECT_EQ(w.game->FreeShares(buyer, word), 300);
+    EXPECT_EQ(w.game->OpenOrders(), 0u);
+    EXPECT_EQ(w.game->Audit(), "");
+}
+
+TEST_F(Trading, ARisingWordOpensAnAdditionalIssueAtTheMarketPrice)
+{
+    // The price can climb 10 % a day; after it has doubled from the listing price, the next day end
+    // opens an issue of 10 % of the shares.
+    int day = 0;
+    while (w.Detail(buyer, word).stock().status() == 4 && day++ < 12)
+    {
+        int64_t up = w.Detail(buyer, word).uplimit();
+        ASSERT_EQ(w.Order(holders[0], word, 0, up, 10), 0);
+        ASSERT_EQ(w.Order(buyer, word, 1, up, 10), 0);
+        w.NextDay();
+    }
+    auto d = w.Detail(buyer, word);
+    ASSERT_EQ(d.stock().status(), 5);
+    EXPECT_GE(d.stock().price(), 200);
+    EXPECT_EQ(d.restclaim(), 5000);
+    int64_t price = d.stock().price();
+    EXPECT_EQ(w.Claim(buyer, word, 100, 100), ResultCode::Param) << "the issue sells at the market price";
+    ASSERT_EQ(w.Claim(buyer, word, 100, price), 0);
+    EXPECT_EQ(w.Order(buyer, word, 1, price, 1), 0) << "trading goes on during the issue";
+    w.NextDay();
+    d = w.Detail(buyer, word);
+    EXPECT_EQ(d.stock().status(), 4);
+    EXPECT_EQ(d.stock().circulatingamount(), 50'100);
+    EXPECT_EQ(w.game->Audit(), "");
+}
+
+TEST(Gifts, TheReceiverGetsSeventyPercent)
+{
+    GameWorld w;
+    int32_t a = w.Player(1), b = w.Player(2);
+    struct Case
+    {
+        const char* what;
+        int32_t to;
+        int64_t amount;
+        int32_t code;
+    } cases[] = {
+        {"below 100", b, 99'999, ResultCode::Param},
+        {"above 1,000,000", b, 1'000'000'001, ResultCode::Param},
+        {"negative", b, -100'000, ResultCode::Param},
+        {"to oneself", a, 100'000, ResultCode::Param},
+        {"unknown player", 999, 100'000, ResultCode::TargetNotFound},
+        {"more than the balance", b, 1'000'000'000, ResultCode::MoneyNotEnough},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(w.game->GiveMoney(a, c.to, c.amount), c.code) << c.what;
+    EXPECT_EQ(w.game->Balance(a), 2'000'000);
+
+    EXPECT_EQ(w.game->GiveMoney(a, b, 100'001), 0);
+    EXPECT_EQ(w.game->Balance(a), 2'000'000 - 100'001);
+    EXPECT_EQ(w.game->Balance(b), 2'000'000 + 70'000);
+    EXPECT_EQ(w.game->MoneyTotals().removed, 30'001);
+    pb::MessagePage m;
+    w.game->GetMessages(b, 0, &m);
+    EXPECT_EQ(m.page().totalpage(), 1);
+    EXPECT_NE(m.content().content().find("70文气"), std::string::npos);
+    EXPECT_EQ(w.game->Audit(), "");
+}
+
+TEST(Rewards, OneVideoEveryEightHours)
+{
+    GameWorld w;
+    int32_t a = w.Player(1);
+    EXPECT_EQ(w.game->VerifyReward(a), 0);
+    EXPECT_EQ(w.game->Balance(a), 3'000'000);
+    EXPECT_EQ(w.Info(a).canwatchad(), 0);
+    EXPECT_EQ(w.game->VerifyReward(a), ResultCode::CoolingDown);
+    w.Advance(std::chrono::hours(8) - std::chrono::seconds(1));
+    EXPECT_EQ(w.game->VerifyReward(a), ResultCode::CoolingDown);
+    w.Advance(std::chrono::seconds(1));
+    EXPECT_EQ(w.Info(a).canwatchad(), 1);
+    EXPECT_EQ(w.game->VerifyReward(a), 0);
+    EXPECT_EQ(w.game->MoneyTotals().granted, 4'000'000);
+    EXPECT_EQ(w.game->Audit(), "");
+}
+
+TEST(Social, FollowAndWatchAreIdempotentAndNotOfOneself)
+{
+    GameWorld w;
+    int32_t a = w.Player(1), b = w.Player(2);
+    EXPECT_EQ(w.game->Follow(a, a), ResultCode::Param);
+    EXPECT_EQ(w.game->Follow(a, 999), ResultCode::TargetNotFound);
+    EXPECT_EQ(w.game->Follow(a, b), 0);
+    EXPECT_EQ(w.game->Follow(a, b), 0);
+    EXPECT_EQ(w.game->MyFollower(b), 1);
+    pb::UserDetailInfo u;
+    ASSERT_TRUE(w.game->GetUser(a, b, &u));
+    EXPECT_EQ(u.isfollow(), 1);
+    EXPECT_EQ(u.followers(), 1);
+    pb::UserPage followees;
+    w.game->MyFollowee(a, &followees);
+    ASSERT_EQ(followees.content_size(), 1);
+    EXPECT_EQ(followees.content(0).id(), b);
+    EXPECT_EQ(w.game->UnFollow(a, b), 0);
+    EXPECT_EQ(w.game->UnFollow(a, b), 0);
+    EXPECT_EQ(w.game->MyFollower(b), 0);
+
+    int32_t word = w.NewWord(b, "关注");
+    EXPECT_EQ(w.Detail(b, word).iswatch(), 1) << "the creator watches their word";
+    EXPECT_EQ(w.game->DoWatch(a, word), 0);
+    EXPECT_EQ(w.game->DoWatch(a, word), 0);
+    EXPECT_EQ(w.game->DoWatch(a, 5555), ResultCode::TargetNotFound);
+    EXPECT_EQ(w.Detail(a, word).stock().followers(), 2);
+    pb::StockBriefPage watched;
+    w.game->MyWatch(a, pb::Pager(), &watched);
+    ASSERT_EQ(watched.content_size(), 1);
+    EXPECT_EQ(w.game->UnWatch(a, word), 0);
+    EXPECT_EQ(w.Detail(a, word).stock().followers(), 1);
+}
+
+TEST(Lists, PagingRankingAndSearch)
+{
+    GameWorld w;
+    for (int i = 0; i < 30; ++i)
+        w.Player(i);
+    ASSERT_EQ(w.game->GiveMoney(5, 7, 1'000'000), 0);
+
+    struct Case
+    {
+        int32_t page, size;
+        int expected;
+    } cases[] = {{0, 0, 20}, {1, 0, 10}, {0, 500, 30}, {0, -3, 20}, {-1, 10, 10}, {7, 20, 0}};
+    for (auto c : cases)
+    {
+        pb::Pager p;
+        p.set_keyword("词友");
+        p.set_page(c.page);
+        p.set_size(c.size);
+        pb::UserPage out;
+        w.game->SearchUser(p, &out);
+        EXPECT_EQ(out.content_size(), c.expected) << c.page << "/" << c.size;
+    }
+
+    pb::Pager p;
+    p.set_size(99);
+    pb::UserPage rank;
+    w.game->GetRanking(p, &rank);
+    ASSERT_EQ(rank.content_size(), 30);
+    EXPECT_EQ(rank.content(0).id(), 7);
+    EXPECT_EQ(rank.content(0).rankings(), 1);
+    EXPECT_EQ(rank.content(29).id(), 5);
+    pb::UserDetailInfo u;
+    w.game->GetUser(1, 5, &u);
+    EXPECT_EQ(u.rankings(), 30);
+
+    p.set_keyword("000012");
+    pb::UserPage byId;
+    w.game->SearchUser(p, &byId);
+    ASSERT_EQ(byId.content_size(), 1);
+    EXPECT_EQ(byId.content(0).id(), 12);
+}
+
+TEST(Boards, StatisticsAddUpPerBoardAndTopic)
+{
+    GameWorld w;
+    auto holders = Players(w, 1, 10);
+    int32_t listed = w.ListedWord(w.Player(0), "上市词", holders);
+    int32_t raising = w.NewWord(w.Player(11), "众筹词", 201);
+    ASSERT_EQ(w.Claim(holders[0], raising, 2000), 0);
+    ASSERT_EQ(w.Order(holders[0], listed, 0, 110, 10), 0);
+    ASSERT_EQ(w.Order(holders[1], listed, 1, 110, 10), 0);
+
+    pb::BoardStaticsInfo market;
+    w.game->BoardStatistic(4, &market);
+    EXPECT_EQ(market.count(), 1);
+    EXPECT_EQ(market.amount(), 50'000);
+    EXPECT_EQ(market.value(), 110 * 50'000);
+    ASSERT_GT(market.topicdata_size(), 0);
+    EXPECT_EQ(market.topicdata(0).id(), 101) << "the topic with the highest value comes first";
+    EXPECT_EQ(market.topicdata(0).diff(), 10 * 50'000);
+    EXPECT_EQ(market.topicdata(0).diffpercentage(), 1000);
+
+    pb::BoardStaticsInfo collect;
+    w.game->BoardStatistic(1, &collect);
+    EXPECT_EQ(collect.count(), 1);
+    EXPECT_EQ(collect.amount(), 2000);
+    EXPECT_EQ(collect.topicdata(0).id(), 201);
+    EXPECT_EQ(collect.topicdata(0).collecting(), 48'000) << "shares still open for subscription";
+
+    pb::BoardStaticsInfo none;
+    w.game->BoardStatistic(2, &none);
+    EXPECT_EQ(none.count(), 0);
+
+    pb::BoardPager bp;
+    bp.set_board(4);
+    bp.set_topic(1);  // a section lists the words of all its topics
+    pb::StockBriefPage words;
+    w.game->GetTopicStock(bp, &words);
+    ASSERT_EQ(words.content_size(), 1);
+    EXPECT_EQ(words.content(0).changepercentage(), 1000);
+    bp.set_topic(102);
+    words.Clear();
+    w.game->GetTopicStock(bp, &words);
+    EXPECT_EQ(words.content_size(), 0);
+
+    pb::Pager search;
+    search.set_keyword("词");
+    pb::StockBriefPage found;
+    w.game->SearchStock(search, &found);
+    EXPECT_EQ(found.content_size(), 2);
+}
