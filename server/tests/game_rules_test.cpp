@@ -308,7 +308,7 @@ TEST_F(Trading, OrderRefusals)
         EXPECT_EQ(w.Order(c.who, c.stock, c.type, c.price, c.amount), c.code) << c.what;
     EXPECT_EQ(w.Order(buyer, word, 1, 110, 1), 0) << "the limit itself is allowed";
     EXPECT_EQ(w.Order(buyer, word, 1, 90, 1), 0);
-    EXPECT_EQ(w.game->MoneyTotals().balances, before.balances - 111 - 91);
+    EXPECT_EQ(w.game->MoneyTotals().balances, before.balances - 110 - 90) << "fees under half a thousandth round to 0";
 
     int32_t raising = w.NewWord(w.Player(30), "未上市");
     EXPECT_EQ(w.Order(buyer, raising, 1, 100, 1), ResultCode::StockNotAvailable);
@@ -321,7 +321,7 @@ TEST_F(Trading, OpenOrdersExpireAtTheDayEndAndLimitsFollowTheClose)
     ASSERT_EQ(w.Order(buyer, word, 1, 108, 100), 0);
     ASSERT_EQ(w.Order(buyer, word, 1, 95, 100), 0);
     ASSERT_EQ(w.Order(holders[1], word, 0, 109, 200), 0);
-    EXPECT_EQ(w.FreeShares(holders[1]), 4800);
+    EXPECT_EQ(w.game->FreeShares(holders[1], word), 4800);
     int64_t balance = w.game->Balance(buyer);
 
     w.NextDay();
