@@ -186,7 +186,9 @@ TEST_F(DataTableAssetsTest, EveryPackagedTableParsesWithItsRowType)
         ASSERT_NE(scenes->GetDataRow(id), nullptr) << id;
         const int music = scenes->GetDataRow(id)->BackgroundMusicId;
         if (music > 0)
+        {
             EXPECT_NE(tables.GetDataTable<DRMusic>()->GetDataRow(music), nullptr) << id;
+        }
     }
 }
 

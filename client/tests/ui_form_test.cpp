@@ -113,8 +113,9 @@ TEST_F(FormTest, InvalidMainFontIsRefusedAndTheOldOneKept)
     UGuiForm::SetMainFont(QString("No Such Family 42"));
     EXPECT_TRUE(Log::LastLines(3).join('\n').contains("Main font is invalid."));
     EXPECT_EQ(UGuiForm::MainFont().has_value(), before.has_value());
-    if (before)
+    if (before) {
         EXPECT_EQ(UGuiForm::MainFont()->family(), before->family());
+    }
 }
 
 TEST_F(FormTest, DepthShiftsEveryNestedLayerTogether)

@@ -22,6 +22,8 @@ bool XmlLocalizationHelper::ParseData(fw::LocalizationComponent& localizationMan
 {
     const QString currentLanguage = fw::LanguageName(localizationManager.Language());
     QXmlStreamReader xml(dictionaryString);
+    // The whole document is read before anything is added, so a malformed one adds nothing.
+    QList<QPair<QString, QString>> pairs;
     try
     {
         if (!xml.readNextStartElement())
@@ -48,14 +50,8 @@ bool XmlLocalizationHelper::ParseData(fw::LocalizationComponent& localizationMan
                 if (!attributes.hasAttribute(QStringLiteral("Key")) || !attributes.hasAttribute(QStringLiteral("Value")))
                     throw ParseFailure{QStringLiteral("Line %1: a String needs the attributes Key and Value.")
                                            .arg(xml.lineNumber())};
-                const QString key = attributes.value(QStringLiteral("Key")).toString();
-                const QString value = attributes.value(QStringLiteral("Value")).toString();
-                if (!localizationManager.AddRawString(key, value))
-                {
-                    Log::Warning(
-                        QStringLiteral("Can not add raw string with key '%1' which may be invalid or duplicate.").arg(key));
-                    return false;
-                }
+                pairs.append({attributes.value(QStringLiteral("Key")).toString(),
+                              attributes.value(QStringLiteral("Value")).toString()});
                 SkipElement(xml);
             }
         }
@@ -64,11 +60,19 @@ bool XmlLocalizationHelper::ParseData(fw::LocalizationComponent& localizationMan
             xml.readNext();
         if (xml.hasError())
             throw ParseFailure{QStringLiteral("Line %1: %2").arg(xml.lineNumber()).arg(xml.errorString())};
-        return true;
     }
     catch (const ParseFailure& failure)
     {
         Log::Warning(QStringLiteral("Can not parse dictionary data with exception '%1'.").arg(failure.message));
         return false;
     }
+    for (const auto& [key, value] : pairs)
+    {
+        if (!localizationManager.AddRawString(key, value))
+        {
+            Log::Warning(QStringLiteral("Can not add raw string with key '%1' which may be invalid or duplicate.").arg(key));
+            return false;
+        }
+    }
+    return true;
 }

@@ -42,8 +42,8 @@ int WebRequestComponent::Start(const QString& uri, const QByteArray* postData, s
     const QUrl url(uri);
     const QString scheme = url.scheme().toLower();
     // Only web addresses: a file: or other scheme from a downloaded text must not reach local resources.
-    if (!url.isValid() || url.host().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         auto failure = std::make_shared<WebRequestFailureEventArgs>();
         failure->SerialId = serialId;
         failure->Uri = uri;

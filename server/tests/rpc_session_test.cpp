@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "game/ResultCode.h"
+#include "support/RpcWorld.h"
+
+TEST(Sessions, EveryMethodButAuthNeedsASignedInConnection)
+{
+    RpcWorld w("127.0.0.41");
+    ASSERT_GT(w.port, 0);
+    auto c = w.Connect();
+    auto unauthenticated = [](const grpc::Status& s) { return s.error_code() == grpc::StatusCode::UNAUTHENTICATED; };
+    {
+        grpc::ClientContext ctx;
+        pb::AccountInfo info;
+        EXPECT_TRUE(unauthenticated(c.account->getInfo(&ctx, pb::Void(), &info)));
+    }
+    {
+        grpc::ClientContext ctx;
+        pb::StockDetail d;
+        pb::Num n;
+        n.set_value(1);
+        EXPECT_TRUE(unauthenticated(c.stock->getStock(&ctx, n, &d)));
+    }
+    {
+        grpc::ClientContext ctx;
+        pb::AllTopicInfo t;
+        EXPECT_TRUE(unauthenticated(c.topic->getAllTopicInfo(&ctx, pb::Void(), &t)));
+    }
+    {
+        grpc::ClientContext ctx;
+        pb::Code code;
+        EXPECT_TRUE(unauthenticated(c.order->createOrder(&ctx, pb::CreateOrderForm(), &code)));
+    }
+
+    EXPECT_NE(c.Auth(""), 0) << "an empty token is refused";
+    EXPECT_NE(c.Auth("forged"), 0);
+    EXPECT_NE(c.Auth(std::string(100'000, 'x')), 0);
+    EXPECT_EQ(c.Auth("token-13900001111"), 0);
+    grpc::ClientContext ctx;
+    pb::AccountInfo info;
+    ASSERT_TRUE(c.account->getInfo(&ctx, pb::Void(), &info).ok());
+    EXPECT_EQ(info.phone(), "13900001111");
+    EXPECT_EQ(info.balance(), 2'000'000);
+
+    // A refused sign-in on the same connection ends the earlier one.
+    EXPECT_NE(c.Auth("forged"), 0);
+    grpc::ClientContext again;
+    EXPECT_TRUE(unauthenticated(c.account->getInfo(&again, pb::Void(), &info)));
+}
+
+TEST(Sessions, EachConnectionActsForItsOwnPlayer)
+{
+    RpcWorld w("127.0.0.42");
+    auto a = w.SignedIn("13900000001");
+    auto b = w.SignedIn("13900000002");
+    auto fresh = w.Connect();
+    auto idOf = [](RpcWorld::Client& c) {
+        grpc::ClientContext ctx;
+        pb::AccountInfo info;
+        c.account->getInfo(&ctx, pb::Void(), &info);
+        return info.id();
+    };
+    EXPECT_EQ(idOf(a), 1);
+    EXPECT_EQ(idOf(b), 2);
+    EXPECT_EQ(idOf(fresh), 0) << "a new connection must sign in again";
+
+    grpc::ClientContext ctx;
+    pb::GiveMoneyInfo gift;
+    gift.set_id(2);
+    gift.set_amount(100'000);
+    pb::Code code;
+    ASSERT_TRUE(a.account->giveMoney(&ctx, gift, &code).ok());
+    EXPECT_EQ(code.code(), 0);
+    EXPECT_EQ(w.game->Balance(1), 1'900'000);
+    EXPECT_EQ(w.game->Balance(2), 2'070'000);
+
+    // The client's start-up calls answer on a signed-in connection.
+    grpc::ClientContext t;
+    pb::AllTopicInfo topics;
+    ASSERT_TRUE(a.topic->getAllTopicInfo(&t, pb::Void(), &topics).ok());
+    int sections = 0;
+    for (const auto& topic : topics.content())
+        sections += topic.parentid() < 1;
+    EXPECT_EQ(sections, 5);
+    EXPECT_GT(topics.content_size(), 25);
+    grpc::ClientContext s;
+    pb::Num board;
+    board.set_value(4);
+    pb::BoardStaticsInfo stats;
+    EXPECT_TRUE(a.topic->boardStatistic(&s, board, &stats).ok());
+    grpc::ClientContext g;
+    pb::Num missing;
+    missing.set_value(12345);
+    pb::StockDetail d;
+    EXPECT_EQ(a.stock->getStock(&g, missing, &d).error_code(), grpc::StatusCode::NOT_FOUND);
+}
+
+TEST(Sessions, ABindingIsDroppedWhenItsTokenStopsBeingValid)
+{
+    int64_t now = 0;
+    bool valid = true;
+    Sessions sessions(
+        [&](const std::string&) -> std::optional<std::string> {
+            if (valid)
+                return std::string("13900000009");
+            return std::nullopt;
+        },
+        std::chrono::minutes(1), 2, [&] { return now; });
+    sessions.Bind("ipv4:127.0.0.1:5000", 7, "t", "13900000009");
+    EXPECT_EQ(sessions.Lookup("ipv4:127.0.0.1:5000"), 7);
+    valid = false;
+    now += 59'000;
+    EXPECT_EQ(sessions.Lookup("ipv4:127.0.0.1:5000"), 7) << "checked again only after the interval";
+    now += 1'000;
+    EXPECT_EQ(sessions.Lookup("ipv4:127.0.0.1:5000"), std::nullopt);
+
+    // The table keeps the most recently used bindings when it is full.
+    valid = true;
+    sessions.Bind("a", 1, "t", "13900000009");
+    now += 1;
+    sessions.Bind("b", 2, "t", "13900000009");
+    now += 1;
+    sessions.Lookup("a");
+    sessions.Bind("c", 3, "t", "13900000009");
+    EXPECT_EQ(sessions.Size(), 2u);
+    EXPECT_EQ(sessions.Lookup("b"), std::nullopt);
+    EXPECT_EQ(sessions.Lookup("a"), 1);
+}
