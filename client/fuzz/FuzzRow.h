@@ -6,7 +6,7 @@
 // A row using every field kind the readers offer, so each read path is reached.
 class FuzzRow : public fw::DataRowBase
 {
-public:
+  public:
     int Id() const override { return m_Id; }
     bool ParseDataRow(const QString& line) override
     {
@@ -30,7 +30,7 @@ public:
         return r.Ok();
     }
 
-private:
+  private:
     qint32 m_Id = 0;
     QString m_Name;
     bool m_Flag = false;

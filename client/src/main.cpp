@@ -15,8 +15,7 @@ int main(int argc, char** argv)
 
     QString error;
     const auto options = LaunchOptions::Parse(QCoreApplication::arguments(), &error);
-    if (!options)
-    {
+    if (!options) {
         std::fprintf(stderr, "%s\n%s", qPrintable(error), qPrintable(LaunchOptions::Usage()));
         return 2;
     }

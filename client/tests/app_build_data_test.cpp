@@ -142,7 +142,7 @@ TEST(BuiltinDataTest, DefaultDictionaryFillsTheLocalizationOrLogsWhy)
 
 class DataTableAssetsTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         DataTableExtension::RegisterRowTypes();
@@ -156,11 +156,10 @@ protected:
 
 TEST_F(DataTableAssetsTest, EveryPackagedTableParsesWithItsRowType)
 {
-    const QStringList names = QDir(Assets() + QStringLiteral("/GameMain/DataTables"))
-                                  .entryList({QStringLiteral("*.txt")}, QDir::Files);
+    const QStringList names =
+        QDir(Assets() + QStringLiteral("/GameMain/DataTables")).entryList({QStringLiteral("*.txt")}, QDir::Files);
     ASSERT_EQ(names.size(), 6) << names.join(',').toStdString();
-    for (const QString& file : names)
-    {
+    for (const QString& file : names) {
         const QString name = file.chopped(4);
         fw::DataTableBase* table = tables.CreateDataTable(DataTableExtension::DataRowClassPrefixName + name);
         ASSERT_NE(table, nullptr) << name.toStdString();
@@ -173,20 +172,17 @@ TEST_F(DataTableAssetsTest, EveryPackagedTableParsesWithItsRowType)
     auto* forms = tables.GetDataTable<DRUIForm>();
     ASSERT_NE(forms, nullptr);
     EXPECT_EQ(forms->Count(), 28);
-    for (int id : {int(UIFormId::MainForm), int(UIFormId::CommonListForm), int(UIFormId::StockDetailForm)})
-    {
+    for (int id : {int(UIFormId::MainForm), int(UIFormId::CommonListForm), int(UIFormId::StockDetailForm)}) {
         const DRUIForm* row = forms->GetDataRow(id);
         ASSERT_NE(row, nullptr) << id;
         EXPECT_EQ(row->UIGroupName(), QStringLiteral("Default"));
     }
     EXPECT_EQ(forms->GetDataRow(int(UIFormId::StockDetailForm))->AssetName(), QStringLiteral("StockDetailForm"));
     auto* scenes = tables.GetDataTable<DRScene>();
-    for (int id : {1, 2, 4})
-    {
+    for (int id : {1, 2, 4}) {
         ASSERT_NE(scenes->GetDataRow(id), nullptr) << id;
         const int music = scenes->GetDataRow(id)->BackgroundMusicId;
-        if (music > 0)
-        {
+        if (music > 0) {
             EXPECT_NE(tables.GetDataTable<DRMusic>()->GetDataRow(music), nullptr) << id;
         }
     }
@@ -218,7 +214,8 @@ TEST_F(DataTableAssetsTest, EveryAssetTheTablesNameExists)
 
 TEST_F(DataTableAssetsTest, TableNamesWithOneUnderscoreNameTheTableTwoAreRefused)
 {
-    DataTableExtension::LoadDataTable(QStringLiteral("Music_Night"), AssetUtility::GetDataTableAsset("Music", false), {});
+    DataTableExtension::LoadDataTable(QStringLiteral("Music_Night"), AssetUtility::GetDataTableAsset("Music", false),
+                                      {});
     EXPECT_TRUE(tables.HasDataTable(QStringLiteral("Game.DRMusic"), QStringLiteral("Night")));
     EXPECT_FALSE(tables.HasDataTable(QStringLiteral("Game.DRMusic")));
 
@@ -232,8 +229,7 @@ TEST_F(DataTableAssetsTest, TableNamesWithOneUnderscoreNameTheTableTwoAreRefused
         {QString(), QStringLiteral("Data table name is invalid.")},
         {QStringLiteral("Weather"), QStringLiteral("Can not get data row type with class name 'Game.DRWeather'.")},
     };
-    for (const Case& c : refused)
-    {
+    for (const Case& c : refused) {
         const int before = tables.Count();
         Log::ClearHistory();
         DataTableExtension::LoadDataTable(c.name, QStringLiteral("Assets/GameMain/DataTables/X.txt"), {});
@@ -256,8 +252,7 @@ TEST(DataRowTest, SoundRowsReadTheSameFieldsFromTextAndBinary)
     fw::BinaryReader reader(bytes);
     DRSound binary;
     ASSERT_TRUE(binary.ParseDataRow(reader));
-    for (const DRSound* row : {&text, &binary})
-    {
+    for (const DRSound* row : {&text, &binary}) {
         EXPECT_EQ(row->Id(), 3);
         EXPECT_EQ(row->AssetName, QStringLiteral("Deal"));
         EXPECT_EQ(row->Priority, 5);
@@ -284,9 +279,9 @@ TEST(BuildDataTest, ConfigDictionaryAndScenesOfThePackageLoad)
     localization.SetLanguage(fw::Language::ChineseSimplified);
     localization.SetHelper(std::make_unique<XmlLocalizationHelper>());
     ASSERT_TRUE(localization.ParseData(ReadAsset(AssetUtility::GetDictionaryAsset(QStringLiteral("Default"), false))));
-    QStringList keys = {"Common.LoginFailed", "Form.PhoneLogin.Send", "Common.Unknown", "UpdateResource.Tips",
-                        "Dialog.ConfirmButton", "Dialog.CancelButton", "Dialog.OtherButton", "ForceUpdate.Title",
-                        "UpdateResourceViaCarrierDataNetwork.Title"};
+    QStringList keys = {"Common.LoginFailed",  "Form.PhoneLogin.Send", "Common.Unknown",
+                        "UpdateResource.Tips", "Dialog.ConfirmButton", "Dialog.CancelButton",
+                        "Dialog.OtherButton",  "ForceUpdate.Title",    "UpdateResourceViaCarrierDataNetwork.Title"};
     for (int code = 0; code <= 20; ++code)
         keys << QStringLiteral("Common.Error.%1").arg(code);
     for (int code = 101; code <= 106; ++code)
@@ -298,8 +293,7 @@ TEST(BuildDataTest, ConfigDictionaryAndScenesOfThePackageLoad)
 
     UiQml::RegisterTypes();
     QQmlEngine engine;
-    for (const char* scene : {"Loading", "Menu", "Main"})
-    {
+    for (const char* scene : {"Loading", "Menu", "Main"}) {
         const QString path = Assets() + QLatin1Char('/') +
                              AssetUtility::GetSceneAsset(QLatin1String(scene)).mid(QStringLiteral("Assets/").size());
         QQmlComponent component(&engine, QUrl::fromLocalFile(path));

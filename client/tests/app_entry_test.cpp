@@ -33,7 +33,7 @@ std::unique_ptr<QQuickItem> MakeTree(QQmlEngine& engine, const QByteArray& qml)
 
 class EntryTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         BuildSettings::Instance().Reset();
@@ -130,8 +130,8 @@ TEST_F(EntryTest, MissingGuideLayerIsLoggedAndTheRestOfTheStartGoesOn)
 
 TEST(LaunchOptionsTest, ParsesEveryOptionAndRefusesBadOnes)
 {
-    const auto options = LaunchOptions::Parse({"zishi", "--automation", "127.0.0.1:4700", "--data=/tmp/d",
-                                               "--headless", "--editor-resources", "--announcement-host", "127.0.0.3"},
+    const auto options = LaunchOptions::Parse({"zishi", "--automation", "127.0.0.1:4700", "--data=/tmp/d", "--headless",
+                                               "--editor-resources", "--announcement-host", "127.0.0.3"},
                                               nullptr);
     ASSERT_TRUE(options);
     EXPECT_EQ(options->automation, QStringLiteral("127.0.0.1:4700"));
@@ -147,8 +147,7 @@ TEST(LaunchOptionsTest, ParsesEveryOptionAndRefusesBadOnes)
         {"zishi", "--headless=yes"},
         {"zishi", "--editor-resources", "--updatable-resources"},
     };
-    for (const QStringList& arguments : bad)
-    {
+    for (const QStringList& arguments : bad) {
         QString error;
         EXPECT_FALSE(LaunchOptions::Parse(arguments, &error)) << arguments.join(' ').toStdString();
         EXPECT_FALSE(error.isEmpty());

@@ -16,7 +16,7 @@ bool LogHas(const QString& text)
 
 class XmlLocalizationHelperTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         localization.SetLanguage(fw::Language::ChineseSimplified);
@@ -47,7 +47,8 @@ TEST_F(XmlLocalizationHelperTest, ReadsOnlyTheCurrentLanguageAndSkipsForeignNode
 
     // No dictionary for the language is a success that adds nothing.
     localization.SetLanguage(fw::Language::Korean);
-    EXPECT_TRUE(Parse(R"(<Dictionaries><Dictionary Language="English"><String Key="A" Value="a"/></Dictionary></Dictionaries>)"));
+    EXPECT_TRUE(Parse(
+        R"(<Dictionaries><Dictionary Language="English"><String Key="A" Value="a"/></Dictionary></Dictionaries>)"));
     EXPECT_EQ(localization.DictionaryCount(), 2);
 }
 
@@ -65,15 +66,16 @@ TEST_F(XmlLocalizationHelperTest, MalformedDictionariesWarnWithTheReason)
 {
     const char* cases[] = {
         "<Dictionaries><Dictionary Language=\"ChineseSimplified\"><String Key=\"A\" Value=\"1\">",
-        "<Dictionaries><Dictionary Language=\"ChineseSimplified\"><String Value=\"no key\"/></Dictionary></Dictionaries>",
-        "<Dictionaries><Dictionary Language=\"ChineseSimplified\"><String Key=\"NoValue\"/></Dictionary></Dictionaries>",
+        "<Dictionaries><Dictionary Language=\"ChineseSimplified\"><String Value=\"no "
+        "key\"/></Dictionary></Dictionaries>",
+        "<Dictionaries><Dictionary Language=\"ChineseSimplified\"><String "
+        "Key=\"NoValue\"/></Dictionary></Dictionaries>",
         "<Strings/>",
         "",
         "just text",
         "<Dictionaries></Dictionaries><Dictionaries/>",
     };
-    for (const char* xml : cases)
-    {
+    for (const char* xml : cases) {
         Log::ClearHistory();
         EXPECT_FALSE(Parse(QString::fromUtf8(xml))) << xml;
         EXPECT_TRUE(LogHas(QStringLiteral("Can not parse dictionary data with exception '"))) << xml;

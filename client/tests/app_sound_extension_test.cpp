@@ -20,7 +20,7 @@ bool LogHas(const QString& text)
 
 class SoundExtensionTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
@@ -71,8 +71,7 @@ TEST_F(SoundExtensionTest, GroupThatDoesNotExistChangesNoSettingAndOnlyWarns)
         {QStringLiteral("Voice"), QStringLiteral("Sound group 'Voice' is invalid.")},
         {QString(), QStringLiteral("Sound group is invalid.")},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         Log::ClearHistory();
         SoundExtension::Mute(c.group, true);
         SoundExtension::SetVolume(c.group, 0.5f);

@@ -8,7 +8,7 @@
 // Serves assets from memory and answers on a later event-loop turn, as the resource layer does.
 class MemoryAssetLoader : public fw::IAssetLoader
 {
-public:
+  public:
     MemoryAssetLoader() { fw::AssetLoader::Set(this); }
     ~MemoryAssetLoader() override { fw::AssetLoader::Set(nullptr); }
 
@@ -33,6 +33,6 @@ public:
 
     int lastPriority = -1;
 
-private:
+  private:
     QHash<QString, QByteArray> m_Assets;
 };

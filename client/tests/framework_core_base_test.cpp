@@ -14,18 +14,18 @@ QStringList g_Order;
 
 class TracingComponent : public fw::FrameworkComponent
 {
-public:
+  public:
     explicit TracingComponent(QString name) : m_Name(std::move(name)) {}
     QString Name() const override { return m_Name; }
     void Shutdown() override { g_Order << m_Name; }
 
-private:
+  private:
     QString m_Name;
 };
 
 class OtherTracingComponent : public TracingComponent
 {
-public:
+  public:
     OtherTracingComponent() : TracingComponent("Other") {}
 };
 

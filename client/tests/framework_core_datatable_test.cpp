@@ -16,7 +16,7 @@ namespace {
 
 class FormRow : public fw::DataRowBase
 {
-public:
+  public:
     int Id() const override { return m_Id; }
     bool ParseDataRow(const QString& line) override
     {
@@ -45,7 +45,7 @@ public:
     bool AllowMultiInstance = false;
     bool PauseCoveredUIForm = false;
 
-private:
+  private:
     int m_Id = 0;
 };
 

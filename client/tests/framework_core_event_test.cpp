@@ -13,7 +13,7 @@ namespace {
 
 class PingEventArgs : public fw::GameEventArgs
 {
-public:
+  public:
     static constexpr int EventId = 1900;
     explicit PingEventArgs(int v = 0) : value(v) {}
     int Id() const override { return EventId; }
@@ -42,7 +42,8 @@ TEST(Event, SubscribeFireNowUnsubscribe)
         seenSender = s;
         seen.push_back(ValueOf(e));
     });
-    const int b = bus.Subscribe(PingEventArgs::EventId, [&](QObject*, const fw::GameEventArgs& e) { seen.push_back(-ValueOf(e)); });
+    const int b = bus.Subscribe(PingEventArgs::EventId,
+                                [&](QObject*, const fw::GameEventArgs& e) { seen.push_back(-ValueOf(e)); });
     EXPECT_NE(a, b);
     EXPECT_TRUE(bus.Check(PingEventArgs::EventId, a));
     EXPECT_FALSE(bus.Check(PingEventArgs::EventId + 1, a));
@@ -76,7 +77,8 @@ TEST(Event, HandlersMayUnsubscribeAndSubscribeDuringDispatch)
         for (int i = 0; i < 20; ++i)
             bus.Subscribe(PingEventArgs::EventId, [&](QObject*, const fw::GameEventArgs&) { calls.push_back("late"); });
     });
-    other = bus.Subscribe(PingEventArgs::EventId, [&](QObject*, const fw::GameEventArgs&) { calls.push_back("other"); });
+    other =
+        bus.Subscribe(PingEventArgs::EventId, [&](QObject*, const fw::GameEventArgs&) { calls.push_back("other"); });
 
     bus.FireNow(nullptr, Ping(1));
     EXPECT_EQ(calls, std::vector<QString>{"self"}) << "removed handlers do not run, new ones wait for the next event";
@@ -146,7 +148,8 @@ TEST(Event, FireNowFromAnotherThreadFallsBackToTheQueue)
 {
     fw::EventComponent bus;
     QThread* deliveredOn = nullptr;
-    bus.Subscribe(PingEventArgs::EventId, [&](QObject*, const fw::GameEventArgs&) { deliveredOn = QThread::currentThread(); });
+    bus.Subscribe(PingEventArgs::EventId,
+                  [&](QObject*, const fw::GameEventArgs&) { deliveredOn = QThread::currentThread(); });
     std::thread worker([&] { bus.FireNow(nullptr, Ping(1)); });
     worker.join();
     EXPECT_EQ(deliveredOn, nullptr);

@@ -61,7 +61,10 @@ TEST(CompositeFormat, FormatsItems)
         {"[{0,3}]", {"abcd"}, "[abcd]"},
         {"[{0,6:F1}]", {2.25}, "[   2.3]"},
         {"{0 , 4 :D2}", {5}, "  05"},
-        {"\u5269\u4f59{0}\u6b21", {3}, "\u5269\u4f59" "3\u6b21"},
+        {"\u5269\u4f59{0}\u6b21",
+         {3},
+         "\u5269\u4f59"
+         "3\u6b21"},
     };
     for (const auto& c : cases) {
         bool ok = false;
@@ -118,10 +121,23 @@ TEST(CompositeFormat, BadFormatsReportFailure)
         QString format;
         QVariantList args;
     } cases[] = {
-        {"{0", {1}},     {"{", {1}},        {"}", {1}},         {"x}y", {}},     {"{1}", {1}},
-        {"{}", {1}},     {"{a}", {1}},      {"{-1}", {1}},      {"{0,}", {1}},   {"{0,x}", {1}},
-        {"{0:Q}", {1}},  {"{0:D}", {1.5}},  {"{0:D2x}", {1}},   {"{0:X}", {0.5}}, {"{0:{}", {1}},
-        {"{0,5000000}", {1}}, {"{99999999999}", {1}},
+        {"{0", {1}},
+        {"{", {1}},
+        {"}", {1}},
+        {"x}y", {}},
+        {"{1}", {1}},
+        {"{}", {1}},
+        {"{a}", {1}},
+        {"{-1}", {1}},
+        {"{0,}", {1}},
+        {"{0,x}", {1}},
+        {"{0:Q}", {1}},
+        {"{0:D}", {1.5}},
+        {"{0:D2x}", {1}},
+        {"{0:X}", {0.5}},
+        {"{0:{}", {1}},
+        {"{0,5000000}", {1}},
+        {"{99999999999}", {1}},
     };
     for (const auto& c : cases) {
         bool ok = true;
@@ -135,7 +151,7 @@ namespace {
 // A minimal line format ("key=value") standing in for the application's dictionary parser.
 class LineHelper : public fw::ILocalizationHelper
 {
-public:
+  public:
     bool ParseData(fw::LocalizationComponent& manager, const QString& text) override
     {
         for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {

@@ -16,7 +16,7 @@ class Second;
 // Records every hook; changes state when told to, from wherever it is told to.
 class Recording : public fw::ProcedureBase
 {
-public:
+  public:
     explicit Recording(QString name) : m_Name(std::move(name)) {}
     void OnInit(fw::ProcedureOwner&) override { g_Trace << m_Name + ".init"; }
     void OnEnter(fw::ProcedureOwner& owner) override
@@ -45,18 +45,18 @@ public:
     std::function<void(fw::ProcedureOwner&)> changeInUpdate;
     std::function<void(fw::ProcedureOwner&)> changeInEnter;
 
-private:
+  private:
     QString m_Name;
 };
 
 class First : public Recording
 {
-public:
+  public:
     First() : Recording("First") {}
 };
 class Second : public Recording
 {
-public:
+  public:
     Second() : Recording("Second") {}
 };
 
@@ -89,8 +89,8 @@ TEST(Procedure, ChangeFromUpdateLeavesAndEntersInTheSameFrameAndUpdatesNextFrame
     m.component.Update(0.1f, 0.1f);
     EXPECT_EQ(m.component.CurrentProcedure(), m.second);
     EXPECT_FLOAT_EQ(m.component.CurrentProcedureTime(), 0.0f);
-    EXPECT_EQ(g_Trace, (QStringList{"First.init", "Second.init", "First.enter", "First.update", "First.leave",
-                                    "Second.enter"}));
+    EXPECT_EQ(g_Trace,
+              (QStringList{"First.init", "Second.init", "First.enter", "First.update", "First.leave", "Second.enter"}));
 
     g_Trace.clear();
     m.component.Update(0.25f, 0.25f);

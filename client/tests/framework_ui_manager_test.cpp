@@ -28,42 +28,82 @@ std::vector<std::string> g_Calls;
 
 class RecordingForm : public fw::UIFormLogic
 {
-public:
+  public:
     explicit RecordingForm(std::string name) : m_Name(std::move(name)) {}
     int updates = 0;
 
-protected:
+  protected:
     void Record(const char* hook) { g_Calls.push_back(m_Name + ":" + hook); }
-    void OnInit(std::any d) override { UIFormLogic::OnInit(d); Record("Init"); }
-    void OnRecycle() override { UIFormLogic::OnRecycle(); Record("Recycle"); }
-    void OnOpen(std::any d) override { UIFormLogic::OnOpen(d); Record("Open"); }
-    void OnClose(bool s, std::any d) override { UIFormLogic::OnClose(s, d); Record("Close"); }
-    void OnPause() override { UIFormLogic::OnPause(); Record("Pause"); }
-    void OnResume() override { UIFormLogic::OnResume(); Record("Resume"); }
-    void OnCover() override { UIFormLogic::OnCover(); Record("Cover"); }
-    void OnReveal() override { UIFormLogic::OnReveal(); Record("Reveal"); }
-    void OnRefocus(std::any d) override { UIFormLogic::OnRefocus(d); Record("Refocus"); }
-    void OnUpdate(float e, float r) override { UIFormLogic::OnUpdate(e, r); ++updates; }
+    void OnInit(std::any d) override
+    {
+        UIFormLogic::OnInit(d);
+        Record("Init");
+    }
+    void OnRecycle() override
+    {
+        UIFormLogic::OnRecycle();
+        Record("Recycle");
+    }
+    void OnOpen(std::any d) override
+    {
+        UIFormLogic::OnOpen(d);
+        Record("Open");
+    }
+    void OnClose(bool s, std::any d) override
+    {
+        UIFormLogic::OnClose(s, d);
+        Record("Close");
+    }
+    void OnPause() override
+    {
+        UIFormLogic::OnPause();
+        Record("Pause");
+    }
+    void OnResume() override
+    {
+        UIFormLogic::OnResume();
+        Record("Resume");
+    }
+    void OnCover() override
+    {
+        UIFormLogic::OnCover();
+        Record("Cover");
+    }
+    void OnReveal() override
+    {
+        UIFormLogic::OnReveal();
+        Record("Reveal");
+    }
+    void OnRefocus(std::any d) override
+    {
+        UIFormLogic::OnRefocus(d);
+        Record("Refocus");
+    }
+    void OnUpdate(float e, float r) override
+    {
+        UIFormLogic::OnUpdate(e, r);
+        ++updates;
+    }
     void OnDepthChanged(int g, int d) override
     {
         UIFormLogic::OnDepthChanged(g, d);
         Record(("Depth" + std::to_string(g) + "." + std::to_string(d)).c_str());
     }
 
-private:
+  private:
     std::string m_Name;
 };
 
 // Serves form files from a temporary folder by asset name.
 class FolderLoader : public fw::IAssetLoader
 {
-public:
+  public:
     explicit FolderLoader(QString dir) : m_Dir(std::move(dir)) { fw::AssetLoader::Set(this); }
     ~FolderLoader() override { fw::AssetLoader::Set(nullptr); }
     void LoadAsset(const QString&, int, fw::AssetLoadSuccess, fw::AssetLoadFailure) override {}
     QString ResolvePath(const QString& assetName) const override { return m_Dir + "/" + assetName; }
 
-private:
+  private:
     QString m_Dir;
 };
 
@@ -77,7 +117,7 @@ template <class Pred> bool WaitFor(Pred pred, int ms = 5000)
 
 class UIManagerTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());

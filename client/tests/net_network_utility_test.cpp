@@ -160,8 +160,17 @@ TEST_F(NetworkUtilityTest, MainThreadKeepsRunningWhileRequestsArePolled)
 
 TEST_F(NetworkUtilityTest, InvalidUrlFailsTheResult)
 {
+    // Awaited from a coroutine, as callers do: the error reaches the awaiting caller.
+    auto rejects = [](QString url) -> QCoro::Task<bool> {
+        try {
+            co_await NetworkUtility::Get(url);
+        } catch (const std::invalid_argument&) {
+            co_return true;
+        }
+        co_return false;
+    };
     for (const char* url : {"", "not a url", "ftp://example.invalid/x", "http://"})
-        EXPECT_THROW(Fetch(QString::fromLatin1(url)), std::invalid_argument) << url;
+        EXPECT_TRUE(QCoro::waitFor(rejects(QString::fromLatin1(url)))) << url;
     EXPECT_TRUE(api.Requests().empty());
 }
 

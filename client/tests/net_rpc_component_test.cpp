@@ -23,11 +23,19 @@ namespace {
 class EventLog
 {
 public:
-    explicit EventLog(RpcComponent& rpc)
+    explicit EventLog(RpcComponent& rpc) : m_Rpc(rpc)
     {
-        rpc.OnConnected.Add([this] { Record("connected"); });
-        rpc.OnError.Add([this] { Record("error"); });
-        rpc.OnDisconnected.Add([this] { Record("disconnected"); });
+        m_Tokens[0] = rpc.OnConnected.Add([this] { Record("connected"); });
+        m_Tokens[1] = rpc.OnError.Add([this] { Record("error"); });
+        m_Tokens[2] = rpc.OnDisconnected.Add([this] { Record("disconnected"); });
+    }
+
+    // The component outlives this log, and its watcher may still be raising.
+    ~EventLog()
+    {
+        m_Rpc.OnConnected.Remove(m_Tokens[0]);
+        m_Rpc.OnError.Remove(m_Tokens[1]);
+        m_Rpc.OnDisconnected.Remove(m_Tokens[2]);
     }
 
     std::vector<std::string> Events() const
@@ -59,6 +67,8 @@ private:
         m_Changed.notify_all();
     }
 
+    RpcComponent& m_Rpc;
+    RpcEvent::Token m_Tokens[3] = {};
     const std::thread::id m_Main = std::this_thread::get_id();
     mutable std::mutex m_Mutex;
     mutable std::condition_variable m_Changed;

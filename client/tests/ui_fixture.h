@@ -20,18 +20,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QFontDatabase>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // Form assets come from a scratch folder first, then from the packaged assets.
 class UiTestLoader : public fw::IAssetLoader
 {
-public:
+  public:
     explicit UiTestLoader(QString scratch) : m_Scratch(std::move(scratch)) { fw::AssetLoader::Set(this); }
     ~UiTestLoader() override { fw::AssetLoader::Set(nullptr); }
     void LoadAsset(const QString&, int, fw::AssetLoadSuccess, fw::AssetLoadFailure) override {}
@@ -45,7 +45,7 @@ public:
         return qEnvironmentVariable("ZISHI_ASSETS") + "/" + relative;
     }
 
-private:
+  private:
     QString m_Scratch;
 };
 
@@ -67,7 +67,7 @@ inline void Step(float seconds, int frames = 1)
 // toast layer, all published in GameEntry as the application does.
 class UiFixture : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         UiQml::RegisterTypes();
@@ -84,8 +84,8 @@ protected:
         ASSERT_TRUE(scratch.isValid());
         window.resize(1080, 1920);
         window.setColor(QColor(0xF7, 0xF3, 0xEA));
-        instances = AddNode(AddNode(AddNode(AddNode(window.contentItem(), "Framework"), "Builtin"), "UI"),
-                            "UI Form Instances");
+        instances =
+            AddNode(AddNode(AddNode(AddNode(window.contentItem(), "Framework"), "Builtin"), "UI"), "UI Form Instances");
         toastLayer = AddNode(window.contentItem(), "Toast");
         toastLayer->setZ(100000);
 
@@ -102,8 +102,9 @@ protected:
         localization.AddRawString("Form.Test.Title", "标题");
         table = dataTables.CreateDataTable<DRUIForm>();
         ASSERT_NE(table, nullptr);
-        ASSERT_TRUE(table->ParseData(QStringLiteral("#\tId\t\tAssetName\tUIGroupName\tAllowMultiInstance\tPauseCoveredUIForm\n"
-                                                    "\t1\t\tDialogForm\tDialog\tTrue\tTrue\n")));
+        ASSERT_TRUE(
+            table->ParseData(QStringLiteral("#\tId\t\tAssetName\tUIGroupName\tAllowMultiInstance\tPauseCoveredUIForm\n"
+                                            "\t1\t\tDialogForm\tDialog\tTrue\tTrue\n")));
 
         toasts.SetToastLayer(toastLayer);
         toasts.SetTemplate(&qml, qEnvironmentVariable("ZISHI_ASSETS") + "/GameMain/UI/Common/ToastLine.qml");
@@ -144,8 +145,9 @@ protected:
 
     void AddRow(int id, const QString& asset, bool multi, const QString& group = "Default", bool pause = false)
     {
-        const QString line = QString("\t%1\t\t%2\t%3\t%4\t%5").arg(id).arg(asset, group, multi ? "true" : "false",
-                                                                        pause ? "true" : "false");
+        const QString line = QString("\t%1\t\t%2\t%3\t%4\t%5")
+                                 .arg(id)
+                                 .arg(asset, group, multi ? "true" : "false", pause ? "true" : "false");
         QString all;
         for (DRUIForm* row : table->GetAllDataRows())
             all += QString("\t%1\t\t%2\t%3\t%4\t%5\n")

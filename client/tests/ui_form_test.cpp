@@ -1,8 +1,10 @@
 #include "ui_fixture.h"
 
+#include "app/ProcedureBase.h"
 #include "engine/DrawingLayer.h"
 #include "engine/Log.h"
 #include "framework/BinaryReader.h"
+#include "framework/ProcedureComponent.h"
 #include "framework/UIFormLogicRegistry.h"
 #include "ui/CommonButton.h"
 #include "ui/Dispatch.h"
@@ -28,7 +30,7 @@ DrawingLayer {
 
 class TestForm : public UGuiForm
 {
-public:
+  public:
     using UGuiForm::OnDepthChanged;
 };
 
@@ -39,7 +41,7 @@ TestForm* AsTestForm(fw::UIFormLogic* logic)
 
 class FormTest : public UiFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         UiFixture::SetUp();
@@ -186,7 +188,7 @@ TEST_F(FormTest, FadeToAlphaHandlesZeroDurationAndClampsTime)
 
 class DialogTest : public UiFixture
 {
-protected:
+  protected:
     DialogForm* OpenDialog(DialogParams params)
     {
         UIExtension::OpenDialog(&ui, std::move(params));
@@ -243,7 +245,8 @@ TEST_F(DialogTest, ConfirmClosesThenRunsItsActionOnceAndResumesTheGame)
     Step(0.1f, 4);
     EXPECT_FLOAT_EQ(dialog->CanvasGroup().Alpha(), 1.0f);
 
-    QQuickItem* confirm = Node("Framework/Builtin/UI/UI Form Instances/UI Group - Dialog/DialogForm(Clone)/Card/Mode2/ConfirmButton");
+    QQuickItem* confirm =
+        Node("Framework/Builtin/UI/UI Form Instances/UI Group - Dialog/DialogForm(Clone)/Card/Mode2/ConfirmButton");
     ASSERT_NE(confirm, nullptr);
     const QPoint centre = confirm->mapToScene(QPointF(confirm->width() / 2, confirm->height() / 2)).toPoint();
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre);
@@ -266,6 +269,33 @@ TEST_F(DialogTest, MissingParamsWarnsAndSetsNothingUp)
     EXPECT_FALSE(base.IsGamePaused());
 }
 
+class NativeDialogProcedure : public ProcedureBase
+{
+  public:
+    bool UseNativeDialog() const override { return true; }
+};
+
+TEST_F(DialogTest, NativeDialogProcedureRunsConfirmAtOnceAndShowsNothing)
+{
+    fw::ProcedureComponent procedures;
+    std::vector<std::unique_ptr<fw::ProcedureBase>> list;
+    list.push_back(std::make_unique<NativeDialogProcedure>());
+    ASSERT_TRUE(procedures.Initialize(std::move(list), typeid(NativeDialogProcedure)));
+    ASSERT_TRUE(procedures.StartProcedure());
+    GameEntry::Procedure = &procedures;
+
+    std::any seen;
+    DialogParams params;
+    params.Mode = 2;
+    params.UserData = 7;
+    params.OnClickConfirm = [&](std::any data) { seen = data; };
+    params.OnClickCancel = [](std::any) { FAIL() << "only confirm runs"; };
+    UIExtension::OpenDialog(&ui, params);
+    EXPECT_EQ(std::any_cast<int>(seen), 7);
+    EXPECT_FALSE(ui.IsLoadingUIForm(QString("Assets/GameMain/UI/UIForms/DialogForm.qml")));
+    GameEntry::Procedure = nullptr;
+}
+
 class EllipsisTest : public UiFixture
 {
 };
@@ -280,7 +310,8 @@ Item {
     Text { objectName: "Lines"; width: 300; height: 400; font.pixelSize: 40; wrapMode: Text.WrapAnywhere; maximumLineCount: 2 }
     Text { objectName: "Tiny"; width: 5; height: 60; font.pixelSize: 40 }
 }
-)", QUrl());
+)",
+                      QUrl());
     std::unique_ptr<QObject> root(component.create());
     ASSERT_TRUE(root) << component.errorString().toStdString();
     auto* rootItem = qobject_cast<QQuickItem*>(root.get());
@@ -309,7 +340,7 @@ Item {
 
 class ButtonTest : public UiFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         UiFixture::SetUp();
@@ -374,7 +405,7 @@ TEST_F(ButtonTest, ThrowingListenerIsLoggedAndLaterListenersStillRun)
 
 class ToastTest : public UiFixture
 {
-protected:
+  protected:
     static float Rise(QQuickItem* line) { return line->property("rise").toFloat(); }
 };
 
@@ -414,7 +445,8 @@ TEST_F(ToastTest, ErrorsAndEmptyContentStillMakeALine)
     toasts.Show("");
     ASSERT_EQ(toasts.Lines().size(), 3u);
     EXPECT_EQ(engine::NodePath::Find(toasts.Lines()[0], "Text")->property("text").toString(), "成功");
-    EXPECT_EQ(engine::NodePath::Find(toasts.Lines()[1], "Text")->property("text").toString(), "<NoKey>Common.Error.104");
+    EXPECT_EQ(engine::NodePath::Find(toasts.Lines()[1], "Text")->property("text").toString(),
+              "<NoKey>Common.Error.104");
     EXPECT_EQ(engine::NodePath::Find(toasts.Lines()[2], "Text")->property("text").toString(), "");
     Step(0.5f, 2);
     EXPECT_TRUE(toasts.Lines().empty());

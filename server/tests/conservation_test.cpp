@@ -67,7 +67,9 @@ TEST_P(Conservation, MoneyAndSharesAddUpUnderConcurrentPlay)
     EXPECT_EQ(w.game->Audit(), "");
     auto before = w.game->MoneyTotals();
     EXPECT_GT(before.removed, 10'000'000) << "fees, gifts and subscriptions were exercised";
-    std::printf("removed %lld, open orders %zu, locked %lld\n", (long long)before.removed, w.game->OpenOrders(), (long long)before.lockedInOrders);
+    pb::StockAttributePage bonus;
+    w.game->MyBonus(players[30], pb::Pager(), &bonus);
+    EXPECT_GT(bonus.content_size(), 0) << "trades happened";
     for (int32_t p : players)
         EXPECT_GE(w.game->Balance(p), 0);
 

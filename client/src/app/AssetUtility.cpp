@@ -24,9 +24,8 @@ QString AssetUtility::GetDataTableAsset(const QString& assetName, bool fromBytes
 QString AssetUtility::GetDictionaryAsset(const QString& assetName, bool fromBytes)
 {
     // Before the localization component exists the only language the client speaks is meant.
-    const QString language = GameEntry::Localization
-                                 ? fw::LanguageName(GameEntry::Localization->Language())
-                                 : fw::LanguageName(fw::Language::ChineseSimplified);
+    const QString language = GameEntry::Localization ? fw::LanguageName(GameEntry::Localization->Language())
+                                                     : fw::LanguageName(fw::Language::ChineseSimplified);
     return QStringLiteral("Assets/GameMain/Localization/%1/Dictionaries/%2.%3")
         .arg(language, assetName, Extension(fromBytes, "xml"));
 }

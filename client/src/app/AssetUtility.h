@@ -5,7 +5,7 @@
 // Asset names of the packaged resources. Scenes and form templates are QML documents.
 class AssetUtility
 {
-public:
+  public:
     static QString GetConfigAsset(const QString& assetName, bool fromBytes);
     static QString GetDataTableAsset(const QString& assetName, bool fromBytes);
     // The folder is the current language's name, so a language switch picks its own dictionary.

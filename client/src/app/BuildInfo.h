@@ -8,7 +8,7 @@
 // Build information carried inside the program. Keys of the JSON are the field names.
 class BuildInfo
 {
-public:
+  public:
     QString GameVersion;
     int InternalGameVersion = 0;
     QString CheckVersionUrl;

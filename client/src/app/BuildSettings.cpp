@@ -39,9 +39,9 @@ void BuildSettings::Reset()
 
 QStringList BuildSettings::Keys()
 {
-    return {ServerAddressKey,   AnnouncementHostKey, GameAnalyticsAppIdKey, StoreClientIdKey, StoreAppIdKey,
-            StoreWebPageKey,    RewardAdSlotIdKey,   OssEndpointKey,        OssBucketKey,     OssAccessKeyIdKey,
-            OssAccessKeySecretKey, CallTimeoutMsKey, HttpTimeoutMsKey};
+    return {ServerAddressKey,      AnnouncementHostKey, GameAnalyticsAppIdKey, StoreClientIdKey, StoreAppIdKey,
+            StoreWebPageKey,       RewardAdSlotIdKey,   OssEndpointKey,        OssBucketKey,     OssAccessKeyIdKey,
+            OssAccessKeySecretKey, CallTimeoutMsKey,    HttpTimeoutMsKey};
 }
 
 QStringList BuildSettings::EnvironmentNames(const QString& key)
@@ -57,19 +57,16 @@ QStringList BuildSettings::EnvironmentNames(const QString& key)
 bool BuildSettings::LoadFile(const QString& path)
 {
     QFile file(path);
-    if (!file.exists())
-    {
+    if (!file.exists()) {
         Log::Info(QStringLiteral("Build settings '%1' not found, using the built-in values.").arg(path));
         return true;
     }
-    if (!file.open(QIODevice::ReadOnly))
-    {
+    if (!file.open(QIODevice::ReadOnly)) {
         Log::Error(QStringLiteral("Can not read build settings '%1': %2").arg(path, file.errorString()));
         return false;
     }
     QString error;
-    if (!LoadJson(file.readAll(), &error))
-    {
+    if (!LoadJson(file.readAll(), &error)) {
         Log::Error(QStringLiteral("Can not parse build settings '%1': %2").arg(path, error));
         return false;
     }
@@ -80,18 +77,15 @@ bool BuildSettings::LoadJson(const QByteArray& json, QString* error)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
-    if (!document.isObject())
-    {
+    if (!document.isObject()) {
         if (error)
             *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                   : QStringLiteral("not a JSON object");
+                                                                  : QStringLiteral("not a JSON object");
         return false;
     }
     const QJsonObject object = document.object();
-    for (auto it = object.begin(); it != object.end(); ++it)
-    {
-        if (!m_Values.contains(it.key()))
-        {
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!m_Values.contains(it.key())) {
             Log::Warning(QStringLiteral("Unknown build setting '%1' ignored.").arg(it.key()));
             continue;
         }
@@ -108,13 +102,10 @@ bool BuildSettings::LoadJson(const QByteArray& json, QString* error)
 
 void BuildSettings::ApplyEnvironment()
 {
-    for (const QString& key : Keys())
-    {
-        for (const QString& name : EnvironmentNames(key))
-        {
+    for (const QString& key : Keys()) {
+        for (const QString& name : EnvironmentNames(key)) {
             const QByteArray name8 = name.toUtf8();
-            if (qEnvironmentVariableIsSet(name8.constData()))
-            {
+            if (qEnvironmentVariableIsSet(name8.constData())) {
                 m_Values[key] = qEnvironmentVariable(name8.constData());
                 break;
             }

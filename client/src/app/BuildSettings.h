@@ -9,7 +9,7 @@
 // the command line overrides both. Credentials live only here, never in code, and are never logged.
 class BuildSettings
 {
-public:
+  public:
     static BuildSettings& Instance();
 
     // Keys of BuildSettings.json; each has the environment override "ZISHI_" + upper snake case of
@@ -53,7 +53,7 @@ public:
     int CallTimeoutMs() const { return GetInt(CallTimeoutMsKey, 10000); }
     int HttpTimeoutMs() const { return GetInt(HttpTimeoutMsKey, 10000); }
 
-private:
+  private:
     BuildSettings();
     int GetInt(const QString& key, int fallback) const;
 

@@ -33,27 +33,25 @@ BuiltinDataComponent::BuiltinDataComponent()
 
 void BuiltinDataComponent::InitBuildInfo()
 {
-    if (!m_BuildInfoTextAsset || m_BuildInfoTextAsset->isEmpty())
-    {
+    if (!m_BuildInfoTextAsset || m_BuildInfoTextAsset->isEmpty()) {
         Log::Info(QStringLiteral("Build info can not be found or empty."));
         return;
     }
     m_BuildInfo = BuildInfo::FromJson(m_BuildInfoTextAsset->toUtf8());
-    if (!m_BuildInfo)
-    {
+    if (!m_BuildInfo) {
         Log::Warning(QStringLiteral("Parse build info failure."));
         return;
     }
     // The version file lives on the announcement host, which is a build setting.
     const QString host = BuildSettings::Instance().AnnouncementHost();
     if (!host.isEmpty())
-        m_BuildInfo->CheckVersionUrl.replace(QStringLiteral("://127.0.0.1:"), QStringLiteral("://") + host + QLatin1Char(':'));
+        m_BuildInfo->CheckVersionUrl.replace(QStringLiteral("://127.0.0.1:"),
+                                             QStringLiteral("://") + host + QLatin1Char(':'));
 }
 
 void BuiltinDataComponent::InitDefaultDictionary()
 {
-    if (!m_DefaultDictionaryTextAsset || m_DefaultDictionaryTextAsset->isEmpty())
-    {
+    if (!m_DefaultDictionaryTextAsset || m_DefaultDictionaryTextAsset->isEmpty()) {
         Log::Info(QStringLiteral("Default dictionary can not be found or empty."));
         return;
     }

@@ -12,7 +12,7 @@
 // the build information and a small dictionary for the texts shown before preload.
 class BuiltinDataComponent
 {
-public:
+  public:
     // Reads the built-in text assets from the program's own resources.
     BuiltinDataComponent();
 
@@ -27,7 +27,7 @@ public:
     void SetBuildInfoText(std::optional<QString> text) { m_BuildInfoTextAsset = std::move(text); }
     void SetDefaultDictionaryText(std::optional<QString> text) { m_DefaultDictionaryTextAsset = std::move(text); }
 
-private:
+  private:
     std::optional<QString> m_BuildInfoTextAsset;
     std::optional<QString> m_DefaultDictionaryTextAsset;
     QUrl m_UpdateResourceFormTemplate;

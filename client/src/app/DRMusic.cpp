@@ -7,10 +7,7 @@ bool DRMusic::ParseDataRow(const QString& line)
     // Column 0 is the row marker and column 2 a comment.
     fw::TextRowReader reader(line);
     qint32 idValue = 0;
-    const bool ok = reader.Skip() &&
-                    reader.ReadInt32(idValue) &&
-                    reader.Skip() &&
-                    reader.ReadString(AssetName);
+    const bool ok = reader.Skip() && reader.ReadInt32(idValue) && reader.Skip() && reader.ReadString(AssetName);
     if (!ok)
         return false;
     m_Id = idValue;
@@ -20,8 +17,7 @@ bool DRMusic::ParseDataRow(const QString& line)
 bool DRMusic::ParseDataRow(fw::BinaryReader& reader)
 {
     qint32 idValue = 0;
-    const bool ok = reader.ReadInt32(idValue) &&
-                    reader.ReadString(AssetName);
+    const bool ok = reader.ReadInt32(idValue) && reader.ReadString(AssetName);
     if (!ok)
         return false;
     m_Id = idValue;

@@ -7,13 +7,13 @@
 // One row of the Music data table (row class "Game.DRMusic").
 class DRMusic : public fw::DataRowBase
 {
-public:
+  public:
     int Id() const override { return m_Id; }
     bool ParseDataRow(const QString& line) override;
     bool ParseDataRow(fw::BinaryReader& reader) override;
 
     QString AssetName;
 
-private:
+  private:
     int m_Id = 0;
 };

@@ -7,11 +7,8 @@ bool DRScene::ParseDataRow(const QString& line)
     // Column 0 is the row marker and column 2 a comment.
     fw::TextRowReader reader(line);
     qint32 idValue = 0;
-qint32 backgroundMusicIdValue = 0;
-    const bool ok = reader.Skip() &&
-                    reader.ReadInt32(idValue) &&
-                    reader.Skip() &&
-                    reader.ReadString(AssetName) &&
+    qint32 backgroundMusicIdValue = 0;
+    const bool ok = reader.Skip() && reader.ReadInt32(idValue) && reader.Skip() && reader.ReadString(AssetName) &&
                     reader.ReadInt32(backgroundMusicIdValue);
     if (!ok)
         return false;
@@ -23,10 +20,9 @@ qint32 backgroundMusicIdValue = 0;
 bool DRScene::ParseDataRow(fw::BinaryReader& reader)
 {
     qint32 idValue = 0;
-qint32 backgroundMusicIdValue = 0;
-    const bool ok = reader.ReadInt32(idValue) &&
-                    reader.ReadString(AssetName) &&
-                    reader.ReadInt32(backgroundMusicIdValue);
+    qint32 backgroundMusicIdValue = 0;
+    const bool ok =
+        reader.ReadInt32(idValue) && reader.ReadString(AssetName) && reader.ReadInt32(backgroundMusicIdValue);
     if (!ok)
         return false;
     m_Id = idValue;

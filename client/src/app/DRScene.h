@@ -7,7 +7,7 @@
 // One row of the Scene data table (row class "Game.DRScene").
 class DRScene : public fw::DataRowBase
 {
-public:
+  public:
     int Id() const override { return m_Id; }
     bool ParseDataRow(const QString& line) override;
     bool ParseDataRow(fw::BinaryReader& reader) override;
@@ -15,6 +15,6 @@ public:
     QString AssetName;
     int BackgroundMusicId = 0;
 
-private:
+  private:
     int m_Id = 0;
 };

@@ -7,7 +7,7 @@
 // One row of the Sound data table (row class "Game.DRSound").
 class DRSound : public fw::DataRowBase
 {
-public:
+  public:
     int Id() const override { return m_Id; }
     bool ParseDataRow(const QString& line) override;
     bool ParseDataRow(fw::BinaryReader& reader) override;
@@ -19,6 +19,6 @@ public:
     float SpatialBlend = 0.0f;
     float MaxDistance = 0.0f;
 
-private:
+  private:
     int m_Id = 0;
 };

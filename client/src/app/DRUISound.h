@@ -7,7 +7,7 @@
 // One row of the UISound data table (row class "Game.DRUISound").
 class DRUISound : public fw::DataRowBase
 {
-public:
+  public:
     int Id() const override { return m_Id; }
     bool ParseDataRow(const QString& line) override;
     bool ParseDataRow(fw::BinaryReader& reader) override;
@@ -16,6 +16,6 @@ public:
     int Priority = 0;
     float Volume = 0.0f;
 
-private:
+  private:
     int m_Id = 0;
 };

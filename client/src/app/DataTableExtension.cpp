@@ -14,25 +14,21 @@
 void DataTableExtension::LoadDataTable(const QString& dataTableName, const QString& dataTableAssetName,
                                        std::any userData)
 {
-    if (dataTableName.isEmpty())
-    {
+    if (dataTableName.isEmpty()) {
         Log::Warning(QStringLiteral("Data table name is invalid."));
         return;
     }
     const QStringList splitedNames = dataTableName.split(QLatin1Char('_'));
-    if (splitedNames.size() > 2)
-    {
+    if (splitedNames.size() > 2) {
         Log::Warning(QStringLiteral("Data table name is invalid."));
         return;
     }
     const QString dataRowClassName = DataRowClassPrefixName + splitedNames[0];
-    if (!fw::DataRowRegistry::Has(dataRowClassName))
-    {
+    if (!fw::DataRowRegistry::Has(dataRowClassName)) {
         Log::Warning(QStringLiteral("Can not get data row type with class name '%1'.").arg(dataRowClassName));
         return;
     }
-    if (!GameEntry::DataTable)
-    {
+    if (!GameEntry::DataTable) {
         Log::Error(QStringLiteral("Data table component is missing; can not load '%1'.").arg(dataTableName));
         return;
     }

@@ -8,7 +8,7 @@
 // "Night" of the same row type.
 class DataTableExtension
 {
-public:
+  public:
     static inline const QString DataRowClassPrefixName = QStringLiteral("Game.DR");
 
     // Reads the table asynchronously; the data table events report the result.

@@ -36,12 +36,9 @@
 namespace {
 template <class T> T* FindFrameworkComponent()
 {
-    if constexpr (std::is_base_of_v<fw::FrameworkComponent, T>)
-    {
+    if constexpr (std::is_base_of_v<fw::FrameworkComponent, T>) {
         return fw::FrameworkEntry::Get<T>();
-    }
-    else
-    {
+    } else {
         if (EntryObject* entry = EntryObject::Current())
             for (QObject* object : entry->otherFrameworkObjects)
                 if (auto* typed = dynamic_cast<T*>(object))
@@ -97,8 +94,7 @@ void GameEntry::InitBuiltinComponents()
 void GameEntry::InitCustomComponents()
 {
     EntryObject* entry = EntryObject::Current();
-    if (!entry)
-    {
+    if (!entry) {
         Log::Error(QStringLiteral("The entry object is missing; system components are not set."));
         return;
     }
@@ -112,8 +108,7 @@ void GameEntry::InitCustomComponents()
     GuideObject = nullptr;
     if (guideCanvas)
         for (QQuickItem* child : engine::NodePath::NamedChildren(guideCanvas))
-            if (child->objectName() == QStringLiteral("GuideLayer"))
-            {
+            if (child->objectName() == QStringLiteral("GuideLayer")) {
                 GuideObject = child;
                 break;
             }
@@ -127,6 +122,8 @@ void GameEntry::InitCustomComponents()
 
 void GameEntry::LocateServer()
 {
-    Constant::Setting::ServerIp = BuildSettings::Instance().ServerAddress();
+    const QString address = BuildSettings::Instance().ServerAddress().trimmed();
+    if (!address.isEmpty())
+        Constant::Setting::ServerIp = address;
     Log::Info(QStringLiteral("ServerIp: %1").arg(Constant::Setting::ServerIp));
 }

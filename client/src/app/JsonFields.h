@@ -10,7 +10,7 @@
 // leaves the field as it was, the way a by-name JSON reader does.
 class JsonFields
 {
-public:
+  public:
     static std::optional<QJsonObject> ParseObject(const QByteArray& json);
     static void Read(const QJsonObject& object, const char* name, QString& field);
     static void Read(const QJsonObject& object, const char* name, bool& field);

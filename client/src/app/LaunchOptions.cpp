@@ -9,14 +9,12 @@ std::optional<LaunchOptions> LaunchOptions::Parse(const QStringList& arguments, 
         return std::nullopt;
     };
     // arguments[0] is the program.
-    for (int i = 1; i < arguments.size(); ++i)
-    {
+    for (int i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         QString name = argument;
         std::optional<QString> inlineValue;
         const int equals = argument.indexOf(QLatin1Char('='));
-        if (argument.startsWith(QStringLiteral("--")) && equals > 0)
-        {
+        if (argument.startsWith(QStringLiteral("--")) && equals > 0) {
             name = argument.left(equals);
             inlineValue = argument.mid(equals + 1);
         }

@@ -8,13 +8,13 @@
 // What the command line asks of this run. Values given here override the build settings.
 struct LaunchOptions
 {
-    QString automation;         // --automation 127.0.0.1:PORT
-    bool editorResources = false; // --editor-resources: assets straight from ZISHI_SOURCE_ASSETS
+    QString automation;              // --automation 127.0.0.1:PORT
+    bool editorResources = false;    // --editor-resources: assets straight from ZISHI_SOURCE_ASSETS
     bool updatableResources = false; // --updatable-resources
-    bool headless = false;      // --headless: no window (benchmarks)
-    QString dataDir;            // --data DIR: the app's data directory
-    QString server;             // --server ADDR
-    QString announcementHost;   // --announcement-host ADDR
+    bool headless = false;           // --headless: no window (benchmarks)
+    QString dataDir;                 // --data DIR: the app's data directory
+    QString server;                  // --server ADDR
+    QString announcementHost;        // --announcement-host ADDR
 
     // Unknown options and missing values are errors; `error` says which.
     static std::optional<LaunchOptions> Parse(const QStringList& arguments, QString* error);

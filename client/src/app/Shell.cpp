@@ -123,8 +123,7 @@ QQuickWindow* Shell::Window() const
 
 void Shell::ApplyDataDirectory()
 {
-    if (!m_Options.dataDir.isEmpty())
-    {
+    if (!m_Options.dataDir.isEmpty()) {
         // Everything that asks Qt for the app's data location lands inside the chosen folder.
         QDir().mkpath(m_Options.dataDir);
         qputenv("XDG_DATA_HOME", QDir(m_Options.dataDir).absolutePath().toUtf8());
@@ -180,8 +179,7 @@ bool Shell::CreateScene()
                            QQmlComponent::PreferSynchronous);
     QObject* object = launcher.create();
     auto* scene = qobject_cast<QQuickItem*>(object);
-    if (!scene)
-    {
+    if (!scene) {
         delete object;
         Log::Error(QStringLiteral("Can not create the first scene: %1").arg(launcher.errorString()));
         return false;
@@ -199,8 +197,7 @@ void Shell::CreateComponents()
     // One of each, in the order of GameEntry's table.
     auto add = [this](auto component) {
         auto* raw = component.get();
-        if constexpr (std::is_base_of_v<fw::FrameworkComponent, typename decltype(component)::element_type>)
-        {
+        if constexpr (std::is_base_of_v<fw::FrameworkComponent, typename decltype(component)::element_type>) {
             fw::FrameworkEntry::Register(raw);
             m_FrameworkComponents.push_back(std::move(component));
         }
@@ -265,7 +262,8 @@ void Shell::CreateComponents()
     web->SetTimeout(BuildSettings::Instance().HttpTimeoutMs() / 1000.0f);
 
     m_UI->SetEngine(m_Engine.get());
-    m_UI->SetInstanceRoot(engine::NodePath::Find(m_ContentRoot, QStringLiteral("Framework/Builtin/UI/UI Form Instances")));
+    m_UI->SetInstanceRoot(
+        engine::NodePath::Find(m_ContentRoot, QStringLiteral("Framework/Builtin/UI/UI Form Instances")));
     m_UI->SetGroupHelperFactory(
         [](QQuickItem* groupNode) { return std::unique_ptr<fw::UIGroup::Helper>(new UGuiGroupHelper(groupNode)); });
     m_UI->SetEventComponent(events);
@@ -295,15 +293,13 @@ void Shell::CreateComponents()
 void Shell::StartProcedures()
 {
     auto procedures = CreateProcedures();
-    if (procedures.empty())
-    {
+    if (procedures.empty()) {
         Log::Warning(QStringLiteral("No procedures are defined; the procedure machine is not started."));
         return;
     }
     fw::ProcedureComponent* machine = GameEntry::Procedure;
     const std::type_index entry(typeid(*procedures.front()));
-    if (!machine || !machine->Initialize(std::move(procedures), entry))
-    {
+    if (!machine || !machine->Initialize(std::move(procedures), entry)) {
         Log::Error(QStringLiteral("Can not initialize the procedure machine."));
         return;
     }
@@ -329,12 +325,10 @@ bool Shell::Start()
 
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Shell::OnAboutToQuit);
 
-    if (!m_Options.automation.isEmpty())
-    {
+    if (!m_Options.automation.isEmpty()) {
         m_Automation = std::make_unique<AutomationServer>(m_View.get());
         QString error;
-        if (!m_Automation->Listen(m_Options.automation, &error))
-        {
+        if (!m_Automation->Listen(m_Options.automation, &error)) {
             Log::Error(QStringLiteral("Automation endpoint not started: %1").arg(error));
             m_Automation.reset();
         }

@@ -16,7 +16,7 @@ class QQuickWindow;
 namespace fw {
 class FrameworkComponent;
 class UIComponent;
-}
+} // namespace fw
 
 class BuiltinDataComponent;
 class RpcComponent;
@@ -39,7 +39,7 @@ struct EntryObject;
 class Shell : public QObject
 {
     Q_OBJECT
-public:
+  public:
     static constexpr int DesignWidth = 1080;
     static constexpr int DesignHeight = 1920;
 
@@ -58,7 +58,7 @@ public:
     // The packaged assets folder (ZISHI_ASSETS, else assets/ next to the program).
     static QString PackageAssetsPath();
 
-private:
+  private:
     void ApplyDataDirectory();
     void LoadBuildSettings();
     bool CreateScene();

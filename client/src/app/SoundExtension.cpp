@@ -18,8 +18,7 @@ constexpr int MusicPriority = 64;
 // The group of that name, or null after the warning the caller owes the player's settings.
 fw::SoundGroup* FindGroup(const QString& soundGroupName)
 {
-    if (soundGroupName.isEmpty())
-    {
+    if (soundGroupName.isEmpty()) {
         Log::Warning(QStringLiteral("Sound group is invalid."));
         return nullptr;
     }
@@ -49,8 +48,7 @@ void SoundExtension::Mute(const QString& soundGroupName, bool mute)
     if (!group)
         return;
     group->SetMute(mute);
-    if (GameEntry::Setting)
-    {
+    if (GameEntry::Setting) {
         GameEntry::Setting->SetBool(SettingKey(Constant::Setting::SoundGroupMuted, soundGroupName), mute);
         GameEntry::Setting->Save();
     }
@@ -62,8 +60,7 @@ void SoundExtension::SetVolume(const QString& soundGroupName, float volume)
     if (!group)
         return;
     group->SetVolume(volume);
-    if (GameEntry::Setting)
-    {
+    if (GameEntry::Setting) {
         GameEntry::Setting->SetFloat(SettingKey(Constant::Setting::SoundGroupVolume, soundGroupName), volume);
         GameEntry::Setting->Save();
     }
@@ -85,8 +82,7 @@ std::optional<int> SoundExtension::PlayMusic(int musicId)
 {
     StopMusic();
     const DRMusic* drMusic = FindRow<DRMusic>(musicId);
-    if (!drMusic || !GameEntry::Sound)
-    {
+    if (!drMusic || !GameEntry::Sound) {
         Log::Warning(QStringLiteral("Can not load music '%1' from data table.").arg(musicId));
         return std::nullopt;
     }
@@ -97,8 +93,7 @@ std::optional<int> SoundExtension::PlayMusic(int musicId)
     params.fadeInSeconds = FadeVolumeDuration;
     params.spatialBlend = 0.0f;
     s_MusicSerialId = GameEntry::Sound->PlaySound(AssetUtility::GetMusicAsset(drMusic->AssetName),
-                                                  QStringLiteral("Music"), Constant::AssetPriority::MusicAsset,
-                                                  params);
+                                                  QStringLiteral("Music"), Constant::AssetPriority::MusicAsset, params);
     return s_MusicSerialId;
 }
 
@@ -114,8 +109,7 @@ void SoundExtension::StopMusic()
 std::optional<int> SoundExtension::PlaySound(int soundId)
 {
     const DRSound* drSound = FindRow<DRSound>(soundId);
-    if (!drSound || !GameEntry::Sound)
-    {
+    if (!drSound || !GameEntry::Sound) {
         Log::Warning(QStringLiteral("Can not load sound '%1' from data table.").arg(soundId));
         return std::nullopt;
     }
@@ -132,8 +126,7 @@ std::optional<int> SoundExtension::PlaySound(int soundId)
 std::optional<int> SoundExtension::PlayUISound(int uiSoundId)
 {
     const DRUISound* drUISound = FindRow<DRUISound>(uiSoundId);
-    if (!drUISound || !GameEntry::Sound)
-    {
+    if (!drUISound || !GameEntry::Sound) {
         Log::Warning(QStringLiteral("Can not load UI sound '%1' from data table.").arg(uiSoundId));
         return std::nullopt;
     }

@@ -8,7 +8,7 @@
 // mute and volume changes are stored under "Setting.{group}Muted" / "Setting.{group}Volume".
 class SoundExtension
 {
-public:
+  public:
     static void Mute(const QString& soundGroupName, bool mute);
     static void SetVolume(const QString& soundGroupName, float volume);
     // A missing group reads as muted with volume 0.
@@ -23,6 +23,6 @@ public:
 
     static constexpr float FadeVolumeDuration = 1.0f;
 
-private:
+  private:
     static inline std::optional<int> s_MusicSerialId;
 };

@@ -9,16 +9,14 @@
 std::unique_ptr<UpdateResourceForm> UpdateResourceForm::Create(QQmlEngine* engine, const QUrl& templateUrl,
                                                                QQuickItem* parent)
 {
-    if (!engine || !parent)
-    {
+    if (!engine || !parent) {
         Log::Error(QStringLiteral("Update resource form needs an engine and a parent."));
         return nullptr;
     }
     QQmlComponent component(engine, templateUrl, QQmlComponent::PreferSynchronous);
     QObject* object = component.create();
     auto* item = qobject_cast<QQuickItem*>(object);
-    if (!item)
-    {
+    if (!item) {
         delete object;
         Log::Error(QStringLiteral("Can not create update resource form from '%1': %2")
                        .arg(templateUrl.toString(), component.errorString()));

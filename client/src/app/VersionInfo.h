@@ -8,7 +8,7 @@
 // The version file published beside each build. Keys of the JSON are the field names.
 class VersionInfo
 {
-public:
+  public:
     bool ForceUpdateGame = false;
     QString LatestGameVersion;
     int InternalGameVersion = 0;

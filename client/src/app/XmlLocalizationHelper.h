@@ -7,6 +7,6 @@
 // taking only the Dictionary of the current language.
 class XmlLocalizationHelper : public fw::ILocalizationHelper
 {
-public:
+  public:
     bool ParseData(fw::LocalizationComponent& localizationManager, const QString& dictionaryString) override;
 };

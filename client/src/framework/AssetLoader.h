@@ -14,7 +14,7 @@ using AssetLoadFailure = std::function<void(const QString& assetName, const QStr
 // caller can finish its own bookkeeping before the result arrives.
 class IAssetLoader
 {
-public:
+  public:
     virtual ~IAssetLoader() = default;
     virtual void LoadAsset(const QString& assetName, int priority, AssetLoadSuccess success,
                            AssetLoadFailure failure) = 0;
@@ -24,7 +24,7 @@ public:
 // The process-wide loader (not owned). Null until the resource component installs itself.
 class AssetLoader
 {
-public:
+  public:
     static void Set(IAssetLoader* loader);
     static IAssetLoader* Get();
 };

@@ -18,7 +18,7 @@ enum class ShutdownType { None, Restart, Quit };
 class BaseComponent : public FrameworkComponent
 {
     Q_OBJECT
-public:
+  public:
     explicit BaseComponent(QObject* parent = nullptr);
     ~BaseComponent() override;
 
@@ -51,10 +51,10 @@ public:
     using FrameworkComponent::Shutdown;
     bool IsShuttingDown() const { return m_ShuttingDown; }
 
-signals:
+  signals:
     void GameSpeedChanged(float speed);
 
-private:
+  private:
     bool m_EditorResourceMode = false;
     fw::Language m_EditorLanguage = fw::Language::Unspecified;
     engine::FrameClock* m_Clock = nullptr;

@@ -13,7 +13,7 @@ namespace fw {
 // output untouched, so a row parser can read everything and check Ok() once.
 class BinaryReader
 {
-public:
+  public:
     explicit BinaryReader(const QByteArray& bytes) : BinaryReader(bytes.constData(), bytes.size()) {}
     BinaryReader(const char* data, qsizetype size) : m_Data(data), m_Size(size < 0 ? 0 : size) {}
 
@@ -33,7 +33,7 @@ public:
     qsizetype Remaining() const { return m_Size - m_Pos; }
     bool AtEnd() const { return m_Pos >= m_Size; }
 
-private:
+  private:
     bool Fail(const QString& error);
 
     const char* m_Data;

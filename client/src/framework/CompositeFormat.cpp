@@ -127,7 +127,8 @@ QString FixedOf(double value, int decimals, bool grouped, int significant)
         integer = QStringLiteral("0");
         fraction = QString(-pointPos, u'0') + QString::fromLatin1(digits);
     } else {
-        const QByteArray padded = digits.size() < pointPos ? digits + QByteArray(pointPos - digits.size(), '0') : digits;
+        const QByteArray padded =
+            digits.size() < pointPos ? digits + QByteArray(pointPos - digits.size(), '0') : digits;
         integer = QString::fromLatin1(padded.left(pointPos));
         fraction = QString::fromLatin1(padded.mid(pointPos));
     }
@@ -146,15 +147,15 @@ QString FixedOf(double value, int decimals, bool grouped, int significant)
     return value < 0 && !zero ? u'-' + out : out;
 }
 
-bool ParseSpec(const QString& spec, QChar& kind, int& precision, bool& hasPrecision)
+bool ParseFormatString(const QString& formatString, QChar& kind, int& precision, bool& hasPrecision)
 {
-    if (spec.isEmpty()) {
+    if (formatString.isEmpty()) {
         kind = u'G';
         hasPrecision = false;
         return true;
     }
-    kind = spec[0];
-    const QString rest = spec.mid(1);
+    kind = formatString[0];
+    const QString rest = formatString.mid(1);
     hasPrecision = !rest.isEmpty();
     if (!hasPrecision)
         return true;
@@ -166,12 +167,12 @@ bool ParseSpec(const QString& spec, QChar& kind, int& precision, bool& hasPrecis
     return ok && precision >= 0 && precision <= MaxPrecision;
 }
 
-QString FormatSigned(qint64 value, quint64 unsignedBits, int bits, const QString& spec, bool* ok)
+QString FormatSigned(qint64 value, quint64 unsignedBits, int bits, const QString& formatString, bool* ok)
 {
     QChar kind;
     int precision = 0;
     bool hasPrecision = false;
-    if (!ParseSpec(spec, kind, precision, hasPrecision)) {
+    if (!ParseFormatString(formatString, kind, precision, hasPrecision)) {
         *ok = false;
         return {};
     }
@@ -204,15 +205,15 @@ QString FormatSigned(qint64 value, quint64 unsignedBits, int bits, const QString
     }
 }
 
-QString FormatUnsigned(quint64 value, int bits, const QString& spec, bool* ok)
+QString FormatUnsigned(quint64 value, int bits, const QString& formatString, bool* ok)
 {
     if (value <= quint64(std::numeric_limits<qint64>::max()))
-        return FormatSigned(qint64(value), value, bits, spec, ok);
+        return FormatSigned(qint64(value), value, bits, formatString, ok);
     // Above the signed range only the plain and hexadecimal forms are needed.
     QChar kind;
     int precision = 0;
     bool hasPrecision = false;
-    if (!ParseSpec(spec, kind, precision, hasPrecision)) {
+    if (!ParseFormatString(formatString, kind, precision, hasPrecision)) {
         *ok = false;
         return {};
     }
@@ -228,12 +229,12 @@ QString FormatUnsigned(quint64 value, int bits, const QString& spec, bool* ok)
     return {};
 }
 
-QString FormatFloating(double value, int significant, const QString& spec, bool* ok)
+QString FormatFloating(double value, int significant, const QString& formatString, bool* ok)
 {
     QChar kind;
     int precision = 0;
     bool hasPrecision = false;
-    if (!ParseSpec(spec, kind, precision, hasPrecision)) {
+    if (!ParseFormatString(formatString, kind, precision, hasPrecision)) {
         *ok = false;
         return {};
     }
@@ -294,7 +295,7 @@ QString CompositeFormat::GeneralText(double value)
     return GeneralOf(value, 15);
 }
 
-QString CompositeFormat::FormatValue(const QVariant& value, const QString& formatSpec, bool* okOut)
+QString CompositeFormat::FormatValue(const QVariant& value, const QString& formatString, bool* okOut)
 {
     bool ok = true;
     QString text;
@@ -303,45 +304,47 @@ QString CompositeFormat::FormatValue(const QVariant& value, const QString& forma
     case QMetaType::UnknownType:
         break;
     case QMetaType::Int:
-        text = FormatSigned(value.toInt(), quint32(value.toInt()), 32, formatSpec, &ok);
+        text = FormatSigned(value.toInt(), quint32(value.toInt()), 32, formatString, &ok);
         break;
     case QMetaType::Short:
     case QMetaType::SChar:
     case QMetaType::Char:
         text = FormatSigned(value.toInt(), quint64(value.toInt()), value.typeId() == QMetaType::Short ? 16 : 8,
-                            formatSpec, &ok);
+                            formatString, &ok);
         break;
     case QMetaType::Long:
     case QMetaType::LongLong:
-        text = FormatSigned(value.toLongLong(), quint64(value.toLongLong()), 64, formatSpec, &ok);
+        text = FormatSigned(value.toLongLong(), quint64(value.toLongLong()), 64, formatString, &ok);
         break;
     case QMetaType::UInt:
     case QMetaType::UShort:
     case QMetaType::UChar:
-        text = FormatUnsigned(value.toUInt(), 32, formatSpec, &ok);
+        text = FormatUnsigned(value.toUInt(), 32, formatString, &ok);
         break;
     case QMetaType::ULong:
     case QMetaType::ULongLong:
-        text = FormatUnsigned(value.toULongLong(), 64, formatSpec, &ok);
+        text = FormatUnsigned(value.toULongLong(), 64, formatString, &ok);
         break;
     case QMetaType::Double:
-        text = FormatFloating(value.toDouble(), 15, formatSpec, &ok);
+        text = FormatFloating(value.toDouble(), 15, formatString, &ok);
         break;
     case QMetaType::Float:
-        text = FormatFloating(double(value.toFloat()), 7, formatSpec, &ok);
+        text = FormatFloating(double(value.toFloat()), 7, formatString, &ok);
         break;
     case QMetaType::Bool:
         text = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
         break;
     case QMetaType::QDateTime:
         text = c.toString(value.toDateTime().toLocalTime(),
-                          formatSpec.isEmpty() ? DefaultDateTimePattern : ToQtPattern(formatSpec));
+                          formatString.isEmpty() ? DefaultDateTimePattern : ToQtPattern(formatString));
         break;
     case QMetaType::QDate:
-        text = c.toString(value.toDate(), formatSpec.isEmpty() ? QStringLiteral("yyyy/M/d") : ToQtPattern(formatSpec));
+        text =
+            c.toString(value.toDate(), formatString.isEmpty() ? QStringLiteral("yyyy/M/d") : ToQtPattern(formatString));
         break;
     case QMetaType::QTime:
-        text = c.toString(value.toTime(), formatSpec.isEmpty() ? QStringLiteral("H:mm:ss") : ToQtPattern(formatSpec));
+        text =
+            c.toString(value.toTime(), formatString.isEmpty() ? QStringLiteral("H:mm:ss") : ToQtPattern(formatString));
         break;
     default:
         text = value.toString();
@@ -419,13 +422,13 @@ QString CompositeFormat::Format(const QString& format, const QVariantList& args,
                 return fail();
             skipSpaces();
         }
-        QString spec;
+        QString formatString;
         if (i < n && format[i] == u':') {
             ++i;
             while (i < n) {
                 if (format[i] == u'}') {
                     if (i + 1 < n && format[i + 1] == u'}') {
-                        spec += u'}';
+                        formatString += u'}';
                         i += 2;
                         continue;
                     }
@@ -433,20 +436,20 @@ QString CompositeFormat::Format(const QString& format, const QVariantList& args,
                 }
                 if (format[i] == u'{') {
                     if (i + 1 < n && format[i + 1] == u'{') {
-                        spec += u'{';
+                        formatString += u'{';
                         i += 2;
                         continue;
                     }
                     return fail();
                 }
-                spec += format[i++];
+                formatString += format[i++];
             }
         }
         if (i >= n || format[i] != u'}')
             return fail();
         ++i;
         bool ok = true;
-        const QString text = FormatValue(args[index], spec, &ok);
+        const QString text = FormatValue(args[index], formatString, &ok);
         if (!ok)
             return fail();
         const qsizetype pad = width - text.size();

@@ -19,9 +19,9 @@ namespace fw {
 // empty string and sets *ok to false; it never throws.
 class CompositeFormat
 {
-public:
+  public:
     static QString Format(const QString& format, const QVariantList& args, bool* ok = nullptr);
-    static QString FormatValue(const QVariant& value, const QString& formatSpec, bool* ok = nullptr);
+    static QString FormatValue(const QVariant& value, const QString& formatString, bool* ok = nullptr);
 
     // At most 15 significant digits, no trailing zeros, no decimal point for whole values, no group
     // separators, '.' as separator: 2000 -> "2000", 12345 * 0.001 -> "12.345". Exponent form only

@@ -34,7 +34,8 @@ void ConfigComponent::ReadData(const QString& assetName, int priority, std::any 
         if (EventComponent* events = Events())
             events->Fire(this, args);
         else
-            Log::Warning(QStringLiteral("Config '%1' failed but no event component is there: %2").arg(assetName, message));
+            Log::Warning(
+                QStringLiteral("Config '%1' failed but no event component is there: %2").arg(assetName, message));
     };
     IAssetLoader* loader = AssetLoader::Get();
     if (!loader) {

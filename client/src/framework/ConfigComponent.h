@@ -24,7 +24,7 @@ class EventComponent;
 class ConfigComponent : public FrameworkComponent
 {
     Q_OBJECT
-public:
+  public:
     explicit ConfigComponent(QObject* parent = nullptr);
     ~ConfigComponent() override;
 
@@ -52,7 +52,7 @@ public:
     float GetFloat(const QString& name, float defaultValue = 0.0f) const;
     QString GetString(const QString& name, const QString& defaultValue = {}) const;
 
-private:
+  private:
     EventComponent* Events() const;
 
     EventComponent* m_Events = nullptr;

@@ -8,7 +8,7 @@ namespace fw {
 class DataNodeComponent : public FrameworkComponent
 {
     Q_OBJECT
-public:
+  public:
     explicit DataNodeComponent(QObject* parent = nullptr) : FrameworkComponent(parent) {}
     QString Name() const override { return QStringLiteral("DataNode"); }
 };

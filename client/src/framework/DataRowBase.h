@@ -11,7 +11,7 @@ namespace fw {
 // same order. TextRowReader and BinaryReader do the bounds and format checks.
 class DataRowBase
 {
-public:
+  public:
     virtual ~DataRowBase() = default;
 
     virtual int Id() const = 0;

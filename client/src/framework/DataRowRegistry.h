@@ -13,7 +13,7 @@ namespace fw {
 // Row types by class name ("Game.DRUIForm"), so a table can be made from a name found in data.
 class DataRowRegistry
 {
-public:
+  public:
     using TableFactory = std::function<std::unique_ptr<DataTableBase>(const QString& tableName)>;
 
     template <class T> static bool Register(const QString& className)

@@ -8,7 +8,7 @@ namespace fw {
 
 template <class T> class DataTable : public DataTableBase
 {
-public:
+  public:
     DataTable(const QString& rowTypeName, const QString& name) : DataTableBase(typeid(T), rowTypeName, name) {}
 
     // Null when there is no row with that id.
@@ -31,7 +31,7 @@ public:
         return rows;
     }
 
-protected:
+  protected:
     std::unique_ptr<DataRowBase> CreateRow() const override { return std::make_unique<T>(); }
 };
 

@@ -73,8 +73,10 @@ bool DataTableBase::ParseData(const QString& text)
             return Fail(QStringLiteral("Can not parse data table '%1' at line %2.").arg(FullName()).arg(i + 1));
         const int id = row->Id();
         if (!rows.emplace(id, std::move(row)).second)
-            return Fail(
-                QStringLiteral("Data table '%1' has a second row with id '%2' at line %3.").arg(FullName()).arg(id).arg(i + 1));
+            return Fail(QStringLiteral("Data table '%1' has a second row with id '%2' at line %3.")
+                            .arg(FullName())
+                            .arg(id)
+                            .arg(i + 1));
     }
     return Commit(std::move(rows));
 }
@@ -97,13 +99,15 @@ bool DataTableBase::ParseData(const QByteArray& bytes)
             return Fail(QStringLiteral("Can not parse data table '%1' at row %2: %3.")
                             .arg(FullName())
                             .arg(index)
-                            .arg(!reader.Ok()      ? reader.Error()
+                            .arg(!reader.Ok()     ? reader.Error()
                                  : reader.AtEnd() ? QStringLiteral("row is invalid")
                                                   : QStringLiteral("%1 bytes left unread").arg(reader.Remaining())));
         const int id = row->Id();
         if (!rows.emplace(id, std::move(row)).second)
-            return Fail(
-                QStringLiteral("Data table '%1' has a second row with id '%2' at row %3.").arg(FullName()).arg(id).arg(index));
+            return Fail(QStringLiteral("Data table '%1' has a second row with id '%2' at row %3.")
+                            .arg(FullName())
+                            .arg(id)
+                            .arg(index));
     }
     return Commit(std::move(rows));
 }
@@ -126,7 +130,8 @@ void DataTableBase::ReadData(const QString& assetName, int priority, std::any us
         if (EventComponent* events = Events())
             events->Fire(this, args);
         else
-            Log::Warning(QStringLiteral("Data table '%1' failed but no event component is there: %2").arg(assetName, message));
+            Log::Warning(
+                QStringLiteral("Data table '%1' failed but no event component is there: %2").arg(assetName, message));
     };
     IAssetLoader* loader = AssetLoader::Get();
     if (!loader) {

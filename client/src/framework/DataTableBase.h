@@ -25,7 +25,7 @@ class EventComponent;
 class DataTableBase : public QObject
 {
     Q_OBJECT
-public:
+  public:
     DataTableBase(std::type_index rowType, const QString& rowTypeName, const QString& name);
     ~DataTableBase() override;
 
@@ -55,10 +55,10 @@ public:
     // Defaults to FrameworkEntry's EventComponent when not set.
     void SetEventComponent(EventComponent* events) { m_Events = events; }
 
-protected:
+  protected:
     virtual std::unique_ptr<DataRowBase> CreateRow() const = 0;
 
-private:
+  private:
     bool Commit(std::map<int, std::unique_ptr<DataRowBase>> rows);
     bool Fail(const QString& error);
     EventComponent* Events() const;

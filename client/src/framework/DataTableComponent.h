@@ -18,7 +18,7 @@ class EventComponent;
 class DataTableComponent : public FrameworkComponent
 {
     Q_OBJECT
-public:
+  public:
     explicit DataTableComponent(QObject* parent = nullptr);
     ~DataTableComponent() override;
 
@@ -61,7 +61,7 @@ public:
 
     void Shutdown() override;
 
-private:
+  private:
     DataTableBase* Add(std::unique_ptr<DataTableBase> table);
 
     EventComponent* m_Events = nullptr;

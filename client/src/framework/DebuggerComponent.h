@@ -4,11 +4,12 @@
 
 namespace fw {
 
-// Published so the registry is complete: debug window; the client has none, the log and the automation endpoint serve instead.
+// Published so the registry is complete: debug window; the client has none, the log and the automation endpoint serve
+// instead.
 class DebuggerComponent : public FrameworkComponent
 {
     Q_OBJECT
-public:
+  public:
     explicit DebuggerComponent(QObject* parent = nullptr) : FrameworkComponent(parent) {}
     QString Name() const override { return QStringLiteral("Debugger"); }
 };

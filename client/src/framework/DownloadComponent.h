@@ -11,7 +11,7 @@ namespace fw {
 class DownloadComponent : public FrameworkComponent
 {
     Q_OBJECT
-public:
+  public:
     explicit DownloadComponent(QObject* parent = nullptr);
     QString Name() const override { return QStringLiteral("Download"); }
 
@@ -22,7 +22,7 @@ public:
     float CurrentSpeed(qint64 nowMs) const;
     qint64 TotalBytes() const { return m_Total; }
 
-private:
+  private:
     static constexpr qint64 WindowMs = 1000;
     void Trim(qint64 nowMs) const;
 

@@ -9,7 +9,7 @@ namespace fw {
 class EntityComponent : public FrameworkComponent
 {
     Q_OBJECT
-public:
+  public:
     explicit EntityComponent(QObject* parent = nullptr) : FrameworkComponent(parent) {}
     QString Name() const override { return QStringLiteral("Entity"); }
 

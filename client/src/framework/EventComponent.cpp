@@ -92,7 +92,8 @@ void EventComponent::FireNow(QObject* sender, std::shared_ptr<GameEventArgs> arg
         return;
     }
     if (QThread::currentThread() != thread()) {
-        Log::Error(QStringLiteral("FireNow of event id '%1' off the main thread; the event is queued.").arg(args->Id()));
+        Log::Error(
+            QStringLiteral("FireNow of event id '%1' off the main thread; the event is queued.").arg(args->Id()));
         Fire(sender, std::move(args));
         return;
     }
@@ -157,7 +158,8 @@ void EventComponent::Dispatch(QObject* sender, const GameEventArgs& args)
         try {
             fn(sender, args);
         } catch (const std::exception& e) {
-            Log::Error(QStringLiteral("Event handler for event id '%1' failed: %2").arg(id).arg(QString::fromUtf8(e.what())));
+            Log::Error(
+                QStringLiteral("Event handler for event id '%1' failed: %2").arg(id).arg(QString::fromUtf8(e.what())));
         } catch (...) {
             Log::Error(QStringLiteral("Event handler for event id '%1' failed with an unknown exception.").arg(id));
         }

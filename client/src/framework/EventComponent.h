@@ -25,7 +25,7 @@ using GameEventHandler = std::function<void(QObject* sender, const GameEventArgs
 class EventComponent : public FrameworkComponent
 {
     Q_OBJECT
-public:
+  public:
     explicit EventComponent(QObject* parent = nullptr);
     ~EventComponent() override;
 
@@ -48,7 +48,7 @@ public:
     void AttachClock(engine::FrameClock* clock);
     void Shutdown() override;
 
-private:
+  private:
     struct Handler
     {
         int token;

@@ -8,7 +8,7 @@ namespace fw {
 class FileSystemComponent : public FrameworkComponent
 {
     Q_OBJECT
-public:
+  public:
     explicit FileSystemComponent(QObject* parent = nullptr) : FrameworkComponent(parent) {}
     QString Name() const override { return QStringLiteral("FileSystem"); }
 };

@@ -10,7 +10,7 @@ namespace fw {
 class FrameworkComponent : public QObject
 {
     Q_OBJECT
-public:
+  public:
     explicit FrameworkComponent(QObject* parent = nullptr) : QObject(parent) {}
     ~FrameworkComponent() override = default;
 

@@ -10,7 +10,7 @@ namespace fw {
 // registry only borrows them, one instance per concrete type, in registration order.
 class FrameworkEntry
 {
-public:
+  public:
     // Refuses (error log, false) a null pointer or a second instance of the same concrete type.
     static bool Register(FrameworkComponent* component);
     static void Unregister(FrameworkComponent* component);
@@ -29,7 +29,7 @@ public:
     // Shuts every component down in reverse registration order, then empties the registry.
     static void Shutdown();
 
-private:
+  private:
     static std::vector<FrameworkComponent*>& Storage();
 };
 

@@ -1,7 +1,7 @@
 #include "framework/Fsm.h"
 
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 
 #include "framework/ProcedureBase.h"
 
@@ -107,8 +107,7 @@ void Fsm::RequestChange(const ProcedureBase* from, std::type_index to)
     }
     ProcedureBase* target = GetState(to);
     if (!target) {
-        Log::Error(QStringLiteral("Can not change to procedure '%1' which does not exist.")
-                       .arg(Demangle(to.name())));
+        Log::Error(QStringLiteral("Can not change to procedure '%1' which does not exist.").arg(Demangle(to.name())));
         return;
     }
     m_Pending = target;

@@ -19,7 +19,7 @@ class ProcedureBase;
 // string keys.
 class Fsm
 {
-public:
+  public:
     Fsm();
     ~Fsm();
     Fsm(const Fsm&) = delete;
@@ -84,7 +84,7 @@ public:
     void RemoveAllData() { m_Data.clear(); }
     int DataCount() const { return static_cast<int>(m_Data.size()); }
 
-private:
+  private:
     void ApplyPendingChange();
 
     std::vector<std::unique_ptr<ProcedureBase>> m_States;

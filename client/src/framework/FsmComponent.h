@@ -8,7 +8,7 @@ namespace fw {
 class FsmComponent : public FrameworkComponent
 {
     Q_OBJECT
-public:
+  public:
     explicit FsmComponent(QObject* parent = nullptr) : FrameworkComponent(parent) {}
     QString Name() const override { return QStringLiteral("Fsm"); }
 };

@@ -8,7 +8,7 @@ namespace fw {
 // web request 500-599, resource 600-699, UI 700-799, sound 800-899, the system's own 1000 and up.
 class GameEventArgs
 {
-public:
+  public:
     virtual ~GameEventArgs() = default;
     virtual int Id() const = 0;
 };

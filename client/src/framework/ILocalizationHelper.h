@@ -9,7 +9,7 @@ class LocalizationComponent;
 // Turns dictionary text into raw strings; the application decides the dictionary's format.
 class ILocalizationHelper
 {
-public:
+  public:
     virtual ~ILocalizationHelper() = default;
     virtual bool ParseData(LocalizationComponent& localizationManager, const QString& dictionaryString) = 0;
 };

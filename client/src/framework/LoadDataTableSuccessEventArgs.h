@@ -10,7 +10,7 @@ namespace fw {
 // UserData is whatever the requester passed to ReadData (see framework/UserData.h).
 class LoadDataTableSuccessEventArgs : public GameEventArgs
 {
-public:
+  public:
     static constexpr int EventId = 200;
     int Id() const override { return EventId; }
 

@@ -10,7 +10,7 @@ namespace fw {
 // UserData is whatever the requester passed to ReadData (see framework/UserData.h).
 class LoadDictionaryFailureEventArgs : public GameEventArgs
 {
-public:
+  public:
     static constexpr int EventId = 301;
     int Id() const override { return EventId; }
 

@@ -93,7 +93,8 @@ void LocalizationComponent::ReadData(const QString& assetName, int priority, std
         if (EventComponent* events = Events())
             events->Fire(this, args);
         else
-            Log::Warning(QStringLiteral("Dictionary '%1' failed but no event component is there: %2").arg(assetName, message));
+            Log::Warning(
+                QStringLiteral("Dictionary '%1' failed but no event component is there: %2").arg(assetName, message));
     };
     IAssetLoader* loader = AssetLoader::Get();
     if (!loader) {

@@ -24,7 +24,7 @@ class EventComponent;
 class LocalizationComponent : public FrameworkComponent
 {
     Q_OBJECT
-public:
+  public:
     explicit LocalizationComponent(QObject* parent = nullptr);
     ~LocalizationComponent() override;
 
@@ -61,7 +61,7 @@ public:
         return GetStringWithArgs(key, QVariantList{ToVariant(std::forward<A>(args))...});
     }
 
-private:
+  private:
     template <class V> static QVariant ToVariant(V&& value)
     {
         using D = std::decay_t<V>;

@@ -8,7 +8,7 @@ namespace fw {
 class NetworkComponent : public FrameworkComponent
 {
     Q_OBJECT
-public:
+  public:
     explicit NetworkComponent(QObject* parent = nullptr) : FrameworkComponent(parent) {}
     QString Name() const override { return QStringLiteral("Network"); }
 };

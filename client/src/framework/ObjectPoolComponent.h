@@ -8,7 +8,7 @@ namespace fw {
 class ObjectPoolComponent : public FrameworkComponent
 {
     Q_OBJECT
-public:
+  public:
     explicit ObjectPoolComponent(QObject* parent = nullptr) : FrameworkComponent(parent) {}
     QString Name() const override { return QStringLiteral("ObjectPool"); }
 };

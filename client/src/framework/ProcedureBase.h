@@ -9,7 +9,7 @@ namespace fw {
 // Base of every procedure: one phase of the application's life, driven by the procedure machine.
 class ProcedureBase
 {
-public:
+  public:
     virtual ~ProcedureBase() = default;
 
     virtual void OnInit(ProcedureOwner& owner) { (void)owner; }
@@ -27,9 +27,12 @@ public:
     }
     virtual void OnDestroy(ProcedureOwner& owner) { (void)owner; }
 
-protected:
+  protected:
     // Only honoured inside this procedure's own OnUpdate; the change happens right after it returns.
-    template <class T> void ChangeState(ProcedureOwner& owner) { owner.RequestChange(this, std::type_index(typeid(T))); }
+    template <class T> void ChangeState(ProcedureOwner& owner)
+    {
+        owner.RequestChange(this, std::type_index(typeid(T)));
+    }
 };
 
 } // namespace fw

@@ -6,8 +6,8 @@
 #include <typeindex>
 #include <vector>
 
-#include "framework/Fsm.h"
 #include "framework/FrameworkComponent.h"
+#include "framework/Fsm.h"
 #include "framework/ProcedureBase.h"
 
 namespace engine {
@@ -20,7 +20,7 @@ namespace fw {
 class ProcedureComponent : public FrameworkComponent
 {
     Q_OBJECT
-public:
+  public:
     explicit ProcedureComponent(QObject* parent = nullptr);
     ~ProcedureComponent() override;
 
@@ -44,7 +44,7 @@ public:
     void Update(float elapse, float realElapse);
     void Shutdown() override;
 
-private:
+  private:
     Fsm m_Fsm;
     std::optional<std::type_index> m_Entry;
     QMetaObject::Connection m_Tick;

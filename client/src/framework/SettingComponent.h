@@ -15,7 +15,7 @@ namespace fw {
 class SettingComponent : public FrameworkComponent
 {
     Q_OBJECT
-public:
+  public:
     // An empty path means <AppDataLocation>/preferences.ini.
     explicit SettingComponent(const QString& filePath = {}, QObject* parent = nullptr);
     ~SettingComponent() override;
@@ -46,7 +46,7 @@ public:
     QString GetString(const QString& key, const QString& defaultValue = {}) const;
     void SetString(const QString& key, const QString& value);
 
-private:
+  private:
     bool Set(const QString& key, const QString& text);
 
     QString m_FilePath;

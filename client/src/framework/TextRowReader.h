@@ -10,7 +10,7 @@ namespace fw {
 // is trimmed of double quotes. Like BinaryReader, the first failure is sticky.
 class TextRowReader
 {
-public:
+  public:
     explicit TextRowReader(const QString& line);
 
     static QStringList SplitColumns(const QString& line);
@@ -29,7 +29,7 @@ public:
     int ColumnCount() const { return static_cast<int>(m_Columns.size()); }
     bool AtEnd() const { return m_Pos >= m_Columns.size(); }
 
-private:
+  private:
     bool Next(QString& column);
     bool Fail(const QString& error);
 

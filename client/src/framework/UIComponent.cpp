@@ -240,7 +240,9 @@ void UIComponent::FinishLoading(int serialId)
         if (object)
             component->completeCreate();
         delete object;
-        return Fail(loading, QStringLiteral("UI form '%1' is not an item: %2").arg(loading.path, component->errorString().trimmed()));
+        return Fail(
+            loading,
+            QStringLiteral("UI form '%1' is not an item: %2").arg(loading.path, component->errorString().trimmed()));
     }
     QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
     item->setObjectName(name + QStringLiteral("(Clone)"));

@@ -31,7 +31,7 @@ class UIComponent : public QObject
 {
     Q_OBJECT
 
-public:
+  public:
     using GroupHelperFactory = std::function<std::unique_ptr<UIGroup::Helper>(QQuickItem* groupNode)>;
 
     explicit UIComponent(QObject* parent = nullptr);
@@ -79,12 +79,12 @@ public:
     // Runs OnUpdate of every open form; connected to the frame clock, public for hosts without one.
     void Update(float elapse, float realElapse);
 
-signals:
+  signals:
     void OpenUIFormSucceeded(int serialId, const QString& assetName, float duration);
     void OpenUIFormFailed(int serialId, const QString& assetName, const QString& errorMessage);
     void UIFormClosed(int serialId, const QString& assetName);
 
-private:
+  private:
     struct Loading
     {
         int serialId = 0;
@@ -93,7 +93,7 @@ private:
         bool pauseCoveredUIForm = false;
         std::any userData;
         QString path;
-        QString error; // set when the open is known to fail before any load
+        QString error;         // set when the open is known to fail before any load
         bool released = false; // closed while loading: dropped when the load ends
         QElapsedTimer clock;
     };

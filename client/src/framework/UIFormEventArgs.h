@@ -11,7 +11,7 @@ namespace fw {
 // the kind you want and cast the args to UIFormEventArgs.
 class UIFormEventArgs : public GameEventArgs
 {
-public:
+  public:
     static constexpr int OpenUIFormSuccessEventId = 700;
     static constexpr int OpenUIFormFailureEventId = 701;
     static constexpr int CloseUIFormCompleteEventId = 702;
@@ -23,7 +23,7 @@ public:
     int serialId = 0;
     QString assetName;
     QString groupName;
-    float duration = 0; // seconds from the request to the open, for a success
+    float duration = 0;   // seconds from the request to the open, for a success
     QString errorMessage; // for a failure
     std::any userData;
 };

@@ -15,7 +15,7 @@ class UIGroup;
 // calls the hooks below; derived classes run the base version first so the flags stay right.
 class UIFormLogic
 {
-public:
+  public:
     UIFormLogic() = default;
     UIFormLogic(const UIFormLogic&) = delete;
     UIFormLogic& operator=(const UIFormLogic&) = delete;
@@ -37,7 +37,7 @@ public:
     bool Paused() const { return m_Paused; }
     bool Covered() const { return m_Covered; }
 
-protected:
+  protected:
     virtual void OnInit(std::any userData);
     virtual void OnRecycle();
     virtual void OnOpen(std::any userData);
@@ -50,7 +50,7 @@ protected:
     virtual void OnUpdate(float elapse, float realElapse);
     virtual void OnDepthChanged(int uiGroupDepth, int depthInUIGroup);
 
-private:
+  private:
     friend class UIComponent;
     friend class UIGroup;
 

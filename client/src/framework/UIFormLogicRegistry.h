@@ -12,7 +12,7 @@ class UIFormLogic;
 // for any asset without knowing the system's form classes.
 class UIFormLogicRegistry
 {
-public:
+  public:
     using Factory = std::function<std::unique_ptr<UIFormLogic>()>;
 
     static void Register(const QString& assetName, Factory factory);

@@ -14,11 +14,11 @@ class UIFormLogic;
 // A named stack of forms. The most recently opened (or refocused) form is on top.
 class UIGroup
 {
-public:
+  public:
     // Lets the system decide how a group's node stacks against the others (drawing layer, stretch).
     class Helper
     {
-    public:
+      public:
         virtual ~Helper() = default;
         virtual void SetDepth(int depth) = 0;
     };
@@ -43,7 +43,7 @@ public:
     const QList<UIFormLogic*>& UIForms() const { return m_Forms; }
     bool HasUIForm(const QString& assetName) const;
 
-private:
+  private:
     friend class UIComponent;
 
     void AddUIForm(UIFormLogic* form);

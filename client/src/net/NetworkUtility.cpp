@@ -23,7 +23,7 @@ std::atomic<std::chrono::milliseconds::rep> g_TransferTimeoutMs{10000};
 // Dynamic properties a reply carries so Callback can tell its final state apart.
 constexpr const char* kGotResponse = "zishi.gotResponse";
 constexpr const char* kLastActivityMs = "zishi.lastActivityMs";
-constexpr const char* kStartedMs = "zishi.startedMs";
+constexpr const char* kTimedOut = "zishi.timedOut";
 
 enum class FinalState { Finished, Error, Aborted, ConnectTimeout, ProcessingTimeout };
 
@@ -63,16 +63,12 @@ FinalState Classify(QNetworkReply* reply)
                                   error != QNetworkReply::ProtocolFailure);
     if (httpStatusError && HasHttpStatus(reply))
         return FinalState::Finished;
-    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
-        // Qt ends a transfer that went quiet for the whole timeout by cancelling it; an abort by
-        // anyone else happens before the timeout ran out.
-        const qint64 quiet = Clock().elapsed() - reply->property(kLastActivityMs).toLongLong();
-        const bool timedOut = error == QNetworkReply::TimeoutError ||
-                              quiet + 50 >= NetworkUtility::TransferTimeout().count();
-        if (!timedOut)
-            return FinalState::Aborted;
+    if (reply->property(kTimedOut).toBool())
         return reply->property(kGotResponse).toBool() ? FinalState::ProcessingTimeout : FinalState::ConnectTimeout;
-    }
+    if (error == QNetworkReply::OperationCanceledError)
+        return FinalState::Aborted;
+    if (error == QNetworkReply::TimeoutError)
+        return FinalState::ConnectTimeout;
     return FinalState::Error;
 }
 
@@ -105,11 +101,14 @@ QCoro::Task<std::optional<QString>> NetworkUtility::Get(QString url)
     if (!target.isValid() || target.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         throw std::invalid_argument("NetworkUtility::Get: not an http(s) URL: " + url.toStdString());
 
+    // The poll loop enforces the transfer timeout itself rather than through
+    // QNetworkRequest::setTransferTimeout: Qt ends a timed-out reply as a plain cancel, which
+    // could not be told from an abort, nor a silent host from a stalled reply.
+    const qint64 timeoutMs = TransferTimeout().count();
     QNetworkRequest request(target);
-    request.setTransferTimeout(static_cast<int>(TransferTimeout().count()));
     QPointer<QNetworkReply> reply = Manager()->get(request);
     reply->setProperty(kGotResponse, false);
-    reply->setProperty(kStartedMs, Clock().elapsed());
+    reply->setProperty(kTimedOut, false);
     reply->setProperty(kLastActivityMs, Clock().elapsed());
     QNetworkReply* raw = reply.data();
     QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw] {
@@ -123,14 +122,24 @@ QCoro::Task<std::optional<QString>> NetworkUtility::Get(QString url)
     });
     QObject::connect(raw, &QNetworkReply::finished, raw, [raw] { Callback(raw); });
 
-    while (reply && !reply->isFinished())
+    while (reply && !reply->isFinished()) {
+        if (Clock().elapsed() - reply->property(kLastActivityMs).toLongLong() >= timeoutMs) {
+            reply->setProperty(kTimedOut, true);
+            reply->abort();
+            break;
+        }
         co_await QCoro::sleepFor(kPollInterval);
+    }
     if (!reply)
         co_return std::nullopt;
 
     std::optional<QString> result;
-    if (Classify(reply) == FinalState::Finished)
+    if (Classify(reply) == FinalState::Finished) {
+        // An empty body is still a body (an empty token), never "no text".
         result = QString::fromUtf8(reply->readAll());
+        if (result->isNull())
+            result = QString(QLatin1String(""));
+    }
     reply->deleteLater();
     co_return result;
 }

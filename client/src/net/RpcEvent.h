@@ -7,8 +7,9 @@
 #include <vector>
 
 // A multicast event without arguments that any thread may add to, remove from or raise.
-// Handlers run on the raising thread, outside the lock, so a handler may add or remove
-// handlers (the change applies from the next raise).
+// Handlers run on the raising thread. A handler may add or remove handlers (the change applies
+// from the next raise). Once Remove() returns on another thread, the removed handler is not
+// running and will not run again, so its owner may be destroyed.
 class RpcEvent
 {
 public:
@@ -26,6 +27,7 @@ public:
     // Returns whether the token was known; removing twice is harmless.
     bool Remove(Token token)
     {
+        std::lock_guard raising(m_RaiseMutex);
         std::lock_guard lock(m_Mutex);
         for (auto it = m_Handlers.begin(); it != m_Handlers.end(); ++it) {
             if (it->first == token) {
@@ -38,6 +40,7 @@ public:
 
     void Raise() const
     {
+        std::lock_guard raising(m_RaiseMutex);
         std::vector<std::pair<Token, Handler>> handlers;
         {
             std::lock_guard lock(m_Mutex);
@@ -48,6 +51,8 @@ public:
     }
 
 private:
+    // Held while handlers run; recursive so a handler may raise or remove on its own thread.
+    mutable std::recursive_mutex m_RaiseMutex;
     mutable std::mutex m_Mutex;
     std::vector<std::pair<Token, Handler>> m_Handlers;
     Token m_LastToken = 0;

@@ -25,7 +25,7 @@ struct AdSlot
 
 class RewardAdInteractionListener
 {
-public:
+  public:
     virtual ~RewardAdInteractionListener() = default;
     virtual void OnAdShow() = 0;
     virtual void OnAdVideoBarClick() = 0;
@@ -38,19 +38,22 @@ public:
 
 class AppDownloadListener
 {
-public:
+  public:
     virtual ~AppDownloadListener() = default;
     virtual void OnIdle() = 0;
-    virtual void OnDownloadActive(qint64 totalBytes, qint64 currBytes, const QString& fileName, const QString& appName) = 0;
-    virtual void OnDownloadPaused(qint64 totalBytes, qint64 currBytes, const QString& fileName, const QString& appName) = 0;
-    virtual void OnDownloadFailed(qint64 totalBytes, qint64 currBytes, const QString& fileName, const QString& appName) = 0;
+    virtual void OnDownloadActive(qint64 totalBytes, qint64 currBytes, const QString& fileName,
+                                  const QString& appName) = 0;
+    virtual void OnDownloadPaused(qint64 totalBytes, qint64 currBytes, const QString& fileName,
+                                  const QString& appName) = 0;
+    virtual void OnDownloadFailed(qint64 totalBytes, qint64 currBytes, const QString& fileName,
+                                  const QString& appName) = 0;
     virtual void OnDownloadFinished(qint64 totalBytes, const QString& fileName, const QString& appName) = 0;
     virtual void OnInstalled(const QString& fileName, const QString& appName) = 0;
 };
 
 class RewardVideoAd
 {
-public:
+  public:
     virtual ~RewardVideoAd() = default;
     virtual void SetRewardAdInteractionListener(std::shared_ptr<RewardAdInteractionListener> listener) = 0;
     virtual void SetDownloadListener(std::shared_ptr<AppDownloadListener> listener) = 0;
@@ -61,7 +64,7 @@ public:
 
 class RewardVideoAdListener
 {
-public:
+  public:
     virtual ~RewardVideoAdListener() = default;
     virtual void OnError(int code, const QString& message) = 0;
     virtual void OnRewardVideoAdLoad(std::shared_ptr<RewardVideoAd> ad) = 0;
@@ -71,14 +74,14 @@ public:
 
 class AdNative
 {
-public:
+  public:
     virtual ~AdNative() = default;
     virtual void LoadRewardVideoAd(const AdSlot& slot, std::shared_ptr<RewardVideoAdListener> listener) = 0;
 };
 
 class AdNetwork
 {
-public:
+  public:
     virtual ~AdNetwork() = default;
     virtual void Init(const QString& appName, std::function<void(bool success, const QString& message)> done) = 0;
     virtual std::shared_ptr<AdNative> CreateAdNative() = 0;

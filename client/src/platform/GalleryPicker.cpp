@@ -44,8 +44,7 @@ QStringList LocalGalleryPicker::ListPictures()
     QStringList folders = QStandardPaths::standardLocations(QStandardPaths::PicturesLocation);
     folders << QStandardPaths::standardLocations(QStandardPaths::DownloadLocation);
     QStringList pictures;
-    for (const QString& folder : folders)
-    {
+    for (const QString& folder : folders) {
         QDirIterator it(folder, {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.png")},
                         QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
         // A big photo library would make the list useless on a phone-sized view anyway.
@@ -60,15 +59,13 @@ void LocalGalleryPicker::PickImage(const QString& mimeFilter, const QString& tit
                                    std::function<void(std::optional<QString>)> done)
 {
     Log::Info(QStringLiteral("Gallery pick, filter '%1'.").arg(mimeFilter));
-    if (qEnvironmentVariableIsSet("ZISHI_GALLERY_PICK"))
-    {
+    if (qEnvironmentVariableIsSet("ZISHI_GALLERY_PICK")) {
         const QString path = qEnvironmentVariable("ZISHI_GALLERY_PICK");
         Answer(std::move(done), path.isEmpty() ? std::nullopt : std::optional<QString>(path));
         return;
     }
     QQuickItem* view = OverlayHost::Create(QUrl(QStringLiteral("qrc:/platform/qml/GalleryOverlay.qml")));
-    if (!view)
-    {
+    if (!view) {
         Answer(std::move(done), std::nullopt);
         return;
     }

@@ -12,7 +12,7 @@ namespace platform {
 // the picture's path, or nothing when the player cancelled.
 class GalleryPicker
 {
-public:
+  public:
     virtual ~GalleryPicker() = default;
     virtual void PickImage(const QString& mimeFilter, const QString& title,
                            std::function<void(std::optional<QString>)> done) = 0;
@@ -25,7 +25,7 @@ public:
 // answers at once with its path (empty: cancelled), so tests and scripts need no view.
 class LocalGalleryPicker : public GalleryPicker
 {
-public:
+  public:
     void PickImage(const QString& mimeFilter, const QString& title,
                    std::function<void(std::optional<QString>)> done) override;
 

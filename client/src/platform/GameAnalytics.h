@@ -9,7 +9,7 @@ namespace platform {
 // The game-analytics service. The default stand-in only logs what it is told.
 class GameAnalytics
 {
-public:
+  public:
     virtual ~GameAnalytics() = default;
     virtual void Start(const QString& appId, const QString& channel) = 0;
     // The player's account id, reported as a registered profile.
@@ -21,7 +21,7 @@ public:
 
 class LogGameAnalytics : public GameAnalytics
 {
-public:
+  public:
     void Start(const QString& appId, const QString& channel) override;
     void SetProfileId(const QString& profileId) override;
 };

@@ -38,17 +38,16 @@ QSize ImageCropper::HalveWhileWider(QSize size, int maxWidth)
     return size;
 }
 
-void CenterSquareCropper::Crop(const QImage& image, const CropSettings& settings, std::function<void(bool, QImage)> done)
+void CenterSquareCropper::Crop(const QImage& image, const CropSettings& settings,
+                               std::function<void(bool, QImage)> done)
 {
     QImage result;
-    if (!image.isNull())
-    {
+    if (!image.isNull()) {
         // Only the fixed 1:1 selection is supported; other ratios keep the largest centred square too.
         result = CenterSquare(image);
         if (settings.transparentBackground && !result.hasAlphaChannel())
             result = result.convertToFormat(QImage::Format_ARGB32);
-        if (settings.resultSize)
-        {
+        if (settings.resultSize) {
             const QSize size = settings.resultSize(result.size());
             if (size.isValid() && !size.isEmpty() && size != result.size())
                 result = result.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

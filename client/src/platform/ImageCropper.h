@@ -25,7 +25,7 @@ struct CropSettings
 // with success and the cropped picture.
 class ImageCropper
 {
-public:
+  public:
     virtual ~ImageCropper() = default;
     virtual void Crop(const QImage& image, const CropSettings& settings, std::function<void(bool, QImage)> done) = 0;
 
@@ -42,7 +42,7 @@ public:
 // would let the player move it.
 class CenterSquareCropper : public ImageCropper
 {
-public:
+  public:
     void Crop(const QImage& image, const CropSettings& settings, std::function<void(bool, QImage)> done) override;
 };
 

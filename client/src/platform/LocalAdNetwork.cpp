@@ -16,7 +16,7 @@ namespace {
 // event loop, never from inside the call that caused them.
 class LocalRewardVideoAd : public RewardVideoAd, public std::enable_shared_from_this<LocalRewardVideoAd>
 {
-public:
+  public:
     ~LocalRewardVideoAd() override { StopPlayback(); }
 
     void SetRewardAdInteractionListener(std::shared_ptr<RewardAdInteractionListener> listener) override
@@ -30,16 +30,14 @@ public:
 
     void ShowRewardVideoAd() override
     {
-        if (m_Disposed || m_Shown)
-        {
+        if (m_Disposed || m_Shown) {
             Log::Warning(QStringLiteral("Local ad network: this ad can not be shown again."));
             return;
         }
         m_Shown = true;
         m_Remaining = LocalAdNetwork::VideoSeconds();
         m_View = OverlayHost::Create(QUrl(QStringLiteral("qrc:/platform/qml/RewardVideoOverlay.qml")));
-        if (m_View)
-        {
+        if (m_View) {
             m_View->setProperty("remaining", m_Remaining);
             std::weak_ptr<LocalRewardVideoAd> weak = weak_from_this();
             engine::SignalRelay::Connect(m_View, "closeClicked()", [weak]() {
@@ -73,7 +71,7 @@ public:
         m_DownloadListener.reset();
     }
 
-private:
+  private:
     void Second()
     {
         if (m_Disposed)
@@ -145,7 +143,7 @@ private:
 
 class LocalAdNative : public AdNative
 {
-public:
+  public:
     void LoadRewardVideoAd(const AdSlot& slot, std::shared_ptr<RewardVideoAdListener> listener) override
     {
         Log::Info(QStringLiteral("Local ad network: load reward video, slot '%1', user '%2', orientation %3.")
@@ -155,8 +153,7 @@ public:
         QTimer::singleShot(LocalAdNetwork::LoadDelayMs(), [listener, fails]() {
             if (!listener)
                 return;
-            if (fails)
-            {
+            if (fails) {
                 listener->OnError(40001, QStringLiteral("no ad for this slot"));
                 return;
             }

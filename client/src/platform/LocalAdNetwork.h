@@ -10,7 +10,7 @@ namespace platform {
 // earlier reports a skip and no reward. Without an overlay host the video plays unseen.
 class LocalAdNetwork : public AdNetwork
 {
-public:
+  public:
     void Init(const QString& appName, std::function<void(bool success, const QString& message)> done) override;
     std::shared_ptr<AdNative> CreateAdNative() override;
     void RequestPermissionIfNecessary() override;
@@ -25,7 +25,7 @@ public:
     static constexpr int RewardAmount = 1000;
     static inline const QString RewardName = QStringLiteral("文气");
 
-private:
+  private:
     static inline int s_LoadDelayMs = 300;
     static inline int s_VideoSeconds = 5;
     static inline int s_SecondMs = 1000;

@@ -15,20 +15,15 @@
 namespace platform {
 
 OssException::OssException(int httpStatus, QString code, QString message, QString requestId, QString hostId)
-    : std::runtime_error(QStringLiteral("%1: %2").arg(code, message).toStdString()),
-      m_HttpStatus(httpStatus),
-      m_ErrorCode(std::move(code)),
-      m_Message(std::move(message)),
-      m_RequestId(std::move(requestId)),
+    : std::runtime_error(QStringLiteral("%1: %2").arg(code, message).toStdString()), m_HttpStatus(httpStatus),
+      m_ErrorCode(std::move(code)), m_Message(std::move(message)), m_RequestId(std::move(requestId)),
       m_HostId(std::move(hostId))
 {
 }
 
 OssClient::OssClient(QString endpoint, QString accessKeyId, QString accessKeySecret, int timeoutMs)
-    : m_Endpoint(std::move(endpoint)),
-      m_AccessKeyId(std::move(accessKeyId)),
-      m_AccessKeySecret(std::move(accessKeySecret)),
-      m_TimeoutMs(timeoutMs > 0 ? timeoutMs : 10000)
+    : m_Endpoint(std::move(endpoint)), m_AccessKeyId(std::move(accessKeyId)),
+      m_AccessKeySecret(std::move(accessKeySecret)), m_TimeoutMs(timeoutMs > 0 ? timeoutMs : 10000)
 {
     if (!m_Endpoint.contains(QStringLiteral("://")))
         m_Endpoint.prepend(QStringLiteral("http://"));
@@ -51,8 +46,7 @@ QString OssClient::SignatureV1(const QString& accessKeySecret, const QString& ve
 QString OssClient::CanonicalizedOssHeaders(const QMap<QString, QString>& headers)
 {
     QMap<QString, QString> sorted;
-    for (auto it = headers.begin(); it != headers.end(); ++it)
-    {
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
         const QString name = it.key().trimmed().toLower();
         if (name.startsWith(QStringLiteral("x-oss-")))
             sorted[name] = it.value().trimmed();
@@ -74,8 +68,7 @@ QString OssClient::ObjectUrl(const QString& endpoint, const QString& bucket, con
     const QString host = base.host();
     const bool pathStyle = !QHostAddress(host).isNull() || host == QStringLiteral("localhost");
     QString encodedKey;
-    for (const QString& segment : key.split(QLatin1Char('/')))
-    {
+    for (const QString& segment : key.split(QLatin1Char('/'))) {
         if (!encodedKey.isEmpty() || key.startsWith(QLatin1Char('/')))
             encodedKey += QLatin1Char('/');
         encodedKey += QString::fromLatin1(QUrl::toPercentEncoding(segment));
@@ -95,15 +88,13 @@ OssException OssClient::ParseError(int httpStatus, const QByteArray& body, const
     QString code, message, requestId = requestIdHeader, hostId;
     QXmlStreamReader xml(body);
     QString current;
-    while (!xml.atEnd())
-    {
+    while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement)
             current = xml.name().toString();
         else if (token == QXmlStreamReader::EndElement)
             current.clear();
-        else if (token == QXmlStreamReader::Characters && !current.isEmpty())
-        {
+        else if (token == QXmlStreamReader::Characters && !current.isEmpty()) {
             const QString text = xml.text().toString().trimmed();
             if (current == QStringLiteral("Code"))
                 code += text;
@@ -122,9 +113,8 @@ OssException OssClient::ParseError(int httpStatus, const QByteArray& body, const
     return OssException(httpStatus, code, message, requestId, hostId);
 }
 
-OssClient::Reply OssClient::Send(const QString& verb, const QString& bucket, const QString& key,
-                                 const QByteArray& body, const QMap<QString, QString>& ossHeaders,
-                                 const QString& contentType)
+OssClient::Reply OssClient::Send(const QString& verb, const QString& bucket, const QString& key, const QByteArray& body,
+                                 const QMap<QString, QString>& ossHeaders, const QString& contentType)
 {
     const QString date = HttpDate(QDateTime::currentDateTimeUtc());
     const QString contentMd5 =
@@ -141,11 +131,11 @@ OssClient::Reply OssClient::Send(const QString& verb, const QString& bucket, con
         request.setRawHeader("Content-Type", contentType.toUtf8());
     for (auto it = ossHeaders.begin(); it != ossHeaders.end(); ++it)
         request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
-    if (!m_AccessKeyId.isEmpty())
-    {
+    if (!m_AccessKeyId.isEmpty()) {
         const QString signature = SignatureV1(m_AccessKeySecret, verb, contentMd5, contentType, date,
                                               CanonicalizedOssHeaders(ossHeaders), resource);
-        request.setRawHeader("Authorization", (QStringLiteral("OSS ") + m_AccessKeyId + QLatin1Char(':') + signature).toUtf8());
+        request.setRawHeader("Authorization",
+                             (QStringLiteral("OSS ") + m_AccessKeyId + QLatin1Char(':') + signature).toUtf8());
     }
     request.setTransferTimeout(m_TimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -156,7 +146,11 @@ OssClient::Reply OssClient::Send(const QString& verb, const QString& bucket, con
     QString transportError;
     QThread* worker = QThread::create([&]() {
         QNetworkAccessManager network;
-        QNetworkReply* networkReply = network.sendCustomRequest(request, verb.toLatin1(), body);
+        // HEAD must go through head(): as a custom verb the reply would wait for a body that never comes.
+        QNetworkReply* networkReply = verb == QStringLiteral("HEAD") ? network.head(request)
+                                      : verb == QStringLiteral("GET")
+                                          ? network.get(request)
+                                          : network.sendCustomRequest(request, verb.toLatin1(), body);
         QEventLoop loop;
         QObject::connect(networkReply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         if (!networkReply->isFinished())
@@ -168,7 +162,8 @@ OssClient::Reply OssClient::Send(const QString& verb, const QString& bucket, con
                                  : networkReply->errorString();
         for (const auto& header : networkReply->rawHeaderPairs())
             reply.headers[QString::fromLatin1(header.first).toLower()] = QString::fromUtf8(header.second);
-        reply.body = networkReply->readAll();
+        if (networkReply->isOpen())
+            reply.body = networkReply->readAll();
         delete networkReply;
     });
     worker->start();
@@ -228,8 +223,7 @@ PutObjectResult OssClient::PutObject(const QString& bucket, const QString& key, 
                                      const QMap<QString, QString>& metadata)
 {
     QMap<QString, QString> headers;
-    for (auto it = metadata.begin(); it != metadata.end(); ++it)
-    {
+    for (auto it = metadata.begin(); it != metadata.end(); ++it) {
         const QString name = it.key().toLower();
         headers[name.startsWith(QStringLiteral("x-oss-meta-")) ? name : QStringLiteral("x-oss-meta-") + name] =
             it.value();
@@ -239,7 +233,8 @@ PutObjectResult OssClient::PutObject(const QString& bucket, const QString& key, 
     const Reply reply = Send(QStringLiteral("PUT"), bucket, key, content, headers, ContentTypeFor(key));
     if (reply.status < 200 || reply.status >= 300)
         throw ParseError(reply.status, reply.body, reply.headers.value(QStringLiteral("x-oss-request-id")));
-    return {Unquoted(reply.headers.value(QStringLiteral("etag"))), reply.headers.value(QStringLiteral("x-oss-request-id"))};
+    return {Unquoted(reply.headers.value(QStringLiteral("etag"))),
+            reply.headers.value(QStringLiteral("x-oss-request-id"))};
 }
 
 } // namespace platform

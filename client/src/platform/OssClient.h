@@ -12,7 +12,7 @@ namespace platform {
 // The object store answered with an error document.
 class OssException : public std::runtime_error
 {
-public:
+  public:
     OssException(int httpStatus, QString code, QString message, QString requestId, QString hostId);
     int HttpStatus() const { return m_HttpStatus; }
     const QString& ErrorCode() const { return m_ErrorCode; }
@@ -20,7 +20,7 @@ public:
     const QString& RequestId() const { return m_RequestId; }
     const QString& HostId() const { return m_HostId; }
 
-private:
+  private:
     int m_HttpStatus;
     QString m_ErrorCode, m_Message, m_RequestId, m_HostId;
 };
@@ -28,7 +28,7 @@ private:
 // The request never got an answer from the store (connection refused, timeout, ...).
 class OssClientException : public std::runtime_error
 {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -56,7 +56,7 @@ struct PutObjectResult
 // the calling thread are processed meanwhile. Errors throw OssException / OssClientException.
 class OssClient
 {
-public:
+  public:
     OssClient(QString endpoint, QString accessKeyId, QString accessKeySecret, int timeoutMs = 10000);
 
     bool DoesObjectExist(const QString& bucket, const QString& key);
@@ -65,8 +65,8 @@ public:
                               const QMap<QString, QString>& metadata = {});
 
     static QString SignatureV1(const QString& accessKeySecret, const QString& verb, const QString& contentMd5,
-                               const QString& contentType, const QString& date,
-                               const QString& canonicalizedOssHeaders, const QString& canonicalizedResource);
+                               const QString& contentType, const QString& date, const QString& canonicalizedOssHeaders,
+                               const QString& canonicalizedResource);
     // Lower-cased x-oss-* headers sorted by name, each "name:value\n".
     static QString CanonicalizedOssHeaders(const QMap<QString, QString>& headers);
     static QString HttpDate(const QDateTime& time);
@@ -76,7 +76,7 @@ public:
 
     int TimeoutMs() const { return m_TimeoutMs; }
 
-private:
+  private:
     struct Reply
     {
         int status = 0;

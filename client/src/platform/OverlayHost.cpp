@@ -33,8 +33,7 @@ QQuickItem* OverlayHost::Create(const QUrl& document)
     QQmlComponent component(s_Engine, document, QQmlComponent::PreferSynchronous);
     QObject* object = component.create();
     auto* item = qobject_cast<QQuickItem*>(object);
-    if (!item)
-    {
+    if (!item) {
         delete object;
         Log::Error(QStringLiteral("Can not create overlay '%1': %2").arg(document.toString(), component.errorString()));
         return nullptr;

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QUrl>
-
-class QQmlEngine;
-class QQuickItem;
 
 namespace platform {
 
@@ -12,13 +11,13 @@ namespace platform {
 // above every form and toast. Without a host (headless runs) they work without a view.
 class OverlayHost
 {
-public:
+  public:
     static void Set(QQmlEngine* engine, QQuickItem* layer);
     static bool IsAvailable();
     // Makes an item from a QML document as a child of the layer; null (error logged) on failure.
     static QQuickItem* Create(const QUrl& document);
 
-private:
+  private:
     static inline QPointer<QQmlEngine> s_Engine;
     static inline QPointer<QQuickItem> s_Layer;
 };

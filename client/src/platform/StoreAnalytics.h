@@ -9,7 +9,7 @@ namespace platform {
 // The app store's analytics. The default stand-in only logs what it is told.
 class StoreAnalytics
 {
-public:
+  public:
     virtual ~StoreAnalytics() = default;
     virtual void Start(const QString& clientId, const QString& channel, const QString& gameVersion) = 0;
     virtual void SetUser(const QString& userId) = 0;
@@ -20,7 +20,7 @@ public:
 
 class LogStoreAnalytics : public StoreAnalytics
 {
-public:
+  public:
     void Start(const QString& clientId, const QString& channel, const QString& gameVersion) override;
     void SetUser(const QString& userId) override;
 };

@@ -38,8 +38,7 @@ void DesktopStoreSdk::OpenUpdatePage(const QString& storeAppId, const QString& w
 
 bool DesktopStoreSdk::OpenUrl(const QUrl& url)
 {
-    if (!url.isValid() || url.scheme().isEmpty())
-    {
+    if (!url.isValid() || url.scheme().isEmpty()) {
         Log::Warning(QStringLiteral("Can not open URL '%1'.").arg(url.toString()));
         return false;
     }

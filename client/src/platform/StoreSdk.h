@@ -10,7 +10,7 @@ namespace platform {
 // The app store's SDK as the forced update uses it.
 class StoreSdk
 {
-public:
+  public:
     virtual ~StoreSdk() = default;
     virtual bool IsStoreAppInstalled() = 0;
     // Opens this app's page in the store app; falls back to the store's web page.
@@ -24,7 +24,7 @@ public:
 // A desktop has no store app: pages open in the browser.
 class DesktopStoreSdk : public StoreSdk
 {
-public:
+  public:
     bool IsStoreAppInstalled() override;
     void OpenUpdatePage(const QString& storeAppId, const QString& webPage) override;
     bool OpenUrl(const QUrl& url) override;

@@ -1,7 +1,9 @@
 #include "ui/AutomationServer.h"
 
+#include "app/GameEntry.h"
 #include "engine/Log.h"
 #include "engine/NodePath.h"
+#include "framework/ProcedureComponent.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +21,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+#include <typeinfo>
 
 namespace {
 
@@ -29,6 +35,18 @@ constexpr qsizetype MaxLineBytes = 1 << 20;
 QJsonObject Error(const QJsonValue& id, const QString& message)
 {
     return QJsonObject{{"id", id}, {"ok", false}, {"error", message}};
+}
+
+QString CurrentProcedureName()
+{
+    const fw::ProcedureBase* procedure = GameEntry::Procedure ? GameEntry::Procedure->CurrentProcedure() : nullptr;
+    if (!procedure)
+        return {};
+    const char* mangled = typeid(*procedure).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                     std::free);
+    return QString::fromUtf8(status == 0 && demangled ? demangled.get() : mangled);
 }
 
 bool IsShown(const QQuickItem* item)
@@ -94,7 +112,9 @@ bool AutomationServer::Listen(const QString& endpoint, QString* error)
             *error = why;
         return false;
     }
-    Log::Info(QStringLiteral("Automation endpoint listening on %1:%2").arg(m_Server->serverAddress().toString()).arg(m_Server->serverPort()));
+    Log::Info(QStringLiteral("Automation endpoint listening on %1:%2")
+                  .arg(m_Server->serverAddress().toString())
+                  .arg(m_Server->serverPort()));
     return true;
 }
 
@@ -128,7 +148,8 @@ void AutomationServer::OnReadyRead(QTcpSocket* socket)
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
         if (!document.isObject()) {
-            Reply(socket, Error(QJsonValue(), QStringLiteral("Request is not a JSON object: %1").arg(parseError.errorString())));
+            Reply(socket, Error(QJsonValue(),
+                                QStringLiteral("Request is not a JSON object: %1").arg(parseError.errorString())));
             continue;
         }
         const QJsonObject reply = Handle(document.object(), socket);
@@ -178,7 +199,7 @@ QJsonObject AutomationServer::Handle(const QJsonObject& request, QTcpSocket* soc
         return ok;
     }
     if (cmd == QLatin1String("procedure")) {
-        ok.insert("procedure", m_ProcedureName ? m_ProcedureName() : QString());
+        ok.insert("procedure", m_ProcedureName ? m_ProcedureName() : CurrentProcedureName());
         return ok;
     }
     if (cmd == QLatin1String("screenshot")) {
@@ -209,21 +230,22 @@ QJsonObject AutomationServer::Handle(const QJsonObject& request, QTcpSocket* soc
         auto* timer = new QTimer(socket);
         auto clock = std::make_shared<QElapsedTimer>();
         clock->start();
-        connect(timer, &QTimer::timeout, socket, [this, socket, timer, clock, found, ok, id, timeoutMs, path]() mutable {
-            const bool exists = found();
-            if (!exists && clock->elapsed() < timeoutMs)
-                return;
-            timer->stop();
-            timer->deleteLater();
-            if (exists) {
-                ok.insert("exists", true);
-                Reply(socket, ok);
-            } else {
-                Reply(socket, Error(id, QStringLiteral("Timed out waiting for '%1'.").arg(path)));
-            }
-            socket->setProperty("busy", false);
-            OnReadyRead(socket);
-        });
+        connect(timer, &QTimer::timeout, socket,
+                [this, socket, timer, clock, found, ok, id, timeoutMs, path]() mutable {
+                    const bool exists = found();
+                    if (!exists && clock->elapsed() < timeoutMs)
+                        return;
+                    timer->stop();
+                    timer->deleteLater();
+                    if (exists) {
+                        ok.insert("exists", true);
+                        Reply(socket, ok);
+                    } else {
+                        Reply(socket, Error(id, QStringLiteral("Timed out waiting for '%1'.").arg(path)));
+                    }
+                    socket->setProperty("busy", false);
+                    OnReadyRead(socket);
+                });
         timer->start(WaitPollMs);
         return {};
     }

@@ -19,7 +19,7 @@ class AutomationServer : public QObject
 {
     Q_OBJECT
 
-public:
+  public:
     explicit AutomationServer(QQuickWindow* window, QObject* parent = nullptr);
     ~AutomationServer() override;
 
@@ -30,13 +30,14 @@ public:
     quint16 Port() const;
     QHostAddress Address() const;
 
-    // Names the current procedure for the "procedure" command; the application sets it.
+    // Names the current procedure for the "procedure" command; by default the class of
+    // GameEntry::Procedure's current procedure.
     void SetProcedureNameProvider(std::function<QString()> provider) { m_ProcedureName = std::move(provider); }
 
     // The reply to one request, or an empty object while it waits (the reply is then written later).
     QJsonObject Handle(const QJsonObject& request, QTcpSocket* socket);
 
-private:
+  private:
     void OnConnection();
     void OnReadyRead(QTcpSocket* socket);
     void Reply(QTcpSocket* socket, const QJsonObject& reply);

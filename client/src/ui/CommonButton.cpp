@@ -5,6 +5,8 @@
 #include "ui/Dispatch.h"
 #include "ui/UIExtension.h"
 
+#include <QHoverEvent>
+
 CommonButton::CommonButton(QQuickItem* parent)
     : engine::PointerHandlerItem(parent), m_Routines(std::make_unique<engine::RoutineRunner>())
 {
@@ -57,6 +59,17 @@ void CommonButton::itemChange(ItemChange change, const ItemChangeData& value)
         m_Routines->Stop(m_Fade);
         setOpacity(1);
     }
+}
+
+void CommonButton::hoverLeaveEvent(QHoverEvent* event)
+{
+    // While pressed, leaving is judged from the grabbed move events; Qt Quick may also re-check hover
+    // against a stale cursor position mid-press, which must not cancel the click.
+    if (IsPressed()) {
+        event->accept();
+        return;
+    }
+    engine::PointerHandlerItem::hoverLeaveEvent(event);
 }
 
 void CommonButton::FadeTo(float alpha)

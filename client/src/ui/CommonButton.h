@@ -14,7 +14,7 @@ class CommonButton : public engine::PointerHandlerItem
     Q_OBJECT
     Q_PROPERTY(bool isDrag READ IsDrag NOTIFY isDragChanged)
 
-public:
+  public:
     static constexpr float FadeTime = 0.3f;
     static constexpr float OnClickAlpha = 0.6f;
 
@@ -29,14 +29,15 @@ public:
     void OnPointerUp(QPointF localPos, Qt::MouseButton button) override;
     void OnPointerExit() override;
 
-signals:
+  signals:
     void clicked();
     void isDragChanged();
 
-protected:
+  protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
+    void hoverLeaveEvent(QHoverEvent* event) override;
 
-private:
+  private:
     void FadeTo(float alpha);
     void SetDrag(bool drag);
     void RaiseClick();

@@ -7,7 +7,7 @@
 // One row of the UIForm data table: which asset a UIFormId opens, in which group, with which flags.
 class DRUIForm : public fw::DataRowBase
 {
-public:
+  public:
     int Id() const override { return m_Id; }
     const QString& AssetName() const { return m_AssetName; }
     const QString& UIGroupName() const { return m_UIGroupName; }
@@ -22,7 +22,7 @@ public:
     // Adds the row type to the registry under "Game.DRUIForm".
     static void Register();
 
-private:
+  private:
     int m_Id = 0;
     QString m_AssetName;
     QString m_UIGroupName;

@@ -11,7 +11,7 @@
 // The standard confirm / cancel / other dialog, one layout per mode.
 class DialogForm : public UGuiForm
 {
-public:
+  public:
     static constexpr int ModeCount = 3;
 
     int DialogMode() const { return m_DialogMode; }
@@ -23,12 +23,12 @@ public:
 
     static void Register();
 
-protected:
+  protected:
     void OnInit(std::any userData) override;
     void OnOpen(std::any userData) override;
     void OnClose(bool isShutdown, std::any userData) override;
 
-private:
+  private:
     void SetLabels(const QList<QPointer<QQuickItem>>& texts, const QString& text);
     void RunAfterClose(DialogParams::Action& action);
 

@@ -7,6 +7,6 @@
 // none reaches Qt's event loop. Returns false when the handler threw.
 class Dispatch
 {
-public:
+  public:
     static bool Run(const char* what, const std::function<void()>& handler);
 };

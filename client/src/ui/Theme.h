@@ -44,7 +44,7 @@ class Theme : public QObject
     Q_PROPERTY(int dialogWidth READ DialogWidth CONSTANT)
     Q_PROPERTY(QString fontFamily READ FontFamily NOTIFY fontFamilyChanged)
 
-public:
+  public:
     static Theme* Instance();
     // Makes the singleton available to QML as `import Zishi.Ui 1.0` / `Theme`.
     static void RegisterQml();
@@ -86,10 +86,10 @@ public:
     QString FontFamily() const { return m_FontFamily; }
     void SetFontFamily(const QString& family);
 
-signals:
+  signals:
     void fontFamilyChanged();
 
-private:
+  private:
     Theme() = default;
     QString m_FontFamily;
 };

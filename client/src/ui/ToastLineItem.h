@@ -10,7 +10,7 @@
 // `rise` units above the layer's centre, so 50 and 100 are toward the top of the screen.
 class ToastLineItem
 {
-public:
+  public:
     static constexpr float Duration = 1.0f;
 
     explicit ToastLineItem(QQuickItem* line);
@@ -25,7 +25,7 @@ public:
     // Units above the layer's centre (toward the top of the screen).
     float Rise() const;
 
-private:
+  private:
     void SetRise(float rise);
 
     QPointer<QQuickItem> m_Line;

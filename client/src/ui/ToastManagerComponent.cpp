@@ -3,6 +3,7 @@
 #include "app/GameEntry.h"
 #include "engine/FrameClock.h"
 #include "engine/Log.h"
+#include "framework/AssetLoader.h"
 #include "framework/LocalizationComponent.h"
 #include "ui/Dispatch.h"
 #include "ui/ToastLineItem.h"
@@ -17,8 +18,9 @@
 ToastManagerComponent::ToastManagerComponent(QObject* parent) : QObject(parent)
 {
     // Real time, so toasts still rise and go while a dialog pauses the game.
-    m_Tick = connect(engine::FrameClock::Instance(), &engine::FrameClock::Tick, this,
-                     [this](float, float realElapse) { Dispatch::Run("ToastManager.Tick", [&] { Tick(realElapse); }); });
+    m_Tick = connect(engine::FrameClock::Instance(), &engine::FrameClock::Tick, this, [this](float, float realElapse) {
+        Dispatch::Run("ToastManager.Tick", [&] { Tick(realElapse); });
+    });
 }
 
 ToastManagerComponent::~ToastManagerComponent()
@@ -40,11 +42,17 @@ void ToastManagerComponent::SetTemplate(QQmlEngine* engine, const QString& qmlFi
     m_Template = new QQmlComponent(engine, QUrl::fromLocalFile(QFileInfo(qmlFilePath).absoluteFilePath()),
                                    QQmlComponent::PreferSynchronous, this);
     if (m_Template->isError())
-        Log::Error(QStringLiteral("Toast template '%1' is invalid: %2").arg(qmlFilePath, m_Template->errorString().trimmed()));
+        Log::Error(
+            QStringLiteral("Toast template '%1' is invalid: %2").arg(qmlFilePath, m_Template->errorString().trimmed()));
 }
 
 void ToastManagerComponent::Show(const QString& content)
 {
+    if (!m_Template && m_Layer && qmlEngine(m_Layer)) {
+        const QString asset = QStringLiteral("Assets/GameMain/UI/Common/ToastLine.qml");
+        fw::IAssetLoader* loader = fw::AssetLoader::Get();
+        SetTemplate(qmlEngine(m_Layer), loader ? loader->ResolvePath(asset) : asset);
+    }
     if (!m_Layer || !m_Template || !m_Template->isReady()) {
         Log::Warning(QStringLiteral("Toast not shown, no toast layer or template: %1").arg(content));
         return;

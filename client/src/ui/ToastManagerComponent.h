@@ -17,12 +17,12 @@ class ToastManagerComponent : public QObject
 {
     Q_OBJECT
 
-public:
+  public:
     explicit ToastManagerComponent(QObject* parent = nullptr);
     ~ToastManagerComponent() override;
 
-    // The layer lines are created under, and the template they copy (by default
-    // GameMain/UI/Common/ToastLine.qml from the asset loader).
+    // The layer lines are created under, and the template they copy. Without a template the first
+    // toast loads "Assets/GameMain/UI/Common/ToastLine.qml" into the layer's own QML engine.
     void SetToastLayer(QQuickItem* layer);
     QQuickItem* ToastLayer() const { return m_Layer; }
     void SetTemplate(QQmlEngine* engine, const QString& qmlFilePath);
@@ -34,7 +34,7 @@ public:
     // Lines currently on screen, oldest first.
     std::vector<QQuickItem*> Lines() const;
 
-private:
+  private:
     void Tick(float elapse);
 
     QPointer<QQuickItem> m_Layer;

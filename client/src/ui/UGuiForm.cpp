@@ -185,7 +185,8 @@ void UGuiForm::Close(bool ignoreFade)
     }
     m_Routines->Start(engine::Routine::Sequence({
         UIExtension::FadeToAlpha(m_CanvasGroup, 0, FadeTime),
-        engine::Routine::Call([this] { Dispatch::Run("UGuiForm.Close", [this] { UIExtension::CloseUIForm(Manager(), this); }); }),
+        engine::Routine::Call(
+            [this] { Dispatch::Run("UGuiForm.Close", [this] { UIExtension::CloseUIForm(Manager(), this); }); }),
     }));
 }
 

@@ -21,7 +21,7 @@ class RoutineRunner;
 // fades in on open and resume and out on close, and keeps its nested drawing layers in order.
 class UGuiForm : public fw::UIFormLogic
 {
-public:
+  public:
     static constexpr int DepthFactor = 100;
     static constexpr float FadeTime = 0.3f;
 
@@ -51,14 +51,14 @@ public:
     // The element at `path` under the form; a missing one is logged with the form and the path.
     QQuickItem* Find(const QString& path) const;
 
-protected:
+  protected:
     void OnInit(std::any userData) override;
     void OnOpen(std::any userData) override;
     void OnClose(bool isShutdown, std::any userData) override;
     void OnResume() override;
     void OnDepthChanged(int uiGroupDepth, int depthInUIGroup) override;
 
-private:
+  private:
     void FadeIn();
 
     QPointer<engine::DrawingLayer> m_CachedCanvas;

@@ -3,6 +3,7 @@
 #include "app/AssetUtility.h"
 #include "app/Constant.h"
 #include "app/GameEntry.h"
+#include "app/ProcedureBase.h"
 #include "engine/FrameClock.h"
 #include "engine/Log.h"
 #include "framework/DataTableComponent.h"
@@ -11,11 +12,6 @@
 #include "ui/DRUIForm.h"
 #include "ui/Dispatch.h"
 #include "ui/UGuiForm.h"
-
-#if __has_include("app/ProcedureBase.h")
-#include "app/ProcedureBase.h"
-#define ZISHI_HAS_SYSTEM_PROCEDURE 1
-#endif
 
 #include <QFontMetricsF>
 #include <QTextLayout>
@@ -27,24 +23,24 @@ namespace {
 
 bool CurrentProcedureUsesNativeDialog()
 {
-#ifdef ZISHI_HAS_SYSTEM_PROCEDURE
     if (!GameEntry::Procedure)
         return false;
     const auto* procedure = dynamic_cast<const ProcedureBase*>(GameEntry::Procedure->CurrentProcedure());
     return procedure && procedure->UseNativeDialog();
-#else
-    return false;
-#endif
 }
 
 // Text.WrapMode values as QML declares them.
 QTextOption::WrapMode ToWrapMode(int qmlWrapMode)
 {
     switch (qmlWrapMode) {
-    case 1: return QTextOption::WordWrap;
-    case 3: return QTextOption::WrapAnywhere;
-    case 4: return QTextOption::WrapAtWordBoundaryOrAnywhere;
-    default: return QTextOption::NoWrap;
+    case 1:
+        return QTextOption::WordWrap;
+    case 3:
+        return QTextOption::WrapAnywhere;
+    case 4:
+        return QTextOption::WrapAtWordBoundaryOrAnywhere;
+    default:
+        return QTextOption::NoWrap;
     }
 }
 
@@ -71,7 +67,8 @@ std::optional<int> UIExtension::OpenUIForm(fw::UIComponent* ui, UIFormId uiFormI
 
 std::optional<int> UIExtension::OpenUIForm(fw::UIComponent* ui, int uiFormId, std::any userData)
 {
-    const fw::DataTable<DRUIForm>* table = GameEntry::DataTable ? GameEntry::DataTable->GetDataTable<DRUIForm>() : nullptr;
+    const fw::DataTable<DRUIForm>* table =
+        GameEntry::DataTable ? GameEntry::DataTable->GetDataTable<DRUIForm>() : nullptr;
     const DRUIForm* row = table ? table->GetDataRow(uiFormId) : nullptr;
     if (!row) {
         Log::Warning(QStringLiteral("Can not load UI form '%1' from data table.").arg(uiFormId));
@@ -107,8 +104,7 @@ void UIExtension::CloseUIForm(fw::UIComponent* ui, UGuiForm* uiForm)
 engine::Routine UIExtension::FadeToAlpha(engine::OpacityGroup canvasGroup, float alpha, float duration)
 {
     // Real frame time: a dialog that pauses the game must still fade in and out.
-    return engine::Routine([canvasGroup, alpha, duration, started = false, from = 0.0f,
-                            elapsed = 0.0f](float) mutable {
+    return engine::Routine([canvasGroup, alpha, duration, started = false, from = 0.0f, elapsed = 0.0f](float) mutable {
         if (!started) {
             started = true;
             from = canvasGroup.Alpha();
@@ -157,7 +153,8 @@ int UIExtension::VisibleCharacterCount(QQuickItem* text, const QString& value)
         y += line.height();
         // A single word wider than the box still overflows it; count only what fits.
         if (line.naturalTextWidth() > width + 0.01)
-            visible = line.textStart() + FitOnOneLine(QFontMetricsF(font), value.mid(line.textStart(), line.textLength()), width);
+            visible = line.textStart() +
+                      FitOnOneLine(QFontMetricsF(font), value.mid(line.textStart(), line.textLength()), width);
         else
             visible = line.textStart() + line.textLength();
     }

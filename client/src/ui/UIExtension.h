@@ -12,7 +12,6 @@
 #include <QQuickItem>
 class UGuiForm;
 
-
 namespace fw {
 class UIComponent;
 }
@@ -20,7 +19,7 @@ class UIComponent;
 // How screens open and close forms and fade or truncate texts.
 class UIExtension
 {
-public:
+  public:
     static constexpr int UIFormPriority = 50;
 
     // The serial id of the new form, or nothing when there is no table row or a single-instance form

@@ -4,6 +4,6 @@
 // Call once before any form is compiled.
 class UiQml
 {
-public:
+  public:
     static void RegisterTypes();
 };

@@ -17,9 +17,8 @@ TEST(OssSignatureTest, MatchesAWorkedExampleOfTheV1Formula)
 {
     // Expected value computed independently: printf 'PUT\n<md5>\ntext/html\n<date>\n<headers><resource>' |
     // openssl dgst -sha1 -hmac <secret> -binary | base64
-    const QString headers = OssClient::CanonicalizedOssHeaders({{"X-OSS-Meta-Author", "foo@example.com"},
-                                                                {"x-oss-magic", " abracadabra "},
-                                                                {"Content-Type", "text/html"}});
+    const QString headers = OssClient::CanonicalizedOssHeaders(
+        {{"X-OSS-Meta-Author", "foo@example.com"}, {"x-oss-magic", " abracadabra "}, {"Content-Type", "text/html"}});
     EXPECT_EQ(headers, QStringLiteral("x-oss-magic:abracadabra\nx-oss-meta-author:foo@example.com\n"));
     EXPECT_EQ(OssClient::SignatureV1(QStringLiteral("OtxrzxIsfpFjA7SwPzILwy8Bw21TLhquhboDYROV"), QStringLiteral("PUT"),
                                      QStringLiteral("ODBGOERFMDMzQTczRUY3NUE3NzA5QzdFNUYzMDQxNEM="),
@@ -61,7 +60,7 @@ TEST(OssSignatureTest, ErrorDocumentsGiveCodeMessageRequestAndHost)
 // A small store that checks signatures with the formula written out here, independent of the client.
 class FakeStore
 {
-public:
+  public:
     static constexpr const char* Id = "LTAItestkeyid0000000000";
     static constexpr const char* Secret = "testsecret000000000000000000000";
 
@@ -73,21 +72,18 @@ public:
             if (m_DelayMs)
                 std::this_thread::sleep_for(std::chrono::milliseconds(m_DelayMs));
             const std::string key = request.path.substr(std::string("/brindlecove/").size());
-            if (!Authorized(request, "/brindlecove/" + key))
-            {
+            if (!Authorized(request, "/brindlecove/" + key)) {
                 Fail(response, 403, "SignatureDoesNotMatch");
                 return;
             }
-            if (request.method == "PUT")
-            {
+            if (request.method == "PUT") {
                 m_Objects[key] = request.body;
                 m_Types[key] = request.get_header_value("Content-Type");
                 response.set_header("ETag", ETag(request.body));
                 return;
             }
             auto it = m_Objects.find(key);
-            if (it == m_Objects.end())
-            {
+            if (it == m_Objects.end()) {
                 Fail(response, 404, "NoSuchKey");
                 return;
             }
@@ -117,25 +113,31 @@ public:
         return m_Types[key];
     }
 
-private:
+  private:
     static std::string ETag(const std::string& body)
     {
-        return "\"" + QCryptographicHash::hash(QByteArray::fromStdString(body), QCryptographicHash::Md5).toHex().toUpper().toStdString() + "\"";
+        return "\"" +
+               QCryptographicHash::hash(QByteArray::fromStdString(body), QCryptographicHash::Md5)
+                   .toHex()
+                   .toUpper()
+                   .toStdString() +
+               "\"";
     }
     static void Fail(httplib::Response& response, int status, const std::string& code)
     {
         response.status = status;
         response.set_header("x-oss-request-id", "REQ" + std::to_string(status));
         if (status != 404)
-            response.set_content("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Error><Code>" + code +
-                                     "</Code><Message>refused</Message><RequestId>REQ</RequestId><HostId>127.0.0.61</HostId></Error>",
-                                 "application/xml");
+            response.set_content(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Error><Code>" + code +
+                    "</Code><Message>refused</Message><RequestId>REQ</RequestId><HostId>127.0.0.61</HostId></Error>",
+                "application/xml");
     }
     static bool Authorized(const httplib::Request& request, const std::string& resource)
     {
         std::string ossHeaders;
-        for (const auto& [name, value] : std::map<std::string, std::string>(request.headers.begin(), request.headers.end()))
-        {
+        for (const auto& [name, value] :
+             std::map<std::string, std::string>(request.headers.begin(), request.headers.end())) {
             std::string lower = name;
             std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
             if (lower.rfind("x-oss-", 0) == 0)
@@ -145,11 +147,13 @@ private:
                                    request.get_header_value("Content-Type") + "\n" + request.get_header_value("Date") +
                                    "\n" + ossHeaders + resource;
         const QByteArray signature =
-            QMessageAuthenticationCode::hash(QByteArray::fromStdString(toSign), Secret, QCryptographicHash::Sha1).toBase64();
-        if (request.method == "PUT" && request.get_header_value("Content-MD5") !=
-                                           QCryptographicHash::hash(QByteArray::fromStdString(request.body), QCryptographicHash::Md5)
-                                               .toBase64()
-                                               .toStdString())
+            QMessageAuthenticationCode::hash(QByteArray::fromStdString(toSign), Secret, QCryptographicHash::Sha1)
+                .toBase64();
+        if (request.method == "PUT" &&
+            request.get_header_value("Content-MD5") !=
+                QCryptographicHash::hash(QByteArray::fromStdString(request.body), QCryptographicHash::Md5)
+                    .toBase64()
+                    .toStdString())
             return false;
         return request.get_header_value("Authorization") == std::string("OSS ") + Id + ":" + signature.toStdString();
     }
@@ -170,8 +174,8 @@ TEST(OssClientTest, PutThenExistsAndGetWithTheETagAgainstASigningStore)
     const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(5000, 'x');
 
     EXPECT_FALSE(client.DoesObjectExist(QStringLiteral("brindlecove"), QStringLiteral("stock/12.jpg")));
-    const auto put = client.PutObject(QStringLiteral("brindlecove"), QStringLiteral("stock/12.jpg"), jpeg,
-                                      {{"Owner", "7"}});
+    const auto put =
+        client.PutObject(QStringLiteral("brindlecove"), QStringLiteral("stock/12.jpg"), jpeg, {{"Owner", "7"}});
     const QString md5 = QCryptographicHash::hash(jpeg, QCryptographicHash::Md5).toHex().toUpper();
     EXPECT_EQ(put.eTag, md5);
     EXPECT_EQ(store.TypeOf("stock/12.jpg"), "image/jpeg");
@@ -180,13 +184,10 @@ TEST(OssClientTest, PutThenExistsAndGetWithTheETagAgainstASigningStore)
     EXPECT_EQ(object.eTag, md5);
     EXPECT_EQ(object.content, jpeg);
 
-    try
-    {
+    try {
         client.GetObject(QStringLiteral("brindlecove"), QStringLiteral("stock/13.jpg"));
         ADD_FAILURE() << "a missing object must throw";
-    }
-    catch (const platform::OssException& e)
-    {
+    } catch (const platform::OssException& e) {
         EXPECT_EQ(e.HttpStatus(), 404);
         EXPECT_EQ(e.ErrorCode(), QStringLiteral("NoSuchKey"));
         EXPECT_EQ(e.RequestId(), QStringLiteral("REQ404"));
@@ -197,13 +198,10 @@ TEST(OssClientTest, WrongSecretUnreachableStoreAndSlowStoreAreDistinctErrors)
 {
     FakeStore store;
     OssClient wrong(store.Endpoint(), FakeStore::Id, QStringLiteral("not-the-secret"), 5000);
-    try
-    {
+    try {
         wrong.PutObject(QStringLiteral("brindlecove"), QStringLiteral("stock/1.jpg"), "\xFF\xD8\xFF");
         ADD_FAILURE() << "a bad signature must throw";
-    }
-    catch (const platform::OssException& e)
-    {
+    } catch (const platform::OssException& e) {
         EXPECT_EQ(e.ErrorCode(), QStringLiteral("SignatureDoesNotMatch"));
         EXPECT_EQ(e.Message(), QStringLiteral("refused"));
         EXPECT_EQ(e.HostId(), QStringLiteral("127.0.0.61"));

@@ -1,0 +1,117 @@
+import QtQuick
+import Zishi.Engine 1.0
+import Zishi.Ui 1.0
+
+// One announcement on a card over a dimmed screen; long texts scroll inside the card.
+DrawingLayer {
+    id: root
+    sortingOrder: 0
+
+    Rectangle {
+        objectName: "Backdrop"
+        anchors.fill: parent
+        color: Theme.scrim
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+        }
+    }
+
+    Rectangle {
+        x: card.x
+        y: card.y + Theme.spacingSmall / 2
+        width: card.width
+        height: card.height
+        radius: Theme.radius
+        color: Theme.shadow
+    }
+
+    Rectangle {
+        id: card
+        objectName: "Card"
+        width: Theme.dialogWidth
+        height: Math.min(parent.height * 0.7,
+                         header.height + scroll.contentHeight + closeButton.height + Theme.spacingLarge * 4)
+        anchors.centerIn: parent
+        radius: Theme.radius
+        color: Theme.card
+        clip: true
+
+        Rectangle {
+            id: header
+            objectName: "Header"
+            width: parent.width
+            height: Theme.touchTarget
+            radius: Theme.radius
+            color: Theme.primary
+
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: Theme.radius
+                color: Theme.primary
+            }
+
+            Text {
+                objectName: "Title"
+                anchors.centerIn: parent
+                color: Theme.onPrimary
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.title
+                font.bold: true
+                font.letterSpacing: Theme.spacingSmall / 2
+                text: "Form.Announcement.Title"
+            }
+        }
+
+        Flickable {
+            id: scroll
+            objectName: "Scroll"
+            x: Theme.spacingLarge
+            y: header.height + Theme.spacingLarge
+            width: parent.width - Theme.spacingLarge * 2
+            height: parent.height - header.height - closeButton.height - Theme.spacingLarge * 3
+            contentHeight: message.paintedHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+
+            Text {
+                id: message
+                objectName: "Message"
+                width: scroll.width
+                wrapMode: Text.Wrap
+                lineHeight: 1.35
+                color: Theme.ink
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.body
+                text: ""
+            }
+        }
+
+        CommonButton {
+            id: closeButton
+            objectName: "CloseButton"
+            x: Theme.spacingLarge
+            width: parent.width - Theme.spacingLarge * 2
+            height: Theme.touchTarget
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: Theme.spacingLarge
+
+            Rectangle {
+                anchors.fill: parent
+                radius: height / 2
+                color: Theme.primary
+            }
+            Text {
+                objectName: "Label"
+                anchors.centerIn: parent
+                color: Theme.onPrimary
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.body
+                font.bold: true
+                text: "Form.Announcement.CloseButton"
+            }
+        }
+    }
+}

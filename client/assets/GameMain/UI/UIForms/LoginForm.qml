@@ -1,0 +1,222 @@
+import QtQuick
+import Zishi.Engine 1.0
+import Zishi.Ui 1.0
+
+// The first screen: a vermilion seal carrying the product name on rice paper, the tagline, one
+// primary action and two quiet ones. Texts are dictionary keys; LoginForm wires the buttons.
+DrawingLayer {
+    id: root
+    sortingOrder: 0
+
+    Rectangle {
+        objectName: "Background"
+        anchors.fill: parent
+        color: Theme.background
+    }
+
+    // Faint ink wash behind the seal, so the paper is not flat.
+    Rectangle {
+        width: parent.width * 1.2
+        height: width
+        radius: width / 2
+        x: (parent.width - width) / 2
+        y: -height * 0.45
+        color: Theme.divider
+        opacity: 0.35
+    }
+
+    Column {
+        objectName: "Brand"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: parent.height * 0.16
+        spacing: Theme.spacingLarge
+
+        Item {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: seal.width
+            height: seal.height
+
+            Rectangle {
+                x: Theme.spacingSmall / 2
+                y: Theme.spacingSmall
+                width: seal.width
+                height: seal.height
+                radius: Theme.radius
+                color: Theme.shadow
+                rotation: seal.rotation
+            }
+
+            Rectangle {
+                id: seal
+                objectName: "Seal"
+                width: Theme.touchTarget * 3
+                height: width
+                radius: Theme.radius
+                color: Theme.primary
+                rotation: -4
+
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: Theme.spacingSmall
+                    radius: Theme.radius / 2
+                    color: "transparent"
+                    border.color: Theme.onPrimary
+                    border.width: Theme.borderWidth * 2
+                }
+
+                Text {
+                    objectName: "Title"
+                    anchors.centerIn: parent
+                    width: font.pixelSize * 1.1
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WrapAnywhere
+                    lineHeight: 0.95
+                    color: Theme.onPrimary
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.display * 2
+                    font.bold: true
+                    text: "Form.Login.Title"
+                }
+            }
+        }
+
+        Text {
+            objectName: "Tagline"
+            anchors.horizontalCenter: parent.horizontalCenter
+            color: Theme.ink
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.title
+            font.letterSpacing: Theme.spacingSmall / 2
+            text: "Form.Login.Tagline"
+        }
+
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: Theme.spacingSmall
+
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: Theme.touchTarget
+                height: Theme.borderWidth
+                color: Theme.divider
+            }
+
+            Text {
+                objectName: "Subtitle"
+                color: Theme.secondary
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.caption
+                text: "Form.Login.Subtitle"
+            }
+
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: Theme.touchTarget
+                height: Theme.borderWidth
+                color: Theme.divider
+            }
+        }
+    }
+
+    Column {
+        objectName: "Buttons"
+        x: Theme.spacingLarge * 2
+        width: parent.width - Theme.spacingLarge * 4
+        anchors.bottom: notice.top
+        anchors.bottomMargin: Theme.spacingLarge * 2
+        spacing: Theme.spacing
+
+        CommonButton {
+            objectName: "StartButton"
+            width: parent.width
+            height: Theme.touchTarget * 1.25
+
+            Rectangle {
+                anchors.fill: parent
+                anchors.topMargin: Theme.spacingSmall / 3
+                radius: height / 2
+                color: Theme.primaryPressed
+            }
+            Rectangle {
+                anchors.fill: parent
+                anchors.bottomMargin: Theme.spacingSmall / 3
+                radius: height / 2
+                color: Theme.primary
+            }
+            Text {
+                objectName: "Label"
+                anchors.centerIn: parent
+                color: Theme.onPrimary
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.title
+                font.bold: true
+                font.letterSpacing: Theme.spacingSmall / 2
+                text: "Form.Login.StartButton"
+            }
+        }
+
+        Row {
+            width: parent.width
+            spacing: Theme.spacing
+
+            CommonButton {
+                objectName: "AnnouncementButton"
+                width: (parent.width - Theme.spacing) / 2
+                height: Theme.touchTarget
+
+                Rectangle {
+                    anchors.fill: parent
+                    radius: height / 2
+                    color: Theme.card
+                    border.color: Theme.divider
+                    border.width: Theme.borderWidth
+                }
+                Text {
+                    objectName: "Label"
+                    anchors.centerIn: parent
+                    color: Theme.ink
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.body
+                    text: "Form.Login.AnnouncementButton"
+                }
+            }
+
+            CommonButton {
+                objectName: "SettingButton"
+                width: (parent.width - Theme.spacing) / 2
+                height: Theme.touchTarget
+
+                Rectangle {
+                    anchors.fill: parent
+                    radius: height / 2
+                    color: Theme.card
+                    border.color: Theme.divider
+                    border.width: Theme.borderWidth
+                }
+                Text {
+                    objectName: "Label"
+                    anchors.centerIn: parent
+                    color: Theme.ink
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.body
+                    text: "Form.Login.SettingButton"
+                }
+            }
+        }
+    }
+
+    Text {
+        id: notice
+        objectName: "Notice"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: Theme.spacingLarge * 2
+        width: parent.width - Theme.spacingLarge * 4
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        color: Theme.secondary
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.minText
+        text: "Form.Login.Notice"
+    }
+}

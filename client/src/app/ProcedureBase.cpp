@@ -1,0 +1,44 @@
+#include "app/ProcedureBase.h"
+
+#include "app/BuildInfo.h"
+#include "app/BuiltinDataComponent.h"
+#include "app/GameEntry.h"
+#include "engine/Log.h"
+
+#include <QSysInfo>
+
+std::optional<QString> ProcedureBase::PlatformPath()
+{
+#if defined(Q_OS_ANDROID)
+    return QStringLiteral("Android");
+#elif defined(Q_OS_IOS)
+    return QStringLiteral("IOS");
+#elif defined(Q_OS_WIN)
+    return QStringLiteral("Windows");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("MacOS");
+#elif defined(Q_OS_LINUX)
+    // The desktop build runs here; the version host publishes a Linux folder for it.
+    return QStringLiteral("Linux");
+#else
+    return std::nullopt;
+#endif
+}
+
+std::optional<QString> ProcedureBase::CheckVersionUrl()
+{
+    const BuildInfo* buildInfo = GameEntry::BuiltinData ? GameEntry::BuiltinData->GetBuildInfo() : nullptr;
+    if (!buildInfo)
+    {
+        Log::Error(QStringLiteral("Build info is missing; can not check the version."));
+        return std::nullopt;
+    }
+    const std::optional<QString> platform = PlatformPath();
+    if (!platform)
+    {
+        Log::Error(QStringLiteral("Platform '%1' is not supported.").arg(QSysInfo::productType()));
+        return std::nullopt;
+    }
+    QString url = buildInfo->CheckVersionUrl;
+    return url.replace(QStringLiteral("{0}"), *platform);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/ProcedureBase.h"
+
+#include <utility>
+#include <vector>
+
+namespace fw {
+class GameEventArgs;
+}
+
+// Replaces the loaded scene by the one stored under "NextSceneId" and hands over to its procedure.
+class ProcedureChangeScene : public ProcedureBase
+{
+public:
+    static constexpr int LoadingSceneId = 1;
+    static constexpr int MenuSceneId = 2;
+    static constexpr int RoleSceneId = 3;
+    static constexpr int MainSceneId = 4;
+
+    bool UseNativeDialog() const override { return false; }
+
+    int SceneId() const { return sceneId; }
+    bool IsChangeSceneComplete() const { return m_IsChangeSceneComplete; }
+
+protected:
+    void OnEnter(fw::ProcedureOwner& owner) override;
+    void OnUpdate(fw::ProcedureOwner& owner, float elapse, float realElapse) override;
+    void OnLeave(fw::ProcedureOwner& owner, bool isShutdown) override;
+
+private:
+    void OnLoadSceneSuccess(const fw::GameEventArgs& e);
+    void OnLoadSceneFailure(const fw::GameEventArgs& e);
+    void OnLoadSceneUpdate(const fw::GameEventArgs& e);
+    void OnLoadSceneDependencyAsset(const fw::GameEventArgs& e);
+    void Unsubscribe();
+
+    int sceneId = 0;
+    bool m_IsChangeSceneComplete = false;
+    int m_BackgroundMusicId = 0;
+    std::vector<std::pair<int, int>> m_Subscriptions; // event id, token
+};

@@ -1,0 +1,47 @@
+#include "app/ProcedureMain.h"
+
+#include "app/GameEntry.h"
+#include "app/ProcedureChangeScene.h"
+#include "framework/ConfigComponent.h"
+#include "net/RpcComponent.h"
+#include "ui/UIExtension.h"
+
+void ProcedureMain::OnEnter(fw::ProcedureOwner& owner)
+{
+    ProcedureBase::OnEnter(owner);
+    isBack->store(false);
+    UIExtension::OpenUIForm(GameEntry::UI, UIFormId::MainForm, &owner);
+
+    if (isFirst)
+    {
+        isFirst = false;
+        if (GameEntry::RpcComponent)
+        {
+            // Runs on the channel's watcher thread: it may only set the flag.
+            auto back = [flag = isBack] { flag->store(true); };
+            m_ErrorToken = GameEntry::RpcComponent->OnError.Add(back);
+            m_DisconnectedToken = GameEntry::RpcComponent->OnDisconnected.Add(back);
+        }
+    }
+}
+
+void ProcedureMain::OnUpdate(fw::ProcedureOwner& owner, float elapse, float realElapse)
+{
+    ProcedureBase::OnUpdate(owner, elapse, realElapse);
+    if (!isBack->load())
+        return;
+    owner.SetData<int>(QStringLiteral("NextSceneId"),
+                       GameEntry::Config ? GameEntry::Config->GetInt(QStringLiteral("Scene.Menu")) : 0);
+    ChangeState<ProcedureChangeScene>(owner);
+}
+
+void ProcedureMain::OnDestroy(fw::ProcedureOwner& owner)
+{
+    // The channel outlives the procedure machine; its events must not reach a destroyed procedure.
+    if (GameEntry::RpcComponent)
+    {
+        GameEntry::RpcComponent->OnError.Remove(m_ErrorToken);
+        GameEntry::RpcComponent->OnDisconnected.Remove(m_DisconnectedToken);
+    }
+    ProcedureBase::OnDestroy(owner);
+}

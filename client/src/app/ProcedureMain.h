@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/ProcedureBase.h"
+#include "net/RpcEvent.h"
+
+#include <atomic>
+#include <memory>
+
+// The signed-in main screen. A channel error or shutdown, reported on the channel's watcher thread,
+// sends the player back to the menu scene on the next frame.
+class ProcedureMain : public ProcedureBase
+{
+public:
+    bool UseNativeDialog() const override { return false; }
+
+    bool IsBack() const { return isBack->load(); }
+
+protected:
+    void OnEnter(fw::ProcedureOwner& owner) override;
+    void OnUpdate(fw::ProcedureOwner& owner, float elapse, float realElapse) override;
+    void OnDestroy(fw::ProcedureOwner& owner) override;
+
+private:
+    bool isFirst = true;
+    // Shared with the channel handler, which may still run on the watcher thread while this goes away.
+    std::shared_ptr<std::atomic<bool>> isBack = std::make_shared<std::atomic<bool>>(false);
+    RpcEvent::Token m_ErrorToken = 0;
+    RpcEvent::Token m_DisconnectedToken = 0;
+};

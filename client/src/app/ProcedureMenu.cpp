@@ -1,0 +1,42 @@
+#include "app/ProcedureMenu.h"
+
+#include "app/GameEntry.h"
+#include "app/ProcedureChangeScene.h"
+#include "data/GameDataComponent.h"
+#include "engine/Log.h"
+#include "framework/BaseComponent.h"
+#include "framework/ConfigComponent.h"
+#include "framework/UIComponent.h"
+#include "signin/SessionStart.h"
+#include "ui/UIExtension.h"
+
+void ProcedureMenu::StartGame()
+{
+    SessionStart::Run(*this);
+}
+
+void ProcedureMenu::OnEnter(fw::ProcedureOwner& owner)
+{
+    ProcedureBase::OnEnter(owner);
+    isStart = false;
+    // No account is shown until the next sign-in.
+    if (GameEntry::GameData)
+        GameEntry::GameData->accountInfo = nullptr;
+    Log::Debug(QStringLiteral("open login form"));
+    UIExtension::OpenUIForm(GameEntry::UI, UIFormId::LoginForm, &owner);
+
+    if (qEnvironmentVariableIntValue(ExitAtMenuVariable) > 0 && GameEntry::Base)
+        GameEntry::Base->Shutdown(fw::ShutdownType::Quit);
+}
+
+void ProcedureMenu::OnUpdate(fw::ProcedureOwner& owner, float elapse, float realElapse)
+{
+    ProcedureBase::OnUpdate(owner, elapse, realElapse);
+    if (!isStart)
+        return;
+    if (GameEntry::UI)
+        GameEntry::UI->CloseAllLoadedUIForms();
+    owner.SetData<int>(QStringLiteral("NextSceneId"),
+                       GameEntry::Config ? GameEntry::Config->GetInt(QStringLiteral("Scene.Main")) : 0);
+    ChangeState<ProcedureChangeScene>(owner);
+}

@@ -1,0 +1,307 @@
+#include "app/ProcedurePreload.h"
+
+#include "app/AssetUtility.h"
+#include "app/BuildInfo.h"
+#include "app/BuildSettings.h"
+#include "app/BuiltinDataComponent.h"
+#include "app/Constant.h"
+#include "app/DataTableExtension.h"
+#include "app/GameEntry.h"
+#include "app/ProcedureChangeScene.h"
+#include "app/VersionInfo.h"
+#include "engine/Log.h"
+#include "framework/AssetLoader.h"
+#include "framework/BaseComponent.h"
+#include "framework/ConfigComponent.h"
+#include "framework/EventComponent.h"
+#include "framework/LoadConfigFailureEventArgs.h"
+#include "framework/LoadConfigSuccessEventArgs.h"
+#include "framework/LoadDataTableFailureEventArgs.h"
+#include "framework/LoadDataTableSuccessEventArgs.h"
+#include "framework/LoadDictionaryFailureEventArgs.h"
+#include "framework/LoadDictionarySuccessEventArgs.h"
+#include "framework/LocalizationComponent.h"
+#include "framework/UserData.h"
+#include "net/NetworkUtility.h"
+#include "platform/StoreSdk.h"
+#include "ui/UGuiForm.h"
+#include "ui/UIExtension.h"
+
+#include <QFontDatabase>
+#include <QUrl>
+
+#include <exception>
+
+bool ProcedurePreload::NeedsForcedUpdate(int localInternalGameVersion, const VersionInfo& versionInfo)
+{
+    return localInternalGameVersion < versionInfo.InternalGameVersion && versionInfo.ForceUpdateGame;
+}
+
+void ProcedurePreload::OnEnter(fw::ProcedureOwner& owner)
+{
+    ProcedureBase::OnEnter(owner);
+
+    if (GameEntry::Event)
+    {
+        auto subscribe = [this](int id, void (ProcedurePreload::*handler)(const fw::GameEventArgs&)) {
+            const int token = GameEntry::Event->Subscribe(
+                id, [this, handler](QObject*, const fw::GameEventArgs& e) { (this->*handler)(e); });
+            m_Subscriptions.emplace_back(id, token);
+        };
+        subscribe(fw::LoadConfigSuccessEventArgs::EventId, &ProcedurePreload::OnLoadConfigSuccess);
+        subscribe(fw::LoadConfigFailureEventArgs::EventId, &ProcedurePreload::OnLoadConfigFailure);
+        subscribe(fw::LoadDataTableSuccessEventArgs::EventId, &ProcedurePreload::OnLoadDataTableSuccess);
+        subscribe(fw::LoadDataTableFailureEventArgs::EventId, &ProcedurePreload::OnLoadDataTableFailure);
+        subscribe(fw::LoadDictionarySuccessEventArgs::EventId, &ProcedurePreload::OnLoadDictionarySuccess);
+        subscribe(fw::LoadDictionaryFailureEventArgs::EventId, &ProcedurePreload::OnLoadDictionaryFailure);
+    }
+    else
+    {
+        Log::Error(QStringLiteral("Event component is missing; preload can not see its loads complete."));
+    }
+
+    m_LoadedFlag.clear();
+    LoadConfig(QStringLiteral("DefaultConfig"));
+    for (const QString& dataTableName : DataTableNames)
+        LoadDataTable(dataTableName);
+    LoadDictionary(QStringLiteral("Default"));
+    LoadFont(MainFontName);
+}
+
+void ProcedurePreload::OnUpdate(fw::ProcedureOwner& owner, float elapse, float realElapse)
+{
+    ProcedureBase::OnUpdate(owner, elapse, realElapse);
+
+    for (const auto& [name, loaded] : m_LoadedFlag)
+        if (!loaded)
+            return;
+
+    if (m_CheckUpdate)
+    {
+        m_CheckUpdate = false;
+        // Later frames find the request made and wait for the check to pass.
+        m_CheckVersionTask.emplace(CheckVersion(AliveToken()));
+        return;
+    }
+
+    if (!m_needUpdate)
+    {
+        owner.SetData<int>(QStringLiteral("NextSceneId"),
+                           GameEntry::Config ? GameEntry::Config->GetInt(QStringLiteral("Scene.Loading")) : 0);
+        ChangeState<ProcedureChangeScene>(owner);
+    }
+}
+
+void ProcedurePreload::OnLeave(fw::ProcedureOwner& owner, bool isShutdown)
+{
+    Unsubscribe();
+    ProcedureBase::OnLeave(owner, isShutdown);
+}
+
+void ProcedurePreload::Unsubscribe()
+{
+    if (GameEntry::Event)
+        for (const auto& [id, token] : m_Subscriptions)
+            GameEntry::Event->Unsubscribe(id, token);
+    m_Subscriptions.clear();
+}
+
+void ProcedurePreload::LoadConfig(const QString& configName)
+{
+    const QString configAssetName = AssetUtility::GetConfigAsset(configName, false);
+    m_LoadedFlag[configAssetName] = false;
+    if (!GameEntry::Config)
+    {
+        Log::Error(QStringLiteral("Config component is missing; can not load config '%1'.").arg(configAssetName));
+        return;
+    }
+    GameEntry::Config->ReadData(configAssetName, Constant::AssetPriority::ConfigAsset, this);
+}
+
+void ProcedurePreload::LoadDataTable(const QString& dataTableName)
+{
+    const QString dataTableAssetName = AssetUtility::GetDataTableAsset(dataTableName, false);
+    m_LoadedFlag[dataTableAssetName] = false;
+    DataTableExtension::LoadDataTable(dataTableName, dataTableAssetName, this);
+}
+
+void ProcedurePreload::LoadDictionary(const QString& dictionaryName)
+{
+    const QString dictionaryAssetName = AssetUtility::GetDictionaryAsset(dictionaryName, false);
+    m_LoadedFlag[dictionaryAssetName] = false;
+    if (!GameEntry::Localization)
+    {
+        Log::Error(QStringLiteral("Localization component is missing; can not load dictionary '%1'.")
+                       .arg(dictionaryAssetName));
+        return;
+    }
+    GameEntry::Localization->ReadData(dictionaryAssetName, Constant::AssetPriority::DictionaryAsset, this);
+}
+
+void ProcedurePreload::LoadFont(const QString& fontName)
+{
+    const QString key = QStringLiteral("Font.%1").arg(fontName);
+    const QString assetName = AssetUtility::GetFontAsset(fontName);
+    m_LoadedFlag[key] = false;
+    fw::IAssetLoader* loader = fw::AssetLoader::Get();
+    if (!loader)
+    {
+        Log::Error(QStringLiteral("Can not load font '%1' from '%2' with error message '%3'.")
+                       .arg(fontName, assetName, QStringLiteral("no resource loader")));
+        return;
+    }
+    loader->LoadAsset(
+        assetName, Constant::AssetPriority::FontAsset,
+        [this, alive = AliveToken(), fontName](const QString& loadedAssetName, const QByteArray& bytes, float) {
+            if (!alive.expired())
+                OnFontLoaded(fontName, loadedAssetName, bytes);
+        },
+        [fontName](const QString& failedAssetName, const QString& errorMessage) {
+            Log::Error(QStringLiteral("Can not load font '%1' from '%2' with error message '%3'.")
+                           .arg(fontName, failedAssetName, errorMessage));
+        });
+}
+
+void ProcedurePreload::OnFontLoaded(const QString& fontName, const QString& assetName, const QByteArray& bytes)
+{
+    const int id = QFontDatabase::addApplicationFontFromData(bytes);
+    const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty())
+    {
+        Log::Error(QStringLiteral("Can not load font '%1' from '%2' with error message '%3'.")
+                       .arg(fontName, assetName, QStringLiteral("the data is not a font")));
+        return;
+    }
+    m_LoadedFlag[QStringLiteral("Font.%1").arg(fontName)] = true;
+    UGuiForm::SetMainFont(families.first());
+    Log::Info(QStringLiteral("Load font '%1' OK.").arg(fontName));
+}
+
+void ProcedurePreload::OnLoadConfigSuccess(const fw::GameEventArgs& e)
+{
+    const auto& ne = static_cast<const fw::LoadConfigSuccessEventArgs&>(e);
+    if (!fw::IsUserData(ne.UserData, this))
+        return;
+    m_LoadedFlag[ne.AssetName] = true;
+    Log::Info(QStringLiteral("Load config '%1' OK.").arg(ne.AssetName));
+}
+
+void ProcedurePreload::OnLoadConfigFailure(const fw::GameEventArgs& e)
+{
+    const auto& ne = static_cast<const fw::LoadConfigFailureEventArgs&>(e);
+    if (!fw::IsUserData(ne.UserData, this))
+        return;
+    Log::Error(QStringLiteral("Can not load config '%1' from '%2' with error message '%3'.")
+                   .arg(ne.AssetName, ne.AssetName, ne.ErrorMessage));
+}
+
+void ProcedurePreload::OnLoadDataTableSuccess(const fw::GameEventArgs& e)
+{
+    const auto& ne = static_cast<const fw::LoadDataTableSuccessEventArgs&>(e);
+    if (!fw::IsUserData(ne.UserData, this))
+        return;
+    m_LoadedFlag[ne.AssetName] = true;
+    Log::Info(QStringLiteral("Load data table '%1' OK.").arg(ne.AssetName));
+}
+
+void ProcedurePreload::OnLoadDataTableFailure(const fw::GameEventArgs& e)
+{
+    const auto& ne = static_cast<const fw::LoadDataTableFailureEventArgs&>(e);
+    if (!fw::IsUserData(ne.UserData, this))
+        return;
+    Log::Error(QStringLiteral("Can not load data table '%1' from '%2' with error message '%3'.")
+                   .arg(ne.AssetName, ne.AssetName, ne.ErrorMessage));
+}
+
+void ProcedurePreload::OnLoadDictionarySuccess(const fw::GameEventArgs& e)
+{
+    const auto& ne = static_cast<const fw::LoadDictionarySuccessEventArgs&>(e);
+    if (!fw::IsUserData(ne.UserData, this))
+        return;
+    m_LoadedFlag[ne.AssetName] = true;
+    Log::Info(QStringLiteral("Load dictionary '%1' OK.").arg(ne.AssetName));
+}
+
+void ProcedurePreload::OnLoadDictionaryFailure(const fw::GameEventArgs& e)
+{
+    const auto& ne = static_cast<const fw::LoadDictionaryFailureEventArgs&>(e);
+    if (!fw::IsUserData(ne.UserData, this))
+        return;
+    Log::Error(QStringLiteral("Can not load dictionary '%1' from '%2' with error message '%3'.")
+                   .arg(ne.AssetName, ne.AssetName, ne.ErrorMessage));
+}
+
+QCoro::Task<> ProcedurePreload::CheckVersion(std::weak_ptr<void> alive)
+{
+    const std::optional<QString> url = CheckVersionUrl();
+    if (!url)
+        co_return;
+    std::optional<QString> text;
+    try
+    {
+        text = co_await NetworkUtility::Get(*url);
+    }
+    catch (const std::exception& error)
+    {
+        Log::Error(QStringLiteral("Check version failure, error message is '%1'.").arg(QString::fromUtf8(error.what())));
+        co_return;
+    }
+    // The machine may have been shut down while the request was in flight.
+    if (alive.expired())
+        co_return;
+    HandleVersionFile(text);
+}
+
+void ProcedurePreload::HandleVersionFile(const std::optional<QString>& text)
+{
+    std::unique_ptr<VersionInfo> versionInfo = text ? VersionInfo::FromJson(text->toUtf8()) : nullptr;
+    if (!versionInfo)
+    {
+        Log::Error(QStringLiteral("Parse VersionInfo failure."));
+        return;
+    }
+
+    const BuildInfo* buildInfo = GameEntry::BuiltinData ? GameEntry::BuiltinData->GetBuildInfo() : nullptr;
+    const int localInternalVersion = buildInfo ? buildInfo->InternalGameVersion : 0;
+    Log::Info(QStringLiteral("Latest game version is '%1 (%2)', local game version is '%3 (%4)'.")
+                  .arg(versionInfo->LatestGameVersion)
+                  .arg(versionInfo->InternalGameVersion)
+                  .arg(buildInfo ? buildInfo->GameVersion : QString())
+                  .arg(localInternalVersion));
+
+    if (NeedsForcedUpdate(localInternalVersion, *versionInfo))
+    {
+        OpenForceUpdateDialog();
+        return;
+    }
+    m_needUpdate = false;
+}
+
+void ProcedurePreload::OpenForceUpdateDialog()
+{
+    auto text = [](const char* key) {
+        return GameEntry::Localization ? GameEntry::Localization->GetString(QLatin1String(key)) : QString();
+    };
+    DialogParams params;
+    params.Mode = 2;
+    params.Title = text("ForceUpdate.Title");
+    params.Message = text("ForceUpdate.Message");
+    params.ConfirmText = text("ForceUpdate.UpdateButton");
+    params.OnClickConfirm = [](std::any) {
+        platform::StoreSdk& store = platform::StoreSdk::Instance();
+        if (store.IsStoreAppInstalled())
+        {
+            store.OpenUpdatePage(BuildSettings::Instance().StoreAppId(), BuildSettings::Instance().StoreWebPage());
+            return;
+        }
+        const BuildInfo* buildInfo = GameEntry::BuiltinData ? GameEntry::BuiltinData->GetBuildInfo() : nullptr;
+        if (buildInfo && !buildInfo->AndroidAppUrl.isEmpty())
+            store.OpenUrl(QUrl(buildInfo->AndroidAppUrl));
+    };
+    params.CancelText = text("ForceUpdate.QuitButton");
+    params.OnClickCancel = [](std::any) {
+        if (GameEntry::Base)
+            GameEntry::Base->Shutdown(fw::ShutdownType::Quit);
+    };
+    UIExtension::OpenDialog(GameEntry::UI, std::move(params));
+}

@@ -1,0 +1,106 @@
+#include "signin/LoginForm.h"
+
+#include "app/BuildSettings.h"
+#include "app/GameEntry.h"
+#include "app/ProcedureMenu.h"
+#include "engine/Log.h"
+#include "framework/ProcedureComponent.h"
+#include "framework/SettingComponent.h"
+#include "framework/UIFormLogicRegistry.h"
+#include "net/NetworkUtility.h"
+#include "ui/CommonButton.h"
+#include "ui/UIExtension.h"
+
+#include <exception>
+
+void LoginForm::Register()
+{
+    fw::UIFormLogicRegistry::Register(QStringLiteral("LoginForm"), [] { return std::make_unique<LoginForm>(); });
+}
+
+void LoginForm::OnInit(std::any userData)
+{
+    UGuiForm::OnInit(std::move(userData));
+    btnStart = qobject_cast<CommonButton*>(Find(QStringLiteral("Buttons/StartButton")));
+    btnAnnouncement = qobject_cast<CommonButton*>(Find(QStringLiteral("Buttons/AnnouncementButton")));
+    btnSetting = qobject_cast<CommonButton*>(Find(QStringLiteral("Buttons/SettingButton")));
+    if (btnStart)
+        btnStart->AddOnClickListener([this] { OnStartButton(); });
+    if (btnAnnouncement)
+        btnAnnouncement->AddOnClickListener([this] { OnAnnouncementButton(); });
+    if (btnSetting)
+        btnSetting->AddOnClickListener([this] { OnSettingButton(); });
+}
+
+void LoginForm::OnOpen(std::any userData)
+{
+    UGuiForm::OnOpen(std::move(userData));
+    m_Check = std::make_unique<QCoro::Task<bool>>(CheckAnnouncement());
+}
+
+void LoginForm::OnStartButton()
+{
+    fw::SettingComponent* settings = GameEntry::Setting;
+    if (settings && settings->HasSetting(TokenKey)) {
+        ProcedureMenu* menu = GameEntry::Procedure ? GameEntry::Procedure->GetProcedure<ProcedureMenu>() : nullptr;
+        if (!menu) {
+            Log::Error(QStringLiteral("LoginForm: the menu procedure is missing; the game can not start."));
+            return;
+        }
+        menu->StartGame();
+        return;
+    }
+    UIExtension::OpenUIForm(GameEntry::UI, UIFormId::PhoneLoginForm);
+}
+
+void LoginForm::OnAnnouncementButton()
+{
+    fw::SettingComponent* settings = GameEntry::Setting;
+    const QString content = settings && settings->HasSetting(AnnouncementContentKey)
+                                ? settings->GetString(AnnouncementContentKey)
+                                : NoAnnouncementText;
+    UIExtension::OpenUIForm(GameEntry::UI, UIFormId::AnnouncementForm, content);
+}
+
+void LoginForm::OnSettingButton() {}
+
+QString LoginForm::AnnouncementUrl(const QString& path)
+{
+    return QStringLiteral("http://%1:%2%3").arg(BuildSettings::Instance().AnnouncementHost()).arg(AnnouncementPort).arg(path);
+}
+
+QCoro::Task<bool> LoginForm::CheckAnnouncement()
+{
+    // A failure of any kind ends the check quietly; the next opening of the login form tries again.
+    try {
+        fw::SettingComponent* settings = GameEntry::Setting;
+        if (!settings)
+            co_return false;
+        const int stored = settings->GetInt(AnnouncementVersionKey, -1);
+
+        const std::optional<QString> versionText = co_await NetworkUtility::Get(AnnouncementUrl(QStringLiteral("/Announcement/Version.txt")));
+        if (!versionText)
+            co_return false;
+        bool isNumber = false;
+        const int latest = versionText->trimmed().toInt(&isNumber, 10);
+        if (!isNumber || stored >= latest)
+            co_return false;
+
+        const std::optional<QString> content =
+            co_await NetworkUtility::Get(AnnouncementUrl(QStringLiteral("/Announcement/%1.txt").arg(latest)));
+        // Storing the number without its text would mark an announcement as shown that never was.
+        if (!content)
+            co_return false;
+        // The settings component may have gone while the requests were in flight (shutdown).
+        settings = GameEntry::Setting;
+        if (!settings)
+            co_return false;
+        settings->SetInt(AnnouncementVersionKey, latest);
+        settings->SetString(AnnouncementContentKey, *content);
+        settings->Save();
+        co_return UIExtension::OpenUIForm(GameEntry::UI, UIFormId::AnnouncementForm, *content).has_value();
+    } catch (const std::exception& e) {
+        Log::Debug(QStringLiteral("Announcement check ended: %1").arg(QString::fromUtf8(e.what())));
+    }
+    co_return false;
+}

@@ -1,0 +1,162 @@
+#include "signin/PhoneLoginForm.h"
+
+#include "app/GameEntry.h"
+#include "engine/FrameClock.h"
+#include "engine/Log.h"
+#include "framework/LocalizationComponent.h"
+#include "framework/SettingComponent.h"
+#include "framework/UIFormLogicRegistry.h"
+#include "net/NetworkUtility.h"
+#include "net/WebUtility.h"
+#include "signin/LoginForm.h"
+#include "ui/CommonButton.h"
+#include "ui/ToastManagerComponent.h"
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+const QString BadPhoneText = QStringLiteral("手机号格式不正确！");
+const QString SentText = QStringLiteral("发送成功！");
+const QString NetworkFailedText = QStringLiteral("网络连接失败！");
+const QString NoCodeText = QStringLiteral("请输入验证码！");
+const QString WrongCodeText = QStringLiteral("验证码错误！");
+const QString SignedInText = QStringLiteral("登录成功！");
+
+void Toast(const QString& text)
+{
+    if (GameEntry::ToastManager)
+        GameEntry::ToastManager->Show(text);
+}
+
+double Now()
+{
+    return engine::FrameClock::Instance()->RealTimeSinceStartup();
+}
+
+// Nothing of the query reaches the log: it carries the phone number and the code.
+QCoro::Task<std::optional<QString>> Ask(QString uri)
+{
+    try {
+        co_return co_await NetworkUtility::GetApi(std::move(uri));
+    } catch (const std::exception&) {
+        Log::Error(QStringLiteral("The sign-in request could not be made: the server address is invalid."));
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
+
+void PhoneLoginForm::Register()
+{
+    fw::UIFormLogicRegistry::Register(QStringLiteral("PhoneLoginForm"), [] { return std::make_unique<PhoneLoginForm>(); });
+}
+
+bool PhoneLoginForm::IsPhoneAcceptable(const QString& phone)
+{
+    return phone.toUcs4().size() >= MinPhoneLength;
+}
+
+bool PhoneLoginForm::IsCodeAcceptable(const QString& code)
+{
+    return code.toUcs4().size() >= MinCodeLength;
+}
+
+void PhoneLoginForm::OnInit(std::any userData)
+{
+    UGuiForm::OnInit(std::move(userData));
+    inputPhone = engine::InputElement(Find(QStringLiteral("Card/PhoneInput")));
+    inputCode = engine::InputElement(Find(QStringLiteral("Card/CodeRow/CodeInput")));
+    btnSend = qobject_cast<CommonButton*>(Find(QStringLiteral("Card/CodeRow/SendButton")));
+    txtSendButton = engine::TextElement(Find(QStringLiteral("Card/CodeRow/SendButton/Label")));
+    btnConfirm = qobject_cast<CommonButton*>(Find(QStringLiteral("Card/ConfirmButton")));
+    if (btnSend)
+        btnSend->AddOnClickListener([this] { Send(); });
+    if (btnConfirm)
+        btnConfirm->AddOnClickListener([this] { Login(); });
+    if (auto* close = qobject_cast<CommonButton*>(Find(QStringLiteral("Card/CloseButton"))))
+        close->AddOnClickListener([this] { Close(); });
+}
+
+void PhoneLoginForm::OnOpen(std::any userData)
+{
+    UGuiForm::OnOpen(std::move(userData));
+    inputPhone.SetText(QString());
+    inputCode.SetText(QString());
+}
+
+void PhoneLoginForm::OnUpdate(float elapse, float realElapse)
+{
+    UGuiForm::OnUpdate(elapse, realElapse);
+    UpdateCountDown();
+}
+
+void PhoneLoginForm::UpdateCountDown()
+{
+    if (!isCountDown)
+        return;
+    const int remaining = static_cast<int>(std::ceil(sentTime + CountDownSeconds - Now()));
+    if (remaining <= 0) {
+        txtSendButton.SetText(GameEntry::Localization ? GameEntry::Localization->GetString(SendLabelKey) : SendLabelKey);
+        isCountDown = false;
+        return;
+    }
+    txtSendButton.SetText(QString::number(remaining));
+}
+
+QCoro::Task<> PhoneLoginForm::Send()
+{
+    if (isCountDown)
+        co_return;
+    const QString phone = inputPhone.Text();
+    if (!IsPhoneAcceptable(phone)) {
+        Toast(BadPhoneText);
+        co_return;
+    }
+    // The countdown starts before the request, so a slow or failed request can not be repeated at once.
+    isCountDown = true;
+    sentTime = Now();
+
+    const std::optional<QString> reply = co_await Ask(QStringLiteral("/smsRequest?phone=") + WebUtility::EscapeString(phone));
+    if (!reply)
+        Toast(NetworkFailedText);
+    else if (*reply == QLatin1String("0"))
+        Toast(SentText);
+    else
+        Toast(*reply);
+}
+
+QCoro::Task<> PhoneLoginForm::Login()
+{
+    const QString phone = inputPhone.Text();
+    const QString code = inputCode.Text();
+    if (!IsPhoneAcceptable(phone)) {
+        Toast(BadPhoneText);
+        co_return;
+    }
+    if (!IsCodeAcceptable(code)) {
+        Toast(NoCodeText);
+        co_return;
+    }
+    const std::weak_ptr<char> alive = m_Alive;
+    const std::optional<QString> reply = co_await Ask(QStringLiteral("/login?phone=") + WebUtility::EscapeString(phone) +
+                                                      QStringLiteral("&code=") + WebUtility::EscapeString(code));
+    if (!reply) {
+        Toast(NetworkFailedText);
+        co_return;
+    }
+    if (*reply == QLatin1String("1")) {
+        Toast(WrongCodeText);
+        co_return;
+    }
+    // The token is kept as sent, even when the form went away while the reply was on its way.
+    if (fw::SettingComponent* settings = GameEntry::Setting) {
+        settings->SetString(LoginForm::TokenKey, *reply);
+        if (!settings->Save())
+            Log::Warning(QStringLiteral("The session token could not be written to the preferences file."));
+    }
+    Toast(SignedInText);
+    if (alive.lock() && Available())
+        Close();
+}

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+#include <grpcpp/grpcpp.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <set>
+#include <sstream>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "auth/AuthStore.h"
+#include "game/Game.h"
+#include "main.grpc.pb.h"
+
+namespace
+{
+const char* const Host = "127.0.0.44";
+const int GrpcPort = 19844;
+
+class ServerProcess
+{
+public:
+    explicit ServerProcess(std::vector<std::string> args) : m_args(std::move(args)) {}
+    ~ServerProcess() { Kill(SIGKILL); }
+
+    void Start()
+    {
+        const char* bin = std::getenv("ZISHI_SERVER_BIN");
+        ASSERT_NE(bin, nullptr) << "ZISHI_SERVER_BIN is not set";
+        m_pid = fork();
+        if (m_pid == 0)
+        {
+            std::vector<char*> argv{const_cast<char*>(bin)};
+            for (auto& a : m_args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            execv(bin, argv.data());
+            _exit(127);
+        }
+    }
+
+    int Kill(int signal)
+    {
+        if (m_pid <= 0)
+            return -1;
+        kill(m_pid, signal);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = 0;
+        return status;
+    }
+
+private:
+    std::vector<std::string> m_args;
+    pid_t m_pid = 0;
+};
+
+struct Client
+{
+    std::shared_ptr<grpc::Channel> channel;
+    std::unique_ptr<pb::Account::Stub> account;
+    std::unique_ptr<pb::Stock::Stub> stock;
+    std::unique_ptr<pb::Order::Stub> order;
+
+    static Client Connect()
+    {
+        grpc::ChannelArguments args;
+        args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+        // The server is still starting; retry the connection quickly.
+        args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 50);
+        args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, 50);
+        args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 200);
+        Client c;
+        c.channel = grpc::CreateCustomChannel(std::string(Host) + ":" + std::to_string(GrpcPort),
+                                              grpc::InsecureChannelCredentials(), args);
+        c.account = pb::Account::NewStub(c.channel);
+        c.stock = pb::Stock::NewStub(c.channel);
+        c.order = pb::Order::NewStub(c.channel);
+        return c;
+    }
+
+    bool Auth(const std::string& token)
+    {
+        for (int i = 0; i < 100; ++i)
+        {
+            grpc::ClientContext ctx;
+            ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(1));
+            pb::Token t;
+            t.set_token(token);
+            pb::Code code;
+            grpc::Status s = account->auth(&ctx, t, &code);
+            if (s.ok())
+                return code.code() == 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+};
+
+std::string CodeFromSmsLog(const std::string& path, const std::string& phone)
+{
+    std::ifstream in(path);
+    std::string line, code;
+    while (std::getline(in, line))
+    {
+        std::istringstream words(line);
+        std::string stamp, who, value;
+        words >> stamp >> who >> value;
+        if (who == phone)
+            code = value;
+    }
+    return code;
+}
+
+struct Placed
+{
+    int type;
+    int64_t price, amount;
+    bool operator<(const Placed& o) const
+    {
+        return std::tie(type, price, amount) < std::tie(o.type, o.price, o.amount);
+    }
+};
+}  // namespace
+
+TEST(CrashRestart, AcknowledgedOrdersSurviveKillNine)
+{
+    char pattern[] = "/tmp/zishi-crash-XXXXXX";
+    std::string dir = mkdtemp(pattern);
+    std::vector<std::string> args = {"--demo",        "--bots",   "3",
+                                     "--data",        dir,        "--host",
+                                     Host,            "--grpc-port", std::to_string(GrpcPort),
+                                     "--api-port",    "19845",    "--content-port",
+                                     "19846",         "--oss-port", "19847"};
+
+    // Sign-in tokens, made the way the HTTP sign-in makes them.
+    const int players = 12;
+    std::vector<std::string> tokens;
+    {
+        ServerConfig cfg;
+        cfg.dataDir = dir;
+        cfg.smsResendInterval = std::chrono::milliseconds(0);
+        AuthStore auth(cfg);
+        for (int i = 0; i < players; ++i)
+        {
+            std::string phone = "1370000" + std::to_string(1000 + i), refusal;
+            ASSERT_EQ(auth.RequestCode(phone, &refusal), AuthStore::SmsResult::Sent) << refusal;
+            auto token = auth.Login(phone, CodeFromSmsLog(auth.SmsLogPath(), phone), &refusal);
+            ASSERT_TRUE(token) << refusal;
+            tokens.push_back(*token);
+        }
+    }
+
+    ServerProcess server(args);
+    server.Start();
+    std::vector<std::multiset<Placed>> acked(players);
+    std::atomic<bool> killed{false};
+    std::atomic<int> acknowledged{0};
+    std::vector<std::thread> threads;
+    for (int p = 0; p < players; ++p)
+    {
+        threads.emplace_back([&, p] {
+            Client c = Client::Connect();
+            if (!c.Auth(tokens[p]))
+                return;
+            std::mt19937 rng(p);
+            int placed = 0;
+            while (!killed && placed < 80)
+            {
+                pb::Num n;
+                n.set_value(std::uniform_int_distribution<int>(1, 3)(rng));
+                pb::StockDetail d;
+                grpc::ClientContext g;
+                if (!c.stock->getStock(&g, n, &d).ok())
+                    break;
+                int type = d.myamount() > 0 && rng() % 2 ? 0 : 1;
+                int64_t price = std::uniform_int_distribution<int64_t>(d.downlimit(), d.uplimit())(rng);
+                pb::CreateOrderForm o;
+                o.set_stockid(n.value());
+                o.set_type(type);
+                o.set_price(price);
+                o.set_amount(type == 0 ? std::min<int64_t>(d.myamount(), 300) : 500);
+                grpc::ClientContext oc;
+                pb::Code code;
+                if (!c.order->createOrder(&oc, o, &code).ok())
+                    break;
+                if (code.code() == 0)
+                {
+                    acked[p].insert(Placed{type, price, o.amount()});
+                    ++placed;
+                    ++acknowledged;
+                }
+                if (rng() % 5 == 0)
+                {
+                    pb::GiveMoneyInfo gift;
+                    gift.set_id(std::uniform_int_distribution<int>(1, 20)(rng));
+                    gift.set_amount(100'000);
+                    grpc::ClientContext gc;
+                    if (!c.account->giveMoney(&gc, gift, &code).ok())
+                        break;
+                }
+            }
+        });
+    }
+    // Kill in the middle of the load.
+    for (int i = 0; i < 200 && acknowledged < 300; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    killed = true;
+    int status = server.Kill(SIGKILL);
+    for (auto& t : threads)
+        t.join();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_GT(acknowledged.load(), 50);
+
+    ServerProcess restarted(args);
+    restarted.Start();
+    int found = 0;
+    for (int p = 0; p < players; ++p)
+    {
+        Client c = Client::Connect();
+        ASSERT_TRUE(c.Auth(tokens[p])) << "a token survives the restart";
+        pb::Pager pager;
+        pager.set_size(99);
+        pb::OrderPage orders;
+        grpc::ClientContext ctx;
+        ASSERT_TRUE(c.order->listOrder(&ctx, pager, &orders).ok());
+        std::multiset<Placed> stored;
+        for (const auto& o : orders.content())
+            stored.insert(Placed{o.type(), o.price(), o.amount()});
+        for (const auto& a : acked[p])
+        {
+            auto it = stored.find(a);
+            EXPECT_NE(it, stored.end()) << "player " << p << " lost an acknowledged order";
+            if (it != stored.end())
+            {
+                stored.erase(it);
+                ++found;
+            }
+        }
+    }
+    EXPECT_EQ(found, acknowledged.load());
+    restarted.Kill(SIGTERM);
+
+    // The books balance on what the killed server left behind.
+    ServerConfig cfg;
+    cfg.dataDir = dir;
+    Game game(cfg, dir + "/zishi.db");
+    EXPECT_EQ(game.Audit(), "");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
