@@ -185,7 +185,7 @@ TEST(CrashRestart, AcknowledgedOrdersSurviveKillNine)
                 o.set_stockid(n.value());
                 o.set_type(type);
                 o.set_price(price);
-                o.set_amount(type == 0 ? std::min<int64_t>(d.myamount(), 300) : 500);
+                o.set_amount(type == 0 ? std::min<int64_t>(d.myamount(), 100) : 100);
                 grpc::ClientContext oc;
                 pb::Code code;
                 if (!c.order->createOrder(&oc, o, &code).ok())
@@ -211,6 +211,7 @@ TEST(CrashRestart, AcknowledgedOrdersSurviveKillNine)
     // Kill in the middle of the load.
     for (int i = 0; i < 200 && acknowledged < 300; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::printf("acked %d\n", acknowledged.load());
     killed = true;
     int status = server.Kill(SIGKILL);
     for (auto& t : threads)

@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QString>
 #include <QStringList>
 #include <any>
@@ -13,8 +15,6 @@
 #include <vector>
 
 class QQmlComponent;
-class QQmlEngine;
-class QQuickItem;
 
 namespace engine {
 class FrameClock;
