@@ -1,6 +1,7 @@
 // Blocking Stock.getStock round trips on loopback: through RpcComponent's StockClient and on a
 // bare generated stub, against the same in-process server. The client wrappers must cost
-// nothing measurable: the median ratio of the two must stay at or under 1.05.
+// nothing measurable: the median ratio of the two must stay at or under 1.05, judged on
+// paired calls (see BM_GetStockPaired).
 #include "main.grpc.pb.h"
 #include "net/RpcComponent.h"
 
@@ -11,10 +12,13 @@
 #include <grpcpp/server.h>
 #include <grpcpp/server_builder.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace svc = com::brindlecove::grpc::service;
 
@@ -22,7 +26,7 @@ namespace {
 
 class StockService final : public svc::Stock::Service
 {
-public:
+  public:
     StockService()
     {
         m_Detail.mutable_stock()->set_id(1);
@@ -42,7 +46,7 @@ public:
         return grpc::Status::OK;
     }
 
-private:
+  private:
     svc::StockDetail m_Detail;
 };
 
@@ -98,41 +102,99 @@ void BM_GetStockOnBareStub(benchmark::State& state)
         benchmark::DoNotOptimize(call());
 }
 
+// The two calls in turn, each timed on its own: both sides see the same moment of a busy
+// machine, so their ratio holds still where two separate benchmarks drift apart.
+void BM_GetStockPaired(benchmark::State& state)
+{
+    RpcComponent rpc;
+    rpc.ConnectToServer(Server().target);
+    auto stub = svc::Stock::NewStub(grpc::CreateChannel(Server().target, grpc::InsecureChannelCredentials()));
+    svc::Num id;
+    id.set_value(7);
+    auto bare = [&] {
+        grpc::ClientContext context;
+        svc::StockDetail reply;
+        stub->getStock(&context, id, &reply);
+        return reply;
+    };
+    benchmark::DoNotOptimize(rpc.StockClient().getStock(id));
+    benchmark::DoNotOptimize(bare());
+    std::vector<double> wrapped;
+    std::vector<double> plain;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(rpc.StockClient().getStock(id));
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(bare());
+        const auto t2 = std::chrono::steady_clock::now();
+        wrapped.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        plain.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+    }
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double w = median(wrapped);
+    const double p = median(plain);
+    state.counters["component_us"] = w;
+    state.counters["bare_us"] = p;
+    state.counters["ratio"] = w / p;
+}
+
 constexpr int kRepetitions = 15;
 BENCHMARK(BM_GetStockOnBareStub)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->MinTime(0.2)->UseRealTime();
-BENCHMARK(BM_GetStockThroughRpcComponent)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->MinTime(0.2)->UseRealTime();
+BENCHMARK(BM_GetStockThroughRpcComponent)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->MinTime(0.2)
+    ->UseRealTime();
+BENCHMARK(BM_GetStockPaired)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->MinTime(0.4)->UseRealTime();
 
 // Keeps the console output and notes each benchmark's median for the ratio.
 class MedianReporter : public benchmark::ConsoleReporter
 {
-public:
+  public:
+    MedianReporter() : benchmark::ConsoleReporter(OO_None) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (run.aggregate_name != "median")
+                continue;
+            medians[run.run_name.function_name] =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (const auto it = run.counters.find("ratio"); it != run.counters.end())
+                pairedRatio = it->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> medians; // seconds
+    double pairedRatio = 0;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    // Interleaving the two benchmarks' repetitions keeps a slow drift of the machine (other
+    // builds, frequency changes) from landing on one side of the ratio only.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     const auto bare = reporter.medians.find("BM_GetStockOnBareStub");
     const auto wrapped = reporter.medians.find("BM_GetStockThroughRpcComponent");
-    if (bare == reporter.medians.end() || wrapped == reporter.medians.end())
-        return 0; // filtered: nothing to compare
-    const double ratio = wrapped->second / bare->second;
-    std::printf("getStock round trip, median: RpcComponent %.1f us, bare stub %.1f us, ratio %.3f (limit 1.05)\n",
-                wrapped->second * 1e6, bare->second * 1e6, ratio);
-    return ratio <= 1.05 ? 0 : 1;
+    if (bare != reporter.medians.end() && wrapped != reporter.medians.end())
+        std::printf("getStock round trip, median: RpcComponent %.1f us, bare stub %.1f us, ratio %.3f\n",
+                    wrapped->second * 1e6, bare->second * 1e6, wrapped->second / bare->second);
+    if (reporter.pairedRatio <= 0)
+        return 0; // filtered: nothing to judge
+    std::printf("getStock paired round trips, median ratio RpcComponent / bare stub: %.3f (limit 1.05)\n",
+                reporter.pairedRatio);
+    return reporter.pairedRatio <= 1.05 ? 0 : 1;
 }

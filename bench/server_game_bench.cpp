@@ -14,8 +14,7 @@ static void MatchingEngine(benchmark::State& state)
     std::mt19937_64 rng(7);
     std::vector<OrderBook::Fill> fills;
     int64_t id = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         fills.clear();
         auto side = (rng() & 1) ? OrderBook::Side::Buy : OrderBook::Side::Sell;
         int64_t price = 1000 + static_cast<int64_t>(rng() % 21) - 10;
@@ -27,8 +26,7 @@ static void MatchingEngine(benchmark::State& state)
 }
 BENCHMARK(MatchingEngine);
 
-namespace
-{
+namespace {
 struct World
 {
     std::string dir;
@@ -43,14 +41,14 @@ struct World
         ServerConfig cfg;
         cfg.dataDir = dir;
         cfg.claimLimitPerPlayer = 50'000;
+        cfg.maxOpenOrdersPerPlayer = 1'000'000;
         cfg.preparingPeriod = std::chrono::milliseconds(0);
         game = std::make_unique<Game>(cfg, dir + "/zishi.db");
         DemoWorld::EnsureTopics(*game);
         for (int i = 0; i < 64; ++i)
             traders.push_back(game->SignIn("1360000" + std::to_string(1000 + i)));
         word = game->SeedStock(traders[0], "基准", 101, "", "");
-        for (int i = 0; i < 10; ++i)
-        {
+        for (int i = 0; i < 10; ++i) {
             pb::CreateClaimForm c;
             c.set_stockid(word);
             c.set_price(100);
@@ -66,7 +64,7 @@ struct World
     }
 };
 World* g_world = nullptr;
-}  // namespace
+} // namespace
 
 // createOrder through the game with matching and a durable commit before each reply; concurrent
 // callers share commits.
@@ -82,8 +80,7 @@ static void CreateOrderDurable(benchmark::State& state)
     int32_t holder = w.traders[state.thread_index() % 10];
     std::mt19937 rng(state.thread_index());
     int64_t ok = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         pb::CreateOrderForm f;
         f.set_stockid(w.word);
         bool sell = rng() & 1;
@@ -94,8 +91,7 @@ static void CreateOrderDurable(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["accepted"] = benchmark::Counter(static_cast<double>(ok), benchmark::Counter::kIsRate);
-    if (state.thread_index() == 0)
-    {
+    if (state.thread_index() == 0) {
         state.counters["commits"] = static_cast<double>(w.game->Transactions());
         g_world = nullptr;
         delete &w;

@@ -16,8 +16,7 @@
 #include "rpc/RpcServer.h"
 #include "rpc/Sessions.h"
 
-namespace
-{
+namespace {
 const char* const Host = "127.0.0.51";
 
 class EmptyStock final : public pb::Stock::Service
@@ -52,8 +51,7 @@ Result Run(int clients, double seconds, std::vector<std::shared_ptr<grpc::Channe
             std::mt19937 rng(i);
             while (!go)
                 std::this_thread::yield();
-            while (!stop)
-            {
+            while (!stop) {
                 auto t0 = std::chrono::steady_clock::now();
                 call(i, channels[i], rng);
                 latencies[i].push_back(
@@ -73,14 +71,13 @@ Result Run(int clients, double seconds, std::vector<std::shared_ptr<grpc::Channe
     std::sort(all.begin(), all.end());
     Result r;
     r.perSecond = all.size() / elapsed;
-    if (!all.empty())
-    {
+    if (!all.empty()) {
         r.p50Ms = all[all.size() / 2];
         r.p99Ms = all[std::min(all.size() - 1, all.size() * 99 / 100)];
     }
     return r;
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -90,6 +87,7 @@ int main(int argc, char** argv)
     ServerConfig cfg;
     cfg.dataDir = dir;
     cfg.claimLimitPerPlayer = 50'000;
+    cfg.maxOpenOrdersPerPlayer = 1'000'000;
     auto game = std::make_unique<Game>(cfg, dir + "/zishi.db");
     DemoWorld::EnsureTopics(*game);
     const int maxClients = 64;
@@ -97,8 +95,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < maxClients; ++i)
         ids.push_back(game->SignIn("1350000" + std::to_string(1000 + i)));
     int32_t word = game->SeedStock(ids[0], "基准", 101, "", "");
-    for (int i = 0; i < 10; ++i)
-    {
+    for (int i = 0; i < 10; ++i) {
         pb::CreateClaimForm c;
         c.set_stockid(word);
         c.set_price(100);
@@ -107,8 +104,7 @@ int main(int argc, char** argv)
     }
     game->EndPreparing(word);
     // A realistic book: a few price levels each side and some history.
-    for (int i = 0; i < 40; ++i)
-    {
+    for (int i = 0; i < 40; ++i) {
         pb::CreateOrderForm f;
         f.set_stockid(word);
         f.set_type(i % 2);
@@ -126,15 +122,13 @@ int main(int argc, char** argv)
     builder.AddListeningPort(std::string(Host) + ":0", grpc::InsecureServerCredentials(), &emptyPort);
     builder.RegisterService(&empty);
     auto emptyServer = builder.BuildAndStart();
-    if (!port || !emptyServer)
-    {
+    if (!port || !emptyServer) {
         std::fprintf(stderr, "cannot start the servers\n");
         return 1;
     }
 
     std::vector<std::shared_ptr<grpc::Channel>> channels, emptyChannels;
-    for (int i = 0; i < maxClients; ++i)
-    {
+    for (int i = 0; i < maxClients; ++i) {
         channels.push_back(Connect(port));
         emptyChannels.push_back(Connect(emptyPort));
         auto stub = pb::Account::NewStub(channels.back());
@@ -160,8 +154,7 @@ int main(int argc, char** argv)
     std::printf("16 clients, Stock.getStock:  %9.0f calls/s  p50 %.3f ms  p99 %.3f ms  (%.0f %% of empty)\n",
                 stockRun.perSecond, stockRun.p50Ms, stockRun.p99Ms, 100.0 * stockRun.perSecond / emptyRun.perSecond);
 
-    for (int clients : {16, 64})
-    {
+    for (int clients : {16, 64}) {
         auto createOrder = [&](int i, std::shared_ptr<grpc::Channel>& ch, std::mt19937& rng) {
             thread_local auto stub = pb::Order::NewStub(ch);
             grpc::ClientContext ctx;

@@ -70,6 +70,13 @@ TEST_F(EntryTest, EnvironmentOverridesTheFileAndTheCommandLineOverridesBoth)
     EXPECT_EQ(Constant::Setting::ServerIp, QStringLiteral("127.0.0.43"));
     EXPECT_EQ(BuildSettings::Instance().CallTimeoutMs(), 2500);
 
+    // The names other tools (./x run, the server's credentials) pass the settings under.
+    EXPECT_TRUE(BuildSettings::EnvironmentNames(BuildSettings::OssAccessKeyIdKey).contains("ZISHI_OSS_ACCESS_KEY_ID"));
+    EXPECT_TRUE(
+        BuildSettings::EnvironmentNames(BuildSettings::OssAccessKeySecretKey).contains("ZISHI_OSS_ACCESS_KEY_SECRET"));
+    EXPECT_TRUE(
+        BuildSettings::EnvironmentNames(BuildSettings::AnnouncementHostKey).contains("ZISHI_ANNOUNCEMENT_HOST"));
+
     const auto options = LaunchOptions::Parse({"zishi", "--server", "127.0.0.44"}, nullptr);
     ASSERT_TRUE(options);
     BuildSettings::Instance().Set(BuildSettings::ServerAddressKey, options->server);

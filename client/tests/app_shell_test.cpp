@@ -4,6 +4,7 @@
 #include "engine/Log.h"
 #include "engine/NodePath.h"
 #include "framework/SceneComponent.h"
+#include "ui/ToastManagerComponent.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -99,6 +100,21 @@ TEST_F(ShellTest, ScenesLoadUnderTheFormsInTheThemeLook)
     EXPECT_GT(seal.red(), 150);
     EXPECT_LT(seal.green(), 100);
     shot.save(qEnvironmentVariable("ZISHI_BIN_DIR") + QStringLiteral("/app_shell_menu.png"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShellTest, ToastsAppearOnTheirLayerAboveTheForms)
+{
+    ASSERT_TRUE(started);
+    GameEntry::ToastManager->Show(QStringLiteral("订单提交成功！"));
+    ASSERT_EQ(GameEntry::ToastManager->Lines().size(), 1u);
+    QQuickItem* layer = engine::NodePath::Find(shell->Window()->contentItem(), QStringLiteral("Toast"));
+    QQuickItem* forms = engine::NodePath::Find(shell->Window()->contentItem(), QStringLiteral("Framework"));
+    EXPECT_EQ(GameEntry::ToastManager->Lines().front()->parentItem(), layer);
+    EXPECT_GT(layer->z(), forms->z());
 }
 
 } // namespace

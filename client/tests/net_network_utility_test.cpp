@@ -35,7 +35,7 @@ std::optional<QString> Fetch(const QString& url)
 
 class NetworkUtilityTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         Log::ClearHistory();
@@ -51,7 +51,7 @@ protected:
 
     FakeHttpHost api{Constant::Setting::ApiPort};
 
-private:
+  private:
     QString m_SavedIp;
 };
 
@@ -66,12 +66,8 @@ TEST_F(NetworkUtilityTest, FinishedRequestReturnsItsBodyWhateverTheStatus)
         bool warns;
     };
     const Case cases[] = {
-        {200, "0", false},
-        {200, "1", false},
-        {200, "", false},
-        {200, "手机号码格式不正确", false},
-        {404, "no such page", true},
-        {500, "服务器错误", true},
+        {200, "0", false},           {200, "1", false},         {200, "", false}, {200, "手机号码格式不正确", false},
+        {404, "no such page", true}, {500, "服务器错误", true},
     };
     for (const Case& c : cases) {
         Log::ClearHistory();

@@ -10,8 +10,7 @@ using google::protobuf::util::MessageDifferencer;
 
 namespace {
 
-template <class T>
-T RoundTrip(const T& message)
+template <class T> T RoundTrip(const T& message)
 {
     T parsed;
     EXPECT_TRUE(parsed.ParseFromString(message.SerializeAsString()));
@@ -110,13 +109,13 @@ TEST(Protocol, FieldNumbersMatchTheWire)
         int number; // 0: the field must not exist
     };
     const Case cases[] = {
-        {svc::StockInfo::descriptor(), "ownerId", 6},      {svc::StockInfo::descriptor(), "followerName", 7},
-        {svc::StockInfo::descriptor(), "ownerName", 19},   {svc::StockInfo::descriptor(), "shareholders", 21},
-        {svc::MessageInfo::descriptor(), "content", 3},    {svc::MessageInfo::descriptor(), "time", 4},
-        {svc::OrderInfo::descriptor(), "stockName", 4},    {svc::OrderInfo::descriptor(), "amount", 6},
-        {svc::OrderInfo::descriptor(), "status", 9},       {svc::CreateOrderForm::descriptor(), "type", 2},
-        {svc::BoardPager::descriptor(), "topic", 3},       {svc::AccountInfo::descriptor(), "canWatchAd", 11},
-        {svc::Pager::descriptor(), "keyword", 5},          {svc::Token::descriptor(), "token", 2},
+        {svc::StockInfo::descriptor(), "ownerId", 6},    {svc::StockInfo::descriptor(), "followerName", 7},
+        {svc::StockInfo::descriptor(), "ownerName", 19}, {svc::StockInfo::descriptor(), "shareholders", 21},
+        {svc::MessageInfo::descriptor(), "content", 3},  {svc::MessageInfo::descriptor(), "time", 4},
+        {svc::OrderInfo::descriptor(), "stockName", 4},  {svc::OrderInfo::descriptor(), "amount", 6},
+        {svc::OrderInfo::descriptor(), "status", 9},     {svc::CreateOrderForm::descriptor(), "type", 2},
+        {svc::BoardPager::descriptor(), "topic", 3},     {svc::AccountInfo::descriptor(), "canWatchAd", 11},
+        {svc::Pager::descriptor(), "keyword", 5},        {svc::Token::descriptor(), "token", 2},
     };
     for (const Case& c : cases) {
         const auto* field = c.message->FindFieldByName(c.field);

@@ -22,7 +22,7 @@ namespace {
 // Records the component's events with the thread each was raised on.
 class EventLog
 {
-public:
+  public:
     explicit EventLog(RpcComponent& rpc) : m_Rpc(rpc)
     {
         m_Tokens[0] = rpc.OnConnected.Add([this] { Record("connected"); });
@@ -56,7 +56,7 @@ public:
         return m_Threads.count(m_Main) > 0;
     }
 
-private:
+  private:
     void Record(const char* event)
     {
         {
@@ -96,7 +96,7 @@ void ExpectQuiet(const EventLog& events, std::size_t count)
 
 class RpcComponentTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         Log::ClearHistory();

@@ -41,6 +41,7 @@ struct ServerConfig
 
     // Trading.
     int64_t maxOrderAmount = 10'000'000;
+    int maxOpenOrdersPerPlayer = 100;       // keeps one player from filling the books with tiny orders
     int priceLimitPercent = 10;             // a day's prices stay within this of the previous close
 
     // Gifts (the receiver gets giftReceivePercent, the rest leaves the economy).

@@ -16,8 +16,7 @@
 #include "rpc/RpcServer.h"
 #include "rpc/Sessions.h"
 
-namespace
-{
+namespace {
 std::string ExeDir(const char* argv0)
 {
     std::error_code ec;
@@ -26,24 +25,21 @@ std::string ExeDir(const char* argv0)
         self = std::filesystem::absolute(argv0, ec);
     return self.parent_path().string();
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
     auto loaded = ConfigLoader::Load(argc, argv, ExeDir(argv[0]));
-    if (loaded.help)
-    {
+    if (loaded.help) {
         std::fputs(ConfigLoader::Usage().c_str(), stdout);
         return 0;
     }
-    if (!loaded.error.empty())
-    {
+    if (!loaded.error.empty()) {
         std::fprintf(stderr, "zishi-server: %s\n(see zishi-server --help)\n", loaded.error.c_str());
         return 2;
     }
     ServerConfig config = loaded.config;
-    if (config.demo)
-    {
+    if (config.demo) {
         // A demo shows a whole word's life in minutes unless told otherwise.
         if (!loaded.IsSet("day-length"))
             config.dayLength = std::chrono::minutes(10);
@@ -55,8 +51,7 @@ int main(int argc, char** argv)
 
     std::error_code ec;
     std::filesystem::create_directories(config.dataDir, ec);
-    if (ec)
-    {
+    if (ec) {
         std::fprintf(stderr, "zishi-server: cannot create data folder %s: %s\n", config.dataDir.c_str(),
                      ec.message().c_str());
         return 1;
@@ -71,21 +66,17 @@ int main(int argc, char** argv)
 
     std::unique_ptr<Game> game;
     std::unique_ptr<AuthStore> auth;
-    try
-    {
+    try {
         game = std::make_unique<Game>(config, (std::filesystem::path(config.dataDir) / "zishi.db").string());
         auth = std::make_unique<AuthStore>(config);
-    }
-    catch (const std::exception& e)
-    {
+    } catch (const std::exception& e) {
         std::fprintf(stderr, "zishi-server: cannot open the data in %s: %s\n", config.dataDir.c_str(), e.what());
         return 1;
     }
 
     DemoWorld::EnsureTopics(*game);
     std::unique_ptr<DemoBots> bots;
-    if (config.demo)
-    {
+    if (config.demo) {
         auto ids = DemoWorld::BotAccounts(*game, std::max(config.botCount, 12));
         DemoWorld::Seed(*game, ids);
         ids.resize(std::min<size_t>(ids.size(), static_cast<size_t>(config.botCount)));
@@ -96,15 +87,13 @@ int main(int argc, char** argv)
     Sessions sessions([authPtr](const std::string& token) { return authPtr->PhoneForToken(token); });
     RpcServer rpc(*game, sessions);
     int port = rpc.Start(config.host, config.grpcPort);
-    if (port == 0)
-    {
+    if (port == 0) {
         std::fprintf(stderr, "zishi-server: cannot listen on %s:%d\n", config.host.c_str(), config.grpcPort);
         return 1;
     }
     HttpServices http(config, *auth);
     std::string httpError;
-    if (!http.Start(&httpError))
-    {
+    if (!http.Start(&httpError)) {
         std::fprintf(stderr, "zishi-server: %s\n", httpError.c_str());
         rpc.Stop();
         return 1;
@@ -112,8 +101,7 @@ int main(int argc, char** argv)
 
     std::atomic<bool> running{true};
     std::thread ticker([&] {
-        while (running)
-        {
+        while (running) {
             game->Tick();
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }

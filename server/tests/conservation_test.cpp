@@ -25,32 +25,27 @@ TEST_P(Conservation, MoneyAndSharesAddUpUnderConcurrentPlay)
 
     std::atomic<bool> stop{false};
     std::thread clock([&] {
-        for (int i = 0; i < 12 && !stop; ++i)
-        {
+        for (int i = 0; i < 12 && !stop; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(40));
             w.Advance(std::chrono::hours(5));
         }
     });
     std::vector<std::thread> threads;
-    for (unsigned t = 0; t < 16; ++t)
-    {
+    for (unsigned t = 0; t < 16; ++t) {
         threads.emplace_back([&, t] {
             std::mt19937 rng(GetParam() * 100 + t);
             auto pick = [&](auto& v) { return v[std::uniform_int_distribution<size_t>(0, v.size() - 1)(rng)]; };
-            for (int i = 0; i < 250; ++i)
-            {
+            for (int i = 0; i < 250; ++i) {
                 int32_t me = pick(players);
                 int32_t word = pick(words);
                 int roll = std::uniform_int_distribution<int>(0, 99)(rng);
-                if (roll < 70)
-                {
+                if (roll < 70) {
                     auto d = w.Detail(me, word);
                     int64_t price = std::uniform_int_distribution<int64_t>(d.downlimit() - 2, d.uplimit() + 2)(rng);
                     int64_t amount = std::uniform_int_distribution<int64_t>(-1, 3000)(rng);
                     w.Order(me, word, std::uniform_int_distribution<int>(0, 2)(rng) == 0 ? 1 : 0, price, amount);
                     w.Order(me, word, 1, price, amount);
-                }
-                else if (roll < 82)
+                } else if (roll < 82)
                     w.Claim(me, word, std::uniform_int_distribution<int64_t>(-10, 6000)(rng));
                 else if (roll < 95)
                     w.game->GiveMoney(me, pick(players), std::uniform_int_distribution<int64_t>(0, 1'200'000)(rng));

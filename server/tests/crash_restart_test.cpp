@@ -1,13 +1,16 @@
-#include <gtest/gtest.h>
 #include <grpcpp/grpcpp.h>
+#include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
-#include <set>
-#include <sstream>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
 #include <random>
+#include <set>
+#include <sstream>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -16,14 +19,13 @@
 #include "game/Game.h"
 #include "main.grpc.pb.h"
 
-namespace
-{
+namespace {
 const char* const Host = "127.0.0.44";
 const int GrpcPort = 19844;
 
 class ServerProcess
 {
-public:
+  public:
     explicit ServerProcess(std::vector<std::string> args) : m_args(std::move(args)) {}
     ~ServerProcess() { Kill(SIGKILL); }
 
@@ -32,8 +34,7 @@ public:
         const char* bin = std::getenv("ZISHI_SERVER_BIN");
         ASSERT_NE(bin, nullptr) << "ZISHI_SERVER_BIN is not set";
         m_pid = fork();
-        if (m_pid == 0)
-        {
+        if (m_pid == 0) {
             std::vector<char*> argv{const_cast<char*>(bin)};
             for (auto& a : m_args)
                 argv.push_back(a.data());
@@ -56,7 +57,7 @@ public:
         return status;
     }
 
-private:
+  private:
     std::vector<std::string> m_args;
     pid_t m_pid = 0;
 };
@@ -72,10 +73,6 @@ struct Client
     {
         grpc::ChannelArguments args;
         args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-        // The server is still starting; retry the connection quickly.
-        args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 50);
-        args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, 50);
-        args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 200);
         Client c;
         c.channel = grpc::CreateCustomChannel(std::string(Host) + ":" + std::to_string(GrpcPort),
                                               grpc::InsecureChannelCredentials(), args);
@@ -87,8 +84,7 @@ struct Client
 
     bool Auth(const std::string& token)
     {
-        for (int i = 0; i < 100; ++i)
-        {
+        for (int i = 0; i < 100; ++i) {
             grpc::ClientContext ctx;
             ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(1));
             pb::Token t;
@@ -103,12 +99,29 @@ struct Client
     }
 };
 
+// gRPC backs off for seconds after a refused connection, so wait for the port first.
+bool WaitForPort(int seconds)
+{
+    for (int i = 0; i < seconds * 20; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(GrpcPort);
+        inet_pton(AF_INET, Host, &addr.sin_addr);
+        bool up = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        close(fd);
+        if (up)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 std::string CodeFromSmsLog(const std::string& path, const std::string& phone)
 {
     std::ifstream in(path);
     std::string line, code;
-    while (std::getline(in, line))
-    {
+    while (std::getline(in, line)) {
         std::istringstream words(line);
         std::string stamp, who, value;
         words >> stamp >> who >> value;
@@ -127,17 +140,17 @@ struct Placed
         return std::tie(type, price, amount) < std::tie(o.type, o.price, o.amount);
     }
 };
-}  // namespace
+} // namespace
 
 TEST(CrashRestart, AcknowledgedOrdersSurviveKillNine)
 {
     char pattern[] = "/tmp/zishi-crash-XXXXXX";
     std::string dir = mkdtemp(pattern);
-    std::vector<std::string> args = {"--demo",        "--bots",   "3",
-                                     "--data",        dir,        "--host",
-                                     Host,            "--grpc-port", std::to_string(GrpcPort),
-                                     "--api-port",    "19845",    "--content-port",
-                                     "19846",         "--oss-port", "19847"};
+    std::vector<std::string> args = {"--demo",     "--bots",      "3",
+                                     "--data",     dir,           "--host",
+                                     Host,         "--grpc-port", std::to_string(GrpcPort),
+                                     "--api-port", "19845",       "--content-port",
+                                     "19846",      "--oss-port",  "19847"};
 
     // Sign-in tokens, made the way the HTTP sign-in makes them.
     const int players = 12;
@@ -147,8 +160,7 @@ TEST(CrashRestart, AcknowledgedOrdersSurviveKillNine)
         cfg.dataDir = dir;
         cfg.smsResendInterval = std::chrono::milliseconds(0);
         AuthStore auth(cfg);
-        for (int i = 0; i < players; ++i)
-        {
+        for (int i = 0; i < players; ++i) {
             std::string phone = "1370000" + std::to_string(1000 + i), refusal;
             ASSERT_EQ(auth.RequestCode(phone, &refusal), AuthStore::SmsResult::Sent) << refusal;
             auto token = auth.Login(phone, CodeFromSmsLog(auth.SmsLogPath(), phone), &refusal);
@@ -159,20 +171,24 @@ TEST(CrashRestart, AcknowledgedOrdersSurviveKillNine)
 
     ServerProcess server(args);
     server.Start();
+    ASSERT_TRUE(WaitForPort(20));
     std::vector<std::multiset<Placed>> acked(players);
     std::atomic<bool> killed{false};
     std::atomic<int> acknowledged{0};
     std::vector<std::thread> threads;
-    for (int p = 0; p < players; ++p)
-    {
+    for (int p = 0; p < players; ++p) {
         threads.emplace_back([&, p] {
             Client c = Client::Connect();
             if (!c.Auth(tokens[p]))
                 return;
             std::mt19937 rng(p);
             int placed = 0;
-            while (!killed && placed < 80)
             {
+                grpc::ClientContext rc;
+                pb::Code reward;
+                c.account->verifyReward(&rc, pb::Void(), &reward);
+            }
+            while (!killed && placed < 80) {
                 pb::Num n;
                 n.set_value(std::uniform_int_distribution<int>(1, 3)(rng));
                 pb::StockDetail d;
@@ -190,14 +206,22 @@ TEST(CrashRestart, AcknowledgedOrdersSurviveKillNine)
                 pb::Code code;
                 if (!c.order->createOrder(&oc, o, &code).ok())
                     break;
-                if (code.code() == 0)
-                {
+                if (code.code() == 0) {
                     acked[p].insert(Placed{type, price, o.amount()});
                     ++placed;
                     ++acknowledged;
                 }
-                if (rng() % 5 == 0)
-                {
+                if (rng() % 6 == 0) {
+                    // The demo's crowd-funding words are 5 to 8.
+                    pb::CreateClaimForm claim;
+                    claim.set_stockid(std::uniform_int_distribution<int>(5, 8)(rng));
+                    claim.set_price(100);
+                    claim.set_amount(100);
+                    grpc::ClientContext cc;
+                    if (!c.stock->claimStock(&cc, claim, &code).ok())
+                        break;
+                }
+                if (rng() % 5 == 0) {
                     pb::GiveMoneyInfo gift;
                     gift.set_id(std::uniform_int_distribution<int>(1, 20)(rng));
                     gift.set_amount(100'000);
@@ -211,7 +235,6 @@ TEST(CrashRestart, AcknowledgedOrdersSurviveKillNine)
     // Kill in the middle of the load.
     for (int i = 0; i < 200 && acknowledged < 300; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::printf("acked %d\n", acknowledged.load());
     killed = true;
     int status = server.Kill(SIGKILL);
     for (auto& t : threads)
@@ -221,9 +244,9 @@ TEST(CrashRestart, AcknowledgedOrdersSurviveKillNine)
 
     ServerProcess restarted(args);
     restarted.Start();
+    ASSERT_TRUE(WaitForPort(20));
     int found = 0;
-    for (int p = 0; p < players; ++p)
-    {
+    for (int p = 0; p < players; ++p) {
         Client c = Client::Connect();
         ASSERT_TRUE(c.Auth(tokens[p])) << "a token survives the restart";
         pb::Pager pager;
@@ -234,12 +257,10 @@ TEST(CrashRestart, AcknowledgedOrdersSurviveKillNine)
         std::multiset<Placed> stored;
         for (const auto& o : orders.content())
             stored.insert(Placed{o.type(), o.price(), o.amount()});
-        for (const auto& a : acked[p])
-        {
+        for (const auto& a : acked[p]) {
             auto it = stored.find(a);
             EXPECT_NE(it, stored.end()) << "player " << p << " lost an acknowledged order";
-            if (it != stored.end())
-            {
+            if (it != stored.end()) {
                 stored.erase(it);
                 ++found;
             }

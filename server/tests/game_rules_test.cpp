@@ -4,8 +4,7 @@
 #include "game/ResultCode.h"
 #include "support/GameWorld.h"
 
-namespace
-{
+namespace {
 std::vector<int32_t> Players(GameWorld& w, int from, int count)
 {
     std::vector<int32_t> ids;
@@ -13,7 +12,7 @@ std::vector<int32_t> Players(GameWorld& w, int from, int count)
         ids.push_back(w.Player(i));
     return ids;
 }
-}  // namespace
+} // namespace
 
 TEST(Money, FeeIsTheTotalInThousandthsRoundedHalfToEven)
 {
@@ -68,8 +67,7 @@ TEST(Words, CreationChecksEachFieldWithItsOwnCode)
         {"a control character in the title", "风华", 101, "a\x1b[2Jb", ResultCode::CharacterNotAllow},
     };
     int32_t p = w.Player(1);
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         pb::SetStockForm f;
         f.set_name(c.name);
         f.set_topicid(c.topic);
@@ -224,7 +222,7 @@ TEST(Claims, AFailedCrowdFundingRefundsEveryClaim)
 
 class Trading : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         owner = w.Player(0);
@@ -364,8 +362,7 @@ TEST_F(Trading, ARisingWordOpensAnAdditionalIssueAtTheMarketPrice)
     // The price can climb 10 % a day; after it has doubled from the listing price, the next day end
     // opens an issue of 10 % of the shares.
     int day = 0;
-    while (w.Detail(buyer, word).stock().status() == 4 && day++ < 12)
-    {
+    while (w.Detail(buyer, word).stock().status() == 4 && day++ < 12) {
         int64_t up = w.Detail(buyer, word).uplimit();
         ASSERT_EQ(w.Order(holders[0], word, 0, up, 10), 0);
         ASSERT_EQ(w.Order(buyer, word, 1, up, 10), 0);
@@ -482,8 +479,7 @@ TEST(Lists, PagingRankingAndSearch)
         int32_t page, size;
         int expected;
     } cases[] = {{0, 0, 20}, {1, 0, 10}, {0, 500, 30}, {0, -3, 20}, {-1, 10, 10}, {7, 20, 0}};
-    for (auto c : cases)
-    {
+    for (auto c : cases) {
         pb::Pager p;
         p.set_keyword("词友");
         p.set_page(c.page);
@@ -545,7 +541,7 @@ TEST(Boards, StatisticsAddUpPerBoardAndTopic)
 
     pb::BoardPager bp;
     bp.set_board(4);
-    bp.set_topic(1);  // a section lists the words of all its topics
+    bp.set_topic(1); // a section lists the words of all its topics
     pb::StockBriefPage words;
     w.game->GetTopicStock(bp, &words);
     ASSERT_EQ(words.content_size(), 1);
@@ -560,4 +556,22 @@ TEST(Boards, StatisticsAddUpPerBoardAndTopic)
     pb::StockBriefPage found;
     w.game->SearchStock(search, &found);
     EXPECT_EQ(found.content_size(), 2);
+}
+
+TEST(Trading, OpenOrdersPerPlayerAreCapped)
+{
+    ServerConfig cfg = GameWorld::Defaults();
+    cfg.maxOpenOrdersPerPlayer = 3;
+    GameWorld w(cfg);
+    auto holders = Players(w, 1, 10);
+    int32_t word = w.ListedWord(w.Player(0), "上限", holders);
+    int32_t p = w.Player(11);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(w.Order(p, word, 1, 91 + i, 1), 0);
+    EXPECT_EQ(w.Order(p, word, 1, 95, 1), ResultCode::NoTimes);
+    ASSERT_EQ(w.Order(holders[0], word, 0, 93, 1), 0);  // fills one of them
+    EXPECT_EQ(w.Order(p, word, 1, 95, 1), 0);
+    w.NextDay();
+    EXPECT_EQ(w.Order(p, word, 1, 93, 1), 0) << "expiry frees the slots";
+    EXPECT_EQ(w.game->Audit(), "");
 }

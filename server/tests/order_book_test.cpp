@@ -68,7 +68,7 @@ TEST(OrderBook, RemoveAndTakeAllEmptyTheBook)
     EXPECT_EQ(book.OrderCount(), 5u);
     auto bids = book.Levels(Side::Buy, 10);
     ASSERT_EQ(bids.size(), 2u);
-    EXPECT_EQ(bids[0].price, 95);  // best bid first
+    EXPECT_EQ(bids[0].price, 95); // best bid first
     auto all = book.TakeAll();
     EXPECT_EQ(all.size(), 5u);
     EXPECT_EQ(book.OrderCount(), 0u);
@@ -82,8 +82,7 @@ TEST(OrderBook, ManyFillsAtOneLevelKeepTimeOrder)
     for (int i = 1; i <= 1000; ++i)
         book.Submit(i, i, Side::Sell, 100, 1, fills);
     int64_t expected = 1;
-    for (int i = 0; i < 10; ++i)
-    {
+    for (int i = 0; i < 10; ++i) {
         fills.clear();
         book.Submit(2000 + i, 0, Side::Buy, 100, 100, fills);
         for (const auto& f : fills)

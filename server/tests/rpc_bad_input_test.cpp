@@ -22,13 +22,27 @@ TEST(BadInput, ExtremeAndOddRequestsChangeNothing)
     size_t words = w.game->Stocks().size();
 
     const std::vector<std::string> strings = {
-        "", " ", "'; DROP TABLE accounts; --", "\" OR 1=1 --", "%", "_", "../../../../etc/passwd", "..\\..\\boot.ini",
-        std::string("a\0b", 3), "\xff\xfe\xfd", "\xed\xa0\x80", std::string(20'000, 'A'), "词友", "$(rm -rf /)",
-        "`id`", "\u202Eevil", "%s%s%n",
+        "",
+        " ",
+        "'; DROP TABLE accounts; --",
+        "\" OR 1=1 --",
+        "%",
+        "_",
+        "../../../../etc/passwd",
+        "..\\..\\boot.ini",
+        std::string("a\0b", 3),
+        "\xff\xfe\xfd",
+        "\xed\xa0\x80",
+        std::string(20'000, 'A'),
+        "词友",
+        "$(rm -rf /)",
+        "`id`",
+        "\u202Eevil",
+        "%s%s%n",
     };
     const std::vector<int32_t> ints = {INT32_MIN, -1, 0, 1, word, raising, me, INT32_MAX};
-    const std::vector<int64_t> longs = {INT64_MIN, -1, 0, 1, 99, 100, 105, 110, 111, 10'000'000, 10'000'001,
-                                        INT64_MAX / 1000, INT64_MAX};
+    const std::vector<int64_t> longs = {
+        INT64_MIN, -1, 0, 1, 99, 100, 105, 110, 111, 10'000'000, 10'000'001, INT64_MAX / 1000, INT64_MAX};
 
     auto code = [&](auto call) {
         grpc::ClientContext ctx;
@@ -37,8 +51,7 @@ TEST(BadInput, ExtremeAndOddRequestsChangeNothing)
         return s.ok() ? reply.code() : -1;
     };
 
-    for (int32_t id : ints)
-    {
+    for (int32_t id : ints) {
         pb::Num n;
         n.set_value(id);
         for (auto method : {&pb::Account::Stub::follow, &pb::Account::Stub::unFollow})
@@ -63,8 +76,7 @@ TEST(BadInput, ExtremeAndOddRequestsChangeNothing)
     }
 
     for (const auto& s : strings)
-        for (int32_t size : {INT32_MIN, 0, INT32_MAX})
-        {
+        for (int32_t size : {INT32_MIN, 0, INT32_MAX}) {
             pb::Pager p;
             p.set_keyword(s);
             p.set_size(size);
@@ -77,35 +89,33 @@ TEST(BadInput, ExtremeAndOddRequestsChangeNothing)
         }
 
     for (int64_t price : longs)
-        for (int64_t amount : longs)
-        {
+        for (int64_t amount : longs) {
             // Priced at or beyond the limits with an amount that is refused or cannot be paid for.
             if (price >= 90 && price <= 110 && amount >= 1 && amount <= 10'000'000 && price * amount <= 2'000'000)
                 continue;
-            for (int32_t type : {INT32_MIN, 0, 1, 2})
-            {
+            for (int32_t type : {INT32_MIN, 0, 1, 2}) {
                 pb::CreateOrderForm o;
                 o.set_stockid(word);
                 o.set_type(type);
                 o.set_price(price);
                 o.set_amount(amount);
-                EXPECT_NE(code([&](grpc::ClientContext* ctx, pb::Code* r) { return c.order->createOrder(ctx, o, r); }), 0)
+                EXPECT_NE(code([&](grpc::ClientContext* ctx, pb::Code* r) { return c.order->createOrder(ctx, o, r); }),
+                          0)
                     << price << " x " << amount << " type " << type;
             }
             pb::CreateClaimForm cl;
             cl.set_stockid(raising);
             cl.set_price(price);
             cl.set_amount(amount);
-            if (!(price == 100 && amount >= 1 && amount <= 5000))
-            {
-                EXPECT_NE(code([&](grpc::ClientContext* ctx, pb::Code* r) { return c.stock->claimStock(ctx, cl, r); }), 0)
+            if (!(price == 100 && amount >= 1 && amount <= 5000)) {
+                EXPECT_NE(code([&](grpc::ClientContext* ctx, pb::Code* r) { return c.stock->claimStock(ctx, cl, r); }),
+                          0)
                     << price << " x " << amount;
             }
         }
 
     for (int64_t amount : longs)
-        for (int32_t to : ints)
-        {
+        for (int32_t to : ints) {
             pb::GiveMoneyInfo g;
             g.set_id(to);
             g.set_amount(amount);
@@ -113,8 +123,7 @@ TEST(BadInput, ExtremeAndOddRequestsChangeNothing)
                 << amount << " to " << to;
         }
 
-    for (const auto& s : strings)
-    {
+    for (const auto& s : strings) {
         pb::SetStockForm f;
         f.set_id(word);
         f.set_name(s);
@@ -122,8 +131,7 @@ TEST(BadInput, ExtremeAndOddRequestsChangeNothing)
         f.set_title(s);
         f.set_description(s);
         int32_t created = code([&](grpc::ClientContext* ctx, pb::Code* r) { return c.stock->createStock(ctx, f, r); });
-        if (created == 0)
-        {
+        if (created == 0) {
             // Only a name that is short, printable and new gets through, and it is kept as typed.
             EXPECT_EQ(s, "%") << "unexpected word created";
             pb::Pager p;

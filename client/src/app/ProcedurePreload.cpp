@@ -135,6 +135,9 @@ void ProcedurePreload::LoadDictionary(const QString& dictionaryName)
                        .arg(dictionaryAssetName));
         return;
     }
+    // The built-in dictionary only bridges the time before this one; the full dictionary carries its keys
+    // too, and a key added twice would fail the whole parse.
+    GameEntry::Localization->RemoveAllRawStrings();
     GameEntry::Localization->ReadData(dictionaryAssetName, Constant::AssetPriority::DictionaryAsset, this);
 }
 

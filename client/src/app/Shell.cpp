@@ -244,7 +244,6 @@ void Shell::CreateComponents()
                                QStringLiteral("/Resources"));
     resource->SetEventComponent(events);
     resource->SetDownloadComponent(download);
-    resource->SetDownloadTimeoutMs(BuildSettings::Instance().HttpTimeoutMs() * 3);
     fw::AssetLoader::Set(resource);
 
     scene->SetEngine(m_Engine.get());

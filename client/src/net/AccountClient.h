@@ -7,7 +7,7 @@
 // the request and returns the reply; a call that ends without a reply throws RpcError.
 class AccountClient : public RpcClient
 {
-public:
+  public:
     using AccountInfo = com::brindlecove::grpc::service::AccountInfo;
     using Code = com::brindlecove::grpc::service::Code;
     using GiveMoneyInfo = com::brindlecove::grpc::service::GiveMoneyInfo;

@@ -57,10 +57,11 @@ FinalState Classify(QNetworkReply* reply)
     if (error == QNetworkReply::NoError)
         return FinalState::Finished;
     // A reply with a status line whose error is only the status class (4xx/5xx) did finish.
-    const bool httpStatusError = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
-                                 (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::UnknownServerError &&
-                                  error != QNetworkReply::ProtocolUnknownError && error != QNetworkReply::ProtocolInvalidOperationError &&
-                                  error != QNetworkReply::ProtocolFailure);
+    const bool httpStatusError =
+        (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
+        (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::UnknownServerError &&
+         error != QNetworkReply::ProtocolUnknownError && error != QNetworkReply::ProtocolInvalidOperationError &&
+         error != QNetworkReply::ProtocolFailure);
     if (httpStatusError && HasHttpStatus(reply))
         return FinalState::Finished;
     if (reply->property(kTimedOut).toBool())
@@ -86,7 +87,10 @@ std::chrono::milliseconds NetworkUtility::TransferTimeout()
 
 QString NetworkUtility::ApiUrl(const QString& uri)
 {
-    return QStringLiteral("http://%1:%2/api%3").arg(Constant::Setting::ServerIp).arg(Constant::Setting::ApiPort).arg(uri);
+    return QStringLiteral("http://%1:%2/api%3")
+        .arg(Constant::Setting::ServerIp)
+        .arg(Constant::Setting::ApiPort)
+        .arg(uri);
 }
 
 QCoro::Task<std::optional<QString>> NetworkUtility::GetApi(QString uri)
@@ -98,7 +102,8 @@ QCoro::Task<std::optional<QString>> NetworkUtility::Get(QString url)
 {
     const QUrl target(url, QUrl::StrictMode);
     const QString scheme = target.scheme();
-    if (!target.isValid() || target.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    if (!target.isValid() || target.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         throw std::invalid_argument("NetworkUtility::Get: not an http(s) URL: " + url.toStdString());
 
     // The poll loop enforces the transfer timeout itself rather than through
@@ -153,7 +158,8 @@ void NetworkUtility::Callback(QNetworkReply* reply)
             return;
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         const QString body = QString::fromUtf8(reply->peek(reply->bytesAvailable()));
-        Log::Warning(QStringLiteral("Request finished Successfully, but the server sent an error. Status Code: %1-%2 Message: %3")
+        Log::Warning(QStringLiteral(
+                         "Request finished Successfully, but the server sent an error. Status Code: %1-%2 Message: %3")
                          .arg(status)
                          .arg(reason, body));
         return;

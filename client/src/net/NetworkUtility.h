@@ -12,7 +12,7 @@ class QNetworkReply;
 // Awaited on the main thread, which keeps running frames while the request is polled.
 class NetworkUtility
 {
-public:
+  public:
     // The body as text when the request finished, whatever its status code; nullopt when it
     // ended in error, was aborted or timed out. An invalid URL throws std::invalid_argument.
     static QCoro::Task<std::optional<QString>> Get(QString url);

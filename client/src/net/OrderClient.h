@@ -7,7 +7,7 @@
 // the request and returns the reply; a call that ends without a reply throws RpcError.
 class OrderClient : public RpcClient
 {
-public:
+  public:
     using Code = com::brindlecove::grpc::service::Code;
     using CreateOrderForm = com::brindlecove::grpc::service::CreateOrderForm;
     using OrderPage = com::brindlecove::grpc::service::OrderPage;

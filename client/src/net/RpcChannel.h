@@ -20,7 +20,7 @@
 // The transport closes when the last in-flight call returns its copy of the stubs.
 class RpcChannel
 {
-public:
+  public:
     struct Stubs
     {
         std::shared_ptr<grpc::Channel> channel;
@@ -55,7 +55,7 @@ public:
     bool IsWatchFinished() const { return m_WatchFinished.load(); }
     const std::string& Target() const { return m_Target; }
 
-private:
+  private:
     void Watch(std::shared_ptr<grpc::Channel> channel);
 
     const std::string m_Target;

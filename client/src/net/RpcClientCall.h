@@ -19,8 +19,8 @@ Reply Invoke(const RpcChannel* channel, const char* method, StubPtr RpcChannel::
 {
     const std::shared_ptr<const RpcChannel::Stubs> stubs = channel ? channel->AcquireStubs() : nullptr;
     if (!stubs)
-        throw RpcError(method, grpc::Status(grpc::StatusCode::UNAVAILABLE, channel ? "channel is shut down"
-                                                                                     : "not connected"));
+        throw RpcError(method,
+                       grpc::Status(grpc::StatusCode::UNAVAILABLE, channel ? "channel is shut down" : "not connected"));
     grpc::ClientContext context;
     context.set_deadline(std::chrono::system_clock::now() + RpcComponent::CallTimeout());
     Reply reply;

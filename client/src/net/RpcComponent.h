@@ -25,7 +25,7 @@ class RpcComponent : public QObject
 {
     Q_OBJECT
 
-public:
+  public:
     explicit RpcComponent(QObject* parent = nullptr);
     ~RpcComponent() override;
 
@@ -55,7 +55,7 @@ public:
     RpcEvent OnError;
     RpcEvent OnDisconnected;
 
-private:
+  private:
     void HandleChannelStateChanged(RpcChannel& channel, int state);
 
     std::atomic<bool> m_IsConnected{false};

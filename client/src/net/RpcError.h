@@ -10,7 +10,7 @@
 // handler that catches it can log which call failed.
 class RpcError : public std::runtime_error
 {
-public:
+  public:
     RpcError(std::string method, const grpc::Status& status)
         : std::runtime_error(method + " failed: " + std::to_string(static_cast<int>(status.error_code())) + " " +
                              status.error_message()),
@@ -23,7 +23,7 @@ public:
     grpc::StatusCode Code() const { return m_Code; }
     const std::string& Message() const { return m_Message; }
 
-private:
+  private:
     std::string m_Method;
     grpc::StatusCode m_Code;
     std::string m_Message;

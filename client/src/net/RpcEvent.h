@@ -12,7 +12,7 @@
 // running and will not run again, so its owner may be destroyed.
 class RpcEvent
 {
-public:
+  public:
     using Handler = std::function<void()>;
     using Token = std::uint64_t;
 
@@ -50,7 +50,7 @@ public:
             entry.second();
     }
 
-private:
+  private:
     // Held while handlers run; recursive so a handler may raise or remove on its own thread.
     mutable std::recursive_mutex m_RaiseMutex;
     mutable std::mutex m_Mutex;

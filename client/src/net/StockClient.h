@@ -7,7 +7,7 @@
 // the request and returns the reply; a call that ends without a reply throws RpcError.
 class StockClient : public RpcClient
 {
-public:
+  public:
     using Code = com::brindlecove::grpc::service::Code;
     using CreateClaimForm = com::brindlecove::grpc::service::CreateClaimForm;
     using Num = com::brindlecove::grpc::service::Num;

@@ -7,7 +7,7 @@
 // the request and returns the reply; a call that ends without a reply throws RpcError.
 class TopicClient : public RpcClient
 {
-public:
+  public:
     using AllTopicInfo = com::brindlecove::grpc::service::AllTopicInfo;
     using BoardPager = com::brindlecove::grpc::service::BoardPager;
     using BoardStaticsInfo = com::brindlecove::grpc::service::BoardStaticsInfo;

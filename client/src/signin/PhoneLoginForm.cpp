@@ -30,9 +30,20 @@ void Toast(const QString& text)
         GameEntry::ToastManager->Show(text);
 }
 
+QString Translate(const QString& key)
+{
+    return GameEntry::Localization ? GameEntry::Localization->GetString(key) : key;
+}
+
+std::function<double()>& TimeSource()
+{
+    static std::function<double()> source;
+    return source;
+}
+
 double Now()
 {
-    return engine::FrameClock::Instance()->RealTimeSinceStartup();
+    return TimeSource() ? TimeSource()() : engine::FrameClock::Instance()->RealTimeSinceStartup();
 }
 
 // Nothing of the query reaches the log: it carries the phone number and the code.
@@ -53,6 +64,11 @@ void PhoneLoginForm::Register()
     fw::UIFormLogicRegistry::Register(QStringLiteral("PhoneLoginForm"), [] { return std::make_unique<PhoneLoginForm>(); });
 }
 
+void PhoneLoginForm::SetTimeSource(std::function<double()> now)
+{
+    TimeSource() = std::move(now);
+}
+
 bool PhoneLoginForm::IsPhoneAcceptable(const QString& phone)
 {
     return phone.toUcs4().size() >= MinPhoneLength;
@@ -71,6 +87,10 @@ void PhoneLoginForm::OnInit(std::any userData)
     btnSend = qobject_cast<CommonButton*>(Find(QStringLiteral("Card/CodeRow/SendButton")));
     txtSendButton = engine::TextElement(Find(QStringLiteral("Card/CodeRow/SendButton/Label")));
     btnConfirm = qobject_cast<CommonButton*>(Find(QStringLiteral("Card/ConfirmButton")));
+    // Set here rather than authored: the form's text localization would translate the field's own
+    // placeholder label a second time.
+    inputPhone.SetPlaceholder(Translate(QStringLiteral("Form.PhoneLogin.PhonePlaceholder")));
+    inputCode.SetPlaceholder(Translate(QStringLiteral("Form.PhoneLogin.CodePlaceholder")));
     if (btnSend)
         btnSend->AddOnClickListener([this] { Send(); });
     if (btnConfirm)
@@ -98,7 +118,7 @@ void PhoneLoginForm::UpdateCountDown()
         return;
     const int remaining = static_cast<int>(std::ceil(sentTime + CountDownSeconds - Now()));
     if (remaining <= 0) {
-        txtSendButton.SetText(GameEntry::Localization ? GameEntry::Localization->GetString(SendLabelKey) : SendLabelKey);
+        txtSendButton.SetText(Translate(SendLabelKey));
         isCountDown = false;
         return;
     }

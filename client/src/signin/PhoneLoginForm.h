@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class CommonButton;
@@ -32,6 +33,10 @@ public:
     bool IsCountDown() const { return isCountDown; }
     double SentTime() const { return sentTime; }
     QString SendButtonLabel() const { return txtSendButton.Text(); }
+
+    // Seconds since start, real time. Replaceable so the 60 seconds can be stepped through; an
+    // empty function restores the frame clock's real time.
+    static void SetTimeSource(std::function<double()> now);
 
     // Counted in characters (code points), not UTF-16 units.
     static bool IsPhoneAcceptable(const QString& phone);

@@ -29,7 +29,7 @@ const std::map<std::string, const google::protobuf::MethodDescriptor*>& Methods(
 
 class AccountImpl final : public svc::Account::Service
 {
-public:
+  public:
     explicit AccountImpl(FakeGameServer& owner) : m_Owner(owner) {}
 
     grpc::Status auth(grpc::ServerContext* context, const svc::Token* request, svc::Code* reply) override
@@ -60,11 +60,13 @@ public:
     {
         return m_Owner.Handle("myHolding", *context, *request, reply);
     }
-    grpc::Status myClaim(grpc::ServerContext* context, const svc::Pager* request, svc::StockAttributePage* reply) override
+    grpc::Status myClaim(grpc::ServerContext* context, const svc::Pager* request,
+                         svc::StockAttributePage* reply) override
     {
         return m_Owner.Handle("myClaim", *context, *request, reply);
     }
-    grpc::Status myBonus(grpc::ServerContext* context, const svc::Pager* request, svc::StockAttributePage* reply) override
+    grpc::Status myBonus(grpc::ServerContext* context, const svc::Pager* request,
+                         svc::StockAttributePage* reply) override
     {
         return m_Owner.Handle("myBonus", *context, *request, reply);
     }
@@ -105,13 +107,13 @@ public:
         return m_Owner.Handle("getUser", *context, *request, reply);
     }
 
-private:
+  private:
     FakeGameServer& m_Owner;
 };
 
 class StockImpl final : public svc::Stock::Service
 {
-public:
+  public:
     explicit StockImpl(FakeGameServer& owner) : m_Owner(owner) {}
 
     grpc::Status getStock(grpc::ServerContext* context, const svc::Num* request, svc::StockDetail* reply) override
@@ -122,7 +124,8 @@ public:
     {
         return m_Owner.Handle("getStockTopic", *context, *request, reply);
     }
-    grpc::Status searchStock(grpc::ServerContext* context, const svc::Pager* request, svc::StockBriefPage* reply) override
+    grpc::Status searchStock(grpc::ServerContext* context, const svc::Pager* request,
+                             svc::StockBriefPage* reply) override
     {
         return m_Owner.Handle("searchStock", *context, *request, reply);
     }
@@ -134,43 +137,48 @@ public:
     {
         return m_Owner.Handle("editStock", *context, *request, reply);
     }
-    grpc::Status claimStock(grpc::ServerContext* context, const svc::CreateClaimForm* request, svc::Code* reply) override
+    grpc::Status claimStock(grpc::ServerContext* context, const svc::CreateClaimForm* request,
+                            svc::Code* reply) override
     {
         return m_Owner.Handle("claimStock", *context, *request, reply);
     }
 
-private:
+  private:
     FakeGameServer& m_Owner;
 };
 
 class TopicImpl final : public svc::Topic::Service
 {
-public:
+  public:
     explicit TopicImpl(FakeGameServer& owner) : m_Owner(owner) {}
 
-    grpc::Status boardStatistic(grpc::ServerContext* context, const svc::Num* request, svc::BoardStaticsInfo* reply) override
+    grpc::Status boardStatistic(grpc::ServerContext* context, const svc::Num* request,
+                                svc::BoardStaticsInfo* reply) override
     {
         return m_Owner.Handle("boardStatistic", *context, *request, reply);
     }
-    grpc::Status getTopicStock(grpc::ServerContext* context, const svc::BoardPager* request, svc::StockBriefPage* reply) override
+    grpc::Status getTopicStock(grpc::ServerContext* context, const svc::BoardPager* request,
+                               svc::StockBriefPage* reply) override
     {
         return m_Owner.Handle("getTopicStock", *context, *request, reply);
     }
-    grpc::Status getAllTopicInfo(grpc::ServerContext* context, const svc::Void* request, svc::AllTopicInfo* reply) override
+    grpc::Status getAllTopicInfo(grpc::ServerContext* context, const svc::Void* request,
+                                 svc::AllTopicInfo* reply) override
     {
         return m_Owner.Handle("getAllTopicInfo", *context, *request, reply);
     }
 
-private:
+  private:
     FakeGameServer& m_Owner;
 };
 
 class OrderImpl final : public svc::Order::Service
 {
-public:
+  public:
     explicit OrderImpl(FakeGameServer& owner) : m_Owner(owner) {}
 
-    grpc::Status listStockOrder(grpc::ServerContext* context, const svc::StockOrderPager* request, svc::OrderPage* reply) override
+    grpc::Status listStockOrder(grpc::ServerContext* context, const svc::StockOrderPager* request,
+                                svc::OrderPage* reply) override
     {
         return m_Owner.Handle("listStockOrder", *context, *request, reply);
     }
@@ -178,12 +186,13 @@ public:
     {
         return m_Owner.Handle("listOrder", *context, *request, reply);
     }
-    grpc::Status createOrder(grpc::ServerContext* context, const svc::CreateOrderForm* request, svc::Code* reply) override
+    grpc::Status createOrder(grpc::ServerContext* context, const svc::CreateOrderForm* request,
+                             svc::Code* reply) override
     {
         return m_Owner.Handle("createOrder", *context, *request, reply);
     }
 
-private:
+  private:
     FakeGameServer& m_Owner;
 };
 

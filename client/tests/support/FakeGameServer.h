@@ -29,7 +29,7 @@
 // default status; the default reply; an empty (all-defaults) reply.
 class FakeGameServer
 {
-public:
+  public:
     using Message = google::protobuf::Message;
     // Fills `reply` from `request`; runs on a server thread.
     using Handler = std::function<grpc::Status(const Message& request, Message* reply, grpc::ServerContext& context)>;
@@ -74,8 +74,7 @@ public:
     // Forgets the script of one method (records stay).
     void ResetScript(const std::string& method);
 
-    template <class T>
-    std::vector<T> Requests(const std::string& method) const
+    template <class T> std::vector<T> Requests(const std::string& method) const
     {
         CheckType(method, T::descriptor(), true);
         std::vector<T> out;
@@ -102,7 +101,7 @@ public:
     // The schema name of `method`, or std::invalid_argument.
     static std::string MethodName(const std::string& method);
 
-private:
+  private:
     struct Script
     {
         bool hang = false;

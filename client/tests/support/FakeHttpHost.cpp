@@ -16,14 +16,22 @@ namespace {
 const char* Reason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -145,7 +153,8 @@ void FakeHttpHost::Serve(int fd)
     const std::string path = QByteArray::fromPercentEncoding(QByteArray::fromStdString(rawPath)).toStdString();
     {
         std::lock_guard lock(m_Mutex);
-        m_Requests.push_back(Request{path, mark == std::string::npos ? std::string() : target.substr(mark + 1), target});
+        m_Requests.push_back(
+            Request{path, mark == std::string::npos ? std::string() : target.substr(mark + 1), target});
     }
     m_Changed.notify_all();
 

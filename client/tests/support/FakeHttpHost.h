@@ -19,7 +19,7 @@
 // One request per connection ("Connection: close"). A path without a route answers 404, empty.
 class FakeHttpHost
 {
-public:
+  public:
     struct Request
     {
         std::string path;   // decoded path without the query, e.g. "/api/login"
@@ -28,9 +28,9 @@ public:
     };
 
     enum class Behaviour {
-        Answer,             // answer at once (after the route's delay, if any)
-        Hang,               // accept, read the request, never send a byte
-        StallAfterHeaders,  // send the status line and headers, then nothing
+        Answer,            // answer at once (after the route's delay, if any)
+        Hang,              // accept, read the request, never send a byte
+        StallAfterHeaders, // send the status line and headers, then nothing
     };
 
     explicit FakeHttpHost(int port, std::string host = TestHost::Address());
@@ -56,7 +56,7 @@ public:
     const std::string& Host() const { return m_Host; }
     int Port() const { return m_Port; }
 
-private:
+  private:
     struct RouteScript
     {
         int status = 200;

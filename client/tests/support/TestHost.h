@@ -9,7 +9,7 @@
 // in parallel by ctest never share one and the fixed ports (9898, 9899, 8898) never collide.
 class TestHost
 {
-public:
+  public:
     static const std::string& Address();
     static QString QAddress() { return QString::fromStdString(Address()); }
     // "127.0.0.N:port"

@@ -6,8 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace
-{
+namespace {
 std::string Trim(const std::string& s)
 {
     size_t a = s.find_first_not_of(" \t\r\n");
@@ -17,8 +16,7 @@ std::string Trim(const std::string& s)
     return s.substr(a, b - a + 1);
 }
 
-template <typename T>
-bool ParseNumber(const std::string& text, T& out, T min, T max)
+template <typename T> bool ParseNumber(const std::string& text, T& out, T min, T max)
 {
     T v{};
     auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -44,7 +42,7 @@ bool IsSwitch(const std::string& key)
 {
     return key == "demo" || key == "help";
 }
-}  // namespace
+} // namespace
 
 bool ConfigLoader::Result::IsSet(const std::string& key) const
 {
@@ -96,7 +94,9 @@ bool ConfigLoader::Apply(ServerConfig& c, const std::string& key, const std::str
         out = *d;
         return true;
     };
-    auto money = [&](int64_t& out) { return ParseNumber<int64_t>(value, out, 0, INT64_MAX / 4) || fail("expects a whole number"); };
+    auto money = [&](int64_t& out) {
+        return ParseNumber<int64_t>(value, out, 0, INT64_MAX / 4) || fail("expects a whole number");
+    };
     auto count = [&](int& out, int min, int max) { return ParseNumber(value, out, min, max) || fail("out of range"); };
 
     if (key == "host")
@@ -143,8 +143,7 @@ bool ConfigLoader::Apply(ServerConfig& c, const std::string& key, const std::str
         return ParseNumber<int64_t>(value, c.claimLimitPerPlayer, 1, 10'000'000) || fail("out of range");
     if (key == "collect-days")
         return count(c.collectDays, 1, 3650);
-    if (key == "blocked-names")
-    {
+    if (key == "blocked-names") {
         c.blockedNames.clear();
         std::stringstream ss(value);
         std::string item;
@@ -173,33 +172,27 @@ ConfigLoader::Result ConfigLoader::Load(int argc, const char* const* argv, const
 
     std::vector<std::pair<std::string, std::string>> flags;
     std::string configFile;
-    for (int i = 1; i < argc; ++i)
-    {
+    for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "-h")
             arg = "--help";
-        if (arg.rfind("--", 0) != 0)
-        {
+        if (arg.rfind("--", 0) != 0) {
             r.error = "unexpected argument: " + arg;
             return r;
         }
         std::string key = arg.substr(2), value;
-        if (auto eq = key.find('='); eq != std::string::npos)
-        {
+        if (auto eq = key.find('='); eq != std::string::npos) {
             value = key.substr(eq + 1);
             key = key.substr(0, eq);
-        }
-        else if (IsSwitch(key))
+        } else if (IsSwitch(key))
             value = "true";
         else if (i + 1 < argc)
             value = argv[++i];
-        else
-        {
+        else {
             r.error = "--" + key + " needs a value";
             return r;
         }
-        if (key == "help")
-        {
+        if (key == "help") {
             r.help = true;
             return r;
         }
@@ -209,42 +202,35 @@ ConfigLoader::Result ConfigLoader::Load(int argc, const char* const* argv, const
             flags.emplace_back(key, value);
     }
 
-    if (!configFile.empty())
-    {
+    if (!configFile.empty()) {
         std::ifstream in(configFile);
-        if (!in)
-        {
+        if (!in) {
             r.error = "cannot read config file " + configFile;
             return r;
         }
         std::string line;
         int n = 0;
-        while (std::getline(in, line))
-        {
+        while (std::getline(in, line)) {
             ++n;
             std::string t = Trim(line);
             if (t.empty() || t[0] == '#')
                 continue;
             auto eq = t.find('=');
-            if (eq == std::string::npos)
-            {
+            if (eq == std::string::npos) {
                 r.error = configFile + ":" + std::to_string(n) + ": expected key = value";
                 return r;
             }
             std::string key = Trim(t.substr(0, eq)), why;
-            if (!Apply(r.config, key, Trim(t.substr(eq + 1)), &why))
-            {
+            if (!Apply(r.config, key, Trim(t.substr(eq + 1)), &why)) {
                 r.error = configFile + ":" + std::to_string(n) + ": " + why;
                 return r;
             }
             r.explicitKeys.push_back(key);
         }
     }
-    for (auto& [key, value] : flags)
-    {
+    for (auto& [key, value] : flags) {
         std::string why;
-        if (!Apply(r.config, key, value, &why))
-        {
+        if (!Apply(r.config, key, value, &why)) {
             r.error = "--" + why;
             return r;
         }

@@ -11,13 +11,13 @@
 // Keys and flags share names: `day-length = 5m` in the file is `--day-length 5m` on the line.
 class ConfigLoader
 {
-public:
+  public:
     struct Result
     {
         ServerConfig config;
         bool help = false;
-        std::string error;                 // empty when everything parsed
-        std::vector<std::string> explicitKeys;  // keys that the file or the flags set
+        std::string error;                     // empty when everything parsed
+        std::vector<std::string> explicitKeys; // keys that the file or the flags set
         bool IsSet(const std::string& key) const;
     };
 

@@ -4,8 +4,7 @@
 
 #include "game/Game.h"
 
-namespace
-{
+namespace {
 const char* const WordPool[] = {"清风", "明月", "山河", "锦绣", "逐梦", "匠心", "初心", "拾光", "惊鸿", "青云",
                                 "凌云", "墨香", "归途", "听雨", "追光", "萤火", "浮生", "长安", "洛阳", "少年",
                                 "元气", "出圈", "内卷", "种草", "开挂", "硬核", "佛系", "锦鲤", "打卡", "上头"};
@@ -29,8 +28,7 @@ void DemoBots::Start()
         // Spread the bots' turns over the interval: a few calls a second in all.
         auto pause = m_interval / std::max<size_t>(1, m_bots.size());
         std::unique_lock lock(m_mutex);
-        while (!m_stop)
-        {
+        while (!m_stop) {
             lock.unlock();
             Step();
             lock.lock();
@@ -126,5 +124,5 @@ void DemoBots::Create(int32_t bot)
     form.set_topicid(topics[std::uniform_int_distribution<size_t>(0, topics.size() - 1)(m_rng)]);
     form.set_title(form.name() + "之道");
     form.set_description("由词友创建的文字。");
-    m_game.CreateStock(bot, form);  // refused when the name is taken or the bot created one today
+    m_game.CreateStock(bot, form); // refused when the name is taken or the bot created one today
 }

@@ -15,7 +15,7 @@ class Game;
 // through the same Game calls as a signed-in player and get the same refusals.
 class DemoBots
 {
-public:
+  public:
     DemoBots(Game& game, std::vector<int32_t> bots, std::chrono::milliseconds interval, unsigned seed = 1);
     ~DemoBots();
 
@@ -26,7 +26,7 @@ public:
 
     uint64_t Actions() const { return m_actions; }
 
-private:
+  private:
     void Trade(int32_t bot);
     void Subscribe(int32_t bot);
     void Create(int32_t bot);

@@ -5,8 +5,7 @@
 
 #include "game/Game.h"
 
-namespace
-{
+namespace {
 struct Section
 {
     int32_t id;
@@ -38,10 +37,8 @@ void ClaimUpTo(Game& game, const std::vector<int32_t>& bots, int32_t stockId, in
 {
     // Spread the subscriptions evenly so every bot keeps money to trade with.
     int64_t share = (target + static_cast<int64_t>(bots.size()) - 1) / static_cast<int64_t>(bots.size());
-    for (int pass = 0; pass < 2 && target > 0; ++pass)
-    {
-        for (int32_t bot : bots)
-        {
+    for (int pass = 0; pass < 2 && target > 0; ++pass) {
+        for (int32_t bot : bots) {
             auto views = game.Stocks();
             auto v = std::find_if(views.begin(), views.end(), [&](auto& s) { return s.id == stockId; });
             if (v == views.end() || v->claimPrice <= 0)
@@ -58,15 +55,14 @@ void ClaimUpTo(Game& game, const std::vector<int32_t>& bots, int32_t stockId, in
         }
     }
 }
-}  // namespace
+} // namespace
 
 std::vector<Model::Topic> DemoWorld::TopicTree()
 {
     std::vector<Model::Topic> out;
     for (const auto& s : Sections())
         out.push_back(Model::Topic{s.id, s.name, 0, 1});
-    for (const auto& s : Sections())
-    {
+    for (const auto& s : Sections()) {
         int32_t n = 1;
         for (const char* t : s.topics)
             out.push_back(Model::Topic{s.id * 100 + n++, t, s.id, 1});
@@ -124,7 +120,7 @@ void DemoWorld::Seed(Game& game, const std::vector<int32_t>& bots)
     for (const auto& w : preparing)
         if (int32_t id = seed(w))
             ClaimUpTo(game, bots, id, game.Config().collectTarget);
-    int64_t partial[] = {12'000, 26'000, 3'000, 41'000};  // different progress on the crowd-funding board
+    int64_t partial[] = {12'000, 26'000, 3'000, 41'000}; // different progress on the crowd-funding board
     int i = 0;
     for (const auto& w : collecting)
         if (int32_t id = seed(w))

@@ -10,7 +10,7 @@ class Game;
 // all made through the game's own rules.
 class DemoWorld
 {
-public:
+  public:
     static std::vector<Model::Topic> TopicTree();
     // Adds the topic tree when the game has none yet.
     static void EnsureTopics(Game& game);

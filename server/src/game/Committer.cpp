@@ -53,8 +53,7 @@ uint64_t Committer::Transactions() const
 void Committer::Run()
 {
     std::vector<Op> batch;
-    for (;;)
-    {
+    for (;;) {
         uint64_t upTo;
         {
             std::unique_lock lock(m_mutex);
@@ -64,15 +63,12 @@ void Committer::Run()
             batch.swap(m_pending);
             upTo = m_enqueued;
         }
-        try
-        {
+        try {
             m_store.Begin();
             for (auto& op : batch)
                 op(m_store);
             m_store.Commit();
-        }
-        catch (const std::exception& e)
-        {
+        } catch (const std::exception& e) {
             // Memory already holds these changes and no reply went out: the only safe way on is a
             // restart from the last committed state.
             std::fprintf(stderr, "zishi-server: cannot commit to the database: %s\n", e.what());

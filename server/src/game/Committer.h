@@ -14,7 +14,7 @@ class Store;
 // after the transaction holding its writes is committed.
 class Committer
 {
-public:
+  public:
     using Op = std::function<void(Store&)>;
 
     explicit Committer(Store& store);
@@ -29,7 +29,7 @@ public:
 
     uint64_t Transactions() const;
 
-private:
+  private:
     void Run();
 
     Store& m_store;

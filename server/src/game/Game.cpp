@@ -8,8 +8,7 @@
 #include "game/ResultCode.h"
 #include "game/Text.h"
 
-namespace
-{
+namespace {
 constexpr size_t RecentOrders = 200;
 constexpr size_t RecentBonuses = 200;
 constexpr size_t PricePoints = 240;
@@ -82,8 +81,7 @@ std::optional<int32_t> ParseId(const std::string& s)
     if (s.empty() || s.size() > 10)
         return std::nullopt;
     int64_t v = 0;
-    for (char c : s)
-    {
+    for (char c : s) {
         if (c < '0' || c > '9')
             return std::nullopt;
         v = v * 10 + (c - '0');
@@ -103,11 +101,11 @@ int32_t CheckFreeText(const std::string& s, size_t maxCodePoints)
         return ResultCode::Param;
     return ResultCode::Success;
 }
-}  // namespace
+} // namespace
 
 class Game::Tx
 {
-public:
+  public:
     explicit Tx(Game& game) : m_game(game) {}
 
     void Account(int32_t id) { m_accounts.insert(id); }
@@ -120,8 +118,8 @@ public:
 
     bool Empty() const
     {
-        return m_accounts.empty() && m_stocks.empty() && m_holdings.empty() && m_orders.empty() &&
-               m_claims.empty() && !m_meta && m_extra.empty();
+        return m_accounts.empty() && m_stocks.empty() && m_holdings.empty() && m_orders.empty() && m_claims.empty() &&
+               !m_meta && m_extra.empty();
     }
 
     std::vector<Committer::Op> Build()
@@ -148,7 +146,7 @@ public:
         return ops;
     }
 
-private:
+  private:
     Game& m_game;
     std::set<int32_t> m_accounts;
     std::set<int32_t> m_stocks;
@@ -159,8 +157,7 @@ private:
     std::vector<Committer::Op> m_extra;
 };
 
-template <typename Fn>
-int32_t Game::Command(Fn&& fn)
+template <typename Fn> int32_t Game::Command(Fn&& fn)
 {
     uint64_t ticket = 0;
     int32_t result;
@@ -168,8 +165,7 @@ int32_t Game::Command(Fn&& fn)
         std::unique_lock lock(m_mutex);
         Tx tx(*this);
         result = fn(tx);
-        if (!tx.Empty())
-        {
+        if (!tx.Empty()) {
             ticket = m_committer->Enqueue(tx.Build());
             ++m_version;
         }
@@ -208,20 +204,17 @@ void Game::Load()
     m_nextBonusId = snap.maxBonusId + 1;
     m_nextMessageId = snap.maxMessageId + 1;
 
-    for (auto& a : snap.accounts)
-    {
+    for (auto& a : snap.accounts) {
         m_phones[a.phone] = a.id;
         m_accounts[a.id].row = std::move(a);
     }
-    for (auto& t : snap.topics)
-    {
+    for (auto& t : snap.topics) {
         m_topicOrder.push_back(t.id);
         m_topics[t.id] = std::move(t);
     }
     for (auto& s : snap.stocks)
         m_stocks[s.id].row = std::move(s);
-    for (auto& h : snap.holdings)
-    {
+    for (auto& h : snap.holdings) {
         auto a = m_accounts.find(h.accountId);
         auto s = m_stocks.find(h.stockId);
         if (a == m_accounts.end() || s == m_stocks.end())
@@ -230,31 +223,29 @@ void Game::Load()
             ++s->second.shareholders;
         a->second.holdings[h.stockId] = h;
     }
-    for (auto& o : snap.orders)
-    {
+    for (auto& o : snap.orders) {
         auto a = m_accounts.find(o.accountId);
         auto s = m_stocks.find(o.stockId);
         if (a == m_accounts.end() || s == m_stocks.end())
             continue;
         auto order = std::make_shared<Model::Order>(o);
-        if (o.status == Model::Open || o.status == Model::PartlyFilled)
-        {
+        if (o.status == Model::Open || o.status == Model::PartlyFilled) {
             m_openOrders[o.id] = order;
             a->second.lockedOrders += o.locked;
-            s->second.book.Rest(o.id, o.accountId, o.type == 1 ? OrderBook::Side::Buy : OrderBook::Side::Sell,
-                                o.price, o.amount - o.filled);
+            ++a->second.openOrders;
+            s->second.book.Rest(o.id, o.accountId, o.type == 1 ? OrderBook::Side::Buy : OrderBook::Side::Sell, o.price,
+                                o.amount - o.filled);
         }
         Remember(s->second, a->second, order);
     }
-    for (auto& c : snap.claims)
-    {
+    for (auto& c : snap.claims) {
         auto a = m_accounts.find(c.accountId);
         auto s = m_stocks.find(c.stockId);
         if (a == m_accounts.end() || s == m_stocks.end())
             continue;
         a->second.claims.push_back(c.id);
-        if (c.state == Model::ClaimWaiting)
-        {
+        a->second.claimed[{c.stockId, c.round, c.phase}] += c.amount;
+        if (c.state == Model::ClaimWaiting) {
             a->second.lockedClaims += c.price * c.amount;
             s->second.pendingClaims.push_back(c.id);
         }
@@ -269,15 +260,13 @@ void Game::Load()
     for (auto& m : snap.messages)
         if (auto a = m_accounts.find(m.accountId); a != m_accounts.end())
             a->second.messages.push_back(std::move(m));
-    for (auto [a, st] : snap.watches)
-    {
+    for (auto [a, st] : snap.watches) {
         auto acc = m_accounts.find(a);
         auto s = m_stocks.find(st);
         if (acc != m_accounts.end() && s != m_stocks.end() && acc->second.watches.insert(st).second)
             ++s->second.watchers;
     }
-    for (auto [f, t] : snap.follows)
-    {
+    for (auto [f, t] : snap.follows) {
         auto a = m_accounts.find(f);
         auto b = m_accounts.find(t);
         if (a != m_accounts.end() && b != m_accounts.end() && a->second.followees.insert(t).second)
@@ -300,8 +289,7 @@ void Game::Remember(StockState& s, AccountState& a, const std::shared_ptr<Model:
 Model::Holding& Game::HoldingOf(AccountState& a, int32_t stockId)
 {
     auto it = a.holdings.find(stockId);
-    if (it == a.holdings.end())
-    {
+    if (it == a.holdings.end()) {
         Model::Holding h;
         h.accountId = a.row.id;
         h.stockId = stockId;
@@ -333,13 +321,10 @@ void Game::RecordPrice(Tx& tx, StockState& s, int64_t price, int64_t now)
 {
     int64_t interval = std::max<int64_t>(1000, m_clock.DayLengthMs() / 96);
     int64_t bucket = now / interval;
-    if (!s.prices.empty() && s.prices.back().bucket == bucket)
-    {
+    if (!s.prices.empty() && s.prices.back().bucket == bucket) {
         s.prices.back().price = price;
         s.prices.back().timeMs = now;
-    }
-    else
-    {
+    } else {
         s.prices.push_back(Model::PricePoint{bucket, now, price});
         if (s.prices.size() > PricePoints)
             s.prices.pop_front();
@@ -349,8 +334,7 @@ void Game::RecordPrice(Tx& tx, StockState& s, int64_t price, int64_t now)
 
 int64_t Game::ClaimPrice(const StockState& s) const
 {
-    switch (s.row.status)
-    {
+    switch (s.row.status) {
     case Model::Collecting:
     case Model::Preparing:
         return m_config.claimPrice;
@@ -363,8 +347,7 @@ int64_t Game::ClaimPrice(const StockState& s) const
 
 int64_t Game::RestClaim(const StockState& s) const
 {
-    switch (s.row.status)
-    {
+    switch (s.row.status) {
     case Model::Collecting:
         return std::max<int64_t>(0, m_config.collectTarget - s.row.subscribed);
     case Model::Preparing:
@@ -381,14 +364,8 @@ int64_t Game::Claimed(int32_t accountId, const StockState& s) const
     auto a = m_accounts.find(accountId);
     if (a == m_accounts.end())
         return 0;
-    int64_t n = 0;
-    for (int64_t id : a->second.claims)
-    {
-        const Model::Claim& c = m_claims.at(id);
-        if (c.stockId == s.row.id && c.round == s.row.issueRound && c.phase == s.row.status)
-            n += c.amount;
-    }
-    return n;
+    auto it = a->second.claimed.find({s.row.id, s.row.issueRound, s.row.status});
+    return it == a->second.claimed.end() ? 0 : it->second;
 }
 
 int64_t Game::CanClaim(int32_t accountId, const StockState& s) const
@@ -416,8 +393,7 @@ int64_t Game::DownLimit(const StockState& s) const
 
 int64_t Game::MarketValue(const StockState& s) const
 {
-    switch (s.row.status)
-    {
+    switch (s.row.status) {
     case Model::Collecting:
     case Model::Preparing:
         return Clamp64(static_cast<__int128>(m_config.claimPrice) * s.row.subscribed);
@@ -432,8 +408,7 @@ int64_t Game::MarketValue(const StockState& s) const
 int64_t Game::AssetsOf(const AccountState& a) const
 {
     __int128 v = static_cast<__int128>(a.row.balance) + a.lockedOrders + a.lockedClaims;
-    for (auto& [stockId, h] : a.holdings)
-    {
+    for (auto& [stockId, h] : a.holdings) {
         auto s = m_stocks.find(stockId);
         if (s != m_stocks.end())
             v += static_cast<__int128>(h.free + h.locked) * s->second.row.price;
@@ -449,8 +424,7 @@ bool Game::Visible(const StockState& s) const
 
 bool Game::OnBoard(const StockState& s, int32_t board) const
 {
-    switch (board)
-    {
+    switch (board) {
     case 1:
         return s.row.status == Model::Collecting;
     case 3:
@@ -482,9 +456,8 @@ void Game::RefreshRanking() const
     m_rank.clear();
     for (auto& [id, a] : m_accounts)
         m_rank.emplace_back(id, AssetsOf(a));
-    std::sort(m_rank.begin(), m_rank.end(), [](auto& x, auto& y) {
-        return x.second != y.second ? x.second > y.second : x.first < y.first;
-    });
+    std::sort(m_rank.begin(), m_rank.end(),
+              [](auto& x, auto& y) { return x.second != y.second ? x.second > y.second : x.first < y.first; });
     m_rankPlace.clear();
     for (size_t i = 0; i < m_rank.size(); ++i)
         m_rankPlace[m_rank[i].first] = static_cast<int32_t>(i + 1);
@@ -568,8 +541,7 @@ void Game::GetInfo(int32_t me, pb::AccountInfo* out) const
     };
     std::vector<Line> lines;
     std::map<int32_t, int64_t> byTopic;
-    for (auto& [stockId, h] : a.holdings)
-    {
+    for (auto& [stockId, h] : a.holdings) {
         int64_t n = h.free + h.locked;
         if (n <= 0)
             continue;
@@ -578,11 +550,9 @@ void Game::GetInfo(int32_t me, pb::AccountInfo* out) const
         lines.push_back({&s, n, value});
         byTopic[s.row.topicId] += value;
     }
-    std::sort(lines.begin(), lines.end(), [](auto& x, auto& y) {
-        return x.value != y.value ? x.value > y.value : x.s->row.id < y.s->row.id;
-    });
-    for (size_t i = 0; i < lines.size() && i < 3; ++i)
-    {
+    std::sort(lines.begin(), lines.end(),
+              [](auto& x, auto& y) { return x.value != y.value ? x.value > y.value : x.s->row.id < y.s->row.id; });
+    for (size_t i = 0; i < lines.size() && i < 3; ++i) {
         auto* h = out->add_highestholding();
         h->set_stockname(lines[i].s->row.name);
         h->set_price(lines[i].s->row.price);
@@ -590,9 +560,8 @@ void Game::GetInfo(int32_t me, pb::AccountInfo* out) const
         h->set_value(lines[i].value);
     }
     std::vector<std::pair<int32_t, int64_t>> topics(byTopic.begin(), byTopic.end());
-    std::sort(topics.begin(), topics.end(), [](auto& x, auto& y) {
-        return x.second != y.second ? x.second > y.second : x.first < y.first;
-    });
+    std::sort(topics.begin(), topics.end(),
+              [](auto& x, auto& y) { return x.second != y.second ? x.second > y.second : x.first < y.first; });
     for (size_t i = 0; i < topics.size() && i < 3; ++i)
         out->add_holdingpreference(topics[i].first);
 
@@ -627,8 +596,7 @@ int32_t Game::DoWatch(int32_t me, int32_t stockId)
         auto a = m_accounts.find(me);
         if (s == m_stocks.end() || a == m_accounts.end())
             return ResultCode::TargetNotFound;
-        if (a->second.watches.insert(stockId).second)
-        {
+        if (a->second.watches.insert(stockId).second) {
             ++s->second.watchers;
             tx.Op([me, stockId](Store& st) { st.SetWatch(me, stockId, true); });
         }
@@ -643,8 +611,7 @@ int32_t Game::UnWatch(int32_t me, int32_t stockId)
         auto a = m_accounts.find(me);
         if (s == m_stocks.end() || a == m_accounts.end())
             return ResultCode::TargetNotFound;
-        if (a->second.watches.erase(stockId))
-        {
+        if (a->second.watches.erase(stockId)) {
             --s->second.watchers;
             tx.Op([me, stockId](Store& st) { st.SetWatch(me, stockId, false); });
         }
@@ -721,8 +688,7 @@ void Game::SearchUser(const pb::Pager& pager, pb::UserPage* out) const
     std::shared_lock lock(m_mutex);
     const std::string& key = pager.keyword();
     std::vector<const AccountState*> list;
-    if (!key.empty() && key.size() <= MaxKeywordBytes)
-    {
+    if (!key.empty() && key.size() <= MaxKeywordBytes) {
         auto id = ParseId(key);
         for (auto& [aid, a] : m_accounts)
             if ((id && *id == aid) || a.row.name.find(key) != std::string::npos)
@@ -764,8 +730,7 @@ int32_t Game::Follow(int32_t me, int32_t target)
         auto b = m_accounts.find(target);
         if (a == m_accounts.end() || b == m_accounts.end())
             return ResultCode::TargetNotFound;
-        if (a->second.followees.insert(target).second)
-        {
+        if (a->second.followees.insert(target).second) {
             ++b->second.followers;
             tx.Op([me, target](Store& s) { s.SetFollow(me, target, true); });
         }
@@ -782,8 +747,7 @@ int32_t Game::UnFollow(int32_t me, int32_t target)
         auto b = m_accounts.find(target);
         if (a == m_accounts.end() || b == m_accounts.end())
             return ResultCode::TargetNotFound;
-        if (a->second.followees.erase(target))
-        {
+        if (a->second.followees.erase(target)) {
             --b->second.followers;
             tx.Op([me, target](Store& s) { s.SetFollow(me, target, false); });
         }
@@ -828,8 +792,7 @@ int32_t Game::GiveMoney(int32_t me, int32_t target, int64_t amount)
         tx.Account(me);
         tx.Account(target);
         tx.Meta();
-        Notify(tx, target,
-               a->second.row.name + "（" + SixDigits(me) + "）赠送给你" + FormatMoney(received) + "文气");
+        Notify(tx, target, a->second.row.name + "（" + SixDigits(me) + "）赠送给你" + FormatMoney(received) + "文气");
         return ResultCode::Success;
     });
 }
@@ -846,7 +809,7 @@ void Game::GetMessages(int32_t me, int32_t page, pb::MessagePage* out) const
     out->mutable_page()->set_totalpage(total);
     if (page < 0 || page >= total)
         return;
-    const Model::Message& m = msgs[msgs.size() - 1 - static_cast<size_t>(page)];  // newest first
+    const Model::Message& m = msgs[msgs.size() - 1 - static_cast<size_t>(page)]; // newest first
     out->mutable_content()->set_id(Money::ClampInt32(m.id));
     out->mutable_content()->set_content(m.content);
     out->mutable_content()->set_time(m.timeMs);
@@ -893,8 +856,8 @@ bool Game::GetStock(int32_t me, int32_t stockId, pb::StockDetail* out) const
     bool firstIssue = r.status == Model::Collecting || r.status == Model::Preparing;
     info->set_amount(r.issued + r.subscribed);
     info->set_collectingamount(firstIssue ? std::min(r.subscribed, m_config.collectTarget) : 0);
-    info->set_preparingamount(r.status == Model::Preparing ? r.subscribed - std::min(r.subscribed, m_config.collectTarget)
-                                                           : 0);
+    info->set_preparingamount(
+        r.status == Model::Preparing ? r.subscribed - std::min(r.subscribed, m_config.collectTarget) : 0);
     info->set_circulatingamount(r.issued);
     info->set_circulatinglimit(r.status == Model::Issuing ? r.issued + r.issueSize
                                                           : (firstIssue ? m_config.firstIssueSize : r.issued));
@@ -909,8 +872,7 @@ bool Game::GetStock(int32_t me, int32_t stockId, pb::StockDetail* out) const
     info->set_followers(s.watchers);
     info->set_shareholders(s.shareholders);
 
-    if (a != m_accounts.end())
-    {
+    if (a != m_accounts.end()) {
         auto h = a->second.holdings.find(stockId);
         if (h != a->second.holdings.end())
             out->set_myamount(h->second.free + h->second.locked);
@@ -919,20 +881,17 @@ bool Game::GetStock(int32_t me, int32_t stockId, pb::StockDetail* out) const
     out->set_downlimit(DownLimit(s));
     out->set_iswatch(watching ? 1 : 0);
     out->set_owner(ownerName);
-    for (const auto& p : s.prices)
-    {
+    for (const auto& p : s.prices) {
         auto* e = out->add_pricelist();
         e->set_price(p.price);
         e->set_time(p.timeMs);
     }
-    for (const auto& l : s.book.Levels(OrderBook::Side::Buy, BookLevels))
-    {
+    for (const auto& l : s.book.Levels(OrderBook::Side::Buy, BookLevels)) {
         auto* e = out->add_pendingbuying();
         e->set_price(l.price);
         e->set_amount(l.amount);
     }
-    for (const auto& l : s.book.Levels(OrderBook::Side::Sell, BookLevels))
-    {
+    for (const auto& l : s.book.Levels(OrderBook::Side::Sell, BookLevels)) {
         auto* e = out->add_pendingselling();
         e->set_price(l.price);
         e->set_amount(l.amount);
@@ -947,8 +906,7 @@ void Game::SearchStock(const pb::Pager& pager, pb::StockBriefPage* out) const
     std::shared_lock lock(m_mutex);
     const std::string& key = pager.keyword();
     std::vector<const StockState*> list;
-    if (!key.empty() && key.size() <= MaxKeywordBytes)
-    {
+    if (!key.empty() && key.size() <= MaxKeywordBytes) {
         auto id = ParseId(key);
         for (auto& [sid, s] : m_stocks)
             if (Visible(s) && ((id && *id == sid) || s.row.name.find(key) != std::string::npos))
@@ -1061,16 +1019,16 @@ int32_t Game::ClaimStock(int32_t me, const pb::CreateClaimForm& form)
             return ResultCode::MoneyNotEnough;
 
         int64_t now = m_clock.NowMs();
-        Model::Claim c{m_nextClaimId++, me, s.row.id, s.row.status, s.row.issueRound, price, amount,
+        Model::Claim c{m_nextClaimId++,     me, s.row.id, s.row.status, s.row.issueRound, price, amount,
                        Model::ClaimWaiting, now};
         m_claims[c.id] = c;
         a->second.claims.push_back(c.id);
+        a->second.claimed[{c.stockId, c.round, c.phase}] += amount;
         a->second.row.balance -= *cost;
         a->second.lockedClaims += *cost;
         s.pendingClaims.push_back(c.id);
         s.row.subscribed += amount;
-        if (s.row.status == Model::Collecting && s.row.subscribed >= m_config.collectTarget)
-        {
+        if (s.row.status == Model::Collecting && s.row.subscribed >= m_config.collectTarget) {
             s.row.status = Model::Preparing;
             s.row.phaseMs = now;
             Notify(tx, s.row.ownerId, "你的文字「" + s.row.name + "」众筹成功，进入预备期");
@@ -1085,18 +1043,16 @@ int32_t Game::ClaimStock(int32_t me, const pb::CreateClaimForm& form)
 void Game::DeliverClaims(Tx& tx, StockState& s, int32_t round)
 {
     std::vector<int64_t> keep;
-    for (int64_t id : s.pendingClaims)
-    {
+    for (int64_t id : s.pendingClaims) {
         Model::Claim& c = m_claims.at(id);
-        if (c.round != round)
-        {
+        if (c.round != round) {
             keep.push_back(id);
             continue;
         }
         int64_t cost = c.price * c.amount;
         AccountState& a = m_accounts.at(c.accountId);
         a.lockedClaims -= cost;
-        m_removed += cost;  // subscription money is the issue's price and leaves the economy
+        m_removed += cost; // subscription money is the issue's price and leaves the economy
         AddShares(tx, c.accountId, s, c.amount);
         s.row.issued += c.amount;
         c.state = Model::ClaimDelivered;
@@ -1111,8 +1067,7 @@ void Game::DeliverClaims(Tx& tx, StockState& s, int32_t round)
 
 void Game::RefundClaims(Tx& tx, StockState& s)
 {
-    for (int64_t id : s.pendingClaims)
-    {
+    for (int64_t id : s.pendingClaims) {
         Model::Claim& c = m_claims.at(id);
         int64_t cost = c.price * c.amount;
         AccountState& a = m_accounts.at(c.accountId);
@@ -1141,27 +1096,24 @@ void Game::ListWord(Tx& tx, StockState& s, int64_t now)
 
 void Game::ExpireOrders(Tx& tx, StockState& s)
 {
-    for (const OrderBook::Entry& e : s.book.TakeAll())
-    {
+    for (const OrderBook::Entry& e : s.book.TakeAll()) {
         auto it = m_openOrders.find(e.id);
         if (it == m_openOrders.end())
             continue;
         Model::Order& o = *it->second;
         AccountState& a = m_accounts.at(o.accountId);
-        if (o.type == 1)
-        {
+        if (o.type == 1) {
             a.row.balance += o.locked;
             a.lockedOrders -= o.locked;
             o.locked = 0;
-        }
-        else
-        {
+        } else {
             Model::Holding& h = HoldingOf(a, s.row.id);
             h.locked -= e.remaining;
             h.free += e.remaining;
             tx.Holding(o.accountId, s.row.id);
         }
         o.status = Model::Expired;
+        --a.openOrders;
         tx.Order(it->second);
         tx.Account(o.accountId);
         m_openOrders.erase(it);
@@ -1171,20 +1123,17 @@ void Game::ExpireOrders(Tx& tx, StockState& s)
 void Game::RollDay(Tx& tx, int64_t today)
 {
     int64_t now = m_clock.NowMs();
-    for (auto& [id, s] : m_stocks)
-    {
+    for (auto& [id, s] : m_stocks) {
         ExpireOrders(tx, s);
         Model::Stock& r = s.row;
-        if (r.status == Model::Issuing)
-        {
+        if (r.status == Model::Issuing) {
             DeliverClaims(tx, s, r.issueRound);
             r.status = Model::Listed;
             r.issueSize = 0;
             r.phaseMs = now;
-        }
-        else if (r.status == Model::Listed && r.issueBase > 0 &&
-                 static_cast<__int128>(r.price) * 100 >= static_cast<__int128>(r.issueBase) * m_config.issueTriggerPercent)
-        {
+        } else if (r.status == Model::Listed && r.issueBase > 0 &&
+                   static_cast<__int128>(r.price) * 100 >=
+                       static_cast<__int128>(r.issueBase) * m_config.issueTriggerPercent) {
             r.status = Model::Issuing;
             r.issueRound += 1;
             r.issueSize = std::max(m_config.minIssueSize, r.issued * m_config.issueSizePercent / 100);
@@ -1208,28 +1157,26 @@ void Game::Tick()
         int64_t today = m_clock.Day(now);
         if (today != m_day)
             RollDay(tx, today);
-        for (auto& [id, s] : m_stocks)
-        {
+        for (auto& [id, s] : m_stocks) {
             Model::Stock& r = s.row;
-            if (r.status == Model::Reviewing && now - r.createdMs >= m_config.reviewDelay.count())
-            {
-                bool blocked = std::any_of(m_config.blockedNames.begin(), m_config.blockedNames.end(),
-                                           [&](const std::string& b) { return !b.empty() && r.name.find(b) != std::string::npos; });
+            if (r.status == Model::Reviewing && now - r.createdMs >= m_config.reviewDelay.count()) {
+                bool blocked =
+                    std::any_of(m_config.blockedNames.begin(), m_config.blockedNames.end(), [&](const std::string& b) {
+                        return !b.empty() && r.name.find(b) != std::string::npos;
+                    });
                 r.status = blocked ? Model::Rejected : Model::Collecting;
                 r.phaseMs = now;
                 tx.Stock(id);
                 Notify(tx, r.ownerId,
-                       blocked ? "你创建的文字「" + r.name + "」未通过审核" : "你创建的文字「" + r.name + "」已通过审核，开始众筹");
-            }
-            else if (r.status == Model::Collecting && now - r.phaseMs >= m_config.collectDays * m_clock.DayLengthMs())
-            {
+                       blocked ? "你创建的文字「" + r.name + "」未通过审核"
+                               : "你创建的文字「" + r.name + "」已通过审核，开始众筹");
+            } else if (r.status == Model::Collecting &&
+                       now - r.phaseMs >= m_config.collectDays * m_clock.DayLengthMs()) {
                 RefundClaims(tx, s);
                 r.status = Model::Failed;
                 r.phaseMs = now;
                 Notify(tx, r.ownerId, "你的文字「" + r.name + "」众筹未达成，申购款已退回");
-            }
-            else if (r.status == Model::Preparing && now - r.phaseMs >= m_config.preparingPeriod.count())
-            {
+            } else if (r.status == Model::Preparing && now - r.phaseMs >= m_config.preparingPeriod.count()) {
                 ListWord(tx, s, now);
             }
         }
@@ -1257,11 +1204,9 @@ void Game::BoardStatistic(int32_t board, pb::BoardStaticsInfo* out) const
     std::vector<const StockState*> onBoard;
     int64_t amount = 0;
     __int128 value = 0;
-    for (auto& [id, s] : m_stocks)
-    {
+    for (auto& [id, s] : m_stocks) {
         auto f = byTopic.find(s.row.topicId);
-        if (f != byTopic.end())
-        {
+        if (f != byTopic.end()) {
             if (s.row.status == Model::Collecting)
                 f->second.collecting += RestClaim(s);
             if (s.row.status == Model::Preparing)
@@ -1273,11 +1218,9 @@ void Game::BoardStatistic(int32_t board, pb::BoardStaticsInfo* out) const
         int64_t mv = MarketValue(s);
         value += mv;
         amount += board == 4 ? s.row.issued : s.row.subscribed;
-        if (f != byTopic.end())
-        {
+        if (f != byTopic.end()) {
             f->second.value = Clamp64(static_cast<__int128>(f->second.value) + mv);
-            if (board == 4)
-            {
+            if (board == 4) {
                 f->second.diff += static_cast<__int128>(s.row.price - s.row.prevClose) * s.row.issued;
                 f->second.prevValue += static_cast<__int128>(s.row.prevClose) * s.row.issued;
             }
@@ -1299,8 +1242,7 @@ void Game::BoardStatistic(int32_t board, pb::BoardStaticsInfo* out) const
         int64_t b = board == 1 ? y.second.collecting : board == 3 ? y.second.preparing : y.second.value;
         return a > b;
     });
-    for (auto& [id, f] : topics)
-    {
+    for (auto& [id, f] : topics) {
         auto* d = out->add_topicdata();
         d->set_id(id);
         int64_t diff = Clamp64(f.diff);
@@ -1317,11 +1259,9 @@ void Game::GetTopicStock(const pb::BoardPager& pager, pb::StockBriefPage* out) c
     std::shared_lock lock(m_mutex);
     int32_t topic = pager.topic();
     std::set<int32_t> topics;
-    if (topic >= 1)
-    {
+    if (topic >= 1) {
         auto t = m_topics.find(topic);
-        if (t != m_topics.end())
-        {
+        if (t != m_topics.end()) {
             topics.insert(topic);
             if (t->second.parentId < 1)
                 for (auto& [id, child] : m_topics)
@@ -1346,8 +1286,7 @@ void Game::GetTopicStock(const pb::BoardPager& pager, pb::StockBriefPage* out) c
 void Game::GetAllTopicInfo(pb::AllTopicInfo* out) const
 {
     std::shared_lock lock(m_mutex);
-    for (int32_t id : m_topicOrder)
-    {
+    for (int32_t id : m_topicOrder) {
         const Model::Topic& t = m_topics.at(id);
         auto* e = out->add_content();
         e->set_id(t.id);
@@ -1359,8 +1298,7 @@ void Game::GetAllTopicInfo(pb::AllTopicInfo* out) const
 
 // ---- orders ----
 
-namespace
-{
+namespace {
 void FillOrder(const Model::Order& o, const std::string& stockName, pb::OrderInfo* out)
 {
     out->set_id(Money::ClampInt32(o.id));
@@ -1372,7 +1310,7 @@ void FillOrder(const Model::Order& o, const std::string& stockName, pb::OrderInf
     out->set_totalmoney(o.price * o.amount);
     out->set_status(o.status);
 }
-}  // namespace
+} // namespace
 
 void Game::ListStockOrder(const pb::StockOrderPager& pager, pb::OrderPage* out) const
 {
@@ -1396,9 +1334,8 @@ void Game::ListOrder(int32_t me, const pb::Pager& pager, pb::OrderPage* out) con
     std::vector<const Model::Order*> list;
     for (auto o = a->second.recentOrders.rbegin(); o != a->second.recentOrders.rend(); ++o)
         list.push_back(o->get());
-    Paginate(list, PageOf(pager), out->mutable_page(), [&](const Model::Order* o) {
-        FillOrder(*o, m_stocks.at(o->stockId).row.name, out->add_content());
-    });
+    Paginate(list, PageOf(pager), out->mutable_page(),
+             [&](const Model::Order* o) { FillOrder(*o, m_stocks.at(o->stockId).row.name, out->add_content()); });
 }
 
 int32_t Game::CreateOrder(int32_t me, const pb::CreateOrderForm& form)
@@ -1421,9 +1358,10 @@ int32_t Game::CreateOrder(int32_t me, const pb::CreateOrderForm& form)
         if (price < DownLimit(s))
             return ResultCode::StockPriceDownLimit;
         AccountState& a = acc->second;
+        if (a.openOrders >= m_config.maxOpenOrdersPerPlayer)
+            return ResultCode::NoTimes;
         int64_t lock = 0;
-        if (type == 1)
-        {
+        if (type == 1) {
             auto cost = Money::Mul(price, amount);
             auto total = cost ? Money::Add(*cost, Money::Fee(*cost)) : std::nullopt;
             if (!total)
@@ -1431,9 +1369,7 @@ int32_t Game::CreateOrder(int32_t me, const pb::CreateOrderForm& form)
             if (a.row.balance < *total)
                 return ResultCode::MoneyNotEnough;
             lock = *total;
-        }
-        else
-        {
+        } else {
             auto h = a.holdings.find(s.row.id);
             if (h == a.holdings.end() || h->second.free < amount)
                 return ResultCode::CountNotEnough;
@@ -1451,19 +1387,17 @@ int32_t Game::CreateOrder(int32_t me, const pb::CreateOrderForm& form)
         o.locked = lock;
         o.day = m_day;
         o.timeMs = now;
-        if (type == 1)
-        {
+        if (type == 1) {
             a.row.balance -= lock;
             a.lockedOrders += lock;
-        }
-        else
-        {
+        } else {
             Model::Holding& h = a.holdings.at(s.row.id);
             h.free -= amount;
             h.locked += amount;
             tx.Holding(me, s.row.id);
         }
         m_openOrders[o.id] = order;
+        ++a.openOrders;
         Remember(s, a, order);
         tx.Account(me);
         tx.Order(order);
@@ -1473,9 +1407,11 @@ int32_t Game::CreateOrder(int32_t me, const pb::CreateOrderForm& form)
         for (const auto& f : fills)
             SettleFill(tx, s, o, f, now);
         if (o.filled == o.amount)
-            m_openOrders.erase(o.id);
-        if (!fills.empty())
         {
+            m_openOrders.erase(o.id);
+            --a.openOrders;
+        }
+        if (!fills.empty()) {
             tx.Stock(s.row.id);
             tx.Meta();
         }
@@ -1530,8 +1466,7 @@ void Game::SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const Order
     int64_t fees = buyFee + sellFee;
     int64_t bonus = fees / 2;
     m_removed += fees - bonus;
-    if (bonus > 0)
-    {
+    if (bonus > 0) {
         AccountState& owner = m_accounts.at(s.row.ownerId);
         owner.row.balance += bonus;
         Model::Bonus b{m_nextBonusId++, owner.row.id, s.row.id, Model::BonusTradeFee, bonus, now};
@@ -1545,7 +1480,10 @@ void Game::SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const Order
     for (Model::Order* o : {&buy, &sell})
         o->status = o->filled == o->amount ? Model::Filled : Model::PartlyFilled;
     if (fill.restingDone)
+    {
         m_openOrders.erase(restingIt);
+        --m_accounts.at(resting.accountId).openOrders;
+    }
 
     s.row.price = fill.price;
     RecordPrice(tx, s, fill.price, now);
@@ -1561,8 +1499,7 @@ void Game::SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const Order
 void Game::AddTopics(const std::vector<Model::Topic>& topics)
 {
     Command([&](Tx& tx) -> int32_t {
-        for (const auto& t : topics)
-        {
+        for (const auto& t : topics) {
             if (!m_topics.count(t.id))
                 m_topicOrder.push_back(t.id);
             m_topics[t.id] = t;
@@ -1691,19 +1628,19 @@ std::string Game::Audit() const
     Totals t = MoneyTotals();
     std::shared_lock lock(m_mutex);
     char buf[256];
-    if (t.balances + t.lockedInOrders + t.pendingClaims + t.removed != t.granted)
-    {
-        std::snprintf(buf, sizeof buf, "money: balances %lld + orders %lld + claims %lld + removed %lld != granted %lld",
+    if (t.balances + t.lockedInOrders + t.pendingClaims + t.removed != t.granted) {
+        std::snprintf(buf, sizeof buf,
+                      "money: balances %lld + orders %lld + claims %lld + removed %lld != granted %lld",
                       (long long)t.balances, (long long)t.lockedInOrders, (long long)t.pendingClaims,
                       (long long)t.removed, (long long)t.granted);
         return buf;
     }
-    std::map<int32_t, int64_t> lockedByAccount, claimsByAccount;
+    std::map<int32_t, int64_t> lockedByAccount, claimsByAccount, openByAccount;
     std::map<std::pair<int32_t, int32_t>, int64_t> sellLocked;
-    for (auto& [id, o] : m_openOrders)
-    {
+    for (auto& [id, o] : m_openOrders) {
         if (o->locked < 0 || o->filled > o->amount)
             return "order " + std::to_string(id) + " is inconsistent";
+        ++openByAccount[o->accountId];
         if (o->type == 1)
             lockedByAccount[o->accountId] += o->locked;
         else
@@ -1713,14 +1650,13 @@ std::string Game::Audit() const
         if (c.state == Model::ClaimWaiting)
             claimsByAccount[c.accountId] += c.price * c.amount;
     std::map<int32_t, int64_t> sharesByStock;
-    for (auto& [id, a] : m_accounts)
-    {
+    for (auto& [id, a] : m_accounts) {
         if (a.row.balance < 0)
             return "account " + std::to_string(id) + " has a negative balance";
-        if (a.lockedOrders != lockedByAccount[id] || a.lockedClaims != claimsByAccount[id])
+        if (a.lockedOrders != lockedByAccount[id] || a.lockedClaims != claimsByAccount[id] ||
+            a.openOrders != openByAccount[id])
             return "account " + std::to_string(id) + " has wrong locked money";
-        for (auto& [sid, h] : a.holdings)
-        {
+        for (auto& [sid, h] : a.holdings) {
             if (h.free < 0 || h.locked < 0)
                 return "account " + std::to_string(id) + " has a negative holding";
             if (h.locked != sellLocked[{id, sid}])
@@ -1729,8 +1665,7 @@ std::string Game::Audit() const
         }
     }
     size_t bookOrders = 0;
-    for (auto& [id, s] : m_stocks)
-    {
+    for (auto& [id, s] : m_stocks) {
         if (sharesByStock[id] != s.row.issued)
             return "word " + std::to_string(id) + ": holdings " + std::to_string(sharesByStock[id]) + " != issued " +
                    std::to_string(s.row.issued);

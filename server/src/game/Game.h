@@ -10,6 +10,7 @@
 #include <set>
 #include <shared_mutex>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -29,7 +30,7 @@ namespace pb = com::brindlecove::grpc::service;
 // through here, so a bot can do nothing a player could not.
 class Game
 {
-public:
+  public:
     Game(const ServerConfig& config, const std::string& dbPath, GameClock::NowFn now = {});
     ~Game();
     Game(const Game&) = delete;
@@ -122,19 +123,21 @@ public:
     const GameClock& Clock() const { return m_clock; }
     const ServerConfig& Config() const { return m_config; }
 
-private:
+  private:
     struct AccountState
     {
         Model::Account row;
         int64_t lockedOrders = 0;
         int64_t lockedClaims = 0;
+        int32_t openOrders = 0;
+        std::map<std::tuple<int32_t, int32_t, int32_t>, int64_t> claimed;  // word, round, phase -> shares
         std::map<int32_t, Model::Holding> holdings;
         std::set<int32_t> watches;
         std::set<int32_t> followees;
         int32_t followers = 0;
-        std::deque<std::shared_ptr<Model::Order>> recentOrders;  // newest last
+        std::deque<std::shared_ptr<Model::Order>> recentOrders; // newest last
         std::vector<int64_t> claims;
-        std::deque<Model::Bonus> bonuses;                         // newest last
+        std::deque<Model::Bonus> bonuses; // newest last
         std::vector<Model::Message> messages;
     };
 
@@ -152,8 +155,7 @@ private:
     // Writes of one command, made into ops when it ends.
     class Tx;
 
-    template <typename Fn>
-    int32_t Command(Fn&& fn);
+    template <typename Fn> int32_t Command(Fn&& fn);
 
     void Load();
     void RollDay(Tx& tx, int64_t today);
@@ -201,9 +203,9 @@ private:
     int64_t m_day = 0;
     int64_t m_nextOrderId = 1, m_nextClaimId = 1, m_nextBonusId = 1, m_nextMessageId = 1;
 
-    std::atomic<uint64_t> m_version{0};  // bumped by every command that wrote something
+    std::atomic<uint64_t> m_version{0}; // bumped by every command that wrote something
     mutable std::mutex m_rankMutex;
     mutable uint64_t m_rankVersion = UINT64_MAX;
-    mutable std::vector<std::pair<int32_t, int64_t>> m_rank;  // account, assets; best first
+    mutable std::vector<std::pair<int32_t, int64_t>> m_rank; // account, assets; best first
     mutable std::unordered_map<int32_t, int32_t> m_rankPlace;
 };

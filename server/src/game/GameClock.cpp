@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-namespace
-{
+namespace {
 constexpr int64_t ChinaOffsetMs = 8LL * 3600 * 1000;
 }
 

@@ -8,8 +8,8 @@
 // so a short day length lets a demo or a test see day limits and order expiry within minutes.
 class GameClock
 {
-public:
-    using NowFn = std::function<int64_t()>;  // milliseconds since the Unix epoch
+  public:
+    using NowFn = std::function<int64_t()>; // milliseconds since the Unix epoch
 
     explicit GameClock(std::chrono::milliseconds dayLength, NowFn now = {});
 
@@ -20,7 +20,7 @@ public:
 
     static int64_t SystemNowMs();
 
-private:
+  private:
     int64_t m_dayLength;
     NowFn m_now;
 };

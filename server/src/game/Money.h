@@ -5,8 +5,7 @@
 
 // Money is int64 thousandths of 1 文气. Every product or sum that outside input can reach goes
 // through these, so an absurd request is refused instead of wrapping around.
-namespace Money
-{
+namespace Money {
 inline std::optional<int64_t> Mul(int64_t a, int64_t b)
 {
     int64_t r;
@@ -61,4 +60,4 @@ inline int32_t ClampInt32(int64_t v)
         return INT32_MIN;
     return static_cast<int32_t>(v);
 }
-}  // namespace Money
+} // namespace Money

@@ -6,8 +6,7 @@ void OrderBook::Queue::PopFront()
 {
     ++head;
     // Compact now and then so a busy level does not grow without bound.
-    if (head > 32 && head * 2 > entries.size())
-    {
+    if (head > 32 && head * 2 > entries.size()) {
         entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(head));
         head = 0;
     }
@@ -16,14 +15,12 @@ void OrderBook::Queue::PopFront()
 template <typename Book, typename Crosses>
 int64_t OrderBook::Match(Book& book, Crosses crosses, int64_t price, int64_t amount, std::vector<Fill>& fills)
 {
-    while (amount > 0 && !book.empty())
-    {
+    while (amount > 0 && !book.empty()) {
         auto level = book.begin();
         if (!crosses(level->first, price))
             break;
         Queue& q = level->second;
-        while (amount > 0 && !q.Empty())
-        {
+        while (amount > 0 && !q.Empty()) {
             Entry& e = q.Front();
             int64_t n = std::min(amount, e.remaining);
             e.remaining -= n;
@@ -36,8 +33,7 @@ int64_t OrderBook::Match(Book& book, Crosses crosses, int64_t price, int64_t amo
             f.amount = n;
             f.restingDone = e.remaining == 0;
             fills.push_back(f);
-            if (e.remaining == 0)
-            {
+            if (e.remaining == 0) {
                 m_index.erase(e.id);
                 q.PopFront();
             }
@@ -48,14 +44,15 @@ int64_t OrderBook::Match(Book& book, Crosses crosses, int64_t price, int64_t amo
     return amount;
 }
 
-int64_t OrderBook::Submit(int64_t id, int32_t owner, Side side, int64_t price, int64_t amount,
-                          std::vector<Fill>& fills)
+int64_t OrderBook::Submit(int64_t id, int32_t owner, Side side, int64_t price, int64_t amount, std::vector<Fill>& fills)
 {
     int64_t left;
     if (side == Side::Buy)
-        left = Match(m_asks, [](int64_t ask, int64_t limit) { return ask <= limit; }, price, amount, fills);
+        left = Match(
+            m_asks, [](int64_t ask, int64_t limit) { return ask <= limit; }, price, amount, fills);
     else
-        left = Match(m_bids, [](int64_t bid, int64_t limit) { return bid >= limit; }, price, amount, fills);
+        left = Match(
+            m_bids, [](int64_t bid, int64_t limit) { return bid >= limit; }, price, amount, fills);
     if (left > 0)
         Rest(id, owner, side, price, left);
     return left;
@@ -81,10 +78,8 @@ bool OrderBook::Remove(int64_t id)
         if (level == book.end())
             return;
         Queue& q = level->second;
-        for (size_t i = q.head; i < q.entries.size(); ++i)
-        {
-            if (q.entries[i].id == id)
-            {
+        for (size_t i = q.head; i < q.entries.size(); ++i) {
+            if (q.entries[i].id == id) {
                 q.total -= q.entries[i].remaining;
                 q.entries.erase(q.entries.begin() + static_cast<std::ptrdiff_t>(i));
                 break;
@@ -120,8 +115,7 @@ std::vector<OrderBook::Level> OrderBook::Levels(Side side, size_t maxLevels) con
 {
     std::vector<Level> out;
     auto take = [&](const auto& book) {
-        for (const auto& [price, q] : book)
-        {
+        for (const auto& [price, q] : book) {
             if (out.size() >= maxLevels)
                 break;
             out.push_back(Level{price, q.total});

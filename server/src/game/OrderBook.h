@@ -10,12 +10,8 @@
 // price. It knows nothing about money; the caller settles each fill.
 class OrderBook
 {
-public:
-    enum class Side
-    {
-        Sell = 0,
-        Buy = 1
-    };
+  public:
+    enum class Side { Sell = 0, Buy = 1 };
 
     struct Entry
     {
@@ -32,7 +28,7 @@ public:
         int32_t restingOwner = 0;
         int64_t price = 0;
         int64_t amount = 0;
-        bool restingDone = false;  // the resting order has nothing left
+        bool restingDone = false; // the resting order has nothing left
     };
 
     struct Level
@@ -52,7 +48,7 @@ public:
     std::vector<Level> Levels(Side side, size_t maxLevels) const;
     size_t OrderCount() const { return m_index.size(); }
 
-private:
+  private:
     struct Queue
     {
         std::vector<Entry> entries;
@@ -68,5 +64,5 @@ private:
 
     std::map<int64_t, Queue, std::greater<int64_t>> m_bids;
     std::map<int64_t, Queue> m_asks;
-    std::unordered_map<int64_t, std::pair<Side, int64_t>> m_index;  // id -> side, price
+    std::unordered_map<int64_t, std::pair<Side, int64_t>> m_index; // id -> side, price
 };

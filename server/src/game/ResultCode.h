@@ -3,8 +3,7 @@
 #include <cstdint>
 
 // The values of Code.code the client knows how to explain to the player.
-namespace ResultCode
-{
+namespace ResultCode {
 constexpr int32_t Success = 0;
 constexpr int32_t Param = 1;
 constexpr int32_t SystemError = 2;
@@ -21,4 +20,4 @@ constexpr int32_t StockPriceDownLimit = 103;
 constexpr int32_t StockNotClaimable = 104;
 constexpr int32_t StockClaimLimit = 105;
 constexpr int32_t StockClaimNotEnough = 106;
-}  // namespace ResultCode
+} // namespace ResultCode

@@ -2,8 +2,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-namespace
-{
+namespace {
 const char* const Schema = R"sql(
 CREATE TABLE IF NOT EXISTS accounts (id INTEGER PRIMARY KEY, phone TEXT NOT NULL UNIQUE, name TEXT NOT NULL,
   balance INTEGER NOT NULL, last_ad_ms INTEGER NOT NULL, last_create_day INTEGER NOT NULL, created_ms INTEGER NOT NULL);
@@ -38,8 +37,7 @@ CREATE TABLE IF NOT EXISTS follows (follower INTEGER NOT NULL, followee INTEGER 
 CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL);
 )sql";
 
-template <typename... Args>
-void Run(SQLite::Statement& st, const Args&... args)
+template <typename... Args> void Run(SQLite::Statement& st, const Args&... args)
 {
     st.reset();
     st.clearBindings();
@@ -47,7 +45,7 @@ void Run(SQLite::Statement& st, const Args&... args)
     (st.bind(i++, args), ...);
     st.exec();
 }
-}  // namespace
+} // namespace
 
 Store::Store(const std::string& path)
     : m_db(std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE))
@@ -89,8 +87,7 @@ Store::Snapshot Store::Load(int64_t keepOrdersFromDay, size_t pricePointsPerStoc
     {
         SQLite::Statement q(*m_db, "SELECT id, phone, name, balance, last_ad_ms, last_create_day, created_ms FROM "
                                    "accounts ORDER BY id");
-        while (q.executeStep())
-        {
+        while (q.executeStep()) {
             Model::Account a;
             a.id = q.getColumn(0).getInt();
             a.phone = q.getColumn(1).getString();
@@ -112,8 +109,7 @@ Store::Snapshot Store::Load(int64_t keepOrdersFromDay, size_t pricePointsPerStoc
         SQLite::Statement q(*m_db, "SELECT id, name, owner_id, topic_id, title, description, status, created_ms, "
                                    "phase_ms, price, prev_close, issued, subscribed, issue_size, issue_round, "
                                    "issue_base FROM stocks ORDER BY id");
-        while (q.executeStep())
-        {
+        while (q.executeStep()) {
             Model::Stock t;
             t.id = q.getColumn(0).getInt();
             t.name = q.getColumn(1).getString();
@@ -144,8 +140,7 @@ Store::Snapshot Store::Load(int64_t keepOrdersFromDay, size_t pricePointsPerStoc
         SQLite::Statement q(*m_db, "SELECT id, account_id, stock_id, type, price, amount, filled, traded, locked, "
                                    "status, day, time_ms FROM orders WHERE status IN (0, 1) OR day >= ? ORDER BY id");
         q.bind(1, keepOrdersFromDay);
-        while (q.executeStep())
-        {
+        while (q.executeStep()) {
             Model::Order o;
             o.id = q.getColumn(0).getInt64();
             o.accountId = q.getColumn(1).getInt();
@@ -165,8 +160,7 @@ Store::Snapshot Store::Load(int64_t keepOrdersFromDay, size_t pricePointsPerStoc
     {
         SQLite::Statement q(*m_db, "SELECT id, account_id, stock_id, phase, round, price, amount, state, time_ms "
                                    "FROM claims ORDER BY id");
-        while (q.executeStep())
-        {
+        while (q.executeStep()) {
             Model::Claim c;
             c.id = q.getColumn(0).getInt64();
             c.accountId = q.getColumn(1).getInt();
@@ -196,9 +190,9 @@ Store::Snapshot Store::Load(int64_t keepOrdersFromDay, size_t pricePointsPerStoc
                                    "ORDER BY stock_id, bucket");
         q.bind(1, static_cast<int64_t>(pricePointsPerStock));
         while (q.executeStep())
-            s.prices.emplace_back(q.getColumn(0).getInt(),
-                                  Model::PricePoint{q.getColumn(1).getInt64(), q.getColumn(2).getInt64(),
-                                                    q.getColumn(3).getInt64()});
+            s.prices.emplace_back(
+                q.getColumn(0).getInt(),
+                Model::PricePoint{q.getColumn(1).getInt64(), q.getColumn(2).getInt64(), q.getColumn(3).getInt64()});
     }
     {
         SQLite::Statement q(*m_db, "SELECT id, account_id, content, time_ms FROM messages ORDER BY id");

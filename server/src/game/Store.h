@@ -9,30 +9,29 @@
 
 #include "game/GameModel.h"
 
-namespace SQLite
-{
+namespace SQLite {
 class Database;
 class Statement;
-}  // namespace SQLite
+} // namespace SQLite
 
 // zishi.db: WAL, synchronous=FULL, every statement prepared once and bound. Used by one thread at a
 // time (the committer writes, the loader reads before the game starts).
 class Store
 {
-public:
+  public:
     struct Snapshot
     {
         std::vector<Model::Account> accounts;
         std::vector<Model::Topic> topics;
         std::vector<Model::Stock> stocks;
         std::vector<Model::Holding> holdings;
-        std::vector<Model::Order> orders;       // open ones and those of recent days
+        std::vector<Model::Order> orders; // open ones and those of recent days
         std::vector<Model::Claim> claims;
-        std::vector<Model::Bonus> bonuses;      // the most recent per account
-        std::vector<std::pair<int32_t, Model::PricePoint>> prices;  // per word, oldest first
+        std::vector<Model::Bonus> bonuses;                         // the most recent per account
+        std::vector<std::pair<int32_t, Model::PricePoint>> prices; // per word, oldest first
         std::vector<Model::Message> messages;
-        std::vector<std::pair<int32_t, int32_t>> watches;   // account, word
-        std::vector<std::pair<int32_t, int32_t>> follows;   // follower, followee
+        std::vector<std::pair<int32_t, int32_t>> watches; // account, word
+        std::vector<std::pair<int32_t, int32_t>> follows; // follower, followee
         std::map<std::string, int64_t> meta;
         int64_t maxOrderId = 0, maxClaimId = 0, maxBonusId = 0, maxMessageId = 0;
     };
@@ -61,7 +60,7 @@ public:
     void SetFollow(int32_t follower, int32_t followee, bool on);
     void SetMeta(const std::string& key, int64_t value);
 
-private:
+  private:
     SQLite::Statement& Prepared(const char* sql);
 
     std::unique_ptr<SQLite::Database> m_db;

@@ -3,40 +3,30 @@
 #include <cstdint>
 #include <vector>
 
-namespace
-{
+namespace {
 // Decodes one code point at s[i]; returns false on malformed input.
 bool Next(std::string_view s, size_t& i, uint32_t& cp)
 {
     auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
     uint8_t c = b(i);
     size_t len;
-    if (c < 0x80)
-    {
+    if (c < 0x80) {
         cp = c;
         len = 1;
-    }
-    else if (c >= 0xC2 && c <= 0xDF)
-    {
+    } else if (c >= 0xC2 && c <= 0xDF) {
         cp = c & 0x1F;
         len = 2;
-    }
-    else if (c >= 0xE0 && c <= 0xEF)
-    {
+    } else if (c >= 0xE0 && c <= 0xEF) {
         cp = c & 0x0F;
         len = 3;
-    }
-    else if (c >= 0xF0 && c <= 0xF4)
-    {
+    } else if (c >= 0xF0 && c <= 0xF4) {
         cp = c & 0x07;
         len = 4;
-    }
-    else
+    } else
         return false;
     if (i + len > s.size())
         return false;
-    for (size_t k = 1; k < len; ++k)
-    {
+    for (size_t k = 1; k < len; ++k) {
         uint8_t t = b(i + k);
         if ((t & 0xC0) != 0x80)
             return false;
@@ -57,33 +47,29 @@ bool IsControl(uint32_t cp)
 
 bool IsSpace(uint32_t cp)
 {
-    return cp == 0x20 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F ||
-           cp == 0x205F || cp == 0x3000;
+    return cp == 0x20 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x205F ||
+           cp == 0x3000;
 }
 
-template <typename Pred>
-bool Any(std::string_view s, Pred pred)
+template <typename Pred> bool Any(std::string_view s, Pred pred)
 {
     size_t i = 0;
-    while (i < s.size())
-    {
+    while (i < s.size()) {
         uint32_t cp;
         if (!Next(s, i, cp))
-            return true;  // malformed text is refused like a control character
+            return true; // malformed text is refused like a control character
         if (pred(cp))
             return true;
     }
     return false;
 }
-}  // namespace
+} // namespace
 
-namespace Text
-{
+namespace Text {
 std::optional<size_t> CodePoints(std::string_view s)
 {
     size_t i = 0, n = 0;
-    while (i < s.size())
-    {
+    while (i < s.size()) {
         uint32_t cp;
         if (!Next(s, i, cp))
             return std::nullopt;
@@ -101,4 +87,4 @@ bool HasControl(std::string_view s)
 {
     return Any(s, [](uint32_t cp) { return cp != '\n' && cp != '\r' && cp != '\t' && IsControl(cp); });
 }
-}  // namespace Text
+} // namespace Text

@@ -8,8 +8,7 @@ grpc::Status AccountService::auth(grpc::ServerContext* context, const pb::Token*
     const std::string peer = context->peer();
     auto phone = m_sessions.Resolve(request->token());
     int32_t id = phone ? m_game.SignIn(*phone) : 0;
-    if (id <= 0)
-    {
+    if (id <= 0) {
         // A refused sign-in also ends whatever this connection was signed in as before.
         m_sessions.Unbind(peer);
         reply->set_code(ResultCode::TargetNotFound);
@@ -48,8 +47,7 @@ grpc::Status AccountService::unWatch(grpc::ServerContext* context, const pb::Num
     return grpc::Status::OK;
 }
 
-grpc::Status AccountService::myWatch(grpc::ServerContext* context, const pb::Pager* request,
-                                     pb::StockBriefPage* reply)
+grpc::Status AccountService::myWatch(grpc::ServerContext* context, const pb::Pager* request, pb::StockBriefPage* reply)
 {
     ZISHI_CALLER(me);
     m_game.MyWatch(me, *request, reply);
@@ -124,16 +122,14 @@ grpc::Status AccountService::myFollower(grpc::ServerContext* context, const pb::
     return grpc::Status::OK;
 }
 
-grpc::Status AccountService::giveMoney(grpc::ServerContext* context, const pb::GiveMoneyInfo* request,
-                                       pb::Code* reply)
+grpc::Status AccountService::giveMoney(grpc::ServerContext* context, const pb::GiveMoneyInfo* request, pb::Code* reply)
 {
     ZISHI_CALLER(me);
     reply->set_code(m_game.GiveMoney(me, request->id(), request->amount()));
     return grpc::Status::OK;
 }
 
-grpc::Status AccountService::getMessages(grpc::ServerContext* context, const pb::Num* request,
-                                         pb::MessagePage* reply)
+grpc::Status AccountService::getMessages(grpc::ServerContext* context, const pb::Num* request, pb::MessagePage* reply)
 {
     ZISHI_CALLER(me);
     m_game.GetMessages(me, request->value(), reply);

@@ -6,7 +6,7 @@
 
 class AccountService final : public pb::Account::Service
 {
-public:
+  public:
     AccountService(Game& game, Sessions& sessions) : m_game(game), m_sessions(sessions) {}
 
     grpc::Status auth(grpc::ServerContext* context, const pb::Token* request, pb::Code* reply) override;
@@ -30,7 +30,7 @@ public:
     grpc::Status getMessages(grpc::ServerContext* context, const pb::Num* request, pb::MessagePage* reply) override;
     grpc::Status getUser(grpc::ServerContext* context, const pb::Num* request, pb::UserDetailInfo* reply) override;
 
-private:
+  private:
     Game& m_game;
     Sessions& m_sessions;
 };

@@ -6,7 +6,7 @@
 
 class OrderService final : public pb::Order::Service
 {
-public:
+  public:
     OrderService(Game& game, Sessions& sessions) : m_game(game), m_sessions(sessions) {}
 
     grpc::Status listStockOrder(grpc::ServerContext* context, const pb::StockOrderPager* request,
@@ -15,7 +15,7 @@ public:
     grpc::Status createOrder(grpc::ServerContext* context, const pb::CreateOrderForm* request,
                              pb::Code* reply) override;
 
-private:
+  private:
     Game& m_game;
     Sessions& m_sessions;
 };

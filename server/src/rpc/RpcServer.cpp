@@ -27,7 +27,7 @@ int RpcServer::Start(const std::string& host, int port)
     builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::NUM_CQS, static_cast<int>(std::min(cores, 8u)));
     builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MIN_POLLERS, static_cast<int>(cores));
     builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MAX_POLLERS, static_cast<int>(cores * 4));
-    builder.SetMaxReceiveMessageSize(64 * 1024);  // every request of the protocol is tiny
+    builder.SetMaxReceiveMessageSize(64 * 1024); // every request of the protocol is tiny
     m_server = builder.BuildAndStart();
     if (!m_server)
         return 0;
@@ -36,8 +36,7 @@ int RpcServer::Start(const std::string& host, int port)
 
 void RpcServer::Stop()
 {
-    if (m_server)
-    {
+    if (m_server) {
         m_server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
         m_server->Wait();
         m_server.reset();

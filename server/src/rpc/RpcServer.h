@@ -13,7 +13,7 @@
 // The four gRPC services on one port (synchronous server, gRPC's own thread pool).
 class RpcServer
 {
-public:
+  public:
     RpcServer(Game& game, Sessions& sessions);
     ~RpcServer();
 
@@ -21,7 +21,7 @@ public:
     int Start(const std::string& host, int port);
     void Stop();
 
-private:
+  private:
     AccountService m_account;
     StockService m_stock;
     TopicService m_topic;

@@ -26,8 +26,7 @@ void Sessions::Bind(const std::string& peer, int32_t accountId, const std::strin
 {
     int64_t now = Now();
     std::unique_lock lock(m_mutex);
-    if (!m_entries.count(peer) && m_entries.size() >= m_capacity)
-    {
+    if (!m_entries.count(peer) && m_entries.size() >= m_capacity) {
         auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
                                        [](auto& a, auto& b) { return a.second.usedMs < b.second.usedMs; });
         m_entries.erase(oldest);
@@ -50,8 +49,7 @@ std::optional<int32_t> Sessions::Lookup(const std::string& peer)
         auto it = m_entries.find(peer);
         if (it == m_entries.end())
             return std::nullopt;
-        if (now - it->second.checkedMs < m_recheckMs)
-        {
+        if (now - it->second.checkedMs < m_recheckMs) {
             // A relaxed last-use stamp is enough for eviction order.
             __atomic_store_n(&it->second.usedMs, now, __ATOMIC_RELAXED);
             return it->second.accountId;
@@ -64,8 +62,7 @@ std::optional<int32_t> Sessions::Lookup(const std::string& peer)
     auto it = m_entries.find(peer);
     if (it == m_entries.end() || it->second.token != token)
         return it == m_entries.end() ? std::nullopt : std::optional<int32_t>(it->second.accountId);
-    if (!current || *current != phone)
-    {
+    if (!current || *current != phone) {
         m_entries.erase(it);
         return std::nullopt;
     }

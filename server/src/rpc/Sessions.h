@@ -16,7 +16,7 @@
 // every recheck interval) or the table is full and it is the least recently used.
 class Sessions
 {
-public:
+  public:
     using Resolver = std::function<std::optional<std::string>(const std::string& token)>;
     using Clock = std::function<int64_t()>;
 
@@ -30,7 +30,7 @@ public:
     std::optional<int32_t> Lookup(const std::string& peer);
     size_t Size() const;
 
-private:
+  private:
     struct Entry
     {
         int32_t accountId = 0;

@@ -26,8 +26,7 @@ grpc::Status StockService::searchStock(grpc::ServerContext* context, const pb::P
     return grpc::Status::OK;
 }
 
-grpc::Status StockService::createStock(grpc::ServerContext* context, const pb::SetStockForm* request,
-                                       pb::Code* reply)
+grpc::Status StockService::createStock(grpc::ServerContext* context, const pb::SetStockForm* request, pb::Code* reply)
 {
     ZISHI_CALLER(me);
     reply->set_code(m_game.CreateStock(me, *request));
@@ -41,8 +40,7 @@ grpc::Status StockService::editStock(grpc::ServerContext* context, const pb::Set
     return grpc::Status::OK;
 }
 
-grpc::Status StockService::claimStock(grpc::ServerContext* context, const pb::CreateClaimForm* request,
-                                      pb::Code* reply)
+grpc::Status StockService::claimStock(grpc::ServerContext* context, const pb::CreateClaimForm* request, pb::Code* reply)
 {
     ZISHI_CALLER(me);
     reply->set_code(m_game.ClaimStock(me, *request));

@@ -6,7 +6,7 @@
 
 class StockService final : public pb::Stock::Service
 {
-public:
+  public:
     StockService(Game& game, Sessions& sessions) : m_game(game), m_sessions(sessions) {}
 
     grpc::Status getStock(grpc::ServerContext* context, const pb::Num* request, pb::StockDetail* reply) override;
@@ -15,10 +15,9 @@ public:
                              pb::StockBriefPage* reply) override;
     grpc::Status createStock(grpc::ServerContext* context, const pb::SetStockForm* request, pb::Code* reply) override;
     grpc::Status editStock(grpc::ServerContext* context, const pb::SetStockForm* request, pb::Code* reply) override;
-    grpc::Status claimStock(grpc::ServerContext* context, const pb::CreateClaimForm* request,
-                            pb::Code* reply) override;
+    grpc::Status claimStock(grpc::ServerContext* context, const pb::CreateClaimForm* request, pb::Code* reply) override;
 
-private:
+  private:
     Game& m_game;
     Sessions& m_sessions;
 };

@@ -6,7 +6,7 @@
 
 class TopicService final : public pb::Topic::Service
 {
-public:
+  public:
     TopicService(Game& game, Sessions& sessions) : m_game(game), m_sessions(sessions) {}
 
     grpc::Status boardStatistic(grpc::ServerContext* context, const pb::Num* request,
@@ -16,7 +16,7 @@ public:
     grpc::Status getAllTopicInfo(grpc::ServerContext* context, const pb::Void* request,
                                  pb::AllTopicInfo* reply) override;
 
-private:
+  private:
     Game& m_game;
     Sessions& m_sessions;
 };

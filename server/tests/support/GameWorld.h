@@ -15,7 +15,7 @@
 // A game on a fresh data folder with a clock the test moves by hand.
 class GameWorld
 {
-public:
+  public:
     explicit GameWorld(ServerConfig config = Defaults()) : m_config(std::move(config))
     {
         char pattern[] = "/tmp/zishi-game-XXXXXX";
@@ -141,10 +141,10 @@ public:
     const ServerConfig& Config() const { return m_config; }
     const std::string& Dir() const { return m_dir; }
 
-    std::atomic<int64_t> now{1'767'225'600'000 + 3'600'000};  // 2026-01-01 09:00 China time
+    std::atomic<int64_t> now{1'767'225'600'000 + 3'600'000}; // 2026-01-01 09:00 China time
     std::unique_ptr<Game> game;
 
-private:
+  private:
     ServerConfig m_config;
     std::string m_dir;
 };

@@ -5,19 +5,18 @@
 #include <memory>
 #include <string>
 
+#include "GameWorld.h"
 #include "main.grpc.pb.h"
 #include "rpc/RpcServer.h"
 #include "rpc/Sessions.h"
-#include "GameWorld.h"
 
 // A game served over gRPC on a loopback address of its own. A token "token-<phone>" signs in as
 // that phone number; anything else is refused.
 class RpcWorld : public GameWorld
 {
-public:
+  public:
     explicit RpcWorld(const std::string& host, ServerConfig config = Defaults())
-        : GameWorld(std::move(config)), m_host(host),
-          sessions([](const std::string& t) -> std::optional<std::string> {
+        : GameWorld(std::move(config)), m_host(host), sessions([](const std::string& t) -> std::optional<std::string> {
               if (t.rfind("token-", 0) == 0 && t.size() > 6)
                   return t.substr(6);
               return std::nullopt;
@@ -54,8 +53,8 @@ public:
         grpc::ChannelArguments args;
         args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
         Client c;
-        c.channel = grpc::CreateCustomChannel(m_host + ":" + std::to_string(port), grpc::InsecureChannelCredentials(),
-                                              args);
+        c.channel =
+            grpc::CreateCustomChannel(m_host + ":" + std::to_string(port), grpc::InsecureChannelCredentials(), args);
         c.account = pb::Account::NewStub(c.channel);
         c.stock = pb::Stock::NewStub(c.channel);
         c.topic = pb::Topic::NewStub(c.channel);

@@ -59,7 +59,6 @@ DrawingLayer {
                 color: Theme.onPrimary
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.title
-                font.bold: true
                 font.letterSpacing: Theme.spacingSmall / 2
                 text: "Form.Announcement.Title"
             }
@@ -109,7 +108,7 @@ DrawingLayer {
                 color: Theme.onPrimary
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.body
-                font.bold: true
+                font.letterSpacing: Theme.spacingSmall / 4
                 text: "Form.Announcement.CloseButton"
             }
         }

@@ -132,14 +132,14 @@ DrawingLayer {
             height: Theme.touchTarget * 1.25
 
             Rectangle {
-                anchors.fill: parent
-                anchors.topMargin: Theme.spacingSmall / 3
+                y: Theme.spacingSmall / 3
+                width: parent.width
+                height: parent.height
                 radius: height / 2
-                color: Theme.primaryPressed
+                color: Theme.shadow
             }
             Rectangle {
                 anchors.fill: parent
-                anchors.bottomMargin: Theme.spacingSmall / 3
                 radius: height / 2
                 color: Theme.primary
             }
@@ -149,7 +149,6 @@ DrawingLayer {
                 color: Theme.onPrimary
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.title
-                font.bold: true
                 font.letterSpacing: Theme.spacingSmall / 2
                 text: "Form.Login.StartButton"
             }

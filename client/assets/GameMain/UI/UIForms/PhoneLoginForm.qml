@@ -72,7 +72,6 @@ DrawingLayer {
                 color: Theme.ink
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.title
-                font.bold: true
                 text: "Form.PhoneLogin.Title"
             }
 
@@ -99,7 +98,6 @@ DrawingLayer {
                 placeholderTextColor: Theme.secondary
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.body
-                placeholderText: "Form.PhoneLogin.PhonePlaceholder"
                 background: Rectangle {
                     radius: Theme.radius
                     color: Theme.background
@@ -125,8 +123,7 @@ DrawingLayer {
                     placeholderTextColor: Theme.secondary
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.body
-                    placeholderText: "Form.PhoneLogin.CodePlaceholder"
-                    background: Rectangle {
+                        background: Rectangle {
                         radius: Theme.radius
                         color: Theme.background
                         border.color: parent.activeFocus ? Theme.primary : Theme.divider
@@ -175,8 +172,7 @@ DrawingLayer {
                     color: Theme.onPrimary
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.body
-                    font.bold: true
-                    font.letterSpacing: Theme.spacingSmall / 4
+                    font.letterSpacing: Theme.spacingSmall / 2
                     text: "Form.PhoneLogin.ConfirmButton"
                 }
             }

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "config/ConfigLoader.h"
+
+using namespace std::chrono_literals;
+
+TEST(Config, Durations)
+{
+    struct Case
+    {
+        const char* text;
+        std::optional<std::chrono::milliseconds> value;
+    } cases[] = {{"90s", 90s},
+                 {"5m", 5min},
+                 {"24h", 24h},
+                 {"1500ms", 1500ms},
+                 {"2d", 48h},
+                 {"30", 30s},
+                 {"", std::nullopt},
+                 {"m", std::nullopt},
+                 {"-5s", std::nullopt},
+                 {"5 parsecs", std::nullopt},
+                 {"99999999999999d", std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ConfigLoader::ParseDuration(c.text), c.value) << c.text;
+}
+
+TEST(Config, FlagsOverrideTheFileWhichOverridesDefaults)
+{
+    std::string path = testing::TempDir() + "zishi-config-test.conf";
+    {
+        std::ofstream f(path);
+        f << "# a comment\n\nday-length = 5m\nhost = 0.0.0.0\nreview-delay=10s\nblocked-names = 坏, 脏 \n";
+    }
+    const char* argv[] = {"zishi-server", "--config", path.c_str(),      "--host",
+                          "127.0.0.9",    "--demo",   "--grpc-port=7000"};
+    auto r = ConfigLoader::Load(7, argv, "/opt/zishi");
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.config.dayLength, 5min);
+    EXPECT_EQ(r.config.reviewDelay, 10s);
+    EXPECT_EQ(r.config.host, "127.0.0.9");
+    EXPECT_EQ(r.config.grpcPort, 7000);
+    EXPECT_TRUE(r.config.demo);
+    EXPECT_EQ(r.config.contentDir, "/opt/zishi/server-content");
+    EXPECT_EQ(r.config.blockedNames, (std::vector<std::string>{"坏", "脏"}));
+    EXPECT_TRUE(r.IsSet("day-length"));
+    EXPECT_FALSE(r.IsSet("preparing-period"));
+}
+
+TEST(Config, MistakesAreReportedNotGuessed)
+{
+    struct Case
+    {
+        std::vector<const char*> argv;
+        const char* mentions;
+    } cases[] = {
+        {{"zishi-server", "--grpc-port", "70000"}, "grpc-port"},
+        {{"zishi-server", "--day-length", "soon"}, "day-length"},
+        {{"zishi-server", "--no-such-thing", "1"}, "unknown"},
+        {{"zishi-server", "--data"}, "needs a value"},
+        {{"zishi-server", "stray"}, "unexpected"},
+        {{"zishi-server", "--config", "/nonexistent/zishi.conf"}, "cannot read"},
+    };
+    for (const auto& c : cases) {
+        auto r = ConfigLoader::Load(static_cast<int>(c.argv.size()), c.argv.data(), "/x");
+        EXPECT_NE(r.error.find(c.mentions), std::string::npos) << r.error;
+    }
+    const char* help[] = {"zishi-server", "--help"};
+    EXPECT_TRUE(ConfigLoader::Load(2, help, "/x").help);
+    EXPECT_EQ(ConfigLoader::Load(1, help, "/x").config.host, "127.0.0.1") << "loopback unless told otherwise";
+}
