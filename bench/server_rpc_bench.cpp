@@ -166,13 +166,14 @@ int main(int argc, char** argv)
             f.set_price(95 + static_cast<int64_t>(rng() % 11));
             f.set_amount(1 + rng() % 3);
             pb::Code code;
-            stub->createOrder(&ctx, f, &code);
+            if (stub->createOrder(&ctx, f, &code).ok() && code.code() == 0)
+                ++accepted;
         };
         uint64_t commits = game->Transactions();
         Result r = Run(clients, seconds, channels, createOrder);
-        std::printf("%d clients, Order.createOrder (durable): %7.0f orders/s  p50 %.3f ms  p99 %.3f ms  %.1f orders "
-                    "per commit\n",
-                    clients, r.perSecond, r.p50Ms, r.p99Ms,
+        std::printf("%d clients, Order.createOrder (durable): %7.0f orders/s (%.0f accepted/s)  p50 %.3f ms  p99 %.3f "
+                    "ms  %.1f orders per commit\n",
+                    clients, r.perSecond, accepted / seconds, r.p50Ms, r.p99Ms,
                     r.perSecond * seconds / std::max<double>(1, game->Transactions() - commits));
     }
     std::string audit = game->Audit();

@@ -21,6 +21,7 @@
 #include "framework/Fsm.h"
 #include "framework/LocalizationComponent.h"
 #include "framework/ProcedureBase.h"
+#include "framework/ProcedureComponent.h"
 #include "framework/ResourceComponent.h"
 #include "framework/SceneComponent.h"
 #include "framework/SettingComponent.h"
@@ -134,8 +135,8 @@ public:
         GameEntry::RpcComponent = &rpc;
         GameEntry::GameData = &gameData;
 
-        for (auto& procedure : CreateProcedures())
-            ASSERT_TRUE(machine.AddState(std::move(procedure)));
+        GameEntry::Procedure = &procedure;
+        ASSERT_TRUE(procedure.Initialize(CreateProcedures()));
     }
 
     void TearDown() override
@@ -221,5 +222,6 @@ public:
     BuiltinDataComponent builtin;
     RpcComponent rpc;
     GameDataComponent gameData;
-    fw::Fsm machine;
+    fw::ProcedureComponent procedure;
+    fw::Fsm& machine = procedure.Owner();
 };

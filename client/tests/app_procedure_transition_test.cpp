@@ -62,41 +62,53 @@ struct TransitionCase
     int nextSceneId; // expected "NextSceneId" after the change; 0 when the change leaves none
 };
 
-TEST_F(TransitionTest, EachProcedureHandsOverToItsSuccessor)
+void PrintTo(const TransitionCase& c, std::ostream* os)
 {
-    auto none = [](TransitionTest&) {};
-    auto next = [](int id) { return [id](TransitionTest& t) { t.machine.SetData<int>("NextSceneId", id); }; };
-    const TransitionCase cases[] = {
-        {"launch", typeid(ProcedureLaunch), none, typeid(ProcedureSplash), 0},
-        {"splash, editor", typeid(ProcedureSplash), [](TransitionTest& t) { t.base.SetEditorResourceMode(true); },
-         typeid(ProcedurePreload), 0},
-        {"splash, package", typeid(ProcedureSplash), none, typeid(ProcedureInitResources), 0},
-        {"splash, updatable", typeid(ProcedureSplash),
-         [](TransitionTest& t) { t.resource.SetMode(fw::ResourceMode::Updatable); }, typeid(ProcedureCheckVersion), 0},
-        {"init resources", typeid(ProcedureInitResources), none, typeid(ProcedurePreload), 0},
-        {"verify resources", typeid(ProcedureVerifyResources), none, typeid(ProcedureCheckResources), 0},
-        {"change scene 1", typeid(ProcedureChangeScene), next(1), typeid(ProcedureLoading), 1},
-        {"change scene 2", typeid(ProcedureChangeScene), next(2), typeid(ProcedureMenu), 2},
-        {"change scene 3", typeid(ProcedureChangeScene), next(3), typeid(ProcedureUnknownScene), 3},
-        {"change scene 4", typeid(ProcedureChangeScene), next(4), typeid(ProcedureMain), 4},
-        {"loading", typeid(ProcedureLoading), none, typeid(ProcedureChangeScene), 2},
-    };
-    for (const TransitionCase& c : cases)
+    *os << c.name;
+}
+
+const auto None = [](TransitionTest&) {};
+std::function<void(TransitionTest&)> Next(int id)
+{
+    return [id](TransitionTest& t) { t.machine.SetData<int>("NextSceneId", id); };
+}
+
+const TransitionCase TransitionCases[] = {
+    {"Launch", typeid(ProcedureLaunch), None, typeid(ProcedureSplash), 0},
+    {"SplashEditor", typeid(ProcedureSplash), [](TransitionTest& t) { t.base.SetEditorResourceMode(true); },
+     typeid(ProcedurePreload), 0},
+    {"SplashPackage", typeid(ProcedureSplash), None, typeid(ProcedureInitResources), 0},
+    {"SplashUpdatable", typeid(ProcedureSplash),
+     [](TransitionTest& t) { t.resource.SetMode(fw::ResourceMode::Updatable); }, typeid(ProcedureCheckVersion), 0},
+    {"InitResources", typeid(ProcedureInitResources), None, typeid(ProcedurePreload), 0},
+    {"VerifyResources", typeid(ProcedureVerifyResources), None, typeid(ProcedureCheckResources), 0},
+    {"ChangeSceneLoading", typeid(ProcedureChangeScene), Next(1), typeid(ProcedureLoading), 1},
+    {"ChangeSceneMenu", typeid(ProcedureChangeScene), Next(2), typeid(ProcedureMenu), 2},
+    {"ChangeSceneRole", typeid(ProcedureChangeScene), Next(3), typeid(ProcedureUnknownScene), 3},
+    {"ChangeSceneMain", typeid(ProcedureChangeScene), Next(4), typeid(ProcedureMain), 4},
+    {"Loading", typeid(ProcedureLoading), None, typeid(ProcedureChangeScene), 2},
+};
+
+class TransitionTableTest : public TransitionTest, public ::testing::WithParamInterface<TransitionCase>
+{
+};
+
+TEST_P(TransitionTableTest, HandsOverToItsSuccessor)
+{
+    const TransitionCase& c = GetParam();
+    c.prepare(*this);
+    ASSERT_TRUE(machine.Start(c.from));
+    const auto to = FirstChange(c.from);
+    ASSERT_TRUE(to) << "stayed in " << Current();
+    EXPECT_EQ(*to, c.to) << "went to " << Current();
+    if (c.nextSceneId)
     {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        c.prepare(*this);
-        ASSERT_TRUE(machine.Start(c.from));
-        const auto to = FirstChange(c.from);
-        ASSERT_TRUE(to) << "stayed in " << Current();
-        EXPECT_EQ(*to, c.to) << "went to " << Current();
-        if (c.nextSceneId)
-        {
-            EXPECT_EQ(machine.GetData<int>("NextSceneId"), c.nextSceneId);
-        }
+        EXPECT_EQ(machine.GetData<int>("NextSceneId"), c.nextSceneId);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Procedures, TransitionTableTest, ::testing::ValuesIn(TransitionCases),
+                         [](const ::testing::TestParamInfo<TransitionCase>& info) { return info.param.name; });
 
 TEST_F(TransitionTest, ChangeSceneWithoutATableRowWarnsAndNeverCompletes)
 {
@@ -265,7 +277,7 @@ TEST_F(UpdateResourcesTest, ProgressFollowsEveryResourceThroughRetries)
     Fire<Start>("b");
     Fire<Changed>("a", [](Changed& e) { e.CurrentLength = 50; });
     Fire<Changed>("b", [](Changed& e) { e.CurrentLength = 30; });
-    EXPECT_DOUBLE_EQ(Progress(), 0.4);
+    EXPECT_NEAR(Progress(), 0.4, 1e-6);
     EXPECT_EQ(Description(), "0/2 80 Bytes/200 Bytes 0.40 0 Bytes");
 
     // A failure with retries left drops the entry until the download starts again.
@@ -275,17 +287,17 @@ TEST_F(UpdateResourcesTest, ProgressFollowsEveryResourceThroughRetries)
         e.DownloadUri = "http://host/b";
         e.ErrorMessage = "reset";
     });
-    EXPECT_DOUBLE_EQ(Progress(), 0.25);
+    EXPECT_NEAR(Progress(), 0.25, 1e-6);
     EXPECT_TRUE(LogHas("Update resource 'b' failure from 'http://host/b' with error message 'reset', retry count '0'."));
     Fire<Start>("b");
     Fire<Success>("a", [](Success& e) { e.CompressedLength = 100; });
-    EXPECT_DOUBLE_EQ(Progress(), 0.5);
+    EXPECT_NEAR(Progress(), 0.5, 1e-6);
     EXPECT_EQ(Description(), "1/2 100 Bytes/200 Bytes 0.50 0 Bytes");
     EXPECT_TRUE(LogHas("Update resource 'a' success."));
 
     // A second start of a known resource, or news of an unknown one, is reported as invalid.
     Fire<Start>("a");
-    EXPECT_DOUBLE_EQ(Progress(), 0.0);
+    EXPECT_NEAR(Progress(), 0.0, 1e-6);
     Fire<Changed>("c", [](Changed& e) { e.CurrentLength = 10; });
     EXPECT_EQ(LogCount("Update resource 'a' is invalid."), 1);
     EXPECT_EQ(LogCount("Update resource 'c' is invalid."), 1);

@@ -558,7 +558,7 @@ TEST(Boards, StatisticsAddUpPerBoardAndTopic)
     EXPECT_EQ(found.content_size(), 2);
 }
 
-TEST(Trading, OpenOrdersPerPlayerAreCapped)
+TEST(TradingLimits, OpenOrdersPerPlayerAreCapped)
 {
     ServerConfig cfg = GameWorld::Defaults();
     cfg.maxOpenOrdersPerPlayer = 3;

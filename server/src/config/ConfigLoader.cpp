@@ -141,6 +141,8 @@ bool ConfigLoader::Apply(ServerConfig& c, const std::string& key, const std::str
         return money(c.adReward);
     if (key == "claim-limit")
         return ParseNumber<int64_t>(value, c.claimLimitPerPlayer, 1, 10'000'000) || fail("out of range");
+    if (key == "max-open-orders")
+        return count(c.maxOpenOrdersPerPlayer, 1, 1'000'000);
     if (key == "collect-days")
         return count(c.collectDays, 1, 3650);
     if (key == "blocked-names") {
