@@ -155,6 +155,7 @@ int main(int argc, char** argv)
                 stockRun.perSecond, stockRun.p50Ms, stockRun.p99Ms, 100.0 * stockRun.perSecond / emptyRun.perSecond);
 
     for (int clients : {16, 64}) {
+        std::atomic<int64_t> accepted{0};
         auto createOrder = [&](int i, std::shared_ptr<grpc::Channel>& ch, std::mt19937& rng) {
             thread_local auto stub = pb::Order::NewStub(ch);
             grpc::ClientContext ctx;
@@ -173,7 +174,7 @@ int main(int argc, char** argv)
         Result r = Run(clients, seconds, channels, createOrder);
         std::printf("%d clients, Order.createOrder (durable): %7.0f orders/s (%.0f accepted/s)  p50 %.3f ms  p99 %.3f "
                     "ms  %.1f orders per commit\n",
-                    clients, r.perSecond, accepted / seconds, r.p50Ms, r.p99Ms,
+                    clients, r.perSecond, static_cast<double>(accepted) / seconds, r.p50Ms, r.p99Ms,
                     r.perSecond * seconds / std::max<double>(1, game->Transactions() - commits));
     }
     std::string audit = game->Audit();

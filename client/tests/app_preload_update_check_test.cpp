@@ -230,7 +230,6 @@ TEST_F(PreloadTest, ADataTableNameCarriesAtMostOneTableName)
 {
     const QString asset = QStringLiteral("Assets/GameMain/DataTables/Scene.txt");
     DataTableExtension::LoadDataTable("Scene_Night", asset, {});
-    ASSERT_TRUE(RunUntil([&] { return LogHas("Scene_Night") || dataTables.HasDataTable<DRScene>("Night"); }, 2000));
     const auto* night = dataTables.GetDataTable<DRScene>("Night");
     ASSERT_NE(night, nullptr);
     ASSERT_TRUE(RunUntil([&] { return night->Count() > 0; }, 2000));

@@ -173,10 +173,9 @@ TEST_F(PhoneLoginTest, ReopeningEmptiesTheInputsButKeepsTheCountdown)
     code = FormNode("PhoneLoginForm", "Card/CodeRow/CodeInput");
     EXPECT_EQ(phone->property("text").toString(), "");
     EXPECT_EQ(code->property("text").toString(), "");
-    if (again == form) {
-        EXPECT_TRUE(again->IsCountDown());
-        EXPECT_DOUBLE_EQ(again->SentTime(), 100);
-    }
+    ASSERT_EQ(again, form) << "the closed instance is reused, and the countdown lives in it";
+    EXPECT_TRUE(again->IsCountDown());
+    EXPECT_DOUBLE_EQ(again->SentTime(), 100);
     // A countdown that ran out while the form was closed ends on the first frame.
     now = 200;
     Step(0.016f);

@@ -1,0 +1,79 @@
+#include "app/GameEntry.h"
+#include "app/LaunchOptions.h"
+#include "app/ProcedureMenu.h"
+#include "app/Shell.h"
+#include "data/GameDataComponent.h"
+#include "engine/Log.h"
+#include "framework/ProcedureComponent.h"
+#include "support/FakeHttpHost.h"
+#include "support/TestHost.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+int LogIndex(const QStringList& lines, const QString& text)
+{
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].contains(text))
+            return i;
+    return -1;
+}
+
+// The whole client in package mode, from launch to the menu, against a local version host.
+TEST(PackageStartupTest, ReachesTheMenuAndOnlyPreloadFetchesTheVersionFile)
+{
+    Log::ClearHistory();
+    FakeHttpHost host(8898);
+    host.Route("/Linux/version.json", 200,
+               R"({"ForceUpdateGame": true, "LatestGameVersion": "0.1.0", "InternalGameVersion": 1})",
+               "application/json");
+    host.Start();
+
+    LaunchOptions options;
+    options.headless = true;
+    options.server = TestHost::QAddress();
+    options.announcementHost = TestHost::QAddress();
+    {
+        Shell shell(options);
+        ASSERT_TRUE(shell.Start());
+        QDeadlineTimer deadline(20000);
+        auto atMenu = [] {
+            const auto* current = GameEntry::Procedure ? GameEntry::Procedure->CurrentProcedure() : nullptr;
+            return current && typeid(*current) == typeid(ProcedureMenu);
+        };
+        while (!atMenu() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(atMenu()) << Log::LastLines(30).join('\n').toStdString();
+        EXPECT_EQ(GameEntry::GameData->accountInfo, nullptr);
+    }
+
+    // Launch, splash, init resources, preload, loading scene, menu scene: in that order.
+    const QStringList lines = Log::LastLines(2000);
+    const char* const steps[] = {
+        "Init language settings complete, current language is 'ChineseSimplified'.",
+        "Init sound settings complete.",
+        "Package resource mode detected.",
+        "Init resources complete.",
+        "Load font 'MainFont' OK.",
+        "Latest game version is '0.1.0 (1)', local game version is '0.1.0 (1)'.",
+        "Load scene 'Assets/GameMain/Scenes/Loading.qml' OK.",
+        "Load scene 'Assets/GameMain/Scenes/Menu.qml' OK.",
+    };
+    int previous = -1;
+    for (const char* step : steps)
+    {
+        const int index = LogIndex(lines, QLatin1String(step));
+        EXPECT_GT(index, previous) << step;
+        previous = index;
+    }
+    EXPECT_EQ(LogIndex(lines, "Check version failure"), -1);
+
+    ASSERT_EQ(host.Requests().size(), 1u);
+    EXPECT_EQ(host.Requests().front().path, "/Linux/version.json");
+    host.Stop();
+}
+
+} // namespace
