@@ -99,4 +99,35 @@ static void CreateOrderDurable(benchmark::State& state)
 }
 BENCHMARK(CreateOrderDurable)->Threads(1)->Threads(16)->Threads(64)->UseRealTime()->MinTime(2.0);
 
+// Building a StockDetail under the read lock, as Stock.getStock does, without the transport.
+static void GetStockInMemory(benchmark::State& state)
+{
+    if (state.thread_index() == 0) {
+        auto* w = new World();
+        for (int i = 0; i < 40; ++i) {
+            pb::CreateOrderForm f;
+            f.set_stockid(w->word);
+            f.set_type(i % 2);
+            f.set_price(i % 2 ? 95 + i % 5 : 101 + i % 5);
+            f.set_amount(10);
+            w->game->CreateOrder(i % 2 ? w->traders[20] : w->traders[1], f);
+        }
+        __atomic_store_n(&g_world, w, __ATOMIC_RELEASE);
+    }
+    while (!__atomic_load_n(&g_world, __ATOMIC_ACQUIRE))
+        std::this_thread::yield();
+    World& w = *g_world;
+    for (auto _ : state) {
+        pb::StockDetail d;
+        w.game->GetStock(w.traders[5], w.word, &d);
+        benchmark::DoNotOptimize(d.ByteSizeLong());
+    }
+    state.SetItemsProcessed(state.iterations());
+    if (state.thread_index() == 0) {
+        g_world = nullptr;
+        delete &w;
+    }
+}
+BENCHMARK(GetStockInMemory)->Threads(1)->Threads(16)->UseRealTime();
+
 BENCHMARK_MAIN();

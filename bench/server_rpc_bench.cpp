@@ -17,7 +17,7 @@
 #include "rpc/Sessions.h"
 
 namespace {
-const char* const Host = "127.0.0.51";
+const char* const Host = "127.0.0.151";
 
 class EmptyStock final : public pb::Stock::Service
 {

@@ -1,9 +1,9 @@
 #include "app_procedure_fixture.h"
 
+#include "app/BuildSettings.h"
 #include "app/DRScene.h"
 #include "app/ProcedureChangeScene.h"
 #include "app/ProcedurePreload.h"
-#include "app/BuildSettings.h"
 #include "platform/StoreSdk.h"
 #include "support/FakeHttpHost.h"
 #include "support/TestHost.h"
@@ -19,7 +19,7 @@ const QString DialogAsset = QStringLiteral("Assets/GameMain/UI/UIForms/DialogFor
 // Records what the forced update asks of the store instead of opening anything.
 class RecordingStore : public platform::StoreSdk
 {
-public:
+  public:
     explicit RecordingStore(bool installed, QStringList* calls) : m_Installed(installed), m_Calls(calls) {}
     bool IsStoreAppInstalled() override { return m_Installed; }
     void OpenUpdatePage(const QString& storeAppId, const QString& webPage) override
@@ -32,7 +32,7 @@ public:
         return true;
     }
 
-private:
+  private:
     bool m_Installed;
     QStringList* m_Calls;
 };
@@ -47,7 +47,7 @@ std::string VersionFile(int internalGameVersion, bool force)
 
 class PreloadTest : public ProcedureFixture
 {
-public:
+  public:
     void SetUp() override
     {
         ProcedureFixture::SetUp();
@@ -101,22 +101,19 @@ TEST_P(ForcedUpdateTest, OnlyAnOlderBuildWithACompulsoryUpdateIsStopped)
     EXPECT_TRUE(Is<ProcedurePreload>());
     EXPECT_EQ(VersionRequests(), 1u);
 
-    if (c.passes)
-    {
+    if (c.passes) {
         ASSERT_TRUE(RunUntil([&] { return Is<ProcedureChangeScene>(); })) << Current();
         EXPECT_EQ(machine.GetData<int>("NextSceneId"), 1);
         EXPECT_FALSE(DialogShown());
-    }
-    else
-    {
+    } else {
         ASSERT_TRUE(RunUntil([&] { return DialogShown(); }));
         RunFor(300);
         EXPECT_TRUE(Is<ProcedurePreload>()) << Current();
         EXPECT_FALSE(Preload()->IsUpdateCheckPassed());
     }
     EXPECT_EQ(VersionRequests(), 1u);
-    EXPECT_TRUE(LogHas(QStringLiteral("Latest game version is '2.0.%1 (%1)', local game version is '1.0.5 (5)'.")
-                           .arg(c.fileVersion)));
+    EXPECT_TRUE(LogHas(
+        QStringLiteral("Latest game version is '2.0.%1 (%1)', local game version is '1.0.5 (5)'.").arg(c.fileVersion)));
 }
 
 const VersionCase VersionCases[] = {
@@ -166,8 +163,7 @@ TEST_F(PreloadTest, AMissingFontBlocksBeforeTheVersionCheck)
     QTemporaryDir package;
     const QString assets = qEnvironmentVariable("ZISHI_ASSETS");
     QDirIterator it(assets, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-    {
+    while (it.hasNext()) {
         const QString file = it.next();
         if (file.endsWith(".ttf"))
             continue;
@@ -208,7 +204,8 @@ TEST_P(BrokenVersionCheckTest, BlocksAfterOneAttempt)
     if (c.reachable)
         host.Route("/Linux/version.json", 200, c.body);
     else
-        SetBuildInfo(5, QStringLiteral("http://%1:%2/{0}/version.json").arg(TestHost::QAddress()).arg(TestHost::ClosedPort));
+        SetBuildInfo(
+            5, QStringLiteral("http://%1:%2/{0}/version.json").arg(TestHost::QAddress()).arg(TestHost::ClosedPort));
 
     ASSERT_TRUE(machine.Start<ProcedurePreload>());
     ASSERT_TRUE(RunUntil([&] { return LogHas(c.log); })) << c.log;

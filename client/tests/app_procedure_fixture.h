@@ -77,7 +77,7 @@ inline std::string ProcedureName(const fw::ProcedureBase* procedure)
 // GameEntry the way the shell publishes them. Frames are stepped by hand.
 class ProcedureFixture : public ::testing::Test
 {
-public:
+  public:
     void SetUp() override
     {
         Log::ClearHistory();
@@ -87,8 +87,8 @@ public:
         DialogForm::Register();
 
         window.resize(1080, 1920);
-        instances = AddNode(AddNode(AddNode(AddNode(window.contentItem(), "Framework"), "Builtin"), "UI"),
-                            "UI Form Instances");
+        instances =
+            AddNode(AddNode(AddNode(AddNode(window.contentItem(), "Framework"), "Builtin"), "UI"), "UI Form Instances");
         sceneRoot = AddNode(window.contentItem(), "Scene");
 
         events.AttachClock(engine::FrameClock::Instance());

@@ -63,8 +63,7 @@ TEST(PackageStartupTest, ReachesTheMenuAndOnlyPreloadFetchesTheVersionFile)
         "Load scene 'Assets/GameMain/Scenes/Menu.qml' OK.",
     };
     int previous = -1;
-    for (const char* step : steps)
-    {
+    for (const char* step : steps) {
         const int index = LogIndex(lines, QLatin1String(step));
         EXPECT_GT(index, previous) << step;
         previous = index;

@@ -1,5 +1,6 @@
 #include "app_procedure_fixture.h"
 
+#include "app/DRScene.h"
 #include "app/ProcedureChangeScene.h"
 #include "app/ProcedureCheckResources.h"
 #include "app/ProcedureCheckVersion.h"
@@ -13,7 +14,6 @@
 #include "app/ProcedureUnknownScene.h"
 #include "app/ProcedureUpdateResources.h"
 #include "app/ProcedureVerifyResources.h"
-#include "app/DRScene.h"
 #include "framework/ResourceUpdateChangedEventArgs.h"
 #include "framework/ResourceUpdateFailureEventArgs.h"
 #include "framework/ResourceUpdateStartEventArgs.h"
@@ -32,14 +32,15 @@ namespace {
 
 class TransitionTest : public ProcedureFixture
 {
-public:
+  public:
     void SetUp() override
     {
         ProcedureFixture::SetUp();
         ASSERT_TRUE(config.ParseData("\tScene.Loading\t\t1\n\tScene.Menu\t\t2\n\tScene.Main\t\t4\n"));
         sceneTable = dataTables.CreateDataTable<DRScene>();
         ASSERT_NE(sceneTable, nullptr);
-        ASSERT_TRUE(sceneTable->ParseData(QStringLiteral("\t1\t\tLoading\t0\n\t2\t\tMenu\t0\n\t3\t\tLoading\t0\n\t4\t\tMain\t0\n")));
+        ASSERT_TRUE(sceneTable->ParseData(
+            QStringLiteral("\t1\t\tLoading\t0\n\t2\t\tMenu\t0\n\t3\t\tLoading\t0\n\t4\t\tMain\t0\n")));
     }
 
     // Frames until the machine leaves `entry`; the procedure it changed to, or nothing.
@@ -101,8 +102,7 @@ TEST_P(TransitionTableTest, HandsOverToItsSuccessor)
     const auto to = FirstChange(c.from);
     ASSERT_TRUE(to) << "stayed in " << Current();
     EXPECT_EQ(*to, c.to) << "went to " << Current();
-    if (c.nextSceneId)
-    {
+    if (c.nextSceneId) {
         EXPECT_EQ(machine.GetData<int>("NextSceneId"), c.nextSceneId);
     }
 }
@@ -223,7 +223,7 @@ TEST(ByteLengthTest, EachUnitIs1024TimesThePrevious)
 
 class UpdateResourcesTest : public ProcedureFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         ProcedureFixture::SetUp();
@@ -288,7 +288,8 @@ TEST_F(UpdateResourcesTest, ProgressFollowsEveryResourceThroughRetries)
         e.ErrorMessage = "reset";
     });
     EXPECT_NEAR(Progress(), 0.25, 1e-6);
-    EXPECT_TRUE(LogHas("Update resource 'b' failure from 'http://host/b' with error message 'reset', retry count '0'."));
+    EXPECT_TRUE(
+        LogHas("Update resource 'b' failure from 'http://host/b' with error message 'reset', retry count '0'."));
     Fire<Start>("b");
     Fire<Success>("a", [](Success& e) { e.CompressedLength = 100; });
     EXPECT_NEAR(Progress(), 0.5, 1e-6);

@@ -59,8 +59,7 @@ TEST(UpdatableStartupTest, DownloadsTheNewResourcesAndStartsWithThem)
 
     FakeHttpHost host(8898);
     QDirIterator it(served.path(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-    {
+    while (it.hasNext()) {
         QFile file(it.next());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();

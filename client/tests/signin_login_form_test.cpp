@@ -73,8 +73,11 @@ TEST_F(LoginFormTest, OnlyANewerNumberFetchesTheAnnouncement)
         EXPECT_EQ(host.Requests().size(), c.fetched ? 2u : 1u);
         EXPECT_EQ(settings->GetString(LoginForm::AnnouncementContentKey), c.fetched ? "new" : "old");
         EXPECT_EQ(settings->GetInt(LoginForm::AnnouncementVersionKey), c.fetched ? QString(c.latest).toInt() : c.stored);
-        if (auto* form = Shown<AnnouncementForm>("AnnouncementForm"))
-            form->Close(true);
+        if (c.fetched) {
+            ASSERT_TRUE(WaitFor([&] { return Shown<AnnouncementForm>("AnnouncementForm") != nullptr; }));
+            EXPECT_EQ(ShownAnnouncement(), "new");
+            Shown<AnnouncementForm>("AnnouncementForm")->Close(true);
+        }
     }
 }
 

@@ -20,7 +20,7 @@
 #include "main.grpc.pb.h"
 
 namespace {
-const char* const Host = "127.0.0.44";
+const char* const Host = "127.0.0.144";
 const int GrpcPort = 19844;
 
 class ServerProcess

@@ -8,7 +8,7 @@
 // balance, holding or word changes.
 TEST(BadInput, ExtremeAndOddRequestsChangeNothing)
 {
-    RpcWorld w("127.0.0.43");
+    RpcWorld w("127.0.0.143");
     std::vector<int32_t> holders;
     for (int i = 0; i < 10; ++i)
         holders.push_back(w.Player(i));

@@ -5,7 +5,7 @@
 
 TEST(Sessions, EveryMethodButAuthNeedsASignedInConnection)
 {
-    RpcWorld w("127.0.0.41");
+    RpcWorld w("127.0.0.141");
     ASSERT_GT(w.port, 0);
     auto c = w.Connect();
     auto unauthenticated = [](const grpc::Status& s) { return s.error_code() == grpc::StatusCode::UNAUTHENTICATED; };
@@ -50,7 +50,7 @@ TEST(Sessions, EveryMethodButAuthNeedsASignedInConnection)
 
 TEST(Sessions, EachConnectionActsForItsOwnPlayer)
 {
-    RpcWorld w("127.0.0.42");
+    RpcWorld w("127.0.0.142");
     auto a = w.SignedIn("13900000001");
     auto b = w.SignedIn("13900000002");
     auto fresh = w.Connect();

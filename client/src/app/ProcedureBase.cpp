@@ -28,14 +28,12 @@ std::optional<QString> ProcedureBase::PlatformPath()
 std::optional<QString> ProcedureBase::CheckVersionUrl()
 {
     const BuildInfo* buildInfo = GameEntry::BuiltinData ? GameEntry::BuiltinData->GetBuildInfo() : nullptr;
-    if (!buildInfo)
-    {
+    if (!buildInfo) {
         Log::Error(QStringLiteral("Build info is missing; can not check the version."));
         return std::nullopt;
     }
     const std::optional<QString> platform = PlatformPath();
-    if (!platform)
-    {
+    if (!platform) {
         Log::Error(QStringLiteral("Platform '%1' is not supported.").arg(QSysInfo::productType()));
         return std::nullopt;
     }

@@ -11,7 +11,7 @@
 // shown and their confirm action runs at once: the early procedures run before the dialog form exists.
 class ProcedureBase : public fw::ProcedureBase
 {
-public:
+  public:
     virtual bool UseNativeDialog() const = 0;
 
     // The folder of the version file for this platform, or nothing where no build is published.
@@ -20,11 +20,11 @@ public:
     // the platform is missing.
     static std::optional<QString> CheckVersionUrl();
 
-protected:
+  protected:
     // Callbacks handed to the components may arrive after the machine has destroyed this procedure;
     // they hold this weakly and check it before touching the procedure.
     std::weak_ptr<void> AliveToken() const { return m_Alive; }
 
-private:
+  private:
     std::shared_ptr<char> m_Alive = std::make_shared<char>();
 };

@@ -30,8 +30,7 @@ void ProcedureChangeScene::OnEnter(fw::ProcedureOwner& owner)
     ProcedureBase::OnEnter(owner);
     m_IsChangeSceneComplete = false;
 
-    if (GameEntry::Event)
-    {
+    if (GameEntry::Event) {
         auto subscribe = [this](int id, void (ProcedureChangeScene::*handler)(const fw::GameEventArgs&)) {
             const int token = GameEntry::Event->Subscribe(
                 id, [this, handler](QObject*, const fw::GameEventArgs& e) { (this->*handler)(e); });
@@ -43,13 +42,11 @@ void ProcedureChangeScene::OnEnter(fw::ProcedureOwner& owner)
         subscribe(fw::LoadSceneDependencyAssetEventArgs::EventId, &ProcedureChangeScene::OnLoadSceneDependencyAsset);
     }
 
-    if (GameEntry::Sound)
-    {
+    if (GameEntry::Sound) {
         GameEntry::Sound->StopAllLoadingSounds();
         GameEntry::Sound->StopAllLoadedSounds();
     }
-    if (GameEntry::Entity)
-    {
+    if (GameEntry::Entity) {
         GameEntry::Entity->HideAllLoadingEntities();
         GameEntry::Entity->HideAllLoadedEntities();
     }
@@ -63,13 +60,11 @@ void ProcedureChangeScene::OnEnter(fw::ProcedureOwner& owner)
     const fw::DataTable<DRScene>* dtScene =
         GameEntry::DataTable ? GameEntry::DataTable->GetDataTable<DRScene>() : nullptr;
     const DRScene* drScene = dtScene ? dtScene->GetDataRow(sceneId) : nullptr;
-    if (!drScene)
-    {
+    if (!drScene) {
         Log::Warning(QStringLiteral("Can not load scene '%1' from data table.").arg(sceneId));
         return;
     }
-    if (!GameEntry::Scene)
-    {
+    if (!GameEntry::Scene) {
         Log::Error(QStringLiteral("Scene component is missing; can not load scene '%1'.").arg(sceneId));
         return;
     }
@@ -84,12 +79,19 @@ void ProcedureChangeScene::OnUpdate(fw::ProcedureOwner& owner, float elapse, flo
     if (!m_IsChangeSceneComplete)
         return;
 
-    switch (sceneId)
-    {
-    case LoadingSceneId: ChangeState<ProcedureLoading>(owner); break;
-    case MenuSceneId: ChangeState<ProcedureMenu>(owner); break;
-    case MainSceneId: ChangeState<ProcedureMain>(owner); break;
-    default: ChangeState<ProcedureUnknownScene>(owner); break;
+    switch (sceneId) {
+    case LoadingSceneId:
+        ChangeState<ProcedureLoading>(owner);
+        break;
+    case MenuSceneId:
+        ChangeState<ProcedureMenu>(owner);
+        break;
+    case MainSceneId:
+        ChangeState<ProcedureMain>(owner);
+        break;
+    default:
+        ChangeState<ProcedureUnknownScene>(owner);
+        break;
     }
 }
 

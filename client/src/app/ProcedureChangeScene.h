@@ -12,7 +12,7 @@ class GameEventArgs;
 // Replaces the loaded scene by the one stored under "NextSceneId" and hands over to its procedure.
 class ProcedureChangeScene : public ProcedureBase
 {
-public:
+  public:
     static constexpr int LoadingSceneId = 1;
     static constexpr int MenuSceneId = 2;
     static constexpr int RoleSceneId = 3;
@@ -23,12 +23,12 @@ public:
     int SceneId() const { return sceneId; }
     bool IsChangeSceneComplete() const { return m_IsChangeSceneComplete; }
 
-protected:
+  protected:
     void OnEnter(fw::ProcedureOwner& owner) override;
     void OnUpdate(fw::ProcedureOwner& owner, float elapse, float realElapse) override;
     void OnLeave(fw::ProcedureOwner& owner, bool isShutdown) override;
 
-private:
+  private:
     void OnLoadSceneSuccess(const fw::GameEventArgs& e);
     void OnLoadSceneFailure(const fw::GameEventArgs& e);
     void OnLoadSceneUpdate(const fw::GameEventArgs& e);

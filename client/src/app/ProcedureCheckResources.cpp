@@ -14,8 +14,7 @@ void ProcedureCheckResources::OnEnter(fw::ProcedureOwner& owner)
     m_UpdateResourceCount = 0;
     m_UpdateResourceTotalCompressedLength = 0;
 
-    if (!GameEntry::Resource)
-    {
+    if (!GameEntry::Resource) {
         Log::Error(QStringLiteral("Resource component is missing; can not check resources."));
         return;
     }
@@ -40,15 +39,12 @@ void ProcedureCheckResources::OnUpdate(fw::ProcedureOwner& owner, float elapse, 
     ProcedureBase::OnUpdate(owner, elapse, realElapse);
     if (!m_CheckResourcesComplete)
         return;
-    if (m_NeedUpdateResources)
-    {
+    if (m_NeedUpdateResources) {
         owner.SetData<int>(QStringLiteral("UpdateResourceCount"), m_UpdateResourceCount);
         owner.SetData<qint64>(QStringLiteral("UpdateResourceTotalCompressedLength"),
                               m_UpdateResourceTotalCompressedLength);
         ChangeState<ProcedureUpdateResources>(owner);
-    }
-    else
-    {
+    } else {
         ChangeState<ProcedurePreload>(owner);
     }
 }

@@ -7,14 +7,14 @@
 // Updatable mode: compares the local resources with the version list.
 class ProcedureCheckResources : public ProcedureBase
 {
-public:
+  public:
     bool UseNativeDialog() const override { return true; }
 
-protected:
+  protected:
     void OnEnter(fw::ProcedureOwner& owner) override;
     void OnUpdate(fw::ProcedureOwner& owner, float elapse, float realElapse) override;
 
-private:
+  private:
     bool m_CheckResourcesComplete = false;
     bool m_NeedUpdateResources = false;
     int m_UpdateResourceCount = 0;

@@ -28,15 +28,16 @@ void ProcedureCheckVersion::OnEnter(fw::ProcedureOwner& owner)
     m_VersionInfo.reset();
     m_SerialId = 0;
 
-    if (!GameEntry::Event || !GameEntry::WebRequest)
-    {
+    if (!GameEntry::Event || !GameEntry::WebRequest) {
         Log::Error(QStringLiteral("Web request component is missing; can not check the version."));
         return;
     }
-    m_SuccessToken = GameEntry::Event->Subscribe(
-        fw::WebRequestSuccessEventArgs::EventId, [this](QObject*, const fw::GameEventArgs& e) { OnWebRequestSuccess(e); });
-    m_FailureToken = GameEntry::Event->Subscribe(
-        fw::WebRequestFailureEventArgs::EventId, [this](QObject*, const fw::GameEventArgs& e) { OnWebRequestFailure(e); });
+    m_SuccessToken =
+        GameEntry::Event->Subscribe(fw::WebRequestSuccessEventArgs::EventId,
+                                    [this](QObject*, const fw::GameEventArgs& e) { OnWebRequestSuccess(e); });
+    m_FailureToken =
+        GameEntry::Event->Subscribe(fw::WebRequestFailureEventArgs::EventId,
+                                    [this](QObject*, const fw::GameEventArgs& e) { OnWebRequestFailure(e); });
 
     const std::optional<QString> url = CheckVersionUrl();
     if (!url)
@@ -50,17 +51,14 @@ void ProcedureCheckVersion::OnUpdate(fw::ProcedureOwner& owner, float elapse, fl
     if (!m_CheckVersionComplete)
         return;
 
-    if (m_NeedUpdateVersion)
-    {
+    if (m_NeedUpdateVersion) {
         owner.SetData<int>(QStringLiteral("VersionListLength"), m_VersionInfo->VersionListLength);
         owner.SetData<int>(QStringLiteral("VersionListHashCode"), m_VersionInfo->VersionListHashCode);
         owner.SetData<int>(QStringLiteral("VersionListCompressedLength"), m_VersionInfo->VersionListCompressedLength);
         owner.SetData<int>(QStringLiteral("VersionListCompressedHashCode"),
                            m_VersionInfo->VersionListCompressedHashCode);
         ChangeState<ProcedureUpdateVersion>(owner);
-    }
-    else
-    {
+    } else {
         ChangeState<ProcedureVerifyResources>(owner);
     }
 }
@@ -94,8 +92,7 @@ void ProcedureCheckVersion::OnWebRequestSuccess(const fw::GameEventArgs& e)
     m_SerialId = 0;
 
     m_VersionInfo = VersionInfo::FromJson(ne.Bytes);
-    if (!m_VersionInfo)
-    {
+    if (!m_VersionInfo) {
         Log::Error(QStringLiteral("Parse VersionInfo failure."));
         return;
     }
@@ -111,8 +108,7 @@ void ProcedureCheckVersion::OnWebRequestSuccess(const fw::GameEventArgs& e)
 
     // Only a build older than the published one is stopped; the newest build itself must get through
     // even while the file marks the update as compulsory.
-    if (ProcedurePreload::NeedsForcedUpdate(localInternalVersion, *m_VersionInfo))
-    {
+    if (ProcedurePreload::NeedsForcedUpdate(localInternalVersion, *m_VersionInfo)) {
         DialogParams params;
         params.Mode = 2;
         auto text = [](const char* key) {
@@ -135,12 +131,12 @@ void ProcedureCheckVersion::OnWebRequestSuccess(const fw::GameEventArgs& e)
         return;
     }
 
-    if (!GameEntry::Resource)
-    {
+    if (!GameEntry::Resource) {
         Log::Error(QStringLiteral("Resource component is missing; can not check the version list."));
         return;
     }
-    GameEntry::Resource->SetUpdatePrefixUri(QString(m_VersionInfo->UpdatePrefixUri).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    GameEntry::Resource->SetUpdatePrefixUri(
+        QString(m_VersionInfo->UpdatePrefixUri).replace(QLatin1Char('\\'), QLatin1Char('/')));
     m_CheckVersionComplete = true;
     m_NeedUpdateVersion = GameEntry::Resource->CheckVersionList(m_VersionInfo->InternalResourceVersion) ==
                           fw::CheckVersionListResult::NeedUpdate;

@@ -13,15 +13,15 @@ class GameEventArgs;
 // resource version list must be downloaded.
 class ProcedureCheckVersion : public ProcedureBase
 {
-public:
+  public:
     bool UseNativeDialog() const override { return true; }
 
-protected:
+  protected:
     void OnEnter(fw::ProcedureOwner& owner) override;
     void OnUpdate(fw::ProcedureOwner& owner, float elapse, float realElapse) override;
     void OnLeave(fw::ProcedureOwner& owner, bool isShutdown) override;
 
-private:
+  private:
     void OnWebRequestSuccess(const fw::GameEventArgs& e);
     void OnWebRequestFailure(const fw::GameEventArgs& e);
     void Unsubscribe();

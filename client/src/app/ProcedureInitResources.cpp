@@ -9,8 +9,7 @@ void ProcedureInitResources::OnEnter(fw::ProcedureOwner& owner)
 {
     ProcedureBase::OnEnter(owner);
     m_InitResourcesComplete = false;
-    if (!GameEntry::Resource)
-    {
+    if (!GameEntry::Resource) {
         Log::Error(QStringLiteral("Resource component is missing; can not init resources."));
         return;
     }

@@ -5,13 +5,13 @@
 // Package mode: the packaged resources are checked once, then preload runs.
 class ProcedureInitResources : public ProcedureBase
 {
-public:
+  public:
     bool UseNativeDialog() const override { return true; }
 
-protected:
+  protected:
     void OnEnter(fw::ProcedureOwner& owner) override;
     void OnUpdate(fw::ProcedureOwner& owner, float elapse, float realElapse) override;
 
-private:
+  private:
     bool m_InitResourcesComplete = false;
 };

@@ -41,12 +41,15 @@ void ProcedureLaunch::OnUpdate(fw::ProcedureOwner& owner, float elapse, float re
 
 QString ProcedureLaunch::VariantOf(fw::Language language)
 {
-    switch (language)
-    {
-    case fw::Language::ChineseTraditional: return QStringLiteral("zh-tw");
-    case fw::Language::English: return QStringLiteral("en-us");
-    case fw::Language::Korean: return QStringLiteral("ko-kr");
-    default: return QStringLiteral("zh-cn");
+    switch (language) {
+    case fw::Language::ChineseTraditional:
+        return QStringLiteral("zh-tw");
+    case fw::Language::English:
+        return QStringLiteral("en-us");
+    case fw::Language::Korean:
+        return QStringLiteral("ko-kr");
+    default:
+        return QStringLiteral("zh-cn");
     }
 }
 
@@ -55,8 +58,7 @@ void ProcedureLaunch::InitLanguageSettings()
     if (!GameEntry::Localization)
         return;
     if (GameEntry::Base && GameEntry::Base->EditorResourceMode() &&
-        GameEntry::Base->EditorLanguage() != fw::Language::Unspecified)
-    {
+        GameEntry::Base->EditorLanguage() != fw::Language::Unspecified) {
         GameEntry::Localization->SetLanguage(GameEntry::Base->EditorLanguage());
         return;
     }
@@ -92,8 +94,7 @@ void ProcedureLaunch::InitSoundSettings()
         {"Sound", Constant::Setting::SoundMuted, Constant::Setting::SoundVolume, 1.0f},
         {"UISound", Constant::Setting::UISoundMuted, Constant::Setting::UISoundVolume, 1.0f},
     };
-    for (const Group& group : groups)
-    {
+    for (const Group& group : groups) {
         const QString name = QLatin1String(group.name);
         SoundExtension::Mute(name, GameEntry::Setting->GetBool(group.mutedKey, false));
         SoundExtension::SetVolume(name, GameEntry::Setting->GetFloat(group.volumeKey, group.defaultVolume));

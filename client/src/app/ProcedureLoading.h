@@ -5,9 +5,9 @@
 // The loading scene only leads on to the menu scene.
 class ProcedureLoading : public ProcedureBase
 {
-public:
+  public:
     bool UseNativeDialog() const override { return false; }
 
-protected:
+  protected:
     void OnUpdate(fw::ProcedureOwner& owner, float elapse, float realElapse) override;
 };

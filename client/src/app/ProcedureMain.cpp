@@ -12,11 +12,9 @@ void ProcedureMain::OnEnter(fw::ProcedureOwner& owner)
     isBack->store(false);
     UIExtension::OpenUIForm(GameEntry::UI, UIFormId::MainForm, &owner);
 
-    if (isFirst)
-    {
+    if (isFirst) {
         isFirst = false;
-        if (GameEntry::RpcComponent)
-        {
+        if (GameEntry::RpcComponent) {
             // Runs on the channel's watcher thread: it may only set the flag.
             auto back = [flag = isBack] { flag->store(true); };
             m_ErrorToken = GameEntry::RpcComponent->OnError.Add(back);
@@ -38,8 +36,7 @@ void ProcedureMain::OnUpdate(fw::ProcedureOwner& owner, float elapse, float real
 void ProcedureMain::OnDestroy(fw::ProcedureOwner& owner)
 {
     // The channel outlives the procedure machine; its events must not reach a destroyed procedure.
-    if (GameEntry::RpcComponent)
-    {
+    if (GameEntry::RpcComponent) {
         GameEntry::RpcComponent->OnError.Remove(m_ErrorToken);
         GameEntry::RpcComponent->OnDisconnected.Remove(m_DisconnectedToken);
     }

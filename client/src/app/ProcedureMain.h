@@ -10,17 +10,17 @@
 // sends the player back to the menu scene on the next frame.
 class ProcedureMain : public ProcedureBase
 {
-public:
+  public:
     bool UseNativeDialog() const override { return false; }
 
     bool IsBack() const { return isBack->load(); }
 
-protected:
+  protected:
     void OnEnter(fw::ProcedureOwner& owner) override;
     void OnUpdate(fw::ProcedureOwner& owner, float elapse, float realElapse) override;
     void OnDestroy(fw::ProcedureOwner& owner) override;
 
-private:
+  private:
     bool isFirst = true;
     // Shared with the channel handler, which may still run on the watcher thread while this goes away.
     std::shared_ptr<std::atomic<bool>> isBack = std::make_shared<std::atomic<bool>>(false);

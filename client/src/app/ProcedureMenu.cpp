@@ -10,6 +10,8 @@
 #include "signin/SessionStart.h"
 #include "ui/UIExtension.h"
 
+#include <QTimer>
+
 void ProcedureMenu::StartGame()
 {
     SessionStart::Run(*this);
@@ -25,8 +27,12 @@ void ProcedureMenu::OnEnter(fw::ProcedureOwner& owner)
     Log::Debug(QStringLiteral("open login form"));
     UIExtension::OpenUIForm(GameEntry::UI, UIFormId::LoginForm, &owner);
 
-    if (qEnvironmentVariableIntValue(ExitAtMenuVariable) > 0 && GameEntry::Base)
-        GameEntry::Base->Shutdown(fw::ShutdownType::Quit);
+    // Shutting down destroys the procedures, so not from inside one of their hooks.
+    if (qEnvironmentVariableIntValue(ExitAtMenuVariable) > 0)
+        QTimer::singleShot(0, [] {
+            if (GameEntry::Base)
+                GameEntry::Base->Shutdown(fw::ShutdownType::Quit);
+        });
 }
 
 void ProcedureMenu::OnUpdate(fw::ProcedureOwner& owner, float elapse, float realElapse)

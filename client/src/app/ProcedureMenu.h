@@ -6,7 +6,7 @@
 // the main scene.
 class ProcedureMenu : public ProcedureBase
 {
-public:
+  public:
     bool UseNativeDialog() const override { return false; }
 
     // Signs the stored token in on a new channel and fills the game data; sets isStart on success.
@@ -17,7 +17,7 @@ public:
     // Set ZISHI_EXIT_AT_MENU=1 to quit as soon as the menu is reached (start-up measurements).
     static inline const char* ExitAtMenuVariable = "ZISHI_EXIT_AT_MENU";
 
-protected:
+  protected:
     void OnEnter(fw::ProcedureOwner& owner) override;
     void OnUpdate(fw::ProcedureOwner& owner, float elapse, float realElapse) override;
 };

@@ -41,8 +41,7 @@ void ProcedurePreload::OnEnter(fw::ProcedureOwner& owner)
 {
     ProcedureBase::OnEnter(owner);
 
-    if (GameEntry::Event)
-    {
+    if (GameEntry::Event) {
         auto subscribe = [this](int id, void (ProcedurePreload::*handler)(const fw::GameEventArgs&)) {
             const int token = GameEntry::Event->Subscribe(
                 id, [this, handler](QObject*, const fw::GameEventArgs& e) { (this->*handler)(e); });
@@ -54,9 +53,7 @@ void ProcedurePreload::OnEnter(fw::ProcedureOwner& owner)
         subscribe(fw::LoadDataTableFailureEventArgs::EventId, &ProcedurePreload::OnLoadDataTableFailure);
         subscribe(fw::LoadDictionarySuccessEventArgs::EventId, &ProcedurePreload::OnLoadDictionarySuccess);
         subscribe(fw::LoadDictionaryFailureEventArgs::EventId, &ProcedurePreload::OnLoadDictionaryFailure);
-    }
-    else
-    {
+    } else {
         Log::Error(QStringLiteral("Event component is missing; preload can not see its loads complete."));
     }
 
@@ -76,16 +73,14 @@ void ProcedurePreload::OnUpdate(fw::ProcedureOwner& owner, float elapse, float r
         if (!loaded)
             return;
 
-    if (m_CheckUpdate)
-    {
+    if (m_CheckUpdate) {
         m_CheckUpdate = false;
         // Later frames find the request made and wait for the check to pass.
         m_CheckVersionTask.emplace(CheckVersion(AliveToken()));
         return;
     }
 
-    if (!m_needUpdate)
-    {
+    if (!m_needUpdate) {
         owner.SetData<int>(QStringLiteral("NextSceneId"),
                            GameEntry::Config ? GameEntry::Config->GetInt(QStringLiteral("Scene.Loading")) : 0);
         ChangeState<ProcedureChangeScene>(owner);
@@ -110,8 +105,7 @@ void ProcedurePreload::LoadConfig(const QString& configName)
 {
     const QString configAssetName = AssetUtility::GetConfigAsset(configName, false);
     m_LoadedFlag[configAssetName] = false;
-    if (!GameEntry::Config)
-    {
+    if (!GameEntry::Config) {
         Log::Error(QStringLiteral("Config component is missing; can not load config '%1'.").arg(configAssetName));
         return;
     }
@@ -129,8 +123,7 @@ void ProcedurePreload::LoadDictionary(const QString& dictionaryName)
 {
     const QString dictionaryAssetName = AssetUtility::GetDictionaryAsset(dictionaryName, false);
     m_LoadedFlag[dictionaryAssetName] = false;
-    if (!GameEntry::Localization)
-    {
+    if (!GameEntry::Localization) {
         Log::Error(QStringLiteral("Localization component is missing; can not load dictionary '%1'.")
                        .arg(dictionaryAssetName));
         return;
@@ -147,8 +140,7 @@ void ProcedurePreload::LoadFont(const QString& fontName)
     const QString assetName = AssetUtility::GetFontAsset(fontName);
     m_LoadedFlag[key] = false;
     fw::IAssetLoader* loader = fw::AssetLoader::Get();
-    if (!loader)
-    {
+    if (!loader) {
         Log::Error(QStringLiteral("Can not load font '%1' from '%2' with error message '%3'.")
                        .arg(fontName, assetName, QStringLiteral("no resource loader")));
         return;
@@ -169,8 +161,7 @@ void ProcedurePreload::OnFontLoaded(const QString& fontName, const QString& asse
 {
     const int id = QFontDatabase::addApplicationFontFromData(bytes);
     const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-    if (families.isEmpty())
-    {
+    if (families.isEmpty()) {
         Log::Error(QStringLiteral("Can not load font '%1' from '%2' with error message '%3'.")
                        .arg(fontName, assetName, QStringLiteral("the data is not a font")));
         return;
@@ -240,13 +231,11 @@ QCoro::Task<> ProcedurePreload::CheckVersion(std::weak_ptr<void> alive)
     if (!url)
         co_return;
     std::optional<QString> text;
-    try
-    {
+    try {
         text = co_await NetworkUtility::Get(*url);
-    }
-    catch (const std::exception& error)
-    {
-        Log::Error(QStringLiteral("Check version failure, error message is '%1'.").arg(QString::fromUtf8(error.what())));
+    } catch (const std::exception& error) {
+        Log::Error(
+            QStringLiteral("Check version failure, error message is '%1'.").arg(QString::fromUtf8(error.what())));
         co_return;
     }
     // The machine may have been shut down while the request was in flight.
@@ -258,8 +247,7 @@ QCoro::Task<> ProcedurePreload::CheckVersion(std::weak_ptr<void> alive)
 void ProcedurePreload::HandleVersionFile(const std::optional<QString>& text)
 {
     std::unique_ptr<VersionInfo> versionInfo = text ? VersionInfo::FromJson(text->toUtf8()) : nullptr;
-    if (!versionInfo)
-    {
+    if (!versionInfo) {
         Log::Error(QStringLiteral("Parse VersionInfo failure."));
         return;
     }
@@ -272,8 +260,7 @@ void ProcedurePreload::HandleVersionFile(const std::optional<QString>& text)
                   .arg(buildInfo ? buildInfo->GameVersion : QString())
                   .arg(localInternalVersion));
 
-    if (NeedsForcedUpdate(localInternalVersion, *versionInfo))
-    {
+    if (NeedsForcedUpdate(localInternalVersion, *versionInfo)) {
         OpenForceUpdateDialog();
         return;
     }
@@ -292,8 +279,7 @@ void ProcedurePreload::OpenForceUpdateDialog()
     params.ConfirmText = text("ForceUpdate.UpdateButton");
     params.OnClickConfirm = [](std::any) {
         platform::StoreSdk& store = platform::StoreSdk::Instance();
-        if (store.IsStoreAppInstalled())
-        {
+        if (store.IsStoreAppInstalled()) {
             store.OpenUpdatePage(BuildSettings::Instance().StoreAppId(), BuildSettings::Instance().StoreWebPage());
             return;
         }

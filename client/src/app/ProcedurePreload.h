@@ -21,7 +21,7 @@ class VersionInfo;
 // and the main font), then checks once whether the store has a build this one must be replaced by.
 class ProcedurePreload : public ProcedureBase
 {
-public:
+  public:
     static inline const QStringList DataTableNames = {QStringLiteral("Entity"), QStringLiteral("Music"),
                                                       QStringLiteral("Scene"),  QStringLiteral("Sound"),
                                                       QStringLiteral("UIForm"), QStringLiteral("UISound")};
@@ -37,12 +37,12 @@ public:
     bool IsVersionRequested() const { return !m_CheckUpdate; }
     bool IsUpdateCheckPassed() const { return !m_needUpdate; }
 
-protected:
+  protected:
     void OnEnter(fw::ProcedureOwner& owner) override;
     void OnUpdate(fw::ProcedureOwner& owner, float elapse, float realElapse) override;
     void OnLeave(fw::ProcedureOwner& owner, bool isShutdown) override;
 
-private:
+  private:
     void LoadConfig(const QString& configName);
     void LoadDataTable(const QString& dataTableName);
     void LoadDictionary(const QString& dictionaryName);

@@ -12,18 +12,13 @@ void ProcedureSplash::OnUpdate(fw::ProcedureOwner& owner, float elapse, float re
 {
     ProcedureBase::OnUpdate(owner, elapse, realElapse);
 
-    if (GameEntry::Base && GameEntry::Base->EditorResourceMode())
-    {
+    if (GameEntry::Base && GameEntry::Base->EditorResourceMode()) {
         Log::Info(QStringLiteral("Editor resource mode detected."));
         ChangeState<ProcedurePreload>(owner);
-    }
-    else if (!GameEntry::Resource || GameEntry::Resource->Mode() == fw::ResourceMode::Package)
-    {
+    } else if (!GameEntry::Resource || GameEntry::Resource->Mode() == fw::ResourceMode::Package) {
         Log::Info(QStringLiteral("Package resource mode detected."));
         ChangeState<ProcedureInitResources>(owner);
-    }
-    else
-    {
+    } else {
         Log::Info(QStringLiteral("Updatable resource mode detected."));
         ChangeState<ProcedureCheckVersion>(owner);
     }

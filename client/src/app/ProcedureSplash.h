@@ -5,9 +5,9 @@
 // Picks the resource procedures of the build's resource mode.
 class ProcedureSplash : public ProcedureBase
 {
-public:
+  public:
     bool UseNativeDialog() const override { return true; }
 
-protected:
+  protected:
     void OnUpdate(fw::ProcedureOwner& owner, float elapse, float realElapse) override;
 };

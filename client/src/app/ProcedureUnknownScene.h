@@ -6,6 +6,6 @@
 // It does nothing; with the configured scene ids it is never reached.
 class ProcedureUnknownScene : public ProcedureBase
 {
-public:
+  public:
     bool UseNativeDialog() const override { return false; }
 };

@@ -29,8 +29,7 @@ QString ProcedureUpdateResources::GetByteLengthString(qint64 byteLength)
     // Each unit is 1024 times the previous; EB is the last one qint64 can reach.
     double value = double(byteLength);
     int unit = -1;
-    do
-    {
+    do {
         value /= 1024.0;
         ++unit;
     } while (value >= 1024.0 && unit < 5);
@@ -65,8 +64,7 @@ void ProcedureUpdateResources::OnEnter(fw::ProcedureOwner& owner)
     m_UpdateSuccessCount = 0;
     m_UpdateLengthData.clear();
 
-    if (GameEntry::Event)
-    {
+    if (GameEntry::Event) {
         auto subscribe = [this](int id, void (ProcedureUpdateResources::*handler)(const fw::GameEventArgs&)) {
             const int token = GameEntry::Event->Subscribe(
                 id, [this, handler](QObject*, const fw::GameEventArgs& e) { (this->*handler)(e); });
@@ -78,8 +76,7 @@ void ProcedureUpdateResources::OnEnter(fw::ProcedureOwner& owner)
         subscribe(fw::ResourceUpdateFailureEventArgs::EventId, &ProcedureUpdateResources::OnResourceUpdateFailure);
     }
 
-    if (IsCarrierDataNetwork())
-    {
+    if (IsCarrierDataNetwork()) {
         auto text = [](const char* key) {
             return GameEntry::Localization ? GameEntry::Localization->GetString(QLatin1String(key)) : QString();
         };
@@ -127,23 +124,21 @@ void ProcedureUpdateResources::Unsubscribe()
 
 void ProcedureUpdateResources::StartUpdateResources()
 {
-    if (!m_UpdateResourceForm && GameEntry::BuiltinData && GameEntry::UI)
-    {
+    if (!m_UpdateResourceForm && GameEntry::BuiltinData && GameEntry::UI) {
         // The view covers the form layer; it is made before any form could be opened.
-        m_UpdateResourceForm = UpdateResourceForm::Create(
-            GameEntry::UI->Engine(), GameEntry::BuiltinData->UpdateResourceFormTemplate(), GameEntry::UI->InstanceRoot());
+        m_UpdateResourceForm =
+            UpdateResourceForm::Create(GameEntry::UI->Engine(), GameEntry::BuiltinData->UpdateResourceFormTemplate(),
+                                       GameEntry::UI->InstanceRoot());
     }
     Log::Info(QStringLiteral("Start update resources..."));
-    if (!GameEntry::Resource)
-    {
+    if (!GameEntry::Resource) {
         Log::Error(QStringLiteral("Resource component is missing; can not update resources."));
         return;
     }
     GameEntry::Resource->UpdateResources([this, alive = AliveToken()](bool hasErrors) {
         if (alive.expired())
             return;
-        if (hasErrors)
-        {
+        if (hasErrors) {
             Log::Error(QStringLiteral("Update resources complete with errors."));
             return;
         }
@@ -166,13 +161,14 @@ void ProcedureUpdateResources::RefreshProgress()
     for (const UpdateLengthData& data : m_UpdateLengthData)
         currentTotalUpdateLength += data.Length;
 
-    const float progress =
-        m_UpdateTotalCompressedLength > 0 ? float(double(currentTotalUpdateLength) / m_UpdateTotalCompressedLength) : 0.0f;
+    const float progress = m_UpdateTotalCompressedLength > 0
+                               ? float(double(currentTotalUpdateLength) / m_UpdateTotalCompressedLength)
+                               : 0.0f;
     const qint64 speed = GameEntry::Download ? qint64(GameEntry::Download->CurrentSpeed()) : 0;
     const QString description =
         GameEntry::Localization
-            ? GameEntry::Localization->GetString(QStringLiteral("UpdateResource.Tips"), m_UpdateSuccessCount, m_UpdateCount,
-                                                 GetByteLengthString(currentTotalUpdateLength),
+            ? GameEntry::Localization->GetString(QStringLiteral("UpdateResource.Tips"), m_UpdateSuccessCount,
+                                                 m_UpdateCount, GetByteLengthString(currentTotalUpdateLength),
                                                  GetByteLengthString(m_UpdateTotalCompressedLength), double(progress),
                                                  GetByteLengthString(speed))
             : QString();
@@ -183,8 +179,7 @@ void ProcedureUpdateResources::RefreshProgress()
 void ProcedureUpdateResources::OnResourceUpdateStart(const fw::GameEventArgs& e)
 {
     const auto& ne = static_cast<const fw::ResourceUpdateStartEventArgs&>(e);
-    if (UpdateLengthData* data = Find(ne.Name))
-    {
+    if (UpdateLengthData* data = Find(ne.Name)) {
         Log::Warning(QStringLiteral("Update resource '%1' is invalid.").arg(ne.Name));
         data->Length = 0;
         RefreshProgress();
@@ -197,8 +192,7 @@ void ProcedureUpdateResources::OnResourceUpdateChanged(const fw::GameEventArgs& 
 {
     const auto& ne = static_cast<const fw::ResourceUpdateChangedEventArgs&>(e);
     UpdateLengthData* data = Find(ne.Name);
-    if (!data)
-    {
+    if (!data) {
         Log::Warning(QStringLiteral("Update resource '%1' is invalid.").arg(ne.Name));
         return;
     }
@@ -211,8 +205,7 @@ void ProcedureUpdateResources::OnResourceUpdateSuccess(const fw::GameEventArgs& 
     const auto& ne = static_cast<const fw::ResourceUpdateSuccessEventArgs&>(e);
     Log::Info(QStringLiteral("Update resource '%1' success.").arg(ne.Name));
     UpdateLengthData* data = Find(ne.Name);
-    if (!data)
-    {
+    if (!data) {
         Log::Warning(QStringLiteral("Update resource '%1' is invalid.").arg(ne.Name));
         return;
     }
@@ -224,19 +217,18 @@ void ProcedureUpdateResources::OnResourceUpdateSuccess(const fw::GameEventArgs& 
 void ProcedureUpdateResources::OnResourceUpdateFailure(const fw::GameEventArgs& e)
 {
     const auto& ne = static_cast<const fw::ResourceUpdateFailureEventArgs&>(e);
-    const QString text = QStringLiteral("Update resource '%1' failure from '%2' with error message '%3', retry count '%4'.")
-                             .arg(ne.Name, ne.DownloadUri, ne.ErrorMessage)
-                             .arg(ne.RetryCount);
-    if (ne.RetryCount >= ne.TotalRetryCount)
-    {
+    const QString text =
+        QStringLiteral("Update resource '%1' failure from '%2' with error message '%3', retry count '%4'.")
+            .arg(ne.Name, ne.DownloadUri, ne.ErrorMessage)
+            .arg(ne.RetryCount);
+    if (ne.RetryCount >= ne.TotalRetryCount) {
         Log::Error(text);
         return;
     }
     Log::Info(text);
     const auto it = std::find_if(m_UpdateLengthData.begin(), m_UpdateLengthData.end(),
                                  [&](const UpdateLengthData& data) { return data.Name() == ne.Name; });
-    if (it == m_UpdateLengthData.end())
-    {
+    if (it == m_UpdateLengthData.end()) {
         Log::Warning(QStringLiteral("Update resource '%1' is invalid.").arg(ne.Name));
         return;
     }

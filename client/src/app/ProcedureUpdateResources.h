@@ -18,16 +18,16 @@ class GameEventArgs;
 // view, and asks first when the device is on a carrier data network.
 class ProcedureUpdateResources : public ProcedureBase
 {
-public:
+  public:
     // One resource being downloaded.
     class UpdateLengthData
     {
-    public:
+      public:
         explicit UpdateLengthData(QString name) : m_Name(std::move(name)) {}
         const QString& Name() const { return m_Name; }
         int Length = 0;
 
-    private:
+      private:
         QString m_Name;
     };
 
@@ -42,12 +42,12 @@ public:
 
     const UpdateResourceForm* ProgressView() const { return m_UpdateResourceForm.get(); }
 
-protected:
+  protected:
     void OnEnter(fw::ProcedureOwner& owner) override;
     void OnUpdate(fw::ProcedureOwner& owner, float elapse, float realElapse) override;
     void OnLeave(fw::ProcedureOwner& owner, bool isShutdown) override;
 
-private:
+  private:
     void StartUpdateResources();
     void RefreshProgress();
     UpdateLengthData* Find(const QString& name);

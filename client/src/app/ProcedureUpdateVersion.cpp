@@ -35,8 +35,7 @@ void ProcedureUpdateVersion::OnEnter(fw::ProcedureOwner& owner)
     const int versionListCompressedLength = take("VersionListCompressedLength");
     const int versionListCompressedHashCode = take("VersionListCompressedHashCode");
 
-    if (!GameEntry::Resource)
-    {
+    if (!GameEntry::Resource) {
         Log::Error(QStringLiteral("Resource component is missing; can not update the version list."));
         return;
     }

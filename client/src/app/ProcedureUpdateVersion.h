@@ -6,15 +6,15 @@
 // Updatable mode: downloads the resource version list the version file described.
 class ProcedureUpdateVersion : public ProcedureBase
 {
-public:
+  public:
     bool UseNativeDialog() const override { return true; }
 
-protected:
+  protected:
     void OnInit(fw::ProcedureOwner& owner) override;
     void OnEnter(fw::ProcedureOwner& owner) override;
     void OnUpdate(fw::ProcedureOwner& owner, float elapse, float realElapse) override;
 
-private:
+  private:
     struct UpdateVersionListCallbacks
     {
         fw::ResourceComponent::UpdateVersionListSuccessCallback success;

@@ -6,13 +6,13 @@
 // verified again here and the step always succeeds.
 class ProcedureVerifyResources : public ProcedureBase
 {
-public:
+  public:
     bool UseNativeDialog() const override { return true; }
 
-protected:
+  protected:
     void OnEnter(fw::ProcedureOwner& owner) override;
     void OnUpdate(fw::ProcedureOwner& owner, float elapse, float realElapse) override;
 
-private:
+  private:
     bool m_VerifyResourcesComplete = false;
 };

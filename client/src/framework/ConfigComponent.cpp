@@ -1,12 +1,10 @@
 #include "framework/ConfigComponent.h"
 
-#include <QPointer>
 #include <QStringList>
 #include <cmath>
-#include <memory>
 
 #include "engine/Log.h"
-#include "framework/AssetLoader.h"
+#include "framework/AssetDataReader.h"
 #include "framework/EventComponent.h"
 #include "framework/FrameworkEntry.h"
 #include "framework/LoadConfigFailureEventArgs.h"
@@ -26,42 +24,12 @@ EventComponent* ConfigComponent::Events() const
 
 void ConfigComponent::ReadData(const QString& assetName, int priority, std::any userData)
 {
-    auto fail = [this, assetName, userData](const QString& message) {
-        auto args = std::make_shared<LoadConfigFailureEventArgs>();
-        args->AssetName = assetName;
-        args->ErrorMessage = message;
-        args->UserData = userData;
-        if (EventComponent* events = Events())
-            events->Fire(this, args);
-        else
-            Log::Warning(
-                QStringLiteral("Config '%1' failed but no event component is there: %2").arg(assetName, message));
-    };
-    IAssetLoader* loader = AssetLoader::Get();
-    if (!loader) {
-        fail(QStringLiteral("Asset loader is invalid."));
-        return;
-    }
-    QPointer<ConfigComponent> self(this);
-    loader->LoadAsset(
-        assetName, priority,
-        [self, fail, userData](const QString& name, const QByteArray& bytes, float duration) {
-            if (!self)
-                return;
-            if (!self->ParseData(QString::fromUtf8(bytes))) {
-                fail(self->LastError());
-                return;
-            }
-            auto args = std::make_shared<LoadConfigSuccessEventArgs>();
-            args->AssetName = name;
-            args->Duration = duration;
-            args->UserData = userData;
-            if (EventComponent* events = self->Events())
-                events->Fire(self, args);
-        },
-        [self, fail](const QString&, const QString& message) {
-            if (self)
-                fail(message);
+    ReadAssetData<LoadConfigSuccessEventArgs, LoadConfigFailureEventArgs>(
+        this, QStringLiteral("Config"), assetName, priority, std::move(userData),
+        [](ConfigComponent& config, const QString&, const QByteArray& bytes, QString& error) {
+            const bool ok = config.ParseData(QString::fromUtf8(bytes));
+            error = config.LastError();
+            return ok;
         });
 }
 

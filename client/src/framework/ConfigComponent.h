@@ -30,8 +30,9 @@ class ConfigComponent : public FrameworkComponent
 
     QString Name() const override { return QStringLiteral("Config"); }
 
-    // Defaults to FrameworkEntry's EventComponent when not set.
     void SetEventComponent(EventComponent* events) { m_Events = events; }
+    // The one set, else FrameworkEntry's; null when neither is there.
+    EventComponent* Events() const;
 
     // Reads the asset through AssetLoader and fires LoadConfigSuccessEventArgs or
     // LoadConfigFailureEventArgs carrying `userData`.
@@ -53,7 +54,6 @@ class ConfigComponent : public FrameworkComponent
     QString GetString(const QString& name, const QString& defaultValue = {}) const;
 
   private:
-    EventComponent* Events() const;
 
     EventComponent* m_Events = nullptr;
     QString m_LastError;

@@ -1,10 +1,10 @@
 #include "framework/DataTableBase.h"
 
-#include <QPointer>
+#include <type_traits>
 #include <QStringList>
 
 #include "engine/Log.h"
-#include "framework/AssetLoader.h"
+#include "framework/AssetDataReader.h"
 #include "framework/EventComponent.h"
 #include "framework/FrameworkEntry.h"
 #include "framework/LoadDataTableFailureEventArgs.h"
@@ -119,50 +119,21 @@ EventComponent* DataTableBase::Events() const
 
 void DataTableBase::ReadData(const QString& assetName, int priority, std::any userData)
 {
-    auto fail = [this, assetName, userData](const QString& message) {
-        m_LastError = message;
-        auto args = std::make_shared<LoadDataTableFailureEventArgs>();
-        args->AssetName = assetName;
-        args->DataRowType = m_RowTypeName;
-        args->DataTableName = m_Name;
-        args->ErrorMessage = message;
-        args->UserData = userData;
-        if (EventComponent* events = Events())
-            events->Fire(this, args);
-        else
-            Log::Warning(
-                QStringLiteral("Data table '%1' failed but no event component is there: %2").arg(assetName, message));
-    };
-    IAssetLoader* loader = AssetLoader::Get();
-    if (!loader) {
-        fail(QStringLiteral("Asset loader is invalid."));
-        return;
-    }
-    QPointer<DataTableBase> self(this);
-    loader->LoadAsset(
-        assetName, priority,
-        [self, fail, userData](const QString& name, const QByteArray& bytes, float duration) {
-            if (!self)
-                return;
+    ReadAssetData<LoadDataTableSuccessEventArgs, LoadDataTableFailureEventArgs>(
+        this, QStringLiteral("Data table"), assetName, priority, std::move(userData),
+        [](DataTableBase& table, const QString& name, const QByteArray& bytes, QString& error) {
             const bool ok = name.endsWith(QLatin1String(".bytes"), Qt::CaseInsensitive)
-                                ? self->ParseData(bytes)
-                                : self->ParseData(QString::fromUtf8(bytes));
-            if (!ok) {
-                fail(self->LastError());
-                return;
-            }
-            auto args = std::make_shared<LoadDataTableSuccessEventArgs>();
-            args->AssetName = name;
-            args->DataRowType = self->m_RowTypeName;
-            args->DataTableName = self->m_Name;
-            args->Duration = duration;
-            args->UserData = userData;
-            if (EventComponent* events = self->Events())
-                events->Fire(self, args);
+                                ? table.ParseData(bytes)
+                                : table.ParseData(QString::fromUtf8(bytes));
+            error = table.LastError();
+            return ok;
         },
-        [self, fail](const QString&, const QString& message) {
-            if (self)
-                fail(message);
+        [](DataTableBase& table, auto& args) {
+            args.DataRowType = table.m_RowTypeName;
+            args.DataTableName = table.m_Name;
+            // A failed load is the table's last error as much as a failed parse is.
+            if constexpr (std::is_same_v<std::decay_t<decltype(args)>, LoadDataTableFailureEventArgs>)
+                table.m_LastError = args.ErrorMessage;
         });
 }
 

@@ -52,8 +52,9 @@ class DataTableBase : public QObject
     // LoadDataTableSuccessEventArgs or LoadDataTableFailureEventArgs carrying `userData`.
     void ReadData(const QString& assetName, int priority, std::any userData = {});
 
-    // Defaults to FrameworkEntry's EventComponent when not set.
     void SetEventComponent(EventComponent* events) { m_Events = events; }
+    // The one set, else FrameworkEntry's; null when neither is there.
+    EventComponent* Events() const;
 
   protected:
     virtual std::unique_ptr<DataRowBase> CreateRow() const = 0;
@@ -61,7 +62,6 @@ class DataTableBase : public QObject
   private:
     bool Commit(std::map<int, std::unique_ptr<DataRowBase>> rows);
     bool Fail(const QString& error);
-    EventComponent* Events() const;
 
     std::type_index m_RowType;
     QString m_RowTypeName;

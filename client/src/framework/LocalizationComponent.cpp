@@ -1,10 +1,9 @@
 #include "framework/LocalizationComponent.h"
 
 #include <QLocale>
-#include <QPointer>
 
 #include "engine/Log.h"
-#include "framework/AssetLoader.h"
+#include "framework/AssetDataReader.h"
 #include "framework/CompositeFormat.h"
 #include "framework/EventComponent.h"
 #include "framework/FrameworkEntry.h"
@@ -85,42 +84,10 @@ bool LocalizationComponent::ParseData(const QString& dictionaryString)
 
 void LocalizationComponent::ReadData(const QString& assetName, int priority, std::any userData)
 {
-    auto fail = [this, assetName, userData](const QString& message) {
-        auto args = std::make_shared<LoadDictionaryFailureEventArgs>();
-        args->AssetName = assetName;
-        args->ErrorMessage = message;
-        args->UserData = userData;
-        if (EventComponent* events = Events())
-            events->Fire(this, args);
-        else
-            Log::Warning(
-                QStringLiteral("Dictionary '%1' failed but no event component is there: %2").arg(assetName, message));
-    };
-    IAssetLoader* loader = AssetLoader::Get();
-    if (!loader) {
-        fail(QStringLiteral("Asset loader is invalid."));
-        return;
-    }
-    QPointer<LocalizationComponent> self(this);
-    loader->LoadAsset(
-        assetName, priority,
-        [self, fail, userData](const QString& name, const QByteArray& bytes, float duration) {
-            if (!self)
-                return;
-            if (!self->ParseData(QString::fromUtf8(bytes))) {
-                fail(QStringLiteral("Dictionary asset '%1' is invalid.").arg(name));
-                return;
-            }
-            auto args = std::make_shared<LoadDictionarySuccessEventArgs>();
-            args->AssetName = name;
-            args->Duration = duration;
-            args->UserData = userData;
-            if (EventComponent* events = self->Events())
-                events->Fire(self, args);
-        },
-        [self, fail](const QString&, const QString& message) {
-            if (self)
-                fail(message);
+    ReadAssetData<LoadDictionarySuccessEventArgs, LoadDictionaryFailureEventArgs>(
+        this, QStringLiteral("Dictionary"), assetName, priority, std::move(userData),
+        [](LocalizationComponent& localization, const QString&, const QByteArray& bytes, QString&) {
+            return localization.ParseData(QString::fromUtf8(bytes));
         });
 }
 

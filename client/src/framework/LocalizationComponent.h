@@ -38,6 +38,8 @@ class LocalizationComponent : public FrameworkComponent
     void SetHelper(std::unique_ptr<ILocalizationHelper> helper);
     ILocalizationHelper* Helper() const { return m_Helper.get(); }
     void SetEventComponent(EventComponent* events) { m_Events = events; }
+    // The one set, else FrameworkEntry's; null when neither is there.
+    EventComponent* Events() const;
 
     // Hands the text to the helper; false (error log) without one.
     bool ParseData(const QString& dictionaryString);
@@ -72,7 +74,6 @@ class LocalizationComponent : public FrameworkComponent
         else
             return QVariant::fromValue(std::forward<V>(value));
     }
-    EventComponent* Events() const;
 
     fw::Language m_Language = fw::Language::Unspecified;
     std::unique_ptr<ILocalizationHelper> m_Helper;

@@ -3,6 +3,7 @@
 #include "engine/FrameClock.h"
 #include "engine/Log.h"
 #include "framework/DownloadComponent.h"
+#include "framework/FileUtility.h"
 #include "framework/ResourceUpdateChangedEventArgs.h"
 #include "framework/ResourceUpdateFailureEventArgs.h"
 #include "framework/ResourceUpdateStartEventArgs.h"
@@ -16,7 +17,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QtEndian>
@@ -62,20 +62,6 @@ std::optional<QByteArray> Decompress(const QByteArray& compressed, qint64 expect
         return std::nullopt;
     }
     return bytes;
-}
-
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
-{
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        *error = QStringLiteral("can not create folder '%1'").arg(QFileInfo(path).absolutePath());
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = QStringLiteral("can not write '%1': %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
 }
 
 } // namespace

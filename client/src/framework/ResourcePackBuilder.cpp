@@ -1,31 +1,14 @@
 #include "framework/ResourcePackBuilder.h"
 
+#include "framework/FileUtility.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace fw {
-
-namespace {
-
-bool WriteFile(const QString& path, const QByteArray& bytes, QString* error)
-{
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        *error = QStringLiteral("Can not create folder for '%1'.").arg(path);
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = QStringLiteral("Can not write '%1': %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 QJsonObject ResourcePack::VersionInfoFields() const
 {
@@ -75,7 +58,7 @@ ResourcePack ResourcePackBuilder::Build(const QString& sourceDir, const QString&
         entry.hashCode = ResourceManifest::Sha256(bytes);
         entry.compressedLength = compressed.size();
         entry.compressedHashCode = ResourceManifest::Sha256(compressed);
-        if (!WriteFile(QDir(outputDir).filePath(ResourceManifest::CompressedFileName(entry)), compressed,
+        if (!WriteFileAtomically(QDir(outputDir).filePath(ResourceManifest::CompressedFileName(entry)), compressed,
                        &pack.errorMessage))
             return pack;
         pack.versionList.Add(entry);
@@ -84,7 +67,7 @@ ResourcePack ResourcePackBuilder::Build(const QString& sourceDir, const QString&
     const QByteArray json = pack.versionList.ToJson();
     const QByteArray compressed = qCompress(json, compressionLevel);
     pack.versionListFileName = ResourceManifest::VersionListFileName(internalResourceVersion);
-    if (!WriteFile(QDir(outputDir).filePath(pack.versionListFileName), compressed, &pack.errorMessage))
+    if (!WriteFileAtomically(QDir(outputDir).filePath(pack.versionListFileName), compressed, &pack.errorMessage))
         return pack;
     pack.versionListLength = qint32(json.size());
     pack.versionListHashCode = ResourceManifest::HashCode(json);

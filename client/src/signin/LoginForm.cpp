@@ -35,6 +35,8 @@ void LoginForm::OnInit(std::any userData)
 void LoginForm::OnOpen(std::any userData)
 {
     UGuiForm::OnOpen(std::move(userData));
+    // The start-up benchmark stops its clock on this line.
+    Log::Debug(QStringLiteral("login form opened"));
     m_Check = std::make_unique<QCoro::Task<bool>>(CheckAnnouncement());
 }
 

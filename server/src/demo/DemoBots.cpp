@@ -54,7 +54,7 @@ void DemoBots::Step()
         return;
     int32_t bot = m_bots[std::uniform_int_distribution<size_t>(0, m_bots.size() - 1)(m_rng)];
     int roll = std::uniform_int_distribution<int>(0, 99)(m_rng);
-    if (roll < 65)
+    if (roll < 75)
         Trade(bot);
     else if (roll < 85)
         Subscribe(bot);
@@ -76,8 +76,13 @@ void DemoBots::Trade(int32_t bot)
     if (listed.empty())
         return;
     const auto& w = listed[std::uniform_int_distribution<size_t>(0, listed.size() - 1)(m_rng)];
+    // Each word's fair value wanders; bots lean towards buying below it and selling above it, so
+    // prices move without running away or sinking to the floor.
+    double& fair = m_fairValue.try_emplace(w.id, static_cast<double>(w.price)).first->second;
+    fair = std::max(10.0, fair * std::uniform_real_distribution<double>(0.98, 1.02)(m_rng));
+    double lean = std::clamp((fair - static_cast<double>(w.price)) / fair * 4.0, -0.4, 0.4);
     int64_t shares = m_game.FreeShares(bot, w.id);
-    bool sell = shares > 0 && std::uniform_int_distribution<int>(0, 1)(m_rng) == 1;
+    bool sell = shares > 0 && std::uniform_real_distribution<double>(0, 1)(m_rng) > 0.5 + lean;
     // A price a little either side of the last trade, inside the day's limits.
     int64_t spread = std::max<int64_t>(1, w.price * 3 / 100);
     int64_t price = w.price + std::uniform_int_distribution<int64_t>(-spread, spread)(m_rng);
@@ -105,8 +110,11 @@ void DemoBots::Subscribe(int32_t bot)
             open.push_back(v);
     if (open.empty())
         return;
+    // Keep money for trading: subscriptions take it out of the economy.
+    if (m_game.Balance(bot) < 800'000)
+        return;
     const auto& w = open[std::uniform_int_distribution<size_t>(0, open.size() - 1)(m_rng)];
-    int64_t amount = std::min(w.restClaim, std::uniform_int_distribution<int64_t>(200, 1500)(m_rng));
+    int64_t amount = std::min(w.restClaim, std::uniform_int_distribution<int64_t>(100, 800)(m_rng));
     pb::CreateClaimForm form;
     form.set_stockid(w.id);
     form.set_price(w.claimPrice);

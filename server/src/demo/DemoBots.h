@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -35,6 +36,7 @@ class DemoBots
     std::vector<int32_t> m_bots;
     std::chrono::milliseconds m_interval;
     std::mt19937 m_rng;
+    std::map<int32_t, double> m_fairValue; // per word: where the bots think the price belongs
     std::atomic<uint64_t> m_actions{0};
     std::mutex m_mutex;
     std::condition_variable m_wake;

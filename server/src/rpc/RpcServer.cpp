@@ -24,8 +24,8 @@ int RpcServer::Start(const std::string& host, int port)
     builder.RegisterService(&m_topic);
     builder.RegisterService(&m_order);
     unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-    builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::NUM_CQS, static_cast<int>(std::min(cores, 8u)));
-    builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MIN_POLLERS, static_cast<int>(cores));
+    builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::NUM_CQS, static_cast<int>(std::min(cores, 4u)));
+    builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MIN_POLLERS, 4);
     builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MAX_POLLERS, static_cast<int>(cores * 4));
     builder.SetMaxReceiveMessageSize(64 * 1024); // every request of the protocol is tiny
     m_server = builder.BuildAndStart();
