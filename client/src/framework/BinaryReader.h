@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <utility>
+
 namespace fw {
 
 // Reads the binary row format: 7-bit-encoded integers (little-endian groups of 7 bits, high bit
@@ -14,7 +16,12 @@ namespace fw {
 class BinaryReader
 {
   public:
-    explicit BinaryReader(const QByteArray& bytes) : BinaryReader(bytes.constData(), bytes.size()) {}
+    // Keeps a (shared, not deep) copy of the bytes, so a reader made from a temporary stays valid.
+    explicit BinaryReader(QByteArray bytes)
+        : m_Owned(std::move(bytes)), m_Data(m_Owned.constData()), m_Size(m_Owned.size())
+    {
+    }
+    // Reads memory that the caller keeps alive for the reader's whole life.
     BinaryReader(const char* data, qsizetype size) : m_Data(data), m_Size(size < 0 ? 0 : size) {}
 
     bool Read7BitEncodedInt32(qint32& value);
@@ -36,6 +43,7 @@ class BinaryReader
   private:
     bool Fail(const QString& error);
 
+    QByteArray m_Owned;
     const char* m_Data;
     qsizetype m_Size;
     qsizetype m_Pos = 0;
