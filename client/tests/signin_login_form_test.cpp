@@ -1,5 +1,6 @@
 #include "signin_fixture.h"
 
+#include "engine/Log.h"
 #include "net/NetworkUtility.h"
 #include "support/FakeHttpHost.h"
 
@@ -160,6 +161,16 @@ TEST_F(LoginFormTest, StartWithoutATokenOpensThePhoneSignIn)
     ASSERT_FALSE(settings->HasSetting(LoginForm::TokenKey));
     Click(FormNode("LoginForm", "Buttons/StartButton"));
     EXPECT_TRUE(WaitFor([&] { return Shown<PhoneLoginForm>("PhoneLoginForm") != nullptr; }));
+}
+
+TEST_F(LoginFormTest, EachFormFindsEveryElementOfItsLayout)
+{
+    ASSERT_NE(Open<LoginForm>(UIFormId::LoginForm), nullptr);
+    ASSERT_NE(Open<PhoneLoginForm>(UIFormId::PhoneLoginForm), nullptr);
+    ASSERT_NE(Open<AnnouncementForm>(UIFormId::AnnouncementForm, QString("x")), nullptr);
+    const QString log = Log::LastLines(100).join('\n');
+    EXPECT_FALSE(log.contains("has no element")) << log.toStdString();
+    EXPECT_FALSE(log.contains("<NoKey>")) << log.toStdString();
 }
 
 } // namespace

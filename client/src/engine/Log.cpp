@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 
@@ -84,7 +85,8 @@ QStringList Log::LastLines(int count)
     LogState& s = State();
     QMutexLocker lock(&s.mutex);
     QStringList out;
-    const int n = std::min<int>(count, static_cast<int>(s.history.size()));
+    // The count can come from outside (the automation endpoint), so a negative one means none.
+    const int n = std::clamp(count, 0, static_cast<int>(s.history.size()));
     for (auto it = s.history.end() - n; it != s.history.end(); ++it)
         out << *it;
     return out;

@@ -1,5 +1,7 @@
 #include "platform/GalleryPicker.h"
 
+#include "platform/Deliver.h"
+
 #include "engine/Log.h"
 #include "engine/SignalRelay.h"
 #include "platform/OverlayHost.h"
@@ -24,7 +26,7 @@ void Answer(std::function<void(std::optional<QString>)> done, std::optional<QStr
 {
     QTimer::singleShot(0, [done = std::move(done), path = std::move(path)]() {
         if (done)
-            done(path);
+            Deliver("Gallery picker", [&] { done(path); });
     });
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/ImageCropper.h"
 
+#include "platform/Deliver.h"
+
 #include <QPointer>
 #include <QTimer>
 
@@ -56,7 +58,7 @@ void CenterSquareCropper::Crop(const QImage& image, const CropSettings& settings
     // Like a real cropper, the answer comes after the call returns.
     QTimer::singleShot(0, [done = std::move(done), result]() {
         if (done)
-            done(!result.isNull(), result);
+            Deliver("Image cropper", [&] { done(!result.isNull(), result); });
     });
 }
 

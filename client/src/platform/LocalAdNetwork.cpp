@@ -2,6 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/SignalRelay.h"
+#include "platform/Deliver.h"
 #include "platform/OverlayHost.h"
 
 #include <QPointer>
@@ -126,7 +127,7 @@ class LocalRewardVideoAd : public RewardVideoAd, public std::enable_shared_from_
                 return;
             // The listener may dispose the ad inside its callback.
             auto listener = self->m_Listener;
-            call(*listener);
+            Deliver("Reward video ad", [&] { call(*listener); });
         });
     }
 
@@ -153,12 +154,14 @@ class LocalAdNative : public AdNative
         QTimer::singleShot(LocalAdNetwork::LoadDelayMs(), [listener, fails]() {
             if (!listener)
                 return;
-            if (fails) {
-                listener->OnError(40001, QStringLiteral("no ad for this slot"));
-                return;
-            }
-            listener->OnRewardVideoAdLoad(std::make_shared<LocalRewardVideoAd>());
-            listener->OnRewardVideoCached();
+            Deliver("Reward video load", [&] {
+                if (fails) {
+                    listener->OnError(40001, QStringLiteral("no ad for this slot"));
+                    return;
+                }
+                listener->OnRewardVideoAdLoad(std::make_shared<LocalRewardVideoAd>());
+                listener->OnRewardVideoCached();
+            });
         });
     }
 };
@@ -170,7 +173,7 @@ void LocalAdNetwork::Init(const QString& appName, std::function<void(bool succes
     Log::Info(QStringLiteral("Local ad network: init for '%1'.").arg(appName));
     QTimer::singleShot(0, [done = std::move(done)]() {
         if (done)
-            done(true, QStringLiteral("local simulated ad network ready"));
+            Deliver("Ad network init", [&] { done(true, QStringLiteral("local simulated ad network ready")); });
     });
 }
 
