@@ -22,9 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     localization.SetLanguage(data[0] % 2 ? fw::Language::ChineseSimplified : fw::Language::English);
     localization.SetHelper(std::make_unique<XmlLocalizationHelper>());
     const QString body = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
-    const QString text = data[0] & 2 ? QStringLiteral("<Dictionaries><Dictionary Language=\"%1\">%2</Dictionary></Dictionaries>")
-                                           .arg(fw::LanguageName(localization.Language()), body)
-                                     : body;
+    const QString text =
+        data[0] & 2 ? QStringLiteral("<Dictionaries><Dictionary Language=\"%1\">%2</Dictionary></Dictionaries>")
+                          .arg(fw::LanguageName(localization.Language()), body)
+                    : body;
     if (localization.ParseData(text))
         localization.GetString(QStringLiteral("Key"), 1, QStringLiteral("x"));
     // A run that ends holding more memory than it began with sends the leak checker over the

@@ -13,7 +13,7 @@ namespace {
 // Unit words are written [1]..[4] so a result shows which step was taken.
 class FormatTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         for (int i = 1; i <= 4; ++i)
@@ -38,8 +38,10 @@ struct Example
 QString Format(const Example& e)
 {
     switch (e.kind) {
-    case Example::Money: return MoneyUtility::GetString(e.value);
-    case Example::Count: return NumberUtility::GetString(e.value);
+    case Example::Money:
+        return MoneyUtility::GetString(e.value);
+    case Example::Count:
+        return NumberUtility::GetString(e.value);
     case Example::MarketCount:
         return NumberUtility::Segmented(static_cast<double>(e.value), 10000.0, 4,
                                         NumberUtility::GeneralText(static_cast<double>(e.value)));
@@ -93,12 +95,15 @@ TEST_F(FormatTest, SignedTexts)
 
 TEST_F(FormatTest, MoneyInput)
 {
-    struct LongMoney { const char* text; std::optional<int64_t> raw; };
+    struct LongMoney
+    {
+        const char* text;
+        std::optional<int64_t> raw;
+    };
     const LongMoney longMoney[] = {
-        {"1.2345", 1234}, {"0.0125", 12}, {"0.0015", 2}, {"123.456", 123456}, {" 100 ", 100000},
-        {"-0.0005", 0}, {"-0.0015", -2}, {"1,000.5", 1000500}, {"1e3", 1000000},
-        {"", std::nullopt}, {"-", std::nullopt}, {"abc", std::nullopt}, {"1e400", std::nullopt},
-        {"1e17", std::nullopt},
+        {"1.2345", 1234},    {"0.0125", 12},        {"0.0015", 2},           {"123.456", 123456},    {" 100 ", 100000},
+        {"-0.0005", 0},      {"-0.0015", -2},       {"1,000.5", 1000500},    {"1e3", 1000000},       {"", std::nullopt},
+        {"-", std::nullopt}, {"abc", std::nullopt}, {"1e400", std::nullopt}, {"1e17", std::nullopt},
     };
     for (const LongMoney& c : longMoney)
         EXPECT_EQ(MoneyUtility::GetLongMoney(QString::fromUtf8(c.text)), c.raw) << c.text;

@@ -34,7 +34,7 @@ bool Poll(const std::function<bool()>& done, int timeoutMs)
 
 class Automation
 {
-public:
+  public:
     bool Connect(const QString& host, quint16 port)
     {
         m_Socket.connectToHost(host, port);
@@ -56,14 +56,14 @@ public:
     bool Shown(const QString& path) { return (*this)({{"cmd", "exists"}, {"path", path}}).value("visible").toBool(); }
     bool Ok(QJsonObject request) { return (*this)(std::move(request)).value("ok").toBool(); }
 
-private:
+  private:
     QTcpSocket m_Socket;
     int m_Id = 0;
 };
 
 class SignInEndToEnd : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         bin = qEnvironmentVariable("ZISHI_BIN_DIR");
@@ -75,14 +75,17 @@ protected:
         host = TestHost::QAddress();
 
         server.setProcessChannelMode(QProcess::MergedChannels);
-        server.start(bin + "/zishi-server", {"--data", serverData.path(), "--host", host, "--content",
-                                             source + "/server/content"});
+        server.start(bin + "/zishi-server",
+                     {"--data", serverData.path(), "--host", host, "--content", source + "/server/content"});
         ASSERT_TRUE(server.waitForStarted(5000));
-        ASSERT_TRUE(Poll([&] {
-            QTcpSocket probe;
-            probe.connectToHost(host, 9899);
-            return probe.waitForConnected(200);
-        }, 10000)) << server.readAll().toStdString();
+        ASSERT_TRUE(Poll(
+            [&] {
+                QTcpSocket probe;
+                probe.connectToHost(host, 9899);
+                return probe.waitForConnected(200);
+            },
+            10000))
+            << server.readAll().toStdString();
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -94,13 +97,16 @@ protected:
         ASSERT_TRUE(client.waitForStarted(5000));
         const QRegularExpression listening("Automation endpoint listening on [0-9.]+:(\\d+)");
         quint16 port = 0;
-        ASSERT_TRUE(Poll([&] {
-            client.waitForReadyRead(100);
-            clientOutput += client.readAll();
-            const auto match = listening.match(QString::fromUtf8(clientOutput));
-            port = match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
-            return port != 0;
-        }, 15000)) << clientOutput.toStdString();
+        ASSERT_TRUE(Poll(
+            [&] {
+                client.waitForReadyRead(100);
+                clientOutput += client.readAll();
+                const auto match = listening.match(QString::fromUtf8(clientOutput));
+                port = match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
+                return port != 0;
+            },
+            15000))
+            << clientOutput.toStdString();
         ASSERT_TRUE(automation.Connect(host, port));
     }
 
@@ -118,7 +124,8 @@ protected:
     void Screenshot(const QString& name)
     {
         QThread::msleep(600); // past the 0.3 s fade-in
-        EXPECT_TRUE(automation.Ok({{"cmd", "screenshot"}, {"file", screenshots + "/" + name + ".png"}})) << name.toStdString();
+        EXPECT_TRUE(automation.Ok({{"cmd", "screenshot"}, {"file", screenshots + "/" + name + ".png"}}))
+            << name.toStdString();
     }
 
     QString SmsCode(const QString& phone) const
@@ -186,10 +193,13 @@ TEST_F(SignInEndToEnd, FromTheFirstAnnouncementToTheMainScene)
 
     // Now the token is there: start signs the channel in and goes to the main scene.
     ASSERT_TRUE(automation.Ok({{"cmd", "click"}, {"path", login + "Buttons/StartButton"}}));
-    EXPECT_TRUE(Poll([&] {
-        return automation({{"cmd", "procedure"}}).value("procedure").toString() == "ProcedureMain";
-    }, 15000));
-    const QString log = automation({{"cmd", "log"}, {"count", 400}}).value("lines").toVariant().toStringList().join('\n');
+    EXPECT_TRUE(Poll(
+        [&] {
+            return automation({{"cmd", "procedure"}}).value("procedure").toString() == "ProcedureMain";
+        },
+        15000));
+    const QString log =
+        automation({{"cmd", "log"}, {"count", 400}}).value("lines").toVariant().toStringList().join('\n');
     EXPECT_TRUE(log.contains("login success"));
     EXPECT_FALSE(log.contains(code)) << "the SMS code never reaches the log";
 }

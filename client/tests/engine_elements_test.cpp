@@ -43,7 +43,7 @@ DrawingLayer {
 
 class ElementsTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         RegisterQmlTypes();

@@ -22,7 +22,8 @@ TEST(Log, LastLinesTakesAnyCount)
     {
         int count;
         int expected;
-    } cases[] = {{-1, 0}, {std::numeric_limits<int>::min(), 0}, {0, 0}, {1, 1}, {5, 2}, {std::numeric_limits<int>::max(), 2}};
+    } cases[] = {{-1, 0}, {std::numeric_limits<int>::min(), 0}, {0, 0}, {1, 1},
+                 {5, 2},  {std::numeric_limits<int>::max(), 2}};
     for (const auto& c : cases)
         EXPECT_EQ(Log::LastLines(c.count).size(), c.expected) << "count " << c.count;
     EXPECT_TRUE(Log::LastLines(1).value(0).endsWith(QStringLiteral("two"))) << "the newest line comes last";

@@ -50,7 +50,7 @@ Item {
 
 class NodePathTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         QQmlComponent component(&m_Engine);

@@ -19,7 +19,7 @@ namespace {
 // A plain Qt Quick item (not a PointerHandlerItem) that records the raw mouse events it gets.
 class RawItem : public QQuickItem
 {
-public:
+  public:
     explicit RawItem(QQuickItem* parent, const QString& name, QRectF rect) : QQuickItem(parent)
     {
         setObjectName(name);
@@ -30,12 +30,12 @@ public:
     QStringList events;
     QPointF lastLocal;
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* e) override { Record("press", e); }
     void mouseReleaseEvent(QMouseEvent* e) override { Record("release", e); }
     void mouseMoveEvent(QMouseEvent* e) override { Record("move", e); }
 
-private:
+  private:
     void Record(const char* what, QMouseEvent* e)
     {
         events << QString::fromLatin1(what);
@@ -46,7 +46,7 @@ private:
 
 class HookItem : public PointerHandlerItem
 {
-public:
+  public:
     explicit HookItem(QQuickItem* parent) : PointerHandlerItem(parent) {}
     QStringList events;
     void OnPointerDown(QPointF, Qt::MouseButton) override { events << "down"; }

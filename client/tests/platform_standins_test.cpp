@@ -1,3 +1,4 @@
+#include "engine/Log.h"
 #include "platform/GalleryPicker.h"
 #include "platform/ImageCropper.h"
 #include "platform/LocalAdNetwork.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -152,6 +154,27 @@ TEST_F(LocalAdNetworkTest, FailedLoadAndDisposedAdReportNothingMore)
     recorder->ad->Dispose();
     WaitFor([] { return false; }, 200);
     EXPECT_EQ(recorder->events, (QStringList{"loaded", "cached"}));
+    recorder->ad.reset();
+}
+
+// A reward handler that makes a failing server call throws; without the guard that would unwind into
+// Qt's event loop and end the process. The playback must go on to its close.
+TEST_F(LocalAdNetworkTest, ListenerThatThrowsIsLoggedAndPlaybackGoesOn)
+{
+    struct Throwing : Recorder
+    {
+        void OnRewardVerify(bool, int, const QString&) override { throw std::runtime_error("verifyReward failed"); }
+    };
+    auto recorder = std::make_shared<Throwing>();
+    AdSlot slot;
+    slot.codeId = QStringLiteral("reward");
+    network.CreateAdNative()->LoadRewardVideoAd(slot, recorder);
+    ASSERT_TRUE(WaitFor([&] { return recorder->ad != nullptr; }));
+    recorder->ad->SetRewardAdInteractionListener(recorder);
+    Log::ClearHistory();
+    recorder->ad->ShowRewardVideoAd();
+    ASSERT_TRUE(WaitFor([&] { return recorder->events.contains(QStringLiteral("close")); }));
+    EXPECT_TRUE(Log::LastLines(50).join('\n').contains("[ERROR] Reward video ad callback failed: verifyReward failed"));
     recorder->ad.reset();
 }
 

@@ -21,7 +21,7 @@
 // the test's own, the dictionary texts they show, and both hosts pointed at this program's address.
 class SignInFixture : public UiFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         UiFixture::SetUp();

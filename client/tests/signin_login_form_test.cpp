@@ -5,6 +5,7 @@
 #include "support/FakeHttpHost.h"
 
 #include <QCoro/QCoroTask>
+#include <QXmlStreamReader>
 
 #include <chrono>
 
@@ -14,7 +15,7 @@ const char* const VersionPath = "/Announcement/Version.txt";
 
 class LoginFormTest : public SignInFixture
 {
-protected:
+  protected:
     void TearDown() override
     {
         NetworkUtility::SetTransferTimeout(std::chrono::seconds(10));
@@ -73,7 +74,8 @@ TEST_F(LoginFormTest, OnlyANewerNumberFetchesTheAnnouncement)
         EXPECT_EQ(Check(), c.fetched);
         EXPECT_EQ(host.Requests().size(), c.fetched ? 2u : 1u);
         EXPECT_EQ(settings->GetString(LoginForm::AnnouncementContentKey), c.fetched ? "new" : "old");
-        EXPECT_EQ(settings->GetInt(LoginForm::AnnouncementVersionKey), c.fetched ? QString(c.latest).toInt() : c.stored);
+        EXPECT_EQ(settings->GetInt(LoginForm::AnnouncementVersionKey),
+                  c.fetched ? QString(c.latest).toInt() : c.stored);
         if (c.fetched) {
             ASSERT_TRUE(WaitFor([&] { return Shown<AnnouncementForm>("AnnouncementForm") != nullptr; }));
             EXPECT_EQ(ShownAnnouncement(), "new");
@@ -163,14 +165,47 @@ TEST_F(LoginFormTest, StartWithoutATokenOpensThePhoneSignIn)
     EXPECT_TRUE(WaitFor([&] { return Shown<PhoneLoginForm>("PhoneLoginForm") != nullptr; }));
 }
 
-TEST_F(LoginFormTest, EachFormFindsEveryElementOfItsLayout)
+TEST_F(LoginFormTest, EachFormFindsItsElementsAndEveryTextIsInTheDictionary)
 {
-    ASSERT_NE(Open<LoginForm>(UIFormId::LoginForm), nullptr);
-    ASSERT_NE(Open<PhoneLoginForm>(UIFormId::PhoneLoginForm), nullptr);
-    ASSERT_NE(Open<AnnouncementForm>(UIFormId::AnnouncementForm, QString("x")), nullptr);
+    QFile dictionary(qEnvironmentVariable("ZISHI_ASSETS") +
+                     "/GameMain/Localization/ChineseSimplified/Dictionaries/Default.xml");
+    ASSERT_TRUE(dictionary.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&dictionary);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("String")) {
+            const QString key = xml.attributes().value("Key").toString();
+            if (!localization.HasRawString(key))
+                localization.AddRawString(key, xml.attributes().value("Value").toString());
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+
+    QList<QQuickItem*> roots;
+    for (fw::UIFormLogic* form :
+         {static_cast<fw::UIFormLogic*>(Open<LoginForm>(UIFormId::LoginForm)),
+          static_cast<fw::UIFormLogic*>(Open<PhoneLoginForm>(UIFormId::PhoneLoginForm)),
+          static_cast<fw::UIFormLogic*>(Open<AnnouncementForm>(UIFormId::AnnouncementForm, QString("x")))}) {
+        ASSERT_NE(form, nullptr);
+        roots << form->Item();
+    }
     const QString log = Log::LastLines(100).join('\n');
     EXPECT_FALSE(log.contains("has no element")) << log.toStdString();
-    EXPECT_FALSE(log.contains("<NoKey>")) << log.toStdString();
+
+    std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+        for (const char* property : {"text", "placeholderText"}) {
+            const QString text = item->property(property).toString();
+            EXPECT_FALSE(text.startsWith("<NoKey>"))
+                << engine::NodePath::Of(item).toStdString() << ": " << text.toStdString();
+        }
+        for (QQuickItem* child : engine::NodePath::Children(item))
+            visit(child);
+    };
+    for (QQuickItem* root : roots)
+        visit(root);
+    QQuickItem* title = FormNode("LoginForm", "Brand/Seal/Title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->property("text").toString(), "字市");
 }
 
 } // namespace

@@ -12,7 +12,7 @@ const char* const LoginPath = "/api/login";
 
 class PhoneLoginTest : public SignInFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         SignInFixture::SetUp();
@@ -141,7 +141,7 @@ TEST_F(PhoneLoginTest, CountdownLabelAndSendDuringTheCountdown)
         bool counting;
     };
     const Tick ticks[] = {
-        {0.0, "60", true}, {0.5, "60", true}, {1.0, "59", true}, {30.2, "30", true},
+        {0.0, "60", true}, {0.5, "60", true},  {1.0, "59", true},           {30.2, "30", true},
         {59.0, "1", true}, {59.99, "1", true}, {60.0, "获取验证码", false},
     };
     for (const Tick& t : ticks) {

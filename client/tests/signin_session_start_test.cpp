@@ -28,23 +28,23 @@ struct Reported
 
 class RecordingGameAnalytics : public platform::GameAnalytics
 {
-public:
+  public:
     explicit RecordingGameAnalytics(Reported& reported) : m_Reported(reported) {}
     void Start(const QString&, const QString&) override {}
     void SetProfileId(const QString& profileId) override { m_Reported.profileId = profileId; }
 
-private:
+  private:
     Reported& m_Reported;
 };
 
 class RecordingStoreAnalytics : public platform::StoreAnalytics
 {
-public:
+  public:
     explicit RecordingStoreAnalytics(Reported& reported) : m_Reported(reported) {}
     void Start(const QString&, const QString&, const QString&) override {}
     void SetUser(const QString& userId) override { m_Reported.storeUser = userId; }
 
-private:
+  private:
     Reported& m_Reported;
 };
 
@@ -70,7 +70,7 @@ std::vector<int> Ids(const std::vector<std::shared_ptr<GameDataComponent::TopicI
 
 class SessionStartTest : public SignInFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         SignInFixture::SetUp();
@@ -190,7 +190,7 @@ TEST_F(SessionStartTest, ATransportFailureStopsAtItsStepAndKeepsTheToken)
 {
     struct Case
     {
-        const char* method;  // failing call, or "" for no server at all
+        const char* method; // failing call, or "" for no server at all
         std::vector<std::string> calls;
         const char* logged;
         bool accountReplaced;

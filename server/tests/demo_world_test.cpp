@@ -14,8 +14,7 @@ TEST(DemoWorld, SeedsEveryBoardAndTheBotsPlayByTheRules)
     auto bots = DemoWorld::BotAccounts(*w.game, 12);
     ASSERT_EQ(bots.size(), 12u);
     DemoWorld::Seed(*w.game, bots);
-    for (int32_t board : {1, 3, 4})
-    {
+    for (int32_t board : {1, 3, 4}) {
         pb::BoardStaticsInfo stats;
         w.game->BoardStatistic(board, &stats);
         EXPECT_GT(stats.count(), 0) << "board " << board;
@@ -28,8 +27,7 @@ TEST(DemoWorld, SeedsEveryBoardAndTheBotsPlayByTheRules)
     EXPECT_EQ(w.game->Stocks().size(), words);
 
     DemoBots players(*w.game, bots, std::chrono::seconds(1), 5);
-    for (int i = 0; i < 1500; ++i)
-    {
+    for (int i = 0; i < 1500; ++i) {
         players.Step();
         if (i % 5 == 0)
             w.Advance(std::chrono::seconds(1));

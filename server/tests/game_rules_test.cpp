@@ -569,7 +569,7 @@ TEST(TradingLimits, OpenOrdersPerPlayerAreCapped)
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(w.Order(p, word, 1, 91 + i, 1), 0);
     EXPECT_EQ(w.Order(p, word, 1, 95, 1), ResultCode::NoTimes);
-    ASSERT_EQ(w.Order(holders[0], word, 0, 93, 1), 0);  // fills one of them
+    ASSERT_EQ(w.Order(holders[0], word, 0, 93, 1), 0); // fills one of them
     EXPECT_EQ(w.Order(p, word, 1, 95, 1), 0);
     w.NextDay();
     EXPECT_EQ(w.Order(p, word, 1, 93, 1), 0) << "expiry frees the slots";

@@ -11,7 +11,7 @@
 // objects are shared between the lists and the map.
 class GameDataComponent
 {
-public:
+  public:
     using AccountInfo = com::brindlecove::grpc::service::AccountInfo;
     using TopicInfo = com::brindlecove::grpc::service::TopicInfo;
     using TopicMarketData = com::brindlecove::grpc::service::TopicMarketData;

@@ -13,8 +13,23 @@ QString Lookup(const char* prefix, int code)
 
 } // namespace
 
-QString LocalizationUtil::GetStockStatus(int status) { return Lookup("Data.Stock.Status.", status); }
-QString LocalizationUtil::GetClaimType(int type) { return Lookup("Common.Claim.Type.", type); }
-QString LocalizationUtil::GetBonusType(int type) { return Lookup("Common.Bonus.Type.", type); }
-QString LocalizationUtil::GetOrderType(int type) { return Lookup("Common.Order.Type.", type); }
-QString LocalizationUtil::GetOrderStatus(int status) { return Lookup("Common.Order.Status.", status); }
+QString LocalizationUtil::GetStockStatus(int status)
+{
+    return Lookup("Data.Stock.Status.", status);
+}
+QString LocalizationUtil::GetClaimType(int type)
+{
+    return Lookup("Common.Claim.Type.", type);
+}
+QString LocalizationUtil::GetBonusType(int type)
+{
+    return Lookup("Common.Bonus.Type.", type);
+}
+QString LocalizationUtil::GetOrderType(int type)
+{
+    return Lookup("Common.Order.Type.", type);
+}
+QString LocalizationUtil::GetOrderStatus(int status)
+{
+    return Lookup("Common.Order.Status.", status);
+}

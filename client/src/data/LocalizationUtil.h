@@ -5,7 +5,7 @@
 // Texts of the protocol's enumerated values: a fixed key prefix followed by the code in decimal.
 class LocalizationUtil
 {
-public:
+  public:
     static QString GetStockStatus(int status);
     static QString GetClaimType(int type);
     static QString GetBonusType(int type);

@@ -10,7 +10,7 @@
 // callers treat exactly like a value out of range.
 class MoneyUtility
 {
-public:
+  public:
     static constexpr double StartSegmentNumber = 100000.0;
     static constexpr int MaxSegmentIndex = 4;
 

@@ -8,7 +8,7 @@
 // from the dictionary. The step between unit words follows the dictionary's language.
 class NumberUtility
 {
-public:
+  public:
     static constexpr double StartSegmentNumber = 100000.0;
     static constexpr int MaxSegmentIndex = 4;
 

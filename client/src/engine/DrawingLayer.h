@@ -13,7 +13,7 @@ class DrawingLayer : public QQuickItem
     Q_OBJECT
     Q_PROPERTY(int sortingOrder READ SortingOrder WRITE SetSortingOrder NOTIFY sortingOrderChanged)
     Q_PROPERTY(bool overrideSorting READ OverrideSorting WRITE SetOverrideSorting NOTIFY overrideSortingChanged)
-public:
+  public:
     explicit DrawingLayer(QQuickItem* parent = nullptr);
 
     int SortingOrder() const { return m_SortingOrder; }
@@ -26,11 +26,11 @@ public:
     // includeInactive, invisible items and everything under them are skipped.
     static QList<DrawingLayer*> AllUnder(QQuickItem* root, bool includeInactive);
 
-signals:
+  signals:
     void sortingOrderChanged();
     void overrideSortingChanged();
 
-private:
+  private:
     void ApplyZ();
 
     int m_SortingOrder = 0;

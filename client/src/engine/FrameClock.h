@@ -11,7 +11,7 @@ namespace engine {
 class FrameClock : public QObject
 {
     Q_OBJECT
-public:
+  public:
     static FrameClock* Instance();
 
     void Start();
@@ -31,12 +31,12 @@ public:
     // (without the stall clamp that live frames get).
     void StepForTest(float realSeconds);
 
-signals:
+  signals:
     // Handlers run in connection order; connecting or disconnecting during a tick is safe
     // (a handler connected during a tick first runs on the next one).
     void Tick(float elapseSeconds, float realElapseSeconds);
 
-private:
+  private:
     FrameClock();
     void OnTimer();
     void Advance(float realSeconds, float gameSeconds);

@@ -11,7 +11,7 @@ namespace engine {
 // url property such as Image, which gets in-memory images through the TextureProvider.
 class ImageElement
 {
-public:
+  public:
     ImageElement() = default;
     explicit ImageElement(QQuickItem* item) : m_Item(item) {}
 
@@ -24,7 +24,7 @@ public:
     void Clear() { SetImage(QImage()); }
     void SetVisible(bool visible);
 
-private:
+  private:
     QPointer<QQuickItem> m_Item;
 };
 

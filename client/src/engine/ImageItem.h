@@ -15,7 +15,7 @@ class ImageItem : public QQuickPaintedItem
     Q_OBJECT
     Q_PROPERTY(bool preserveAspect READ PreserveAspect WRITE SetPreserveAspect NOTIFY preserveAspectChanged)
     Q_PROPERTY(bool hasImage READ HasImage NOTIFY imageChanged)
-public:
+  public:
     explicit ImageItem(QQuickItem* parent = nullptr);
 
     QImage Image() const { return m_Image; }
@@ -26,11 +26,11 @@ public:
 
     void paint(QPainter* painter) override;
 
-signals:
+  signals:
     void imageChanged();
     void preserveAspectChanged();
 
-private:
+  private:
     QImage m_Image;
     bool m_PreserveAspect = true;
 };

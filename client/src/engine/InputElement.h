@@ -11,7 +11,7 @@ namespace engine {
 // A handle on a text input (TextField, TextInput, TextArea). Invalid handles do nothing.
 class InputElement
 {
-public:
+  public:
     InputElement() = default;
     explicit InputElement(QQuickItem* item) : m_Item(item) {}
 
@@ -31,7 +31,7 @@ public:
     // Runs when the player confirms the input (Enter / the keyboard's done key).
     void OnAccepted(std::function<void()> action);
 
-private:
+  private:
     QPointer<QQuickItem> m_Item;
 };
 

@@ -31,10 +31,14 @@ LogState& State()
 const char* LevelName(Log::Level level)
 {
     switch (level) {
-    case Log::Level::Debug: return "DEBUG";
-    case Log::Level::Info: return "INFO";
-    case Log::Level::Warning: return "WARNING";
-    case Log::Level::Error: return "ERROR";
+    case Log::Level::Debug:
+        return "DEBUG";
+    case Log::Level::Info:
+        return "INFO";
+    case Log::Level::Warning:
+        return "WARNING";
+    case Log::Level::Error:
+        return "ERROR";
     }
     return "INFO";
 }

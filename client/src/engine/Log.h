@@ -7,7 +7,7 @@
 // each line stamped with its time and level. Safe to call from any thread.
 class Log
 {
-public:
+  public:
     enum class Level { Debug, Info, Warning, Error };
 
     static void Debug(const QString& text) { Write(Level::Debug, text); }

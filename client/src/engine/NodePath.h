@@ -13,7 +13,7 @@ namespace engine {
 // through, so a path names only what the layout author named.
 class NodePath
 {
-public:
+  public:
     // Segments are separated by '/', empty segments are ignored, and an empty path is `root`.
     // The search is depth-first in child order and backtracks, so the first match in document
     // order wins even when an earlier item carries the same name but lacks the rest of the path.

@@ -9,7 +9,7 @@ namespace engine {
 // same item, and a destroyed item makes every operation a no-op.
 class OpacityGroup
 {
-public:
+  public:
     OpacityGroup() = default;
     explicit OpacityGroup(QQuickItem* item) : m_Item(item) {}
 
@@ -31,7 +31,7 @@ public:
 
     static constexpr const char* BlocksRaycastsProperty = "blocksRaycasts";
 
-private:
+  private:
     QPointer<QQuickItem> m_Item;
 };
 

@@ -13,7 +13,7 @@ namespace engine {
 class PointerHandlerItem : public QQuickItem
 {
     Q_OBJECT
-public:
+  public:
     explicit PointerHandlerItem(QQuickItem* parent = nullptr);
 
     virtual void OnPointerDown(QPointF localPos, Qt::MouseButton button);
@@ -27,7 +27,7 @@ public:
     bool IsPointerInside() const { return m_Inside; }
     bool IsPressed() const { return m_Pressed; }
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -35,7 +35,7 @@ protected:
     void hoverEnterEvent(QHoverEvent* event) override;
     void hoverLeaveEvent(QHoverEvent* event) override;
 
-private:
+  private:
     void SetInside(bool inside);
 
     bool m_Inside = false;

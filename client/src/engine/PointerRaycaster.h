@@ -14,7 +14,7 @@ namespace engine {
 // the way an overlay passes a touch on to what lies under it.
 class PointerRaycaster
 {
-public:
+  public:
     // Every pointer-receiving item under `scenePos`, front to back, in Qt Quick's own delivery
     // order: children before their parent, higher z and later siblings first, children with
     // negative z after their parent. Invisible or disabled items are skipped with their subtrees,

@@ -10,7 +10,7 @@ namespace engine {
 // copied freely; each copy keeps its own progress.
 class Routine
 {
-public:
+  public:
     using Step = std::function<bool(float dt)>;
 
     Routine() = default;
@@ -32,7 +32,7 @@ public:
     // Finishes on the first step where the condition holds (checked once per frame).
     static Routine Until(std::function<bool()> condition);
 
-private:
+  private:
     Step m_Step;
 };
 

@@ -12,7 +12,7 @@ namespace engine {
 // Destroying the runner stops its routines, also from inside one of their own steps.
 class RoutineRunner
 {
-public:
+  public:
     RoutineRunner();
     ~RoutineRunner();
     RoutineRunner(const RoutineRunner&) = delete;
@@ -30,7 +30,7 @@ public:
     // Advances every running routine by one frame; called by the frame clock.
     void StepAll(float dt);
 
-private:
+  private:
     struct Entry;
 
     // Returns false when the runner was destroyed during the step.

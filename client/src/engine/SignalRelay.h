@@ -10,15 +10,15 @@ namespace engine {
 class SignalRelay : public QObject
 {
     Q_OBJECT
-public:
+  public:
     // `signal` is a normalized signature such as "textChanged()" or "clicked()"; extra signal
     // arguments are dropped. Returns nullptr (and logs) when the sender has no such signal.
     static SignalRelay* Connect(QObject* sender, const char* signal, std::function<void()> action);
 
-public slots:
+  public slots:
     void Fire();
 
-private:
+  private:
     SignalRelay(QObject* sender, std::function<void()> action);
 
     std::function<void()> m_Action;

@@ -13,7 +13,7 @@ namespace engine {
 // has already logged it and does not crash later.
 class TextElement
 {
-public:
+  public:
     TextElement() = default;
     explicit TextElement(QQuickItem* item) : m_Item(item) {}
 
@@ -33,7 +33,7 @@ public:
     // font and wrap mode; the whole length when the element has no size yet.
     int VisibleCharacterCount(const QString& value) const;
 
-private:
+  private:
     QPointer<QQuickItem> m_Item;
 };
 

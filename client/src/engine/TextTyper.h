@@ -10,7 +10,7 @@ namespace engine {
 // Types a text into an element over time, the way a message panel writes itself out.
 class TextTyper
 {
-public:
+  public:
     // After t seconds the first ceil(n * t / duration) characters are shown, n being the visible
     // length. With rich text, tags (<b>, </color>, <br/>) never split and do not count, and an entity
     // such as &amp; counts as one character; tags right after the last shown character come along,

@@ -14,7 +14,7 @@ namespace engine {
 // so Image's own cache never shows an older picture; Release frees the image.
 class TextureProvider : public QQuickImageProvider
 {
-public:
+  public:
     static constexpr const char* ProviderId = "zishi";
 
     // The provider installed on `engine`, installing one when missing.
@@ -27,7 +27,7 @@ public:
 
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 
-private:
+  private:
     TextureProvider();
 
     mutable QMutex m_Mutex;

@@ -13,7 +13,7 @@ namespace engine {
 // Tweens as routines, so they start, stop and pause with their owner's runner and the game speed.
 class Tween
 {
-public:
+  public:
     // Reads the start value on the first step, which already applies the progress of dt = 0;
     // each later step adds its dt to the elapsed time. Ends by setting exactly `to`, at once when
     // duration <= 0.

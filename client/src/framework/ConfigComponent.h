@@ -54,7 +54,6 @@ class ConfigComponent : public FrameworkComponent
     QString GetString(const QString& name, const QString& defaultValue = {}) const;
 
   private:
-
     EventComponent* m_Events = nullptr;
     QString m_LastError;
     QHash<QString, QString> m_Values;

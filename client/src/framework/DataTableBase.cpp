@@ -1,7 +1,7 @@
 #include "framework/DataTableBase.h"
 
-#include <type_traits>
 #include <QStringList>
+#include <type_traits>
 
 #include "engine/Log.h"
 #include "framework/AssetDataReader.h"

@@ -59,7 +59,7 @@ ResourcePack ResourcePackBuilder::Build(const QString& sourceDir, const QString&
         entry.compressedLength = compressed.size();
         entry.compressedHashCode = ResourceManifest::Sha256(compressed);
         if (!WriteFileAtomically(QDir(outputDir).filePath(ResourceManifest::CompressedFileName(entry)), compressed,
-                       &pack.errorMessage))
+                                 &pack.errorMessage))
             return pack;
         pack.versionList.Add(entry);
     }

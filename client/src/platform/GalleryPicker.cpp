@@ -1,9 +1,8 @@
 #include "platform/GalleryPicker.h"
 
-#include "platform/Deliver.h"
-
 #include "engine/Log.h"
 #include "engine/SignalRelay.h"
+#include "platform/Deliver.h"
 #include "platform/OverlayHost.h"
 
 #include <QDir>

@@ -10,16 +10,16 @@ class CommonButton;
 // Shows one announcement; opened with its text (a QString) as user data.
 class AnnouncementForm : public UGuiForm
 {
-public:
+  public:
     static void Register();
 
     QString Message() const { return txtMessage.Text(); }
 
-protected:
+  protected:
     void OnInit(std::any userData) override;
     void OnOpen(std::any userData) override;
 
-private:
+  private:
     engine::TextElement txtMessage;
     QPointer<CommonButton> btnClose;
 };

@@ -68,7 +68,10 @@ void LoginForm::OnSettingButton() {}
 
 QString LoginForm::AnnouncementUrl(const QString& path)
 {
-    return QStringLiteral("http://%1:%2%3").arg(BuildSettings::Instance().AnnouncementHost()).arg(AnnouncementPort).arg(path);
+    return QStringLiteral("http://%1:%2%3")
+        .arg(BuildSettings::Instance().AnnouncementHost())
+        .arg(AnnouncementPort)
+        .arg(path);
 }
 
 QCoro::Task<bool> LoginForm::CheckAnnouncement()
@@ -80,7 +83,8 @@ QCoro::Task<bool> LoginForm::CheckAnnouncement()
             co_return false;
         const int stored = settings->GetInt(AnnouncementVersionKey, -1);
 
-        const std::optional<QString> versionText = co_await NetworkUtility::Get(AnnouncementUrl(QStringLiteral("/Announcement/Version.txt")));
+        const std::optional<QString> versionText =
+            co_await NetworkUtility::Get(AnnouncementUrl(QStringLiteral("/Announcement/Version.txt")));
         if (!versionText)
             co_return false;
         bool isNumber = false;

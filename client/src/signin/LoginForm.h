@@ -12,7 +12,7 @@ class CommonButton;
 // the announcement host and shows it once.
 class LoginForm : public UGuiForm
 {
-public:
+  public:
     static inline const QString AnnouncementVersionKey = QStringLiteral("AnnouncementVersion");
     static inline const QString AnnouncementContentKey = QStringLiteral("AnnouncementContent");
     static inline const QString TokenKey = QStringLiteral("token");
@@ -38,11 +38,11 @@ public:
     // The check started by the latest opening, for whoever wants to wait for it.
     QCoro::Task<bool>* PendingCheck() { return m_Check.get(); }
 
-protected:
+  protected:
     void OnInit(std::any userData) override;
     void OnOpen(std::any userData) override;
 
-private:
+  private:
     QPointer<CommonButton> btnStart;
     QPointer<CommonButton> btnAnnouncement;
     QPointer<CommonButton> btnSetting;

@@ -61,7 +61,8 @@ QCoro::Task<std::optional<QString>> Ask(QString uri)
 
 void PhoneLoginForm::Register()
 {
-    fw::UIFormLogicRegistry::Register(QStringLiteral("PhoneLoginForm"), [] { return std::make_unique<PhoneLoginForm>(); });
+    fw::UIFormLogicRegistry::Register(QStringLiteral("PhoneLoginForm"),
+                                      [] { return std::make_unique<PhoneLoginForm>(); });
 }
 
 void PhoneLoginForm::SetTimeSource(std::function<double()> now)
@@ -138,7 +139,8 @@ QCoro::Task<> PhoneLoginForm::Send()
     isCountDown = true;
     sentTime = Now();
 
-    const std::optional<QString> reply = co_await Ask(QStringLiteral("/smsRequest?phone=") + WebUtility::EscapeString(phone));
+    const std::optional<QString> reply =
+        co_await Ask(QStringLiteral("/smsRequest?phone=") + WebUtility::EscapeString(phone));
     if (!reply)
         Toast(NetworkFailedText);
     else if (*reply == QLatin1String("0"))
@@ -160,8 +162,9 @@ QCoro::Task<> PhoneLoginForm::Login()
         co_return;
     }
     const std::weak_ptr<char> alive = m_Alive;
-    const std::optional<QString> reply = co_await Ask(QStringLiteral("/login?phone=") + WebUtility::EscapeString(phone) +
-                                                      QStringLiteral("&code=") + WebUtility::EscapeString(code));
+    const std::optional<QString> reply =
+        co_await Ask(QStringLiteral("/login?phone=") + WebUtility::EscapeString(phone) + QStringLiteral("&code=") +
+                     WebUtility::EscapeString(code));
     if (!reply) {
         Toast(NetworkFailedText);
         co_return;

@@ -17,7 +17,7 @@ class CommonButton;
 // start the game: the login screen's start button does, once the token is there.
 class PhoneLoginForm : public UGuiForm
 {
-public:
+  public:
     static constexpr int MinPhoneLength = 11;
     static constexpr int MinCodeLength = 4;
     static constexpr double CountDownSeconds = 60.0;
@@ -42,12 +42,12 @@ public:
     static bool IsPhoneAcceptable(const QString& phone);
     static bool IsCodeAcceptable(const QString& code);
 
-protected:
+  protected:
     void OnInit(std::any userData) override;
     void OnOpen(std::any userData) override;
     void OnUpdate(float elapse, float realElapse) override;
 
-private:
+  private:
     void UpdateCountDown();
 
     engine::InputElement inputPhone;

@@ -55,7 +55,8 @@ void SessionStart::Run(ProcedureMenu& menu)
     }
     Log::Debug(QStringLiteral("login success"));
 
-    gameData->accountInfo = std::make_shared<AccountClient::AccountInfo>(rpc->AccountClient().getInfo(AccountClient::Void()));
+    gameData->accountInfo =
+        std::make_shared<AccountClient::AccountInfo>(rpc->AccountClient().getInfo(AccountClient::Void()));
     const QString accountId = QString::number(gameData->accountInfo->id());
     platform::GameAnalytics::Instance().SetProfileId(accountId);
     platform::StoreAnalytics::Instance().SetUser(accountId);

@@ -7,7 +7,7 @@ class ProcedureMenu;
 // the button's dispatch logs it, the token stays and the player can press start again.
 class SessionStart
 {
-public:
+  public:
     // Sets menu.isStart when the session started. A refused token is toasted and deleted.
     static void Run(ProcedureMenu& menu);
 };

@@ -1406,8 +1406,7 @@ int32_t Game::CreateOrder(int32_t me, const pb::CreateOrderForm& form)
         s.book.Submit(o.id, me, type == 1 ? OrderBook::Side::Buy : OrderBook::Side::Sell, price, amount, fills);
         for (const auto& f : fills)
             SettleFill(tx, s, o, f, now);
-        if (o.filled == o.amount)
-        {
+        if (o.filled == o.amount) {
             m_openOrders.erase(o.id);
             --a.openOrders;
         }
@@ -1479,8 +1478,7 @@ void Game::SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const Order
 
     for (Model::Order* o : {&buy, &sell})
         o->status = o->filled == o->amount ? Model::Filled : Model::PartlyFilled;
-    if (fill.restingDone)
-    {
+    if (fill.restingDone) {
         m_openOrders.erase(restingIt);
         --m_accounts.at(resting.accountId).openOrders;
     }

@@ -130,7 +130,7 @@ class Game
         int64_t lockedOrders = 0;
         int64_t lockedClaims = 0;
         int32_t openOrders = 0;
-        std::map<std::tuple<int32_t, int32_t, int32_t>, int64_t> claimed;  // word, round, phase -> shares
+        std::map<std::tuple<int32_t, int32_t, int32_t>, int64_t> claimed; // word, round, phase -> shares
         std::map<int32_t, Model::Holding> holdings;
         std::set<int32_t> watches;
         std::set<int32_t> followees;

@@ -59,7 +59,7 @@ DrawingLayer {
                     anchors.fill: parent
                     anchors.margins: Theme.spacingSmall
                     radius: Theme.radius / 2
-                    color: "transparent"
+                    color: seal.color
                     border.color: Theme.onPrimary
                     border.width: Theme.borderWidth * 2
                 }
