@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "config/ConfigLoader.h"
@@ -37,6 +38,7 @@ TEST(Config, FlagsOverrideTheFileWhichOverridesDefaults)
     const char* argv[] = {"zishi-server", "--config", path.c_str(),      "--host",
                           "127.0.0.9",    "--demo",   "--grpc-port=7000"};
     auto r = ConfigLoader::Load(7, argv, "/opt/zishi");
+    std::remove(path.c_str());
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.config.dayLength, 5min);
     EXPECT_EQ(r.config.reviewDelay, 10s);
