@@ -81,7 +81,8 @@ Result Run(int clients, double seconds, std::vector<std::shared_ptr<grpc::Channe
 
 int main(int argc, char** argv)
 {
-    double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    // Flags meant for Google Benchmark programs (bench/run passes them to every program) are not ours.
+    double seconds = argc > 1 && argv[1][0] != '-' ? std::atof(argv[1]) : 3.0;
     char pattern[] = "/tmp/zishi-rpcbench-XXXXXX";
     std::string dir = mkdtemp(pattern);
     ServerConfig cfg;
