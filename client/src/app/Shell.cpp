@@ -297,7 +297,8 @@ void Shell::StartProcedures()
         return;
     }
     fw::ProcedureComponent* machine = GameEntry::Procedure;
-    const std::type_index entry(typeid(*procedures.front()));
+    const fw::ProcedureBase& first = *procedures.front();
+    const std::type_index entry(typeid(first));
     if (!machine || !machine->Initialize(std::move(procedures), entry)) {
         Log::Error(QStringLiteral("Can not initialize the procedure machine."));
         return;

@@ -17,7 +17,8 @@ bool XmlLocalizationHelper::ParseData(fw::LocalizationComponent& localizationMan
 {
     const QString currentLanguage = fw::LanguageName(localizationManager.Language());
     QXmlStreamReader xml(dictionaryString);
-    // The whole document is read before anything is added, so a malformed one adds nothing.
+    // The whole document is read before anything is added, so a malformed one adds nothing; a key the
+    // dictionary refuses stops the parse there and keeps the pairs added before it.
     QList<QPair<QString, QString>> pairs;
     try {
         if (!xml.readNextStartElement())
