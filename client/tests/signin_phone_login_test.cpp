@@ -191,12 +191,14 @@ TEST_F(PhoneLoginTest, LoginRepliesDecideTokenAndToast)
         const char* body;
         const char* toast;
         bool stored;
+        int status = 200;
     };
     const Case cases[] = {
         {"wrong code", true, "1", "验证码错误！", false},
         {"no reply", false, "", "网络连接失败！", false},
         {"token kept exactly as sent", true, " tok=en/+é \n", "登录成功！", true},
         {"an empty body is an empty token", true, "", "登录成功！", true},
+        {"an error page is no token", true, "<html>502 Bad Gateway</html>", "网络连接失败！", false, 502},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +211,7 @@ TEST_F(PhoneLoginTest, LoginRepliesDecideTokenAndToast)
         code = FormNode("PhoneLoginForm", "Card/CodeRow/CodeInput");
         FakeHttpHost host{Constant::Setting::ApiPort};
         if (c.host) {
-            host.Route(LoginPath, 200, c.body);
+            host.Route(LoginPath, c.status, c.body);
             host.Start();
         }
         Fill("13800138000", "1234");

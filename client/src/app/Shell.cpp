@@ -37,6 +37,9 @@
 #include "framework/WebRequestComponent.h"
 #include "net/RpcComponent.h"
 #include "platform/OverlayHost.h"
+#include "signin/AnnouncementForm.h"
+#include "signin/LoginForm.h"
+#include "signin/PhoneLoginForm.h"
 #include "ui/AutomationServer.h"
 #include "ui/DRUIForm.h"
 #include "ui/DialogForm.h"
@@ -272,6 +275,9 @@ void Shell::CreateComponents()
     DataTableExtension::RegisterRowTypes();
     DRUIForm::Register();
     DialogForm::Register();
+    LoginForm::Register();
+    AnnouncementForm::Register();
+    PhoneLoginForm::Register();
 
     m_BuiltinData = std::make_unique<BuiltinDataComponent>();
     m_RpcComponent = std::make_unique<RpcComponent>();

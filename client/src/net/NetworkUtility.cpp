@@ -73,6 +73,17 @@ FinalState Classify(QNetworkReply* reply)
     return FinalState::Error;
 }
 
+// Qt's error texts may quote the URL, whose query carries the phone number and the SMS code;
+// those never reach the log.
+QString WithoutQuery(QString message, const QUrl& url)
+{
+    for (const QString& query : {url.query(QUrl::FullyEncoded), url.query(QUrl::FullyDecoded)}) {
+        if (!query.isEmpty())
+            message.replace(query, QStringLiteral("…"));
+    }
+    return message;
+}
+
 } // namespace
 
 void NetworkUtility::SetTransferTimeout(std::chrono::milliseconds timeout)
@@ -98,7 +109,20 @@ QCoro::Task<std::optional<QString>> NetworkUtility::GetApi(QString uri)
     return Get(ApiUrl(uri));
 }
 
+QCoro::Task<std::optional<NetworkUtility::Response>> NetworkUtility::GetApiResponse(QString uri)
+{
+    return GetResponse(ApiUrl(uri));
+}
+
 QCoro::Task<std::optional<QString>> NetworkUtility::Get(QString url)
+{
+    std::optional<Response> response = co_await GetResponse(std::move(url));
+    if (!response)
+        co_return std::nullopt;
+    co_return std::move(response->body);
+}
+
+QCoro::Task<std::optional<NetworkUtility::Response>> NetworkUtility::GetResponse(QString url)
 {
     const QUrl target(url, QUrl::StrictMode);
     const QString scheme = target.scheme();
@@ -138,12 +162,14 @@ QCoro::Task<std::optional<QString>> NetworkUtility::Get(QString url)
     if (!reply)
         co_return std::nullopt;
 
-    std::optional<QString> result;
+    std::optional<Response> result;
     if (Classify(reply) == FinalState::Finished) {
+        result.emplace();
+        result->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         // An empty body is still a body (an empty token), never "no text".
-        result = QString::fromUtf8(reply->readAll());
-        if (result->isNull())
-            result = QString(QLatin1String(""));
+        result->body = QString::fromUtf8(reply->readAll());
+        if (result->body.isNull())
+            result->body = QString(QLatin1String(""));
     }
     reply->deleteLater();
     co_return result;
@@ -166,8 +192,8 @@ void NetworkUtility::Callback(QNetworkReply* reply)
     }
     case FinalState::Error:
         // Qt reports failures as codes, never with a stack trace to add.
-        Log::Error(QStringLiteral("Request Finished with Error! ") + reply->errorString() + QLatin1Char('\n') +
-                   QStringLiteral("No Exception"));
+        Log::Error(QStringLiteral("Request Finished with Error! ") + WithoutQuery(reply->errorString(), reply->url()) +
+                   QLatin1Char('\n') + QStringLiteral("No Exception"));
         return;
     case FinalState::Aborted:
         Log::Warning(QStringLiteral("Request Aborted!"));

@@ -16,9 +16,19 @@ class NetworkUtility
     // The body as text when the request finished, whatever its status code; nullopt when it
     // ended in error, was aborted or timed out. An invalid URL throws std::invalid_argument.
     static QCoro::Task<std::optional<QString>> Get(QString url);
+    // Get with the HTTP status beside the body, for callers that must not take an error page for
+    // an answer (the sign-in token).
+    struct Response
+    {
+        int status = 0;
+        QString body;
+        bool Successful() const { return status >= 200 && status < 300; }
+    };
+    static QCoro::Task<std::optional<Response>> GetResponse(QString url);
     // Get of "http://<ServerIp>:<ApiPort>/api<uri>"; `uri` begins with "/" and carries its
     // query, whose values the caller passes through WebUtility::EscapeString.
     static QCoro::Task<std::optional<QString>> GetApi(QString uri);
+    static QCoro::Task<std::optional<Response>> GetApiResponse(QString uri);
     static QString ApiUrl(const QString& uri);
 
     // Logs a request's final state; given to every request.

@@ -47,14 +47,22 @@ double Now()
 }
 
 // Nothing of the query reaches the log: it carries the phone number and the code.
-QCoro::Task<std::optional<QString>> Ask(QString uri)
+QCoro::Task<std::optional<NetworkUtility::Response>> AskWithStatus(QString uri)
 {
     try {
-        co_return co_await NetworkUtility::GetApi(std::move(uri));
+        co_return co_await NetworkUtility::GetApiResponse(std::move(uri));
     } catch (const std::exception&) {
         Log::Error(QStringLiteral("The sign-in request could not be made: the server address is invalid."));
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> Ask(QString uri)
+{
+    std::optional<NetworkUtility::Response> response = co_await AskWithStatus(std::move(uri));
+    if (!response)
+        co_return std::nullopt;
+    co_return std::move(response->body);
 }
 
 } // namespace
@@ -162,13 +170,15 @@ QCoro::Task<> PhoneLoginForm::Login()
         co_return;
     }
     const std::weak_ptr<char> alive = m_Alive;
-    const std::optional<QString> reply =
-        co_await Ask(QStringLiteral("/login?phone=") + WebUtility::EscapeString(phone) + QStringLiteral("&code=") +
-                     WebUtility::EscapeString(code));
-    if (!reply) {
+    const std::optional<NetworkUtility::Response> response = co_await AskWithStatus(
+        QStringLiteral("/login?phone=") + WebUtility::EscapeString(phone) + QStringLiteral("&code=") +
+        WebUtility::EscapeString(code));
+    // An error page is no token: storing it would sign the player "in" with garbage.
+    if (!response || !response->Successful()) {
         Toast(NetworkFailedText);
         co_return;
     }
+    const QString* reply = &response->body;
     if (*reply == QLatin1String("1")) {
         Toast(WrongCodeText);
         co_return;

@@ -9,25 +9,10 @@
 #include "net/RpcComponent.h"
 #include "platform/GameAnalytics.h"
 #include "platform/StoreAnalytics.h"
-#include "signin/AnnouncementForm.h"
 #include "signin/LoginForm.h"
-#include "signin/PhoneLoginForm.h"
 #include "ui/ToastManagerComponent.h"
 
 #include <memory>
-
-namespace {
-
-// The menu procedure always links this file in, so the sign-in forms it opens are registered with
-// it, before the first frame; a form of a static library that nothing names would be left out.
-const bool FormsRegistered = [] {
-    LoginForm::Register();
-    AnnouncementForm::Register();
-    PhoneLoginForm::Register();
-    return true;
-}();
-
-} // namespace
 
 void SessionStart::Run(ProcedureMenu& menu)
 {

@@ -15,7 +15,12 @@ void Theme::RegisterQml()
     if (registered)
         return;
     registered = true;
-    qmlRegisterSingletonInstance("Zishi.Ui", 1, 0, "Theme", Instance());
+    // A factory, not a registered instance: Qt binds a registered instance to the first engine that
+    // reads it, and tests (and a restarted shell) make more than one engine.
+    qmlRegisterSingletonType<Theme>("Zishi.Ui", 1, 0, "Theme", [](QQmlEngine*, QJSEngine*) -> QObject* {
+        QQmlEngine::setObjectOwnership(Instance(), QQmlEngine::CppOwnership);
+        return Instance();
+    });
 }
 
 void Theme::SetFontFamily(const QString& family)

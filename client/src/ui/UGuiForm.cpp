@@ -58,6 +58,10 @@ void LocalizeItem(QQuickItem* item)
         if (!key.isEmpty())
             item->setProperty("placeholderText", Translate(key));
     }
+    // An input's children are its own parts (the placeholder label shows placeholderText through a
+    // binding), so there is nothing authored below it to translate.
+    if (IsEditable(item))
+        return;
     // A control's label item shows the control's own text through a binding; translating it again
     // would look the translation up as a key.
     QQuickItem* skip = nullptr;
