@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "auth/AuthStore.h"
+#include "support/SmsLog.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -37,20 +38,7 @@ class AuthStoreTest : public ::testing::Test
         store->SetClock([this] { return now; });
     }
 
-    // The stand-in's "phone": the newest code delivered to this number.
-    std::string LastCode(const std::string& phone)
-    {
-        std::ifstream in(fs::path(dir) / "sms.log");
-        std::string line, code;
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            std::string time, number, value;
-            fields >> time >> number >> value;
-            if (number == phone)
-                code = value;
-        }
-        return code;
-    }
+    std::string LastCode(const std::string& phone) { return LastSmsCode(fs::path(dir) / "sms.log", phone); }
 
     std::string WrongCode(const std::string& phone) { return LastCode(phone) == "000000" ? "111111" : "000000"; }
 

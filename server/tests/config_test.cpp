@@ -23,6 +23,8 @@ TEST(Config, Durations)
                  {"m", std::nullopt},
                  {"-5s", std::nullopt},
                  {"5 parsecs", std::nullopt},
+                 {"3650d", 3650 * 24h},
+                 {"3651d", std::nullopt},
                  {"99999999999999d", std::nullopt}};
     for (const auto& c : cases)
         EXPECT_EQ(ConfigLoader::ParseDuration(c.text), c.value) << c.text;
@@ -64,6 +66,9 @@ TEST(Config, MistakesAreReportedNotGuessed)
         {{"zishi-server", "--data"}, "needs a value"},
         {{"zishi-server", "stray"}, "unexpected"},
         {{"zishi-server", "--config", "/nonexistent/zishi.conf"}, "cannot read"},
+        // Grants large enough to overflow the money totals after a few sign-ins.
+        {{"zishi-server", "--starting-balance", "2305843009213693951"}, "starting-balance"},
+        {{"zishi-server", "--ad-reward", "1000000000001"}, "ad-reward"},
     };
     for (const auto& c : cases) {
         auto r = ConfigLoader::Load(static_cast<int>(c.argv.size()), c.argv.data(), "/x");

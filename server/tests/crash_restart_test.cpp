@@ -9,7 +9,6 @@
 #include <netinet/in.h>
 #include <random>
 #include <set>
-#include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -18,6 +17,7 @@
 #include "auth/AuthStore.h"
 #include "game/Game.h"
 #include "main.grpc.pb.h"
+#include "support/SmsLog.h"
 
 namespace {
 const char* const Host = "127.0.0.144";
@@ -29,10 +29,12 @@ class ServerProcess
     explicit ServerProcess(std::vector<std::string> args) : m_args(std::move(args)) {}
     ~ServerProcess() { Kill(SIGKILL); }
 
-    void Start()
+    // False when the binary is unknown; ctest names it in ZISHI_SERVER_BIN.
+    bool Start()
     {
         const char* bin = std::getenv("ZISHI_SERVER_BIN");
-        ASSERT_NE(bin, nullptr) << "ZISHI_SERVER_BIN is not set";
+        if (bin == nullptr)
+            return false;
         m_pid = fork();
         if (m_pid == 0) {
             std::vector<char*> argv{const_cast<char*>(bin)};
@@ -44,6 +46,7 @@ class ServerProcess
             execv(bin, argv.data());
             _exit(127);
         }
+        return m_pid > 0;
     }
 
     int Kill(int signal)
@@ -117,20 +120,6 @@ bool WaitForPort(int seconds)
     return false;
 }
 
-std::string CodeFromSmsLog(const std::string& path, const std::string& phone)
-{
-    std::ifstream in(path);
-    std::string line, code;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string stamp, who, value;
-        words >> stamp >> who >> value;
-        if (who == phone)
-            code = value;
-    }
-    return code;
-}
-
 struct Placed
 {
     int type;
@@ -163,14 +152,14 @@ TEST(CrashRestart, AcknowledgedOrdersSurviveKillNine)
         for (int i = 0; i < players; ++i) {
             std::string phone = "1370000" + std::to_string(1000 + i), refusal;
             ASSERT_EQ(auth.RequestCode(phone, &refusal), AuthStore::SmsResult::Sent) << refusal;
-            auto token = auth.Login(phone, CodeFromSmsLog(auth.SmsLogPath(), phone), &refusal);
+            auto token = auth.Login(phone, LastSmsCode(auth.SmsLogPath(), phone), &refusal);
             ASSERT_TRUE(token) << refusal;
             tokens.push_back(*token);
         }
     }
 
     ServerProcess server(args);
-    server.Start();
+    ASSERT_TRUE(server.Start()) << "ZISHI_SERVER_BIN is not set";
     ASSERT_TRUE(WaitForPort(20));
     std::vector<std::multiset<Placed>> acked(players);
     std::atomic<bool> killed{false};
@@ -243,7 +232,7 @@ TEST(CrashRestart, AcknowledgedOrdersSurviveKillNine)
     ASSERT_GT(acknowledged.load(), 50);
 
     ServerProcess restarted(args);
-    restarted.Start();
+    ASSERT_TRUE(restarted.Start());
     ASSERT_TRUE(WaitForPort(20));
     int found = 0;
     for (int p = 0; p < players; ++p) {

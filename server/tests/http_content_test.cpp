@@ -9,8 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "auth/AuthStore.h"
-#include "http/HttpServices.h"
+#include "support/HttpWorld.h"
 
 namespace fs = std::filesystem;
 
@@ -62,14 +61,13 @@ void Write(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-class HttpContentTest : public ::testing::Test
+class HttpContentTest : public HttpWorld
 {
   protected:
+    HttpContentTest() : HttpWorld(Host) {}
+
     void SetUp() override
     {
-        char pattern[] = "/tmp/zishi-content-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
         const fs::path content = dir / "content";
         Write(content / "Announcement" / "Version.txt", "0");
         Write(content / "Announcement" / "0.txt", Announcement);
@@ -84,30 +82,12 @@ class HttpContentTest : public ::testing::Test
         fs::create_symlink(dir / "outside.txt", content / "Resources" / "escape.txt");
         fs::create_directory_symlink(dir, content / "Resources" / "up");
 
-        config.host = Host;
-        config.apiPort = 19899;
-        config.contentPort = 18898;
-        config.ossPort = 18899;
         config.dataDir = (dir / "data").string();
         config.contentDir = content.string();
-        auth = std::make_unique<AuthStore>(config);
-        services = std::make_unique<HttpServices>(config, *auth);
-        std::string error;
-        ASSERT_TRUE(services->Start(&error)) << error;
+        StartServices();
     }
 
-    void TearDown() override
-    {
-        services.reset();
-        auth.reset();
-        fs::remove_all(dir);
-    }
-
-    fs::path dir;
     std::string resource;
-    ServerConfig config;
-    std::unique_ptr<AuthStore> auth;
-    std::unique_ptr<HttpServices> services;
 };
 } // namespace
 

@@ -8,10 +8,9 @@
 #include <fstream>
 #include <regex>
 
-#include "auth/AuthStore.h"
 #include "http/HttpLib.h"
-#include "http/HttpServices.h"
 #include "http/OssSignature.h"
+#include "support/HttpWorld.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -74,37 +73,14 @@ std::string XmlCode(const std::string& body)
     return std::regex_search(body, match, std::regex("<Code>([^<]*)</Code>")) ? match[1].str() : "";
 }
 
-class HttpOssTest : public ::testing::Test
+class HttpOssTest : public HttpWorld
 {
   protected:
-    void SetUp() override
+    HttpOssTest() : HttpWorld(Host)
     {
-        char pattern[] = "/tmp/zishi-oss-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        config.host = Host;
-        config.apiPort = 19899;
-        config.contentPort = 18898;
-        config.ossPort = 18899;
-        config.dataDir = dir;
         config.ossAccessKeyId = KeyId;
         config.ossAccessKeySecret = Secret;
         config.ossMaxObjectBytes = 64 * 1024;
-    }
-
-    void Start()
-    {
-        auth = std::make_unique<AuthStore>(config);
-        services = std::make_unique<HttpServices>(config, *auth);
-        std::string error;
-        ASSERT_TRUE(services->Start(&error)) << error;
-    }
-
-    void TearDown() override
-    {
-        services.reset();
-        auth.reset();
-        fs::remove_all(dir);
     }
 
     httplib::Result SignedPut(const std::string& key, const std::string& body, const std::string& date = Now())
@@ -117,17 +93,12 @@ class HttpOssTest : public ::testing::Test
     }
 
     fs::path StoredFile(const std::string& key) const { return fs::path(dir) / "objects" / "brindlecove" / key; }
-
-    std::string dir;
-    ServerConfig config;
-    std::unique_ptr<AuthStore> auth;
-    std::unique_ptr<HttpServices> services;
 };
 } // namespace
 
 TEST_F(HttpOssTest, SignedPutThenGetAndHeadServeTheObjectWithItsMd5ETag)
 {
-    Start();
+    StartServices();
     const std::string first = Jpeg("one");
     auto put = SignedPut("stock/12.jpg", first);
     ASSERT_TRUE(put);
@@ -174,7 +145,7 @@ TEST_F(HttpOssTest, SignedPutThenGetAndHeadServeTheObjectWithItsMd5ETag)
 
 TEST_F(HttpOssTest, RefusedUploadsStoreNothingAndAnswerWithOssErrorXml)
 {
-    Start();
+    StartServices();
     const std::string jpeg = Jpeg("x");
     const std::string date = Now();
     const std::string resource = "/brindlecove/stock/7.jpg";
@@ -272,7 +243,7 @@ TEST_F(HttpOssTest, RefusedUploadsStoreNothingAndAnswerWithOssErrorXml)
 TEST_F(HttpOssTest, ReadsArePublicUnlessConfiguredButABadSignatureIsAlwaysRefused)
 {
     config.ossPublicRead = false;
-    Start();
+    StartServices();
     ASSERT_EQ(SignedPut("stock/3.jpg", Jpeg("3"))->status, 200);
 
     httplib::Client client(Host, config.ossPort);
@@ -286,7 +257,7 @@ TEST_F(HttpOssTest, ReadsArePublicUnlessConfiguredButABadSignatureIsAlwaysRefuse
 
     services.reset();
     config.ossPublicRead = true;
-    Start();
+    StartServices();
     EXPECT_EQ(client.Get("/brindlecove/stock/3.jpg")->status, 200);
     auto forged =
         client.Get("/brindlecove/stock/3.jpg",
@@ -302,7 +273,7 @@ TEST_F(HttpOssTest, WithoutConfiguredKeysAPairIsGeneratedOwnerOnlyAndKeptAcrossR
     config.ossAccessKeySecret.clear();
     unsetenv("ZISHI_OSS_ACCESS_KEY_ID");
     unsetenv("ZISHI_OSS_ACCESS_KEY_SECRET");
-    Start();
+    StartServices();
 
     const fs::path file = fs::path(dir) / "oss-credentials";
     struct stat info
@@ -323,7 +294,7 @@ TEST_F(HttpOssTest, WithoutConfiguredKeysAPairIsGeneratedOwnerOnlyAndKeptAcrossR
     EXPECT_EQ(services->OssAccessKeyId(), id);
 
     services.reset();
-    Start();
+    StartServices();
     EXPECT_EQ(services->OssAccessKeyId(), id);
     const std::string date = Now();
     httplib::Client client(Host, config.ossPort);

@@ -2,42 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "auth/AuthStore.h"
-#include "http/HttpServices.h"
+#include "support/HttpWorld.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 const char* const Host = "127.0.0.181";
 
-class HttpSignInTest : public ::testing::Test
+class HttpSignInTest : public HttpWorld
 {
   protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/zishi-signin-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        config.host = Host;
-        config.apiPort = 19899;
-        config.contentPort = 18898;
-        config.ossPort = 18899;
-        config.dataDir = dir;
-        auth = std::make_unique<AuthStore>(config);
-        services = std::make_unique<HttpServices>(config, *auth);
-        std::string error;
-        ASSERT_TRUE(services->Start(&error)) << error;
-    }
+    HttpSignInTest() : HttpWorld(Host) {}
 
-    void TearDown() override
-    {
-        services.reset();
-        auth.reset();
-        fs::remove_all(dir);
-    }
+    void SetUp() override { StartServices(); }
 
     httplib::Result Get(const std::string& target)
     {
@@ -45,24 +23,7 @@ class HttpSignInTest : public ::testing::Test
         return client.Get(target.c_str());
     }
 
-    std::string LastCode(const std::string& phone)
-    {
-        std::ifstream in(fs::path(dir) / "sms.log");
-        std::string line, code;
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            std::string time, number, value;
-            fields >> time >> number >> value;
-            if (number == phone)
-                code = value;
-        }
-        return code;
-    }
-
-    std::string dir;
-    ServerConfig config;
-    std::unique_ptr<AuthStore> auth;
-    std::unique_ptr<HttpServices> services;
+    std::string LastCode(const std::string& phone) { return LastSmsCode(dir / "sms.log", phone); }
 };
 } // namespace
 

@@ -1,36 +1,49 @@
+#include <grpcpp/generic/generic_stub.h>
 #include <gtest/gtest.h>
+
+#include <future>
+#include <set>
 
 #include "game/ResultCode.h"
 #include "support/RpcWorld.h"
+
+namespace {
+// Calls a method by its full name with an empty request, the way a client that skipped sign-in would.
+grpc::StatusCode CallByName(const std::shared_ptr<grpc::Channel>& channel, const std::string& method)
+{
+    grpc::GenericStub stub(channel);
+    grpc::ClientContext ctx;
+    ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
+    grpc::Slice empty(std::string{});
+    grpc::ByteBuffer request(&empty, 1), response;
+    std::promise<grpc::Status> done;
+    stub.UnaryCall(&ctx, method, grpc::StubOptions(), &request, &response,
+                   [&](grpc::Status s) { done.set_value(std::move(s)); });
+    return done.get_future().get().error_code();
+}
+} // namespace
 
 TEST(Sessions, EveryMethodButAuthNeedsASignedInConnection)
 {
     RpcWorld w("127.0.0.141");
     ASSERT_GT(w.port, 0);
     auto c = w.Connect();
-    auto unauthenticated = [](const grpc::Status& s) { return s.error_code() == grpc::StatusCode::UNAUTHENTICATED; };
-    {
-        grpc::ClientContext ctx;
-        pb::AccountInfo info;
-        EXPECT_TRUE(unauthenticated(c.account->getInfo(&ctx, pb::Void(), &info)));
+    // Every method of every service in the protocol, so a method added later cannot skip the check.
+    const google::protobuf::FileDescriptor* file = pb::Token::descriptor()->file();
+    std::set<std::string> swept;
+    for (int i = 0; i < file->service_count(); ++i) {
+        const google::protobuf::ServiceDescriptor* service = file->service(i);
+        for (int j = 0; j < service->method_count(); ++j) {
+            const std::string name = "/" + service->full_name() + "/" + service->method(j)->name();
+            if (service->method(j)->name() == "auth")
+                continue;
+            swept.insert(service->name());
+            EXPECT_EQ(CallByName(c.channel, name), grpc::StatusCode::UNAUTHENTICATED) << name;
+        }
     }
-    {
-        grpc::ClientContext ctx;
-        pb::StockDetail d;
-        pb::Num n;
-        n.set_value(1);
-        EXPECT_TRUE(unauthenticated(c.stock->getStock(&ctx, n, &d)));
-    }
-    {
-        grpc::ClientContext ctx;
-        pb::AllTopicInfo t;
-        EXPECT_TRUE(unauthenticated(c.topic->getAllTopicInfo(&ctx, pb::Void(), &t)));
-    }
-    {
-        grpc::ClientContext ctx;
-        pb::Code code;
-        EXPECT_TRUE(unauthenticated(c.order->createOrder(&ctx, pb::CreateOrderForm(), &code)));
-    }
+    EXPECT_EQ(swept, (std::set<std::string>{"Account", "Order", "Stock", "Topic"}));
+    EXPECT_EQ(w.game->Stocks().size(), 0u);
+    EXPECT_EQ(w.game->MoneyTotals().granted, 0) << "no account was created on the way";
 
     EXPECT_NE(c.Auth(""), 0) << "an empty token is refused";
     EXPECT_NE(c.Auth("forged"), 0);
@@ -45,7 +58,7 @@ TEST(Sessions, EveryMethodButAuthNeedsASignedInConnection)
     // A refused sign-in on the same connection ends the earlier one.
     EXPECT_NE(c.Auth("forged"), 0);
     grpc::ClientContext again;
-    EXPECT_TRUE(unauthenticated(c.account->getInfo(&again, pb::Void(), &info)));
+    EXPECT_EQ(c.account->getInfo(&again, pb::Void(), &info).error_code(), grpc::StatusCode::UNAUTHENTICATED);
 }
 
 TEST(Sessions, EachConnectionActsForItsOwnPlayer)

@@ -7,6 +7,10 @@
 #include <sstream>
 
 namespace {
+constexpr int64_t MaxDurationMs = 3650LL * 86'400'000;
+// Well above any sensible grant, low enough that millions of grants cannot overflow the totals.
+constexpr int64_t MaxGrant = 1'000'000'000'000;
+
 std::string Trim(const std::string& s)
 {
     size_t a = s.find_first_not_of(" \t\r\n");
@@ -74,7 +78,9 @@ std::optional<std::chrono::milliseconds> ConfigLoader::ParseDuration(const std::
         scale = 86'400'000;
     else
         return std::nullopt;
-    if (n > INT64_MAX / scale)
+    // Ten years is longer than any setting needs, and sums like collect-days x day-length stay far
+    // from overflowing.
+    if (n > MaxDurationMs / scale)
         return std::nullopt;
     return std::chrono::milliseconds(n * scale);
 }
@@ -95,7 +101,7 @@ bool ConfigLoader::Apply(ServerConfig& c, const std::string& key, const std::str
         return true;
     };
     auto money = [&](int64_t& out) {
-        return ParseNumber<int64_t>(value, out, 0, INT64_MAX / 4) || fail("expects a whole number");
+        return ParseNumber<int64_t>(value, out, 0, MaxGrant) || fail("expects a whole number up to 1000000000000");
     };
     auto count = [&](int& out, int min, int max) { return ParseNumber(value, out, min, max) || fail("out of range"); };
 

@@ -34,14 +34,15 @@ void Committer::Wait(uint64_t ticket)
     m_done.wait(lock, [&] { return m_committed >= ticket; });
 }
 
+uint64_t Committer::LastTicket() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_enqueued;
+}
+
 void Committer::Flush()
 {
-    uint64_t ticket;
-    {
-        std::lock_guard lock(m_mutex);
-        ticket = m_enqueued;
-    }
-    Wait(ticket);
+    Wait(LastTicket());
 }
 
 uint64_t Committer::Transactions() const

@@ -26,6 +26,8 @@ class Committer
     uint64_t Enqueue(std::vector<Op>&& ops);
     void Wait(uint64_t ticket);
     void Flush();
+    // The ticket of the newest writes handed in: waiting for it covers everything a caller could have read.
+    uint64_t LastTicket() const;
 
     uint64_t Transactions() const;
 

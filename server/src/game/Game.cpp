@@ -168,10 +168,13 @@ template <typename Fn> int32_t Game::Command(Fn&& fn)
         if (!tx.Empty()) {
             ticket = m_committer->Enqueue(tx.Build());
             ++m_version;
+        } else {
+            // A refusal or a no-op still read what earlier commands wrote; answering before those
+            // writes are on disk would report a state a crash could take back.
+            ticket = m_committer->LastTicket();
         }
     }
-    if (ticket)
-        m_committer->Wait(ticket);
+    m_committer->Wait(ticket);
     return result;
 }
 
@@ -274,7 +277,7 @@ void Game::Load()
     }
 }
 
-// ---- helpers (the caller holds the lock) ----
+// The helpers from here on expect the caller to hold m_mutex.
 
 void Game::Remember(StockState& s, AccountState& a, const std::shared_ptr<Model::Order>& o)
 {
@@ -481,17 +484,26 @@ void Game::FillAccountBrief(const AccountState& a, pb::AccountBrief* out) const
     out->set_followers(a.followers);
 }
 
-// ---- accounts ----
-
 int32_t Game::SignIn(const std::string& phone)
 {
     if (phone.empty())
         return 0;
     {
-        std::shared_lock lock(m_mutex);
-        auto it = m_phones.find(phone);
-        if (it != m_phones.end())
-            return it->second;
+        uint64_t ticket = 0;
+        int32_t id = 0;
+        {
+            std::shared_lock lock(m_mutex);
+            auto it = m_phones.find(phone);
+            if (it != m_phones.end()) {
+                id = it->second;
+                ticket = m_committer->LastTicket();
+            }
+        }
+        // The account may have been created by a sign-in whose commit is still running.
+        if (id) {
+            m_committer->Wait(ticket);
+            return id;
+        }
     }
     return Command([&](Tx& tx) -> int32_t {
         auto it = m_phones.find(phone);
@@ -591,29 +603,25 @@ int32_t Game::VerifyReward(int32_t me)
 
 int32_t Game::DoWatch(int32_t me, int32_t stockId)
 {
-    return Command([&](Tx& tx) -> int32_t {
-        auto s = m_stocks.find(stockId);
-        auto a = m_accounts.find(me);
-        if (s == m_stocks.end() || a == m_accounts.end())
-            return ResultCode::TargetNotFound;
-        if (a->second.watches.insert(stockId).second) {
-            ++s->second.watchers;
-            tx.Op([me, stockId](Store& st) { st.SetWatch(me, stockId, true); });
-        }
-        return ResultCode::Success;
-    });
+    return SetWatch(me, stockId, true);
 }
 
 int32_t Game::UnWatch(int32_t me, int32_t stockId)
+{
+    return SetWatch(me, stockId, false);
+}
+
+int32_t Game::SetWatch(int32_t me, int32_t stockId, bool on)
 {
     return Command([&](Tx& tx) -> int32_t {
         auto s = m_stocks.find(stockId);
         auto a = m_accounts.find(me);
         if (s == m_stocks.end() || a == m_accounts.end())
             return ResultCode::TargetNotFound;
-        if (a->second.watches.erase(stockId)) {
-            --s->second.watchers;
-            tx.Op([me, stockId](Store& st) { st.SetWatch(me, stockId, false); });
+        bool changed = on ? a->second.watches.insert(stockId).second : a->second.watches.erase(stockId) > 0;
+        if (changed) {
+            s->second.watchers += on ? 1 : -1;
+            tx.Op([me, stockId, on](Store& st) { st.SetWatch(me, stockId, on); });
         }
         return ResultCode::Success;
     });
@@ -723,22 +731,15 @@ void Game::GetRanking(const pb::Pager& pager, pb::UserPage* out) const
 
 int32_t Game::Follow(int32_t me, int32_t target)
 {
-    return Command([&](Tx& tx) -> int32_t {
-        if (target == me)
-            return ResultCode::Param;
-        auto a = m_accounts.find(me);
-        auto b = m_accounts.find(target);
-        if (a == m_accounts.end() || b == m_accounts.end())
-            return ResultCode::TargetNotFound;
-        if (a->second.followees.insert(target).second) {
-            ++b->second.followers;
-            tx.Op([me, target](Store& s) { s.SetFollow(me, target, true); });
-        }
-        return ResultCode::Success;
-    });
+    return SetFollow(me, target, true);
 }
 
 int32_t Game::UnFollow(int32_t me, int32_t target)
+{
+    return SetFollow(me, target, false);
+}
+
+int32_t Game::SetFollow(int32_t me, int32_t target, bool on)
 {
     return Command([&](Tx& tx) -> int32_t {
         if (target == me)
@@ -747,9 +748,10 @@ int32_t Game::UnFollow(int32_t me, int32_t target)
         auto b = m_accounts.find(target);
         if (a == m_accounts.end() || b == m_accounts.end())
             return ResultCode::TargetNotFound;
-        if (a->second.followees.erase(target)) {
-            --b->second.followers;
-            tx.Op([me, target](Store& s) { s.SetFollow(me, target, false); });
+        bool changed = on ? a->second.followees.insert(target).second : a->second.followees.erase(target) > 0;
+        if (changed) {
+            b->second.followers += on ? 1 : -1;
+            tx.Op([me, target, on](Store& s) { s.SetFollow(me, target, on); });
         }
         return ResultCode::Success;
     });
@@ -830,8 +832,6 @@ bool Game::GetUser(int32_t me, int32_t target, pb::UserDetailInfo* out) const
     out->set_isfollow(a != m_accounts.end() && a->second.followees.count(target) ? 1 : 0);
     return true;
 }
-
-// ---- words ----
 
 bool Game::GetStock(int32_t me, int32_t stockId, pb::StockDetail* out) const
 {
@@ -1184,8 +1184,6 @@ void Game::Tick()
     });
 }
 
-// ---- boards ----
-
 void Game::BoardStatistic(int32_t board, pb::BoardStaticsInfo* out) const
 {
     std::shared_lock lock(m_mutex);
@@ -1296,8 +1294,6 @@ void Game::GetAllTopicInfo(pb::AllTopicInfo* out) const
     }
 }
 
-// ---- orders ----
-
 namespace {
 void FillOrder(const Model::Order& o, const std::string& stockName, pb::OrderInfo* out)
 {
@@ -1360,12 +1356,13 @@ int32_t Game::CreateOrder(int32_t me, const pb::CreateOrderForm& form)
         AccountState& a = acc->second;
         if (a.openOrders >= m_config.maxOpenOrdersPerPlayer)
             return ResultCode::NoTimes;
+        // Both sides: a sell's price x amount is its totalMoney and the money its fills can pay out.
+        auto cost = Money::Mul(price, amount);
+        auto total = cost ? Money::Add(*cost, Money::Fee(*cost)) : std::nullopt;
+        if (!total)
+            return ResultCode::Param;
         int64_t lock = 0;
         if (type == 1) {
-            auto cost = Money::Mul(price, amount);
-            auto total = cost ? Money::Add(*cost, Money::Fee(*cost)) : std::nullopt;
-            if (!total)
-                return ResultCode::Param;
             if (a.row.balance < *total)
                 return ResultCode::MoneyNotEnough;
             lock = *total;
@@ -1492,8 +1489,6 @@ void Game::SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const Order
     tx.Order(restingPtr);
 }
 
-// ---- seeding ----
-
 void Game::AddTopics(const std::vector<Model::Topic>& topics)
 {
     Command([&](Tx& tx) -> int32_t {
@@ -1555,8 +1550,6 @@ bool Game::EndPreparing(int32_t stockId)
            }) != 0;
 }
 
-// ---- views ----
-
 std::vector<Game::StockView> Game::Stocks() const
 {
     std::shared_lock lock(m_mutex);
@@ -1608,6 +1601,11 @@ size_t Game::OpenOrders() const
 Game::Totals Game::MoneyTotals() const
 {
     std::shared_lock lock(m_mutex);
+    return TotalsLocked();
+}
+
+Game::Totals Game::TotalsLocked() const
+{
     Totals t;
     t.granted = m_granted;
     t.removed = m_removed;
@@ -1623,8 +1621,9 @@ Game::Totals Game::MoneyTotals() const
 
 std::string Game::Audit() const
 {
-    Totals t = MoneyTotals();
+    // One lock for the whole check: money and shares must add up in the same state.
     std::shared_lock lock(m_mutex);
+    Totals t = TotalsLocked();
     char buf[256];
     if (t.balances + t.lockedInOrders + t.pendingClaims + t.removed != t.granted) {
         std::snprintf(buf, sizeof buf,

@@ -156,6 +156,8 @@ class Game
     class Tx;
 
     template <typename Fn> int32_t Command(Fn&& fn);
+    int32_t SetWatch(int32_t me, int32_t stockId, bool on);
+    int32_t SetFollow(int32_t me, int32_t target, bool on);
 
     void Load();
     void RollDay(Tx& tx, int64_t today);
@@ -183,6 +185,7 @@ class Game
     void FillBrief(const StockState& s, pb::StockBrief* out) const;
     void FillAccountBrief(const AccountState& a, pb::AccountBrief* out) const;
     int32_t RankOf(int32_t accountId) const;
+    Totals TotalsLocked() const;
     void RefreshRanking() const;
 
     ServerConfig m_config;

@@ -2,23 +2,22 @@
 
 #include <grpcpp/grpcpp.h>
 
-#include <optional>
+#include <cstdint>
+#include <type_traits>
 
 #include "rpc/Sessions.h"
 
-// The signed-in account of the calling connection, or the status every method answers without one.
-inline std::optional<int32_t> CallerOf(Sessions& sessions, grpc::ServerContext* context)
+// Runs body for the account the calling connection signed in as. Every method but Account.auth goes
+// through here, so none can act without a bound connection; a body that returns nothing answers OK.
+template <typename Body> grpc::Status AsCaller(Sessions& sessions, grpc::ServerContext* context, Body&& body)
 {
-    return sessions.Lookup(context->peer());
+    auto me = sessions.Lookup(context->peer());
+    if (!me)
+        return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "sign in with Account.auth first");
+    if constexpr (std::is_void_v<std::invoke_result_t<Body, int32_t>>) {
+        body(*me);
+        return grpc::Status::OK;
+    } else {
+        return body(*me);
+    }
 }
-
-inline grpc::Status NotSignedIn()
-{
-    return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "sign in with Account.auth first");
-}
-
-#define ZISHI_CALLER(var)                                                                                              \
-    auto var##Opt = CallerOf(m_sessions, context);                                                                     \
-    if (!var##Opt)                                                                                                     \
-        return NotSignedIn();                                                                                          \
-    int32_t var = *var##Opt

@@ -5,23 +5,16 @@
 grpc::Status OrderService::listStockOrder(grpc::ServerContext* context, const pb::StockOrderPager* request,
                                           pb::OrderPage* reply)
 {
-    ZISHI_CALLER(me);
-    (void)me;
-    m_game.ListStockOrder(*request, reply);
-    return grpc::Status::OK;
+    return AsCaller(m_sessions, context, [&](int32_t) { m_game.ListStockOrder(*request, reply); });
 }
 
 grpc::Status OrderService::listOrder(grpc::ServerContext* context, const pb::Pager* request, pb::OrderPage* reply)
 {
-    ZISHI_CALLER(me);
-    m_game.ListOrder(me, *request, reply);
-    return grpc::Status::OK;
+    return AsCaller(m_sessions, context, [&](int32_t me) { m_game.ListOrder(me, *request, reply); });
 }
 
 grpc::Status OrderService::createOrder(grpc::ServerContext* context, const pb::CreateOrderForm* request,
                                        pb::Code* reply)
 {
-    ZISHI_CALLER(me);
-    reply->set_code(m_game.CreateOrder(me, *request));
-    return grpc::Status::OK;
+    return AsCaller(m_sessions, context, [&](int32_t me) { reply->set_code(m_game.CreateOrder(me, *request)); });
 }

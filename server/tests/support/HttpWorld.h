@@ -1,0 +1,53 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "SmsLog.h"
+#include "auth/AuthStore.h"
+#include "http/HttpServices.h"
+
+// The three HTTP services on a loopback address of the test's own, over a fresh folder that holds
+// the data (unless a test points dataDir elsewhere inside it) and goes away afterwards.
+class HttpWorld : public ::testing::Test
+{
+  protected:
+    explicit HttpWorld(const char* host) : host(host)
+    {
+        char pattern[] = "/tmp/zishi-http-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            std::abort();
+        dir = pattern;
+        config.host = host;
+        config.apiPort = 19899;
+        config.contentPort = 18898;
+        config.ossPort = 18899;
+        config.dataDir = dir.string();
+    }
+
+    ~HttpWorld() override
+    {
+        services.reset();
+        auth.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    void StartServices()
+    {
+        auth = std::make_unique<AuthStore>(config);
+        services = std::make_unique<HttpServices>(config, *auth);
+        std::string error;
+        ASSERT_TRUE(services->Start(&error)) << error;
+    }
+
+    std::string host;
+    std::filesystem::path dir;
+    ServerConfig config;
+    std::unique_ptr<AuthStore> auth;
+    std::unique_ptr<HttpServices> services;
+};
