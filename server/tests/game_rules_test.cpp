@@ -575,3 +575,13 @@ TEST(TradingLimits, OpenOrdersPerPlayerAreCapped)
     EXPECT_EQ(w.Order(p, word, 1, 93, 1), 0) << "expiry frees the slots";
     EXPECT_EQ(w.game->Audit(), "");
 }
+
+TEST(Durability, OneGameAtATimeOnADatabase)
+{
+    GameWorld w;
+    ServerConfig cfg = w.Config();
+    EXPECT_THROW(Game(cfg, w.Dir() + "/zishi.db"), std::runtime_error)
+        << "two games on one database would overwrite each other's balances";
+    w.game.reset();
+    EXPECT_NO_THROW(Game(cfg, w.Dir() + "/zishi.db"));
+}

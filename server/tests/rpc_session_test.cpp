@@ -45,9 +45,10 @@ TEST(Sessions, EveryMethodButAuthNeedsASignedInConnection)
     EXPECT_EQ(w.game->Stocks().size(), 0u);
     EXPECT_EQ(w.game->MoneyTotals().granted, 0) << "no account was created on the way";
 
-    EXPECT_NE(c.Auth(""), 0) << "an empty token is refused";
-    EXPECT_NE(c.Auth("forged"), 0);
-    EXPECT_NE(c.Auth(std::string(100'000, 'x')), 0);
+    // The test's store would take the over-long token: only the length limit refuses it.
+    for (const std::string& token : {std::string(), std::string("forged"), "token-" + std::string(507, '1')})
+        EXPECT_EQ(c.Auth(token), ResultCode::TargetNotFound) << token.size() << " bytes";
+    EXPECT_NE(c.Auth(std::string(100'000, 'x')), 0) << "a request over the message limit";
     EXPECT_EQ(c.Auth("token-13900001111"), 0);
     grpc::ClientContext ctx;
     pb::AccountInfo info;
@@ -56,7 +57,7 @@ TEST(Sessions, EveryMethodButAuthNeedsASignedInConnection)
     EXPECT_EQ(info.balance(), 2'000'000);
 
     // A refused sign-in on the same connection ends the earlier one.
-    EXPECT_NE(c.Auth("forged"), 0);
+    EXPECT_EQ(c.Auth("forged"), ResultCode::TargetNotFound);
     grpc::ClientContext again;
     EXPECT_EQ(c.account->getInfo(&again, pb::Void(), &info).error_code(), grpc::StatusCode::UNAUTHENTICATED);
 }
@@ -138,4 +139,15 @@ TEST(Sessions, ABindingIsDroppedWhenItsTokenStopsBeingValid)
     EXPECT_EQ(sessions.Size(), 2u);
     EXPECT_EQ(sessions.Lookup("b"), std::nullopt);
     EXPECT_EQ(sessions.Lookup("a"), 1);
+}
+
+TEST(RpcServer, ASecondServerCannotShareThePort)
+{
+    RpcWorld w("127.0.0.145");
+    ASSERT_GT(w.port, 0);
+    GameWorld other;
+    RpcServer second(*other.game, w.sessions);
+    EXPECT_EQ(second.Start("127.0.0.145", w.port), 0) << "it would take part of the players' connections";
+    auto c = w.SignedIn("13900000005");
+    EXPECT_EQ(w.game->MoneyTotals().granted, 2'000'000) << "the first server still answers";
 }

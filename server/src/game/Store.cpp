@@ -1,6 +1,11 @@
 #include "game/Store.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <stdexcept>
 
 namespace {
 const char* const Schema = R"sql(
@@ -48,15 +53,28 @@ template <typename... Args> void Run(SQLite::Statement& st, const Args&... args)
 } // namespace
 
 Store::Store(const std::string& path)
-    : m_db(std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE))
 {
+    // The game keeps its state in memory: two servers on one database would each overwrite the
+    // other's balances, so the second one must not start.
+    m_lockFd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_lockFd < 0 || ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        if (m_lockFd >= 0)
+            ::close(m_lockFd);
+        throw std::runtime_error(path + " is in use by another server");
+    }
+    m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     m_db->exec("PRAGMA journal_mode=WAL");
     m_db->exec("PRAGMA synchronous=FULL");
     m_db->exec("PRAGMA foreign_keys=OFF");
     m_db->exec(Schema);
 }
 
-Store::~Store() = default;
+Store::~Store()
+{
+    m_statements.clear();
+    m_db.reset();
+    ::close(m_lockFd);
+}
 
 SQLite::Statement& Store::Prepared(const char* sql)
 {

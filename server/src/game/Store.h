@@ -14,8 +14,9 @@ class Database;
 class Statement;
 } // namespace SQLite
 
-// zishi.db: WAL, synchronous=FULL, every statement prepared once and bound. Used by one thread at a
-// time (the committer writes, the loader reads before the game starts).
+// zishi.db: WAL, synchronous=FULL, every statement prepared once and bound, held by one server at a
+// time (zishi.db.lock). Used by one thread at a time (the committer writes, the loader reads before
+// the game starts).
 class Store
 {
   public:
@@ -64,5 +65,6 @@ class Store
     SQLite::Statement& Prepared(const char* sql);
 
     std::unique_ptr<SQLite::Database> m_db;
+    int m_lockFd = -1;
     std::map<const char*, std::unique_ptr<SQLite::Statement>> m_statements;
 };

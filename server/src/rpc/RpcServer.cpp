@@ -18,6 +18,9 @@ int RpcServer::Start(const std::string& host, int port)
     grpc::ServerBuilder builder;
     int bound = 0;
     std::string address = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+    // gRPC turns SO_REUSEPORT on by default: a second server would then share the port and take
+    // part of the players instead of failing to start.
+    builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
     builder.AddListeningPort(address, grpc::InsecureServerCredentials(), &bound);
     builder.RegisterService(&m_account);
     builder.RegisterService(&m_stock);
