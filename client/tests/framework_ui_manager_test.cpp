@@ -286,3 +286,23 @@ TEST_F(UIManagerTest, ShutdownClosesEverythingAsShutdown)
 }
 
 } // namespace
+
+TEST_F(UIManagerTest, ReadyFormsOpenHigherPriorityFirst)
+{
+    // Compile both documents once, so the next opens are ready in the same turn.
+    const int b = Open("B");
+    const int c = Open("C");
+    ui.CloseUIForm(b);
+    ui.CloseUIForm(c);
+    ui.OpenUIForm("B.qml", "Default", 0, false); // reuse the closed instances
+    ui.OpenUIForm("C.qml", "Default", 0, false);
+    g_Calls.clear();
+
+    const int low = ui.OpenUIForm("B.qml", "Default", 10, false);
+    const int high = ui.OpenUIForm("C.qml", "Default", 50, false);
+    ASSERT_TRUE(WaitFor([&] { return ui.HasUIForm(low) && ui.HasUIForm(high); }));
+    const auto first = std::find_if(g_Calls.begin(), g_Calls.end(),
+                                    [](const std::string& call) { return call.ends_with(":Init"); });
+    ASSERT_NE(first, g_Calls.end());
+    EXPECT_EQ(*first, "C:Init") << "the higher priority form is made first";
+}

@@ -15,6 +15,7 @@
 #include <QQuickItem>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <exception>
 
 namespace fw {
@@ -128,10 +129,10 @@ QList<UIGroup*> UIComponent::GetAllUIGroups() const
 int UIComponent::OpenUIForm(const QString& assetName, const QString& groupName, int priority, bool pauseCoveredUIForm,
                             std::any userData)
 {
-    Q_UNUSED(priority);
     const int serialId = ++m_Serial;
     Loading loading;
     loading.serialId = serialId;
+    loading.priority = priority;
     loading.assetName = assetName;
     loading.groupName = groupName;
     loading.pauseCoveredUIForm = pauseCoveredUIForm;
@@ -142,7 +143,7 @@ int UIComponent::OpenUIForm(const QString& assetName, const QString& groupName, 
     if (!group) {
         auto& entry = m_Loading.emplace(serialId, std::move(loading)).first->second;
         entry.error = QStringLiteral("UI group '%1' does not exist.").arg(groupName);
-        QTimer::singleShot(0, this, [this, serialId] { FinishLoading(serialId); });
+        ScheduleFinish();
         return serialId;
     }
 
@@ -171,7 +172,7 @@ int UIComponent::OpenUIForm(const QString& assetName, const QString& groupName, 
     // Even a compiled component is instantiated on a later turn, so the caller always sees the
     // form as loading first, whatever the engine had cached.
     if (!component || component->status() != QQmlComponent::Loading)
-        QTimer::singleShot(0, this, [this, serialId] { FinishLoading(serialId); });
+        ScheduleFinish();
     return serialId;
 }
 
@@ -194,11 +195,30 @@ QQmlComponent* UIComponent::ComponentFor(const QString& assetName, const QString
 
 void UIComponent::OnComponentStatus(const QString& assetName)
 {
-    std::vector<int> serials;
+    Q_UNUSED(assetName);
+    ScheduleFinish();
+}
+
+void UIComponent::ScheduleFinish()
+{
+    if (m_FinishScheduled)
+        return;
+    m_FinishScheduled = true;
+    QTimer::singleShot(0, this, [this] { FinishReadyLoads(); });
+}
+
+void UIComponent::FinishReadyLoads()
+{
+    m_FinishScheduled = false;
+    std::vector<std::pair<int, int>> order; // (priority, serial)
     for (const auto& [serial, loading] : m_Loading)
-        if (loading.assetName == assetName)
-            serials.push_back(serial);
-    for (int serial : serials)
+        order.emplace_back(loading.priority, serial);
+    // Higher priority first; among equals, the order of the requests.
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    // A load still compiling puts itself back and finishes when its component reports.
+    for (const auto& [priority, serial] : order)
         FinishLoading(serial);
 }
 

@@ -88,6 +88,7 @@ class UIComponent : public QObject
     struct Loading
     {
         int serialId = 0;
+        int priority = 0;
         QString assetName;
         QString groupName;
         bool pauseCoveredUIForm = false;
@@ -106,6 +107,9 @@ class UIComponent : public QObject
     QQmlComponent* ComponentFor(const QString& assetName, const QString& path);
     void OnComponentStatus(const QString& assetName);
     void FinishLoading(int serialId);
+    // Finishes every load that is ready, higher priority first, on the next turn of the loop.
+    void ScheduleFinish();
+    void FinishReadyLoads();
     void Fail(Loading& loading, const QString& error);
     void InternalOpen(Instance instance, UIGroup* group, int serialId, const QString& assetName, bool pauseCovered,
                       bool isNew, std::any userData, float duration);
@@ -117,6 +121,7 @@ class UIComponent : public QObject
     GroupHelperFactory m_GroupHelperFactory;
     QPointer<EventComponent> m_Events;
     int m_Serial = 0;
+    bool m_FinishScheduled = false;
     bool m_ShuttingDown = false;
 
     std::vector<std::unique_ptr<UIGroup>> m_Groups;
