@@ -9,6 +9,7 @@
 #include "app/GameEntry.h"
 #include "app/Procedures.h"
 #include "app/XmlLocalizationHelper.h"
+#include "app_log_helpers.h"
 #include "data/GameDataComponent.h"
 #include "engine/FrameClock.h"
 #include "engine/Log.h"
@@ -45,22 +46,6 @@
 #include <cxxabi.h>
 #include <memory>
 #include <string>
-
-inline bool LogHas(const QString& text)
-{
-    for (const QString& line : Log::LastLines(2000))
-        if (line.contains(text))
-            return true;
-    return false;
-}
-
-inline int LogCount(const QString& text)
-{
-    int count = 0;
-    for (const QString& line : Log::LastLines(2000))
-        count += line.contains(text) ? 1 : 0;
-    return count;
-}
 
 inline std::string ProcedureName(const fw::ProcedureBase* procedure)
 {

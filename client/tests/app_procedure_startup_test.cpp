@@ -2,6 +2,7 @@
 #include "app/LaunchOptions.h"
 #include "app/ProcedureMenu.h"
 #include "app/Shell.h"
+#include "app_log_helpers.h"
 #include "data/GameDataComponent.h"
 #include "engine/Log.h"
 #include "framework/ProcedureComponent.h"
@@ -39,14 +40,7 @@ TEST(PackageStartupTest, ReachesTheMenuAndOnlyPreloadFetchesTheVersionFile)
     {
         Shell shell(options);
         ASSERT_TRUE(shell.Start());
-        QDeadlineTimer deadline(20000);
-        auto atMenu = [] {
-            const auto* current = GameEntry::Procedure ? GameEntry::Procedure->CurrentProcedure() : nullptr;
-            return current && typeid(*current) == typeid(ProcedureMenu);
-        };
-        while (!atMenu() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_TRUE(atMenu()) << Log::LastLines(30).join('\n').toStdString();
+        ASSERT_TRUE(RunUntilProcedure<ProcedureMenu>(20000)) << Log::LastLines(30).join('\n').toStdString();
         EXPECT_EQ(GameEntry::GameData->accountInfo, nullptr);
     }
 

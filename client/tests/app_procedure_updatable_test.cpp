@@ -4,6 +4,7 @@
 #include "app/LaunchOptions.h"
 #include "app/ProcedureMenu.h"
 #include "app/Shell.h"
+#include "app_log_helpers.h"
 #include "engine/Log.h"
 #include "framework/ConfigComponent.h"
 #include "framework/ProcedureComponent.h"
@@ -25,14 +26,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-bool LogHas(const QString& text)
-{
-    for (const QString& line : Log::LastLines(2000))
-        if (line.contains(text))
-            return true;
-    return false;
-}
 
 void WriteFile(const QString& path, const QByteArray& bytes)
 {
@@ -82,14 +75,7 @@ TEST(UpdatableStartupTest, DownloadsTheNewResourcesAndStartsWithThem)
     {
         Shell shell(options);
         ASSERT_TRUE(shell.Start());
-        QDeadlineTimer deadline(20000);
-        auto atMenu = [] {
-            const auto* current = GameEntry::Procedure ? GameEntry::Procedure->CurrentProcedure() : nullptr;
-            return current && typeid(*current) == typeid(ProcedureMenu);
-        };
-        while (!atMenu() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_TRUE(atMenu()) << Log::LastLines(30).join('\n').toStdString();
+        ASSERT_TRUE(RunUntilProcedure<ProcedureMenu>(20000)) << Log::LastLines(30).join('\n').toStdString();
 
         EXPECT_TRUE(LogHas("Updatable resource mode detected."));
         EXPECT_TRUE(LogHas("Update version list from '"));

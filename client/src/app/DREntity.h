@@ -1,19 +1,8 @@
 #pragma once
 
-#include "framework/DataRowBase.h"
+#include "app/DRAssetRow.h"
 
-#include <QString>
-
-// One row of the Entity data table (row class "Game.DREntity").
-class DREntity : public fw::DataRowBase
+// One row of the Entity data table (row class "Game.DREntity"): an id and an asset name.
+class DREntity : public DRAssetRow
 {
-  public:
-    int Id() const override { return m_Id; }
-    bool ParseDataRow(const QString& line) override;
-    bool ParseDataRow(fw::BinaryReader& reader) override;
-
-    QString AssetName;
-
-  private:
-    int m_Id = 0;
 };

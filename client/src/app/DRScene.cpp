@@ -2,30 +2,17 @@
 
 #include "framework/TextRowReader.h"
 
-bool DRScene::ParseDataRow(const QString& line)
+template <class Reader> bool DRScene::Read(Reader& reader)
 {
-    // Column 0 is the row marker and column 2 a comment.
-    fw::TextRowReader reader(line);
-    qint32 idValue = 0;
-    qint32 backgroundMusicIdValue = 0;
-    const bool ok = reader.Skip() && reader.ReadInt32(idValue) && reader.Skip() && reader.ReadString(AssetName) &&
-                    reader.ReadInt32(backgroundMusicIdValue);
-    if (!ok)
-        return false;
-    m_Id = idValue;
-    BackgroundMusicId = backgroundMusicIdValue;
-    return true;
+    return reader.ReadInt32(BackgroundMusicId);
 }
 
-bool DRScene::ParseDataRow(fw::BinaryReader& reader)
+bool DRScene::ReadColumns(fw::TextRowReader& reader)
 {
-    qint32 idValue = 0;
-    qint32 backgroundMusicIdValue = 0;
-    const bool ok =
-        reader.ReadInt32(idValue) && reader.ReadString(AssetName) && reader.ReadInt32(backgroundMusicIdValue);
-    if (!ok)
-        return false;
-    m_Id = idValue;
-    BackgroundMusicId = backgroundMusicIdValue;
-    return true;
+    return Read(reader);
+}
+
+bool DRScene::ReadColumns(fw::BinaryReader& reader)
+{
+    return Read(reader);
 }

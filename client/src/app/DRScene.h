@@ -1,20 +1,17 @@
 #pragma once
 
-#include "framework/DataRowBase.h"
-
-#include <QString>
+#include "app/DRAssetRow.h"
 
 // One row of the Scene data table (row class "Game.DRScene").
-class DRScene : public fw::DataRowBase
+class DRScene : public DRAssetRow
 {
   public:
-    int Id() const override { return m_Id; }
-    bool ParseDataRow(const QString& line) override;
-    bool ParseDataRow(fw::BinaryReader& reader) override;
-
-    QString AssetName;
     int BackgroundMusicId = 0;
 
+  protected:
+    bool ReadColumns(fw::TextRowReader& reader) override;
+    bool ReadColumns(fw::BinaryReader& reader) override;
+
   private:
-    int m_Id = 0;
+    template <class Reader> bool Read(Reader& reader);
 };

@@ -2,32 +2,18 @@
 
 #include "framework/TextRowReader.h"
 
-bool DRSound::ParseDataRow(const QString& line)
+template <class Reader> bool DRSound::Read(Reader& reader)
 {
-    // Column 0 is the row marker and column 2 a comment.
-    fw::TextRowReader reader(line);
-    qint32 idValue = 0;
-    qint32 priorityValue = 0;
-    const bool ok = reader.Skip() && reader.ReadInt32(idValue) && reader.Skip() && reader.ReadString(AssetName) &&
-                    reader.ReadInt32(priorityValue) && reader.ReadBool(Loop) && reader.ReadFloat(Volume) &&
-                    reader.ReadFloat(SpatialBlend) && reader.ReadFloat(MaxDistance);
-    if (!ok)
-        return false;
-    m_Id = idValue;
-    Priority = priorityValue;
-    return true;
+    return reader.ReadInt32(Priority) && reader.ReadBool(Loop) && reader.ReadFloat(Volume) &&
+           reader.ReadFloat(SpatialBlend) && reader.ReadFloat(MaxDistance);
 }
 
-bool DRSound::ParseDataRow(fw::BinaryReader& reader)
+bool DRSound::ReadColumns(fw::TextRowReader& reader)
 {
-    qint32 idValue = 0;
-    qint32 priorityValue = 0;
-    const bool ok = reader.ReadInt32(idValue) && reader.ReadString(AssetName) && reader.ReadInt32(priorityValue) &&
-                    reader.ReadBool(Loop) && reader.ReadFloat(Volume) && reader.ReadFloat(SpatialBlend) &&
-                    reader.ReadFloat(MaxDistance);
-    if (!ok)
-        return false;
-    m_Id = idValue;
-    Priority = priorityValue;
-    return true;
+    return Read(reader);
+}
+
+bool DRSound::ReadColumns(fw::BinaryReader& reader)
+{
+    return Read(reader);
 }

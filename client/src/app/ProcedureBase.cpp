@@ -4,6 +4,7 @@
 #include "app/BuiltinDataComponent.h"
 #include "app/GameEntry.h"
 #include "engine/Log.h"
+#include "framework/EventComponent.h"
 
 #include <QSysInfo>
 
@@ -39,4 +40,27 @@ std::optional<QString> ProcedureBase::CheckVersionUrl()
     }
     QString url = buildInfo->CheckVersionUrl;
     return url.replace(QStringLiteral("{0}"), *platform);
+}
+
+void ProcedureBase::AddSubscription(int id, std::function<void(const fw::GameEventArgs&)> handler)
+{
+    if (!GameEntry::Event)
+        return;
+    const int token = GameEntry::Event->Subscribe(
+        id, [handler = std::move(handler)](QObject*, const fw::GameEventArgs& e) { handler(e); });
+    m_Subscriptions.emplace_back(id, token);
+}
+
+void ProcedureBase::UnsubscribeAll()
+{
+    if (GameEntry::Event)
+        for (const auto& [id, token] : m_Subscriptions)
+            GameEntry::Event->Unsubscribe(id, token);
+    m_Subscriptions.clear();
+}
+
+void ProcedureBase::OnLeave(fw::ProcedureOwner& owner, bool isShutdown)
+{
+    UnsubscribeAll();
+    fw::ProcedureBase::OnLeave(owner, isShutdown);
 }

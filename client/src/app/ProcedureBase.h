@@ -4,8 +4,15 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
+
+namespace fw {
+class GameEventArgs;
+}
 
 // Base of the system's procedures. While a procedure with UseNativeDialog() current, dialogs are not
 // shown and their confirm action runs at once: the early procedures run before the dialog form exists.
@@ -21,10 +28,23 @@ class ProcedureBase : public fw::ProcedureBase
     static std::optional<QString> CheckVersionUrl();
 
   protected:
+    // Event handlers of this procedure; every one is taken back when the procedure is left, so none
+    // reaches a procedure that is no longer current.
+    template <class Procedure> void Subscribe(int id, void (Procedure::*handler)(const fw::GameEventArgs&))
+    {
+        auto* self = static_cast<Procedure*>(this);
+        AddSubscription(id, [self, handler](const fw::GameEventArgs& e) { (self->*handler)(e); });
+    }
+    void UnsubscribeAll();
+    void AddSubscription(int id, std::function<void(const fw::GameEventArgs&)> handler);
+
+    void OnLeave(fw::ProcedureOwner& owner, bool isShutdown) override;
+
     // Callbacks handed to the components may arrive after the machine has destroyed this procedure;
     // they hold this weakly and check it before touching the procedure.
     std::weak_ptr<void> AliveToken() const { return m_Alive; }
 
   private:
+    std::vector<std::pair<int, int>> m_Subscriptions; // event id, token
     std::shared_ptr<char> m_Alive = std::make_shared<char>();
 };

@@ -30,17 +30,10 @@ void ProcedureChangeScene::OnEnter(fw::ProcedureOwner& owner)
     ProcedureBase::OnEnter(owner);
     m_IsChangeSceneComplete = false;
 
-    if (GameEntry::Event) {
-        auto subscribe = [this](int id, void (ProcedureChangeScene::*handler)(const fw::GameEventArgs&)) {
-            const int token = GameEntry::Event->Subscribe(
-                id, [this, handler](QObject*, const fw::GameEventArgs& e) { (this->*handler)(e); });
-            m_Subscriptions.emplace_back(id, token);
-        };
-        subscribe(fw::LoadSceneSuccessEventArgs::EventId, &ProcedureChangeScene::OnLoadSceneSuccess);
-        subscribe(fw::LoadSceneFailureEventArgs::EventId, &ProcedureChangeScene::OnLoadSceneFailure);
-        subscribe(fw::LoadSceneUpdateEventArgs::EventId, &ProcedureChangeScene::OnLoadSceneUpdate);
-        subscribe(fw::LoadSceneDependencyAssetEventArgs::EventId, &ProcedureChangeScene::OnLoadSceneDependencyAsset);
-    }
+    Subscribe(fw::LoadSceneSuccessEventArgs::EventId, &ProcedureChangeScene::OnLoadSceneSuccess);
+    Subscribe(fw::LoadSceneFailureEventArgs::EventId, &ProcedureChangeScene::OnLoadSceneFailure);
+    Subscribe(fw::LoadSceneUpdateEventArgs::EventId, &ProcedureChangeScene::OnLoadSceneUpdate);
+    Subscribe(fw::LoadSceneDependencyAssetEventArgs::EventId, &ProcedureChangeScene::OnLoadSceneDependencyAsset);
 
     if (GameEntry::Sound) {
         GameEntry::Sound->StopAllLoadingSounds();
@@ -56,16 +49,16 @@ void ProcedureChangeScene::OnEnter(fw::ProcedureOwner& owner)
     if (GameEntry::Base)
         GameEntry::Base->ResetNormalGameSpeed();
 
-    sceneId = owner.GetData<int>(QStringLiteral("NextSceneId"));
+    m_SceneId = owner.GetData<int>(QStringLiteral("NextSceneId"));
     const fw::DataTable<DRScene>* dtScene =
         GameEntry::DataTable ? GameEntry::DataTable->GetDataTable<DRScene>() : nullptr;
-    const DRScene* drScene = dtScene ? dtScene->GetDataRow(sceneId) : nullptr;
+    const DRScene* drScene = dtScene ? dtScene->GetDataRow(m_SceneId) : nullptr;
     if (!drScene) {
-        Log::Warning(QStringLiteral("Can not load scene '%1' from data table.").arg(sceneId));
+        Log::Warning(QStringLiteral("Can not load scene '%1' from data table.").arg(m_SceneId));
         return;
     }
     if (!GameEntry::Scene) {
-        Log::Error(QStringLiteral("Scene component is missing; can not load scene '%1'.").arg(sceneId));
+        Log::Error(QStringLiteral("Scene component is missing; can not load scene '%1'.").arg(m_SceneId));
         return;
     }
     GameEntry::Scene->LoadScene(AssetUtility::GetSceneAsset(drScene->AssetName), Constant::AssetPriority::SceneAsset,
@@ -79,7 +72,7 @@ void ProcedureChangeScene::OnUpdate(fw::ProcedureOwner& owner, float elapse, flo
     if (!m_IsChangeSceneComplete)
         return;
 
-    switch (sceneId) {
+    switch (m_SceneId) {
     case LoadingSceneId:
         ChangeState<ProcedureLoading>(owner);
         break;
@@ -93,20 +86,6 @@ void ProcedureChangeScene::OnUpdate(fw::ProcedureOwner& owner, float elapse, flo
         ChangeState<ProcedureUnknownScene>(owner);
         break;
     }
-}
-
-void ProcedureChangeScene::OnLeave(fw::ProcedureOwner& owner, bool isShutdown)
-{
-    Unsubscribe();
-    ProcedureBase::OnLeave(owner, isShutdown);
-}
-
-void ProcedureChangeScene::Unsubscribe()
-{
-    if (GameEntry::Event)
-        for (const auto& [id, token] : m_Subscriptions)
-            GameEntry::Event->Unsubscribe(id, token);
-    m_Subscriptions.clear();
 }
 
 void ProcedureChangeScene::OnLoadSceneSuccess(const fw::GameEventArgs& e)

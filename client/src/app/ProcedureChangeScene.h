@@ -2,9 +2,6 @@
 
 #include "app/ProcedureBase.h"
 
-#include <utility>
-#include <vector>
-
 namespace fw {
 class GameEventArgs;
 }
@@ -20,23 +17,20 @@ class ProcedureChangeScene : public ProcedureBase
 
     bool UseNativeDialog() const override { return false; }
 
-    int SceneId() const { return sceneId; }
+    int SceneId() const { return m_SceneId; }
     bool IsChangeSceneComplete() const { return m_IsChangeSceneComplete; }
 
   protected:
     void OnEnter(fw::ProcedureOwner& owner) override;
     void OnUpdate(fw::ProcedureOwner& owner, float elapse, float realElapse) override;
-    void OnLeave(fw::ProcedureOwner& owner, bool isShutdown) override;
 
   private:
     void OnLoadSceneSuccess(const fw::GameEventArgs& e);
     void OnLoadSceneFailure(const fw::GameEventArgs& e);
     void OnLoadSceneUpdate(const fw::GameEventArgs& e);
     void OnLoadSceneDependencyAsset(const fw::GameEventArgs& e);
-    void Unsubscribe();
 
-    int sceneId = 0;
+    int m_SceneId = 0;
     bool m_IsChangeSceneComplete = false;
     int m_BackgroundMusicId = 0;
-    std::vector<std::pair<int, int>> m_Subscriptions; // event id, token
 };

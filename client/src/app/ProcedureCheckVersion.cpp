@@ -32,12 +32,8 @@ void ProcedureCheckVersion::OnEnter(fw::ProcedureOwner& owner)
         Log::Error(QStringLiteral("Web request component is missing; can not check the version."));
         return;
     }
-    m_SuccessToken =
-        GameEntry::Event->Subscribe(fw::WebRequestSuccessEventArgs::EventId,
-                                    [this](QObject*, const fw::GameEventArgs& e) { OnWebRequestSuccess(e); });
-    m_FailureToken =
-        GameEntry::Event->Subscribe(fw::WebRequestFailureEventArgs::EventId,
-                                    [this](QObject*, const fw::GameEventArgs& e) { OnWebRequestFailure(e); });
+    Subscribe(fw::WebRequestSuccessEventArgs::EventId, &ProcedureCheckVersion::OnWebRequestSuccess);
+    Subscribe(fw::WebRequestFailureEventArgs::EventId, &ProcedureCheckVersion::OnWebRequestFailure);
 
     const std::optional<QString> url = CheckVersionUrl();
     if (!url)
@@ -65,23 +61,10 @@ void ProcedureCheckVersion::OnUpdate(fw::ProcedureOwner& owner, float elapse, fl
 
 void ProcedureCheckVersion::OnLeave(fw::ProcedureOwner& owner, bool isShutdown)
 {
-    Unsubscribe();
     if (m_SerialId > 0 && GameEntry::WebRequest)
         GameEntry::WebRequest->RemoveWebRequest(m_SerialId);
     m_SerialId = 0;
     ProcedureBase::OnLeave(owner, isShutdown);
-}
-
-void ProcedureCheckVersion::Unsubscribe()
-{
-    if (!GameEntry::Event)
-        return;
-    if (m_SuccessToken > 0)
-        GameEntry::Event->Unsubscribe(fw::WebRequestSuccessEventArgs::EventId, m_SuccessToken);
-    if (m_FailureToken > 0)
-        GameEntry::Event->Unsubscribe(fw::WebRequestFailureEventArgs::EventId, m_FailureToken);
-    m_SuccessToken = 0;
-    m_FailureToken = 0;
 }
 
 void ProcedureCheckVersion::OnWebRequestSuccess(const fw::GameEventArgs& e)

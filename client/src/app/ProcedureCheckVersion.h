@@ -24,12 +24,9 @@ class ProcedureCheckVersion : public ProcedureBase
   private:
     void OnWebRequestSuccess(const fw::GameEventArgs& e);
     void OnWebRequestFailure(const fw::GameEventArgs& e);
-    void Unsubscribe();
 
     bool m_CheckVersionComplete = false;
     bool m_NeedUpdateVersion = false;
     std::unique_ptr<VersionInfo> m_VersionInfo;
     int m_SerialId = 0;
-    int m_SuccessToken = 0;
-    int m_FailureToken = 0;
 };

@@ -9,14 +9,14 @@
 void ProcedureMain::OnEnter(fw::ProcedureOwner& owner)
 {
     ProcedureBase::OnEnter(owner);
-    isBack->store(false);
+    m_IsBack->store(false);
     UIExtension::OpenUIForm(GameEntry::UI, UIFormId::MainForm, &owner);
 
-    if (isFirst) {
-        isFirst = false;
+    if (m_IsFirst) {
+        m_IsFirst = false;
         if (GameEntry::RpcComponent) {
             // Runs on the channel's watcher thread: it may only set the flag.
-            auto back = [flag = isBack] { flag->store(true); };
+            auto back = [flag = m_IsBack] { flag->store(true); };
             m_ErrorToken = GameEntry::RpcComponent->OnError.Add(back);
             m_DisconnectedToken = GameEntry::RpcComponent->OnDisconnected.Add(back);
         }
@@ -26,7 +26,7 @@ void ProcedureMain::OnEnter(fw::ProcedureOwner& owner)
 void ProcedureMain::OnUpdate(fw::ProcedureOwner& owner, float elapse, float realElapse)
 {
     ProcedureBase::OnUpdate(owner, elapse, realElapse);
-    if (!isBack->load())
+    if (!m_IsBack->load())
         return;
     owner.SetData<int>(QStringLiteral("NextSceneId"),
                        GameEntry::Config ? GameEntry::Config->GetInt(QStringLiteral("Scene.Menu")) : 0);

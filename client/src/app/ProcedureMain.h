@@ -13,7 +13,7 @@ class ProcedureMain : public ProcedureBase
   public:
     bool UseNativeDialog() const override { return false; }
 
-    bool IsBack() const { return isBack->load(); }
+    bool IsBack() const { return m_IsBack->load(); }
 
   protected:
     void OnEnter(fw::ProcedureOwner& owner) override;
@@ -21,9 +21,9 @@ class ProcedureMain : public ProcedureBase
     void OnDestroy(fw::ProcedureOwner& owner) override;
 
   private:
-    bool isFirst = true;
+    bool m_IsFirst = true;
     // Shared with the channel handler, which may still run on the watcher thread while this goes away.
-    std::shared_ptr<std::atomic<bool>> isBack = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> m_IsBack = std::make_shared<std::atomic<bool>>(false);
     RpcEvent::Token m_ErrorToken = 0;
     RpcEvent::Token m_DisconnectedToken = 0;
 };

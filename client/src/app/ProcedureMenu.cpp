@@ -8,6 +8,7 @@
 #include "framework/ConfigComponent.h"
 #include "framework/UIComponent.h"
 #include "signin/SessionStart.h"
+#include "ui/Dispatch.h"
 #include "ui/UIExtension.h"
 
 #include <QTimer>
@@ -30,8 +31,10 @@ void ProcedureMenu::OnEnter(fw::ProcedureOwner& owner)
     // Shutting down destroys the procedures, so not from inside one of their hooks.
     if (qEnvironmentVariableIntValue(ExitAtMenuVariable) > 0)
         QTimer::singleShot(0, [] {
-            if (GameEntry::Base)
-                GameEntry::Base->Shutdown(fw::ShutdownType::Quit);
+            Dispatch::Run("ProcedureMenu.ExitAtMenu", [] {
+                if (GameEntry::Base)
+                    GameEntry::Base->Shutdown(fw::ShutdownType::Quit);
+            });
         });
 }
 

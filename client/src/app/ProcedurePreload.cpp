@@ -41,21 +41,11 @@ void ProcedurePreload::OnEnter(fw::ProcedureOwner& owner)
 {
     ProcedureBase::OnEnter(owner);
 
-    if (GameEntry::Event) {
-        auto subscribe = [this](int id, void (ProcedurePreload::*handler)(const fw::GameEventArgs&)) {
-            const int token = GameEntry::Event->Subscribe(
-                id, [this, handler](QObject*, const fw::GameEventArgs& e) { (this->*handler)(e); });
-            m_Subscriptions.emplace_back(id, token);
-        };
-        subscribe(fw::LoadConfigSuccessEventArgs::EventId, &ProcedurePreload::OnLoadConfigSuccess);
-        subscribe(fw::LoadConfigFailureEventArgs::EventId, &ProcedurePreload::OnLoadConfigFailure);
-        subscribe(fw::LoadDataTableSuccessEventArgs::EventId, &ProcedurePreload::OnLoadDataTableSuccess);
-        subscribe(fw::LoadDataTableFailureEventArgs::EventId, &ProcedurePreload::OnLoadDataTableFailure);
-        subscribe(fw::LoadDictionarySuccessEventArgs::EventId, &ProcedurePreload::OnLoadDictionarySuccess);
-        subscribe(fw::LoadDictionaryFailureEventArgs::EventId, &ProcedurePreload::OnLoadDictionaryFailure);
-    } else {
+    if (!GameEntry::Event)
         Log::Error(QStringLiteral("Event component is missing; preload can not see its loads complete."));
-    }
+    SubscribeLoad<fw::LoadConfigSuccessEventArgs, fw::LoadConfigFailureEventArgs>(QStringLiteral("config"));
+    SubscribeLoad<fw::LoadDataTableSuccessEventArgs, fw::LoadDataTableFailureEventArgs>(QStringLiteral("data table"));
+    SubscribeLoad<fw::LoadDictionarySuccessEventArgs, fw::LoadDictionaryFailureEventArgs>(QStringLiteral("dictionary"));
 
     m_LoadedFlag.clear();
     LoadConfig(QStringLiteral("DefaultConfig"));
@@ -80,25 +70,11 @@ void ProcedurePreload::OnUpdate(fw::ProcedureOwner& owner, float elapse, float r
         return;
     }
 
-    if (!m_needUpdate) {
+    if (!m_NeedUpdate) {
         owner.SetData<int>(QStringLiteral("NextSceneId"),
                            GameEntry::Config ? GameEntry::Config->GetInt(QStringLiteral("Scene.Loading")) : 0);
         ChangeState<ProcedureChangeScene>(owner);
     }
-}
-
-void ProcedurePreload::OnLeave(fw::ProcedureOwner& owner, bool isShutdown)
-{
-    Unsubscribe();
-    ProcedureBase::OnLeave(owner, isShutdown);
-}
-
-void ProcedurePreload::Unsubscribe()
-{
-    if (GameEntry::Event)
-        for (const auto& [id, token] : m_Subscriptions)
-            GameEntry::Event->Unsubscribe(id, token);
-    m_Subscriptions.clear();
 }
 
 void ProcedurePreload::LoadConfig(const QString& configName)
@@ -171,58 +147,22 @@ void ProcedurePreload::OnFontLoaded(const QString& fontName, const QString& asse
     Log::Info(QStringLiteral("Load font '%1' OK.").arg(fontName));
 }
 
-void ProcedurePreload::OnLoadConfigSuccess(const fw::GameEventArgs& e)
+template <class Success, class Failure> void ProcedurePreload::SubscribeLoad(const QString& kind)
 {
-    const auto& ne = static_cast<const fw::LoadConfigSuccessEventArgs&>(e);
-    if (!fw::IsUserData(ne.UserData, this))
-        return;
-    m_LoadedFlag[ne.AssetName] = true;
-    Log::Info(QStringLiteral("Load config '%1' OK.").arg(ne.AssetName));
-}
-
-void ProcedurePreload::OnLoadConfigFailure(const fw::GameEventArgs& e)
-{
-    const auto& ne = static_cast<const fw::LoadConfigFailureEventArgs&>(e);
-    if (!fw::IsUserData(ne.UserData, this))
-        return;
-    Log::Error(QStringLiteral("Can not load config '%1' from '%2' with error message '%3'.")
-                   .arg(ne.AssetName, ne.AssetName, ne.ErrorMessage));
-}
-
-void ProcedurePreload::OnLoadDataTableSuccess(const fw::GameEventArgs& e)
-{
-    const auto& ne = static_cast<const fw::LoadDataTableSuccessEventArgs&>(e);
-    if (!fw::IsUserData(ne.UserData, this))
-        return;
-    m_LoadedFlag[ne.AssetName] = true;
-    Log::Info(QStringLiteral("Load data table '%1' OK.").arg(ne.AssetName));
-}
-
-void ProcedurePreload::OnLoadDataTableFailure(const fw::GameEventArgs& e)
-{
-    const auto& ne = static_cast<const fw::LoadDataTableFailureEventArgs&>(e);
-    if (!fw::IsUserData(ne.UserData, this))
-        return;
-    Log::Error(QStringLiteral("Can not load data table '%1' from '%2' with error message '%3'.")
-                   .arg(ne.AssetName, ne.AssetName, ne.ErrorMessage));
-}
-
-void ProcedurePreload::OnLoadDictionarySuccess(const fw::GameEventArgs& e)
-{
-    const auto& ne = static_cast<const fw::LoadDictionarySuccessEventArgs&>(e);
-    if (!fw::IsUserData(ne.UserData, this))
-        return;
-    m_LoadedFlag[ne.AssetName] = true;
-    Log::Info(QStringLiteral("Load dictionary '%1' OK.").arg(ne.AssetName));
-}
-
-void ProcedurePreload::OnLoadDictionaryFailure(const fw::GameEventArgs& e)
-{
-    const auto& ne = static_cast<const fw::LoadDictionaryFailureEventArgs&>(e);
-    if (!fw::IsUserData(ne.UserData, this))
-        return;
-    Log::Error(QStringLiteral("Can not load dictionary '%1' from '%2' with error message '%3'.")
-                   .arg(ne.AssetName, ne.AssetName, ne.ErrorMessage));
+    AddSubscription(Success::EventId, [this, kind](const fw::GameEventArgs& e) {
+        const auto& ne = static_cast<const Success&>(e);
+        if (!fw::IsUserData(ne.UserData, this))
+            return;
+        m_LoadedFlag[ne.AssetName] = true;
+        Log::Info(QStringLiteral("Load %1 '%2' OK.").arg(kind, ne.AssetName));
+    });
+    AddSubscription(Failure::EventId, [this, kind](const fw::GameEventArgs& e) {
+        const auto& ne = static_cast<const Failure&>(e);
+        if (!fw::IsUserData(ne.UserData, this))
+            return;
+        Log::Error(QStringLiteral("Can not load %1 '%2' from '%3' with error message '%4'.")
+                       .arg(kind, ne.AssetName, ne.AssetName, ne.ErrorMessage));
+    });
 }
 
 QCoro::Task<> ProcedurePreload::CheckVersion(std::weak_ptr<void> alive)
@@ -264,7 +204,7 @@ void ProcedurePreload::HandleVersionFile(const std::optional<QString>& text)
         OpenForceUpdateDialog();
         return;
     }
-    m_needUpdate = false;
+    m_NeedUpdate = false;
 }
 
 void ProcedurePreload::OpenForceUpdateDialog()

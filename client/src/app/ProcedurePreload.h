@@ -9,8 +9,6 @@
 
 #include <map>
 #include <optional>
-#include <utility>
-#include <vector>
 
 namespace fw {
 class GameEventArgs;
@@ -35,12 +33,11 @@ class ProcedurePreload : public ProcedureBase
     // For tests and diagnostics: what is still loading, and where the update check stands.
     const std::map<QString, bool>& LoadedFlags() const { return m_LoadedFlag; }
     bool IsVersionRequested() const { return !m_CheckUpdate; }
-    bool IsUpdateCheckPassed() const { return !m_needUpdate; }
+    bool IsUpdateCheckPassed() const { return !m_NeedUpdate; }
 
   protected:
     void OnEnter(fw::ProcedureOwner& owner) override;
     void OnUpdate(fw::ProcedureOwner& owner, float elapse, float realElapse) override;
-    void OnLeave(fw::ProcedureOwner& owner, bool isShutdown) override;
 
   private:
     void LoadConfig(const QString& configName);
@@ -49,13 +46,8 @@ class ProcedurePreload : public ProcedureBase
     void LoadFont(const QString& fontName);
     void OnFontLoaded(const QString& fontName, const QString& assetName, const QByteArray& bytes);
 
-    void OnLoadConfigSuccess(const fw::GameEventArgs& e);
-    void OnLoadConfigFailure(const fw::GameEventArgs& e);
-    void OnLoadDataTableSuccess(const fw::GameEventArgs& e);
-    void OnLoadDataTableFailure(const fw::GameEventArgs& e);
-    void OnLoadDictionarySuccess(const fw::GameEventArgs& e);
-    void OnLoadDictionaryFailure(const fw::GameEventArgs& e);
-    void Unsubscribe();
+    // Marks the asset loaded on the success event and logs the failure event, both for loads started here.
+    template <class Success, class Failure> void SubscribeLoad(const QString& kind);
 
     QCoro::Task<> CheckVersion(std::weak_ptr<void> alive);
     void HandleVersionFile(const std::optional<QString>& text);
@@ -63,7 +55,6 @@ class ProcedurePreload : public ProcedureBase
 
     std::map<QString, bool> m_LoadedFlag;
     bool m_CheckUpdate = true;
-    bool m_needUpdate = true;
+    bool m_NeedUpdate = true;
     std::optional<QCoro::Task<>> m_CheckVersionTask;
-    std::vector<std::pair<int, int>> m_Subscriptions; // event id, token
 };

@@ -64,17 +64,10 @@ void ProcedureUpdateResources::OnEnter(fw::ProcedureOwner& owner)
     m_UpdateSuccessCount = 0;
     m_UpdateLengthData.clear();
 
-    if (GameEntry::Event) {
-        auto subscribe = [this](int id, void (ProcedureUpdateResources::*handler)(const fw::GameEventArgs&)) {
-            const int token = GameEntry::Event->Subscribe(
-                id, [this, handler](QObject*, const fw::GameEventArgs& e) { (this->*handler)(e); });
-            m_Subscriptions.emplace_back(id, token);
-        };
-        subscribe(fw::ResourceUpdateStartEventArgs::EventId, &ProcedureUpdateResources::OnResourceUpdateStart);
-        subscribe(fw::ResourceUpdateChangedEventArgs::EventId, &ProcedureUpdateResources::OnResourceUpdateChanged);
-        subscribe(fw::ResourceUpdateSuccessEventArgs::EventId, &ProcedureUpdateResources::OnResourceUpdateSuccess);
-        subscribe(fw::ResourceUpdateFailureEventArgs::EventId, &ProcedureUpdateResources::OnResourceUpdateFailure);
-    }
+    Subscribe(fw::ResourceUpdateStartEventArgs::EventId, &ProcedureUpdateResources::OnResourceUpdateStart);
+    Subscribe(fw::ResourceUpdateChangedEventArgs::EventId, &ProcedureUpdateResources::OnResourceUpdateChanged);
+    Subscribe(fw::ResourceUpdateSuccessEventArgs::EventId, &ProcedureUpdateResources::OnResourceUpdateSuccess);
+    Subscribe(fw::ResourceUpdateFailureEventArgs::EventId, &ProcedureUpdateResources::OnResourceUpdateFailure);
 
     if (IsCarrierDataNetwork()) {
         auto text = [](const char* key) {
@@ -110,16 +103,7 @@ void ProcedureUpdateResources::OnUpdate(fw::ProcedureOwner& owner, float elapse,
 void ProcedureUpdateResources::OnLeave(fw::ProcedureOwner& owner, bool isShutdown)
 {
     m_UpdateResourceForm.reset();
-    Unsubscribe();
     ProcedureBase::OnLeave(owner, isShutdown);
-}
-
-void ProcedureUpdateResources::Unsubscribe()
-{
-    if (GameEntry::Event)
-        for (const auto& [id, token] : m_Subscriptions)
-            GameEntry::Event->Unsubscribe(id, token);
-    m_Subscriptions.clear();
 }
 
 void ProcedureUpdateResources::StartUpdateResources()

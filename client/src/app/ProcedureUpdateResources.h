@@ -55,7 +55,6 @@ class ProcedureUpdateResources : public ProcedureBase
     void OnResourceUpdateChanged(const fw::GameEventArgs& e);
     void OnResourceUpdateSuccess(const fw::GameEventArgs& e);
     void OnResourceUpdateFailure(const fw::GameEventArgs& e);
-    void Unsubscribe();
 
     bool m_UpdateResourcesComplete = false;
     int m_UpdateCount = 0;
@@ -63,7 +62,6 @@ class ProcedureUpdateResources : public ProcedureBase
     int m_UpdateSuccessCount = 0;
     std::vector<UpdateLengthData> m_UpdateLengthData;
     std::unique_ptr<UpdateResourceForm> m_UpdateResourceForm;
-    std::vector<std::pair<int, int>> m_Subscriptions; // event id, token
 
     static inline std::function<bool()> s_CarrierProbe;
 };

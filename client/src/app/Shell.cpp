@@ -43,6 +43,7 @@
 #include "ui/AutomationServer.h"
 #include "ui/DRUIForm.h"
 #include "ui/DialogForm.h"
+#include "ui/Dispatch.h"
 #include "ui/ToastManagerComponent.h"
 #include "ui/UGuiGroupHelper.h"
 #include "ui/UiQml.h"
@@ -315,8 +316,10 @@ void Shell::StartProcedures()
 
 void Shell::OnAboutToQuit()
 {
-    if (m_RpcComponent)
-        m_RpcComponent->OnApplicationQuit();
+    Dispatch::Run("Shell.OnAboutToQuit", [this] {
+        if (m_RpcComponent)
+            m_RpcComponent->OnApplicationQuit();
+    });
 }
 
 bool Shell::Start()
