@@ -64,8 +64,12 @@ TEST(PackageStartupTest, ReachesTheMenuAndOnlyPreloadFetchesTheVersionFile)
     }
     EXPECT_EQ(LogIndex(lines, "Check version failure"), -1);
 
-    ASSERT_EQ(host.Requests().size(), 1u);
-    EXPECT_EQ(host.Requests().front().path, "/Linux/version.json");
+    // The login form's announcement check may reach the same host; only version files count here.
+    std::vector<std::string> versionRequests;
+    for (const auto& request : host.Requests())
+        if (QString::fromStdString(request.path).endsWith(QLatin1String("version.json")))
+            versionRequests.push_back(request.path);
+    EXPECT_EQ(versionRequests, std::vector<std::string>{"/Linux/version.json"});
     host.Stop();
 }
 
