@@ -2,16 +2,17 @@
 #include "app/Shell.h"
 #include "engine/Log.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setOrganizationName(QStringLiteral("zishi"));
-    QGuiApplication::setApplicationName(QStringLiteral("zishi"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("字市"));
+    // A widgets application, not a GUI one: Qt Charts' chart views need it.
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("zishi"));
+    QApplication::setApplicationName(QStringLiteral("zishi"));
+    QApplication::setApplicationDisplayName(QStringLiteral("字市"));
 
     QString error;
     const auto options = LaunchOptions::Parse(QCoreApplication::arguments(), &error);
@@ -23,5 +24,5 @@ int main(int argc, char** argv)
     Shell shell(*options);
     if (!shell.Start())
         return 1;
-    return QGuiApplication::exec();
+    return QApplication::exec();
 }

@@ -1,7 +1,7 @@
-#include "app/BuildSettings.h"
-#include "app/Constant.h"
+#include "core/BuildSettings.h"
+#include "core/Constant.h"
 #include "app/EntryObject.h"
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "app/LaunchOptions.h"
 #include "engine/Log.h"
 

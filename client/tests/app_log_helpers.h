@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "engine/Log.h"
 #include "framework/ProcedureComponent.h"
 

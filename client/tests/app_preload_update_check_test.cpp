@@ -1,6 +1,6 @@
 #include "app_procedure_fixture.h"
 
-#include "app/BuildSettings.h"
+#include "core/BuildSettings.h"
 #include "app/DRScene.h"
 #include "app/ProcedureChangeScene.h"
 #include "app/ProcedurePreload.h"

@@ -6,7 +6,7 @@
 
 #include "app/BuiltinDataComponent.h"
 #include "app/DataTableExtension.h"
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "app/Procedures.h"
 #include "app/XmlLocalizationHelper.h"
 #include "app_log_helpers.h"
@@ -30,6 +30,7 @@
 #include "framework/WebRequestComponent.h"
 #include "net/RpcComponent.h"
 #include "ui/DRUIForm.h"
+#include "app/FormCatalogue.h"
 #include "ui/DialogForm.h"
 #include "ui/UGuiGroupHelper.h"
 #include "ui/UiQml.h"
@@ -69,7 +70,7 @@ class ProcedureFixture : public ::testing::Test
         UiQml::RegisterTypes();
         DataTableExtension::RegisterRowTypes();
         DRUIForm::Register();
-        DialogForm::Register();
+        FormCatalogue::RegisterAll();
 
         window.resize(1080, 1920);
         instances =

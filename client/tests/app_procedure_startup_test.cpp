@@ -1,4 +1,4 @@
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "app/LaunchOptions.h"
 #include "app/ProcedureMenu.h"
 #include "app/Shell.h"

@@ -1,6 +1,6 @@
 #include "app/BuildInfo.h"
 #include "app/BuiltinDataComponent.h"
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "app/LaunchOptions.h"
 #include "app/ProcedureMenu.h"
 #include "app/Shell.h"

@@ -1,5 +1,5 @@
-#include "app/AssetUtility.h"
-#include "app/GameEntry.h"
+#include "core/AssetUtility.h"
+#include "core/GameEntry.h"
 #include "app/Shell.h"
 #include "engine/Log.h"
 #include "engine/NodePath.h"

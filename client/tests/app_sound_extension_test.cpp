@@ -1,4 +1,4 @@
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "app/SoundExtension.h"
 #include "engine/Log.h"
 #include "framework/SettingComponent.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "data/LocalizationUtil.h"
 #include "data/MoneyUtility.h"
 #include "data/NumberUtility.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Constant.h"
+#include "core/Constant.h"
 #include "engine/Log.h"
 #include "net/NetworkUtility.h"
 #include "net/WebUtility.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Constant.h"
+#include "core/Constant.h"
 #include "engine/Log.h"
 #include "net/RpcComponent.h"
 #include "net/RpcError.h"

@@ -2,8 +2,8 @@
 
 #include "ui_fixture.h"
 
-#include "app/BuildSettings.h"
-#include "app/Constant.h"
+#include "core/BuildSettings.h"
+#include "core/Constant.h"
 #include "framework/SettingComponent.h"
 #include "signin/AnnouncementForm.h"
 #include "signin/LoginForm.h"
@@ -22,23 +22,9 @@
 class SignInFixture : public UiFixture
 {
   protected:
-    // Qt binds a singleton registered as an instance (the Theme) to the first engine that uses it, by
-    // address; with a new engine per test, a form would find no Theme whenever the new engine lands
-    // elsewhere in memory, and lay itself out at size zero. One engine serves every test instead.
-    static QQmlEngine* SharedEngine()
-    {
-        static QQmlEngine* engine = new QQmlEngine;
-        return engine;
-    }
-
     void SetUp() override
     {
         UiFixture::SetUp();
-        ui.SetEngine(SharedEngine());
-        toasts.SetTemplate(SharedEngine(), qEnvironmentVariable("ZISHI_ASSETS") + "/GameMain/UI/Common/ToastLine.qml");
-        LoginForm::Register();
-        AnnouncementForm::Register();
-        PhoneLoginForm::Register();
         AddRow(int(UIFormId::AnnouncementForm), "AnnouncementForm", false);
         AddRow(int(UIFormId::LoginForm), "LoginForm", false, "Default", true);
         AddRow(int(UIFormId::PhoneLoginForm), "PhoneLoginForm", false);

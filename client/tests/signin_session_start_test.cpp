@@ -76,7 +76,7 @@ class SessionStartTest : public SignInFixture
         SignInFixture::SetUp();
         std::vector<std::unique_ptr<fw::ProcedureBase>> procedures;
         procedures.push_back(std::make_unique<ProcedureMenu>());
-        ASSERT_TRUE(procedureComponent.Initialize(std::move(procedures)));
+        ASSERT_TRUE(procedureComponent.Initialize(std::move(procedures), typeid(ProcedureMenu)));
         menu = procedureComponent.GetProcedure<ProcedureMenu>();
         GameEntry::Procedure = &procedureComponent;
         GameEntry::RpcComponent = &rpc;
@@ -94,8 +94,10 @@ class SessionStartTest : public SignInFixture
         server.SetReply("getAllTopicInfo", Catalogue({{1, 0}, {2, 1}, {3, -1}, {4, 1}, {2, 3}}));
         server.Start();
 
-        login = Open<LoginForm>(UIFormId::LoginForm);
-        ASSERT_NE(login, nullptr);
+        // The menu procedure opens the login form, as at every return to the login screen.
+        ASSERT_TRUE(procedureComponent.StartProcedure());
+        ASSERT_TRUE(WaitFor([&] { return Shown<LoginForm>("LoginForm") != nullptr; }));
+        login = Shown<LoginForm>("LoginForm");
     }
 
     void TearDown() override

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "engine/FrameClock.h"
 #include "engine/NodePath.h"
 #include "framework/AssetLoader.h"
@@ -9,6 +9,7 @@
 #include "framework/LocalizationComponent.h"
 #include "framework/UIComponent.h"
 #include "ui/DRUIForm.h"
+#include "app/FormCatalogue.h"
 #include "ui/DialogForm.h"
 #include "ui/ToastManagerComponent.h"
 #include "ui/UGuiForm.h"
@@ -72,7 +73,7 @@ class UiFixture : public ::testing::Test
     {
         UiQml::RegisterTypes();
         DRUIForm::Register();
-        DialogForm::Register();
+        FormCatalogue::RegisterAll();
         static const QString family = [] {
             const int id = QFontDatabase::addApplicationFont(qEnvironmentVariable("ZISHI_ASSETS") +
                                                              "/GameMain/Fonts/MainFont.ttf");

@@ -19,11 +19,18 @@ namespace {
 const QByteArray TestFormQml = R"(
 import QtQuick
 import Zishi.Engine 1.0
+import Zishi.Ui 1.0
 DrawingLayer {
+    id: root
     sortingOrder: 5
-    Text { objectName: "Title"; text: "Form.Test.Title" }
+    property string playerName: "Form.Test.Title"
+    property int rows: 0
+    Text { objectName: "Title"; Loc.key: "Form.Test.Title" }
+    Text { objectName: "Bound"; text: root.playerName }
+    Text { objectName: "Plain"; text: "Form.Test.Title" }
     Text { objectName: "Empty"; text: "" }
-    Item { visible: false; Text { objectName: "Hidden"; text: "Form.Test.Title" } }
+    Item { visible: false; Text { objectName: "Hidden"; Loc.key: "Form.Test.Title" } }
+    Column { objectName: "Rows"; Repeater { model: root.rows; Text { objectName: "Row"; Loc.key: "Form.Test.Title" } } }
     DrawingLayer { objectName: "Nested"; sortingOrder: 6 }
 }
 )";
@@ -91,16 +98,25 @@ TEST_F(FormTest, UnknownIdWarnsAndOpensNothing)
     EXPECT_TRUE(Log::LastLines(5).join('\n').contains("Can not load UI form '99' from data table."));
 }
 
-TEST_F(FormTest, InitLocalizesEveryTextWithTheMainFontAndLeavesEmptyTextsEmpty)
+TEST_F(FormTest, OnlyTextsMarkedAsKeysAreLocalizedAndEveryTextGetsTheMainFont)
 {
     TestForm* form = OpenTestForm();
     ASSERT_NE(form, nullptr);
     QQuickItem* item = form->Item();
+    const auto text = [&](const char* path) { return engine::NodePath::Find(item, path)->property("text").toString(); };
     EXPECT_EQ(item->objectName(), "TestForm(Clone)");
     EXPECT_EQ(item->parentItem(), Node("Framework/Builtin/UI/UI Form Instances/UI Group - Default"));
-    EXPECT_EQ(engine::NodePath::Find(item, "Title")->property("text").toString(), "标题");
-    EXPECT_EQ(engine::NodePath::Find(item, "Hidden")->property("text").toString(), "标题");
-    EXPECT_EQ(engine::NodePath::Find(item, "Empty")->property("text").toString(), "");
+    EXPECT_EQ(text("Title"), "标题");
+    EXPECT_EQ(text("Hidden"), "标题");
+    EXPECT_EQ(text("Empty"), "");
+    // Texts bound to data or authored without the mark are shown as they are, never as "<NoKey>".
+    EXPECT_EQ(text("Bound"), "Form.Test.Title");
+    EXPECT_EQ(text("Plain"), "Form.Test.Title");
+    item->setProperty("playerName", "墨客");
+    EXPECT_EQ(text("Bound"), "墨客");
+    // Delegates made after the form was set up are localized when they are made.
+    item->setProperty("rows", 2);
+    EXPECT_EQ(text("Rows/Row"), "标题");
     ASSERT_TRUE(UGuiForm::MainFont().has_value());
     EXPECT_EQ(engine::NodePath::Find(item, "Hidden")->property("font").value<QFont>().family(),
               UGuiForm::MainFont()->family());

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/Money.h"
-#include "game/ResultCode.h"
+#include "ResultCode.h"
 #include "support/GameWorld.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 
 #include "support/HttpWorld.h"
@@ -147,7 +148,10 @@ TEST_F(HttpContentTest, NothingOutsideThePublishedFilesIsReachable)
 
 TEST(DemoContent, AnnouncementsAndVersionFilesAreWhatTheClientExpects)
 {
-    const fs::path content = fs::path(__FILE__).parent_path().parent_path() / "content";
+    // From the environment ctest sets, not __FILE__: a compiler cache may make that path relative.
+    const char* source = std::getenv("ZISHI_SOURCE_DIR");
+    ASSERT_NE(source, nullptr) << "run under ctest, which sets ZISHI_SOURCE_DIR";
+    const fs::path content = fs::path(source) / "server" / "content";
     std::ifstream versionFile(content / "Announcement" / "Version.txt");
     int newest = -1;
     versionFile >> newest;

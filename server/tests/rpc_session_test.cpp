@@ -4,7 +4,7 @@
 #include <future>
 #include <set>
 
-#include "game/ResultCode.h"
+#include "ResultCode.h"
 #include "support/RpcWorld.h"
 
 namespace {

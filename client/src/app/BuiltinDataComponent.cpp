@@ -1,7 +1,7 @@
 #include "app/BuiltinDataComponent.h"
 
-#include "app/BuildSettings.h"
-#include "app/GameEntry.h"
+#include "core/BuildSettings.h"
+#include "core/GameEntry.h"
 #include "engine/Log.h"
 #include "framework/LocalizationComponent.h"
 

@@ -1,8 +1,8 @@
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 
 #include "ads/AdHelper.h"
-#include "app/BuildSettings.h"
-#include "app/Constant.h"
+#include "core/BuildSettings.h"
+#include "core/Constant.h"
 #include "app/EntryObject.h"
 #include "engine/Log.h"
 #include "engine/NodePath.h"

@@ -2,7 +2,7 @@
 
 #include "app/BuildInfo.h"
 #include "app/BuiltinDataComponent.h"
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "engine/Log.h"
 #include "framework/EventComponent.h"
 
@@ -62,5 +62,5 @@ void ProcedureBase::UnsubscribeAll()
 void ProcedureBase::OnLeave(fw::ProcedureOwner& owner, bool isShutdown)
 {
     UnsubscribeAll();
-    fw::ProcedureBase::OnLeave(owner, isShutdown);
+    SystemProcedure::OnLeave(owner, isShutdown);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/ProcedureBase.h"
+#include "core/SystemProcedure.h"
 
 #include <QString>
 
@@ -14,13 +14,11 @@ namespace fw {
 class GameEventArgs;
 }
 
-// Base of the system's procedures. While a procedure with UseNativeDialog() current, dialogs are not
-// shown and their confirm action runs at once: the early procedures run before the dialog form exists.
-class ProcedureBase : public fw::ProcedureBase
+// Base of the system's procedures: the version file's location and event subscriptions that end
+// with the procedure.
+class ProcedureBase : public SystemProcedure
 {
   public:
-    virtual bool UseNativeDialog() const = 0;
-
     // The folder of the version file for this platform, or nothing where no build is published.
     static std::optional<QString> PlatformPath();
     // BuildInfo.CheckVersionUrl with the platform path put in; nothing (logged) when the build info or

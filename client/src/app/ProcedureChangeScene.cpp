@@ -1,9 +1,9 @@
 #include "app/ProcedureChangeScene.h"
 
-#include "app/AssetUtility.h"
-#include "app/Constant.h"
+#include "core/AssetUtility.h"
+#include "core/Constant.h"
 #include "app/DRScene.h"
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "app/ProcedureLoading.h"
 #include "app/ProcedureMain.h"
 #include "app/ProcedureMenu.h"

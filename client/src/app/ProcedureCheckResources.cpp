@@ -1,6 +1,6 @@
 #include "app/ProcedureCheckResources.h"
 
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "app/ProcedurePreload.h"
 #include "app/ProcedureUpdateResources.h"
 #include "engine/Log.h"

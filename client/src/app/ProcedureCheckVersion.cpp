@@ -2,7 +2,7 @@
 
 #include "app/BuildInfo.h"
 #include "app/BuiltinDataComponent.h"
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "app/ProcedurePreload.h"
 #include "app/ProcedureUpdateVersion.h"
 #include "app/ProcedureVerifyResources.h"

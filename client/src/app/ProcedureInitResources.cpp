@@ -1,6 +1,6 @@
 #include "app/ProcedureInitResources.h"
 
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "app/ProcedurePreload.h"
 #include "engine/Log.h"
 #include "framework/ResourceComponent.h"

@@ -1,10 +1,10 @@
 #include "app/ProcedureLaunch.h"
 
 #include "app/BuildInfo.h"
-#include "app/BuildSettings.h"
+#include "core/BuildSettings.h"
 #include "app/BuiltinDataComponent.h"
-#include "app/Constant.h"
-#include "app/GameEntry.h"
+#include "core/Constant.h"
+#include "core/GameEntry.h"
 #include "app/ProcedureSplash.h"
 #include "app/SoundExtension.h"
 #include "engine/Log.h"

@@ -1,6 +1,6 @@
 #include "app/ProcedureLoading.h"
 
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "app/ProcedureChangeScene.h"
 #include "framework/ConfigComponent.h"
 

@@ -1,6 +1,6 @@
 #include "app/ProcedureMain.h"
 
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "app/ProcedureChangeScene.h"
 #include "framework/ConfigComponent.h"
 #include "net/RpcComponent.h"

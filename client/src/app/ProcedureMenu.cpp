@@ -1,6 +1,6 @@
 #include "app/ProcedureMenu.h"
 
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "app/ProcedureChangeScene.h"
 #include "data/GameDataComponent.h"
 #include "engine/Log.h"
@@ -15,7 +15,8 @@
 
 void ProcedureMenu::StartGame()
 {
-    SessionStart::Run(*this);
+    if (SessionStart::Run())
+        isStart = true;
 }
 
 void ProcedureMenu::OnEnter(fw::ProcedureOwner& owner)

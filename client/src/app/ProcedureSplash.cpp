@@ -1,6 +1,6 @@
 #include "app/ProcedureSplash.h"
 
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "app/ProcedureCheckVersion.h"
 #include "app/ProcedureInitResources.h"
 #include "app/ProcedurePreload.h"

@@ -1,7 +1,7 @@
 #include "app/ProcedureUpdateResources.h"
 
 #include "app/BuiltinDataComponent.h"
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "app/ProcedurePreload.h"
 #include "engine/Log.h"
 #include "framework/BaseComponent.h"

@@ -1,6 +1,6 @@
 #include "app/ProcedureUpdateVersion.h"
 
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "app/ProcedureVerifyResources.h"
 #include "engine/Log.h"
 

@@ -1,10 +1,11 @@
 #include "app/Shell.h"
 
-#include "app/BuildSettings.h"
+#include "core/BuildSettings.h"
 #include "app/BuiltinDataComponent.h"
 #include "app/DataTableExtension.h"
 #include "app/EntryObject.h"
-#include "app/GameEntry.h"
+#include "app/FormCatalogue.h"
+#include "core/GameEntry.h"
 #include "app/Procedures.h"
 #include "app/XmlLocalizationHelper.h"
 #include "data/GameDataComponent.h"
@@ -37,12 +38,8 @@
 #include "framework/WebRequestComponent.h"
 #include "net/RpcComponent.h"
 #include "platform/OverlayHost.h"
-#include "signin/AnnouncementForm.h"
-#include "signin/LoginForm.h"
-#include "signin/PhoneLoginForm.h"
 #include "ui/AutomationServer.h"
 #include "ui/DRUIForm.h"
-#include "ui/DialogForm.h"
 #include "ui/Dispatch.h"
 #include "ui/ToastManagerComponent.h"
 #include "ui/UGuiGroupHelper.h"
@@ -275,10 +272,7 @@ void Shell::CreateComponents()
 
     DataTableExtension::RegisterRowTypes();
     DRUIForm::Register();
-    DialogForm::Register();
-    LoginForm::Register();
-    AnnouncementForm::Register();
-    PhoneLoginForm::Register();
+    FormCatalogue::RegisterAll();
 
     m_BuiltinData = std::make_unique<BuiltinDataComponent>();
     m_RpcComponent = std::make_unique<RpcComponent>();

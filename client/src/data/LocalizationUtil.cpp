@@ -1,6 +1,6 @@
 #include "data/LocalizationUtil.h"
 
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "framework/LocalizationComponent.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "data/NumberUtility.h"
 
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "data/MoneyUtility.h"
 #include "framework/CompositeFormat.h"
 #include "framework/LocalizationComponent.h"

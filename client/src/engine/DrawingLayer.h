@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
 
 namespace engine {
 
@@ -11,6 +12,7 @@ namespace engine {
 class DrawingLayer : public QQuickItem
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(int sortingOrder READ SortingOrder WRITE SetSortingOrder NOTIFY sortingOrderChanged)
     Q_PROPERTY(bool overrideSorting READ OverrideSorting WRITE SetOverrideSorting NOTIFY overrideSortingChanged)
   public:

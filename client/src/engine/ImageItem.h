@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
 
 // Whoever shows images usually wants the handle too.
 #include "engine/ImageElement.h"
@@ -13,6 +14,7 @@ namespace engine {
 class ImageItem : public QQuickPaintedItem
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool preserveAspect READ PreserveAspect WRITE SetPreserveAspect NOTIFY preserveAspectChanged)
     Q_PROPERTY(bool hasImage READ HasImage NOTIFY imageChanged)
   public:

@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
 
 namespace engine {
 
@@ -13,6 +14,7 @@ namespace engine {
 class PointerHandlerItem : public QQuickItem
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(PointerArea)
   public:
     explicit PointerHandlerItem(QQuickItem* parent = nullptr);
 

@@ -1,6 +1,6 @@
 #include "net/NetworkUtility.h"
 
-#include "app/Constant.h"
+#include "core/Constant.h"
 #include "engine/Log.h"
 
 #include <QCoreApplication>

@@ -1,25 +1,24 @@
 #pragma once
 
-#include "engine/TextElement.h"
-#include "ui/UGuiForm.h"
+#include "ui/Elements.h"
+#include "ui/Form.h"
 
-#include <QPointer>
+#include <QString>
 
-class CommonButton;
-
-// Shows one announcement; opened with its text (a QString) as user data.
-class AnnouncementForm : public UGuiForm
+// Shows one announcement; opened with its text as user data.
+class AnnouncementForm : public ui::Form<AnnouncementForm, QString>
 {
   public:
-    static void Register();
+    static constexpr UIFormId Id = UIFormId::AnnouncementForm;
 
     QString Message() const { return txtMessage.Text(); }
 
   protected:
-    void OnInit(std::any userData) override;
-    void OnOpen(std::any userData) override;
+    void OnOpen(const QString& text) override { txtMessage.SetText(text); }
 
   private:
-    engine::TextElement txtMessage;
-    QPointer<CommonButton> btnClose;
+    void OnCloseButton() { Close(); }
+
+    ui::Label txtMessage{this, "Card/Scroll/Message"};
+    ui::Button btnClose{this, "Card/CloseButton", ZISHI_HANDLER(AnnouncementForm, OnCloseButton)};
 };

@@ -1,40 +1,18 @@
 #include "signin/LoginForm.h"
 
-#include "app/BuildSettings.h"
-#include "app/GameEntry.h"
-#include "app/ProcedureMenu.h"
+#include "core/BuildSettings.h"
+#include "core/GameEntry.h"
+#include "core/SystemProcedure.h"
 #include "engine/Log.h"
 #include "framework/ProcedureComponent.h"
 #include "framework/SettingComponent.h"
-#include "framework/UIFormLogicRegistry.h"
 #include "net/NetworkUtility.h"
-#include "ui/CommonButton.h"
 #include "ui/UIExtension.h"
 
 #include <exception>
 
-void LoginForm::Register()
+void LoginForm::OnOpen()
 {
-    fw::UIFormLogicRegistry::Register(QStringLiteral("LoginForm"), [] { return std::make_unique<LoginForm>(); });
-}
-
-void LoginForm::OnInit(std::any userData)
-{
-    UGuiForm::OnInit(std::move(userData));
-    btnStart = qobject_cast<CommonButton*>(Find(QStringLiteral("Buttons/StartButton")));
-    btnAnnouncement = qobject_cast<CommonButton*>(Find(QStringLiteral("Buttons/AnnouncementButton")));
-    btnSetting = qobject_cast<CommonButton*>(Find(QStringLiteral("Buttons/SettingButton")));
-    if (btnStart)
-        btnStart->AddOnClickListener([this] { OnStartButton(); });
-    if (btnAnnouncement)
-        btnAnnouncement->AddOnClickListener([this] { OnAnnouncementButton(); });
-    if (btnSetting)
-        btnSetting->AddOnClickListener([this] { OnSettingButton(); });
-}
-
-void LoginForm::OnOpen(std::any userData)
-{
-    UGuiForm::OnOpen(std::move(userData));
     // The start-up benchmark stops its clock on this line.
     Log::Debug(QStringLiteral("login form opened"));
     m_Check = std::make_unique<QCoro::Task<bool>>(CheckAnnouncement());
@@ -44,7 +22,7 @@ void LoginForm::OnStartButton()
 {
     fw::SettingComponent* settings = GameEntry::Setting;
     if (settings && settings->HasSetting(TokenKey)) {
-        ProcedureMenu* menu = GameEntry::Procedure ? GameEntry::Procedure->GetProcedure<ProcedureMenu>() : nullptr;
+        SystemProcedure* menu = SystemProcedure::Current();
         if (!menu) {
             Log::Error(QStringLiteral("LoginForm: the menu procedure is missing; the game can not start."));
             return;

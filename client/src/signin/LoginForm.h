@@ -1,25 +1,23 @@
 #pragma once
 
-#include "ui/UGuiForm.h"
+#include "ui/Elements.h"
+#include "ui/Form.h"
 
 #include <QCoro/QCoroTask>
-#include <QPointer>
 #include <QString>
-
-class CommonButton;
 
 // The first screen: start, announcement, settings. Every opening looks for a newer announcement on
 // the announcement host and shows it once.
-class LoginForm : public UGuiForm
+class LoginForm : public ui::Form<LoginForm>
 {
   public:
+    static constexpr UIFormId Id = UIFormId::LoginForm;
+
     static inline const QString AnnouncementVersionKey = QStringLiteral("AnnouncementVersion");
     static inline const QString AnnouncementContentKey = QStringLiteral("AnnouncementContent");
     static inline const QString TokenKey = QStringLiteral("token");
     static inline const QString NoAnnouncementText = QStringLiteral("暂无");
     static constexpr int AnnouncementPort = 8898;
-
-    static void Register();
 
     // With a stored token (whatever its value) starts the session; otherwise opens the phone sign-in.
     void OnStartButton();
@@ -39,12 +37,11 @@ class LoginForm : public UGuiForm
     QCoro::Task<bool>* PendingCheck() { return m_Check.get(); }
 
   protected:
-    void OnInit(std::any userData) override;
-    void OnOpen(std::any userData) override;
+    void OnOpen() override;
 
   private:
-    QPointer<CommonButton> btnStart;
-    QPointer<CommonButton> btnAnnouncement;
-    QPointer<CommonButton> btnSetting;
+    ui::Button btnStart{this, "Buttons/StartButton", ZISHI_HANDLER(LoginForm, OnStartButton)};
+    ui::Button btnAnnouncement{this, "Buttons/AnnouncementButton", ZISHI_HANDLER(LoginForm, OnAnnouncementButton)};
+    ui::Button btnSetting{this, "Buttons/SettingButton", ZISHI_HANDLER(LoginForm, OnSettingButton)};
     std::unique_ptr<QCoro::Task<bool>> m_Check;
 };

@@ -1,15 +1,13 @@
 #include "signin/PhoneLoginForm.h"
 
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "engine/FrameClock.h"
 #include "engine/Log.h"
-#include "framework/LocalizationComponent.h"
 #include "framework/SettingComponent.h"
-#include "framework/UIFormLogicRegistry.h"
 #include "net/NetworkUtility.h"
 #include "net/WebUtility.h"
 #include "signin/LoginForm.h"
-#include "ui/CommonButton.h"
+#include "ui/Loc.h"
 #include "ui/ToastManagerComponent.h"
 
 #include <cmath>
@@ -28,11 +26,6 @@ void Toast(const QString& text)
 {
     if (GameEntry::ToastManager)
         GameEntry::ToastManager->Show(text);
-}
-
-QString Translate(const QString& key)
-{
-    return GameEntry::Localization ? GameEntry::Localization->GetString(key) : key;
 }
 
 std::function<double()>& TimeSource()
@@ -67,12 +60,6 @@ QCoro::Task<std::optional<QString>> Ask(QString uri)
 
 } // namespace
 
-void PhoneLoginForm::Register()
-{
-    fw::UIFormLogicRegistry::Register(QStringLiteral("PhoneLoginForm"),
-                                      [] { return std::make_unique<PhoneLoginForm>(); });
-}
-
 void PhoneLoginForm::SetTimeSource(std::function<double()> now)
 {
     TimeSource() = std::move(now);
@@ -88,29 +75,8 @@ bool PhoneLoginForm::IsCodeAcceptable(const QString& code)
     return code.toUcs4().size() >= MinCodeLength;
 }
 
-void PhoneLoginForm::OnInit(std::any userData)
+void PhoneLoginForm::OnOpen()
 {
-    UGuiForm::OnInit(std::move(userData));
-    inputPhone = engine::InputElement(Find(QStringLiteral("Card/PhoneInput")));
-    inputCode = engine::InputElement(Find(QStringLiteral("Card/CodeRow/CodeInput")));
-    btnSend = qobject_cast<CommonButton*>(Find(QStringLiteral("Card/CodeRow/SendButton")));
-    txtSendButton = engine::TextElement(Find(QStringLiteral("Card/CodeRow/SendButton/Label")));
-    btnConfirm = qobject_cast<CommonButton*>(Find(QStringLiteral("Card/ConfirmButton")));
-    // Set here rather than authored: the form's text localization would translate the field's own
-    // placeholder label a second time.
-    inputPhone.SetPlaceholder(Translate(QStringLiteral("Form.PhoneLogin.PhonePlaceholder")));
-    inputCode.SetPlaceholder(Translate(QStringLiteral("Form.PhoneLogin.CodePlaceholder")));
-    if (btnSend)
-        btnSend->AddOnClickListener([this] { Send(); });
-    if (btnConfirm)
-        btnConfirm->AddOnClickListener([this] { Login(); });
-    if (auto* close = qobject_cast<CommonButton*>(Find(QStringLiteral("Card/CloseButton"))))
-        close->AddOnClickListener([this] { Close(); });
-}
-
-void PhoneLoginForm::OnOpen(std::any userData)
-{
-    UGuiForm::OnOpen(std::move(userData));
     inputPhone.SetText(QString());
     inputCode.SetText(QString());
 }
@@ -127,7 +93,7 @@ void PhoneLoginForm::UpdateCountDown()
         return;
     const int remaining = static_cast<int>(std::ceil(sentTime + CountDownSeconds - Now()));
     if (remaining <= 0) {
-        txtSendButton.SetText(Translate(SendLabelKey));
+        txtSendButton.SetText(Loc::Translate(SendLabelKey));
         isCountDown = false;
         return;
     }
@@ -169,7 +135,7 @@ QCoro::Task<> PhoneLoginForm::Login()
         Toast(NoCodeText);
         co_return;
     }
-    const std::weak_ptr<char> alive = m_Alive;
+    const Opening opening = CurrentOpening();
     const std::optional<NetworkUtility::Response> response = co_await AskWithStatus(
         QStringLiteral("/login?phone=") + WebUtility::EscapeString(phone) + QStringLiteral("&code=") +
         WebUtility::EscapeString(code));
@@ -190,6 +156,6 @@ QCoro::Task<> PhoneLoginForm::Login()
             Log::Warning(QStringLiteral("The session token could not be written to the preferences file."));
     }
     Toast(SignedInText);
-    if (alive.lock() && Available())
+    if (opening.IsCurrent())
         Close();
 }

@@ -1,29 +1,23 @@
 #pragma once
 
-#include "engine/InputElement.h"
-#include "engine/TextElement.h"
-#include "ui/UGuiForm.h"
+#include "ui/Elements.h"
+#include "ui/Form.h"
 
 #include <QCoro/QCoroTask>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
-#include <memory>
-
-class CommonButton;
 
 // Signs a player in with a phone number and an SMS code and stores the session token. It does not
 // start the game: the login screen's start button does, once the token is there.
-class PhoneLoginForm : public UGuiForm
+class PhoneLoginForm : public ui::Form<PhoneLoginForm>
 {
   public:
+    static constexpr UIFormId Id = UIFormId::PhoneLoginForm;
     static constexpr int MinPhoneLength = 11;
     static constexpr int MinCodeLength = 4;
     static constexpr double CountDownSeconds = 60.0;
     static inline const QString SendLabelKey = QStringLiteral("Form.PhoneLogin.Send");
-
-    static void Register();
 
     // Both run on the main thread and complete after the reply was handled; the form stays usable
     // while they wait. Callers may drop the task.
@@ -43,20 +37,19 @@ class PhoneLoginForm : public UGuiForm
     static bool IsCodeAcceptable(const QString& code);
 
   protected:
-    void OnInit(std::any userData) override;
-    void OnOpen(std::any userData) override;
+    void OnOpen() override;
     void OnUpdate(float elapse, float realElapse) override;
 
   private:
     void UpdateCountDown();
+    void OnCloseButton() { Close(); }
 
-    engine::InputElement inputPhone;
-    engine::InputElement inputCode;
-    QPointer<CommonButton> btnSend;
-    engine::TextElement txtSendButton;
-    QPointer<CommonButton> btnConfirm;
+    ui::Input inputPhone{this, "Card/PhoneInput"};
+    ui::Input inputCode{this, "Card/CodeRow/CodeInput"};
+    ui::Button btnSend{this, "Card/CodeRow/SendButton", ZISHI_HANDLER(PhoneLoginForm, Send)};
+    ui::Label txtSendButton{this, "Card/CodeRow/SendButton/Label"};
+    ui::Button btnConfirm{this, "Card/ConfirmButton", ZISHI_HANDLER(PhoneLoginForm, Login)};
+    ui::Button btnClose{this, "Card/CloseButton", ZISHI_HANDLER(PhoneLoginForm, OnCloseButton)};
     bool isCountDown = false;
     double sentTime = 0;
-    // Replies may arrive after the instance is gone (shutdown); the coroutines check this first.
-    std::shared_ptr<char> m_Alive = std::make_shared<char>();
 };

@@ -1,8 +1,7 @@
 #include "signin/SessionStart.h"
 
-#include "app/Constant.h"
-#include "app/GameEntry.h"
-#include "app/ProcedureMenu.h"
+#include "core/Constant.h"
+#include "core/GameEntry.h"
 #include "data/GameDataComponent.h"
 #include "engine/Log.h"
 #include "framework/SettingComponent.h"
@@ -14,14 +13,14 @@
 
 #include <memory>
 
-void SessionStart::Run(ProcedureMenu& menu)
+bool SessionStart::Run()
 {
     RpcComponent* rpc = GameEntry::RpcComponent;
     GameDataComponent* gameData = GameEntry::GameData;
     fw::SettingComponent* settings = GameEntry::Setting;
     if (!rpc || !gameData || !settings) {
         Log::Error(QStringLiteral("The game can not start: the RPC, game data or setting component is missing."));
-        return;
+        return false;
     }
 
     rpc->ConnectToServer(
@@ -36,7 +35,7 @@ void SessionStart::Run(ProcedureMenu& menu)
             GameEntry::ToastManager->ShowLocalization(QStringLiteral("Common.LoginFailed"));
         settings->RemoveSetting(LoginForm::TokenKey);
         settings->Save();
-        return;
+        return false;
     }
     Log::Debug(QStringLiteral("login success"));
 
@@ -47,5 +46,5 @@ void SessionStart::Run(ProcedureMenu& menu)
     platform::StoreAnalytics::Instance().SetUser(accountId);
 
     gameData->StoreTopicCatalogue(rpc->TopicClient().getAllTopicInfo(TopicClient::Void()));
-    menu.isStart = true;
+    return true;
 }

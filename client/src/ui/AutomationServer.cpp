@@ -1,6 +1,6 @@
 #include "ui/AutomationServer.h"
 
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "engine/Log.h"
 #include "engine/NodePath.h"
 #include "framework/ProcedureComponent.h"

@@ -3,6 +3,8 @@
 #include "engine/PointerHandlerItem.h"
 #include "engine/Routine.h"
 
+#include <QtQml/qqmlregistration.h>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -12,6 +14,7 @@
 class CommonButton : public engine::PointerHandlerItem
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool isDrag READ IsDrag NOTIFY isDragChanged)
 
   public:

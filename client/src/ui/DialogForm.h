@@ -1,17 +1,17 @@
 #pragma once
 
 #include "ui/DialogParams.h"
-#include "ui/UGuiForm.h"
+#include "ui/Elements.h"
+#include "ui/Form.h"
 
-#include <QList>
-#include <QPointer>
-
-#include <QQuickItem>
+#include <array>
+#include <optional>
 
 // The standard confirm / cancel / other dialog, one layout per mode.
-class DialogForm : public UGuiForm
+class DialogForm : public ui::Form<DialogForm, std::optional<DialogParams>>
 {
   public:
+    static constexpr UIFormId Id = UIFormId::DialogForm;
     static constexpr int ModeCount = 3;
 
     int DialogMode() const { return m_DialogMode; }
@@ -21,26 +21,27 @@ class DialogForm : public UGuiForm
     void OnCancelButtonClick();
     void OnOtherButtonClick();
 
-    static void Register();
-
   protected:
-    void OnInit(std::any userData) override;
-    void OnOpen(std::any userData) override;
+    void OnOpen(const std::optional<DialogParams>& params) override;
     void OnClose(bool isShutdown, std::any userData) override;
 
   private:
-    void SetLabels(const QList<QPointer<QQuickItem>>& texts, const QString& text);
-    void RunAfterClose(DialogParams::Action& action);
+    // Mode 1 has confirm only, mode 2 adds cancel, mode 3 adds the third button; each layout has its
+    // own buttons, and a label is set on all the layouts that have that button.
+    void SetLabels(const QString& confirm, const QString& cancel, const QString& other);
+    void RunAfterClose(const DialogParams::Action& action);
 
-    QPointer<QQuickItem> m_TitleText;
-    QPointer<QQuickItem> m_MessageText;
-    QList<QPointer<QQuickItem>> m_ModeObjects;
-    QList<QPointer<QQuickItem>> m_ConfirmTexts;
-    QList<QPointer<QQuickItem>> m_CancelTexts;
-    QList<QPointer<QQuickItem>> m_OtherTexts;
+    ui::Label m_TitleText{this, "Card/Title"};
+    ui::Label m_MessageText{this, "Card/Message"};
+    std::array<ui::Item, ModeCount> m_ModeObjects{{{this, "Card/Mode1"}, {this, "Card/Mode2"}, {this, "Card/Mode3"}}};
+    ui::Button btnConfirm1{this, "Card/Mode1/ConfirmButton", ZISHI_SUBMIT(DialogForm, OnConfirmButtonClick)};
+    ui::Button btnConfirm2{this, "Card/Mode2/ConfirmButton", ZISHI_SUBMIT(DialogForm, OnConfirmButtonClick)};
+    ui::Button btnCancel2{this, "Card/Mode2/CancelButton", ZISHI_SUBMIT(DialogForm, OnCancelButtonClick)};
+    ui::Button btnConfirm3{this, "Card/Mode3/ConfirmButton", ZISHI_SUBMIT(DialogForm, OnConfirmButtonClick)};
+    ui::Button btnCancel3{this, "Card/Mode3/CancelButton", ZISHI_SUBMIT(DialogForm, OnCancelButtonClick)};
+    ui::Button btnOther3{this, "Card/Mode3/OtherButton", ZISHI_SUBMIT(DialogForm, OnOtherButtonClick)};
     int m_DialogMode = 1;
     bool m_PauseGame = false;
-    bool m_Closing = false;
     std::any m_UserData;
     DialogParams::Action m_OnClickConfirm;
     DialogParams::Action m_OnClickCancel;

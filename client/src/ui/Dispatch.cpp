@@ -2,7 +2,46 @@
 
 #include "engine/Log.h"
 
-#include <exception>
+namespace {
+
+QString Describe(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("an unknown exception");
+    }
+}
+
+void Report(const QString& what, const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const OpeningEnded&) {
+        Log::Debug(QStringLiteral("%1 stopped: its form was closed or opened again.").arg(what));
+    } catch (...) {
+        Log::Error(QStringLiteral("%1 failed: %2").arg(what, Describe(error)));
+    }
+}
+
+// Owns the coroutine's outcome: the caller dropped its task, so this one reports what it threw.
+QCoro::Task<> Guarded(QString what, std::function<QCoro::Task<>()> coroutine, std::function<void()> done)
+{
+    std::exception_ptr failure;
+    try {
+        co_await coroutine();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        Report(what, failure);
+    if (done)
+        done();
+}
+
+} // namespace
 
 bool Dispatch::Run(const char* what, const std::function<void()>& handler)
 {
@@ -11,10 +50,14 @@ bool Dispatch::Run(const char* what, const std::function<void()>& handler)
     try {
         handler();
         return true;
-    } catch (const std::exception& e) {
-        Log::Error(QStringLiteral("%1 failed: %2").arg(QString::fromUtf8(what), QString::fromUtf8(e.what())));
     } catch (...) {
-        Log::Error(QStringLiteral("%1 failed with an unknown exception.").arg(QString::fromUtf8(what)));
+        Report(QString::fromUtf8(what), std::current_exception());
     }
     return false;
+}
+
+void Dispatch::Start(const char* what, std::function<QCoro::Task<>()> coroutine, std::function<void()> done)
+{
+    // Dropping the task is safe: QCoro lets a started coroutine finish and free itself.
+    Guarded(QString::fromUtf8(what), std::move(coroutine), std::move(done));
 }

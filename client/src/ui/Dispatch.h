@@ -1,12 +1,26 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
+
+#include <exception>
 #include <functional>
 
-// Every handler the UI wires (buttons, timers, events, routines) runs through here: an exception
-// from a handler, such as a failed server call, is logged at error level and goes no further, so
-// none reaches Qt's event loop. Returns false when the handler threw.
+// Thrown out of a scoped await when the opening it belongs to has ended (the form closed, or opened
+// again for something else): the handler stops there, quietly, without touching the form.
+struct OpeningEnded : std::exception
+{
+    const char* what() const noexcept override { return "the form's opening ended"; }
+};
+
+// Every handler the UI wires (buttons, timers, events, routines, coroutines) runs through here: an
+// exception from a handler, such as a failed server call, is logged at error level with the
+// handler's name and goes no further, so none reaches Qt's event loop.
 class Dispatch
 {
   public:
+    // False when the handler threw.
     static bool Run(const char* what, const std::function<void()>& handler);
+    // Lets a coroutine run to its end on its own; a failure before or after any suspension is logged
+    // with `what`. `done` runs when it ends, however it ends.
+    static void Start(const char* what, std::function<QCoro::Task<>()> coroutine, std::function<void()> done = {});
 };

@@ -9,18 +9,10 @@ Theme* Theme::Instance()
     return theme;
 }
 
-void Theme::RegisterQml()
+Theme* Theme::create(QQmlEngine*, QJSEngine*)
 {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    // A factory, not a registered instance: Qt binds a registered instance to the first engine that
-    // reads it, and tests (and a restarted shell) make more than one engine.
-    qmlRegisterSingletonType<Theme>("Zishi.Ui", 1, 0, "Theme", [](QQmlEngine*, QJSEngine*) -> QObject* {
-        QQmlEngine::setObjectOwnership(Instance(), QQmlEngine::CppOwnership);
-        return Instance();
-    });
+    QQmlEngine::setObjectOwnership(Instance(), QQmlEngine::CppOwnership);
+    return Instance();
 }
 
 void Theme::SetFontFamily(const QString& family)

@@ -3,12 +3,18 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
 
 // The whole client's look in one place: forms bind to these values and write no colour or size of
 // their own. Sizes are pixels of the 1080 × 1920 design.
 class Theme : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QColor background READ Background CONSTANT)
     Q_PROPERTY(QColor card READ Card CONSTANT)
     Q_PROPERTY(QColor ink READ Ink CONSTANT)
@@ -46,8 +52,9 @@ class Theme : public QObject
 
   public:
     static Theme* Instance();
-    // Makes the singleton available to QML as `import Zishi.Ui 1.0` / `Theme`.
-    static void RegisterQml();
+    // QML's factory: every engine (tests and a restarted shell make several) gets the one instance,
+    // which C++ keeps.
+    static Theme* create(QQmlEngine*, QJSEngine*);
 
     QColor Background() const { return QColor(0xF7, 0xF3, 0xEA); }
     QColor Card() const { return Qt::white; }

@@ -1,6 +1,6 @@
 #include "ui/ToastManagerComponent.h"
 
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "engine/FrameClock.h"
 #include "engine/Log.h"
 #include "framework/AssetLoader.h"

@@ -1,13 +1,14 @@
 #include "ui/UGuiComponent.h"
 
-UGuiComponent::UGuiComponent(QQuickItem* item)
+QString UGuiComponent::HostName() const
 {
-    if (item)
-        Attach(item);
+    return m_Root ? m_Root->objectName() : QStringLiteral("(detached component)");
 }
 
 void UGuiComponent::Attach(QQuickItem* item)
 {
     m_Root = item;
     LocalizeTexts(item);
+    ResolveElements();
+    OnAttached();
 }

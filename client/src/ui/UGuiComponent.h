@@ -2,17 +2,25 @@
 
 #include "ui/UGuiForm.h"
 
+#include <QPointer>
 #include <QQuickItem>
 
-// Base of sub-panels and list items inside forms: they localize their texts when created, as forms do.
+// Base of sub-panels, tabs and list items inside forms: attached to their item once it exists, they
+// localize their texts and resolve their declared elements from that item, as forms do from theirs.
 class UGuiComponent : public UGuiForm
 {
   public:
-    explicit UGuiComponent(QQuickItem* item = nullptr);
-
     QQuickItem* Root() const { return m_Root; }
-    // Localizes the texts under `item`; call once, after the item is created.
+    QQuickItem* RootItem() const override { return m_Root; }
+    QString HostName() const override;
+
+    // Localizes the texts under `item` and resolves the elements; call once, after both the item and
+    // the component are made (a constructor can not: the derived class's elements do not exist yet).
     void Attach(QQuickItem* item);
+
+  protected:
+    // Runs once, after Attach has resolved the elements.
+    virtual void OnAttached() {}
 
   private:
     QPointer<QQuickItem> m_Root;

@@ -1,6 +1,6 @@
 #include "ui/UGuiForm.h"
 
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "engine/DrawingLayer.h"
 #include "engine/FrameClock.h"
 #include "engine/Log.h"
@@ -8,6 +8,7 @@
 #include "engine/Routine.h"
 #include "framework/LocalizationComponent.h"
 #include "ui/Dispatch.h"
+#include "ui/Loc.h"
 #include "ui/Theme.h"
 #include "ui/UIExtension.h"
 
@@ -23,16 +24,6 @@ bool HasProperty(const QObject* object, const char* name)
     return object->metaObject()->indexOfProperty(name) >= 0;
 }
 
-bool IsEditable(const QObject* object)
-{
-    return object->inherits("QQuickTextInput") || object->inherits("QQuickTextEdit");
-}
-
-QString Translate(const QString& key)
-{
-    return GameEntry::Localization ? GameEntry::Localization->GetString(key) : key;
-}
-
 void ApplyFont(QQuickItem* item, const QFont& mainFont)
 {
     QFont font = item->property("font").value<QFont>();
@@ -40,36 +31,14 @@ void ApplyFont(QQuickItem* item, const QFont& mainFont)
     item->setProperty("font", font);
 }
 
-void LocalizeItem(QQuickItem* item)
+void LocalizeItem(QQuickItem* item, const std::optional<QFont>& mainFont)
 {
-    const auto mainFont = UGuiForm::MainFont();
-    const bool isText = HasProperty(item, "text") && HasProperty(item, "font");
-    if (isText) {
-        if (mainFont)
-            ApplyFont(item, *mainFont);
-        if (!IsEditable(item)) {
-            const QString key = item->property("text").toString();
-            if (!key.isEmpty())
-                item->setProperty("text", Translate(key));
-        }
-    }
-    if (HasProperty(item, "placeholderText")) {
-        const QString key = item->property("placeholderText").toString();
-        if (!key.isEmpty())
-            item->setProperty("placeholderText", Translate(key));
-    }
-    // An input's children are its own parts (the placeholder label shows placeholderText through a
-    // binding), so there is nothing authored below it to translate.
-    if (IsEditable(item))
-        return;
-    // A control's label item shows the control's own text through a binding; translating it again
-    // would look the translation up as a key.
-    QQuickItem* skip = nullptr;
-    if (isText && item->inherits("QQuickControl"))
-        skip = item->property("contentItem").value<QQuickItem*>();
+    if (mainFont && HasProperty(item, "text") && HasProperty(item, "font"))
+        ApplyFont(item, *mainFont);
+    if (const Loc* loc = Loc::Of(item))
+        loc->Apply();
     for (QQuickItem* child : engine::NodePath::Children(item))
-        if (child != skip)
-            LocalizeItem(child);
+        LocalizeItem(child, mainFont);
 }
 
 void FillParent(QQuickItem* item)
@@ -120,16 +89,12 @@ int UGuiForm::Depth() const
 void UGuiForm::LocalizeTexts(QQuickItem* root)
 {
     if (root)
-        LocalizeItem(root);
+        LocalizeItem(root, s_MainFont);
 }
 
-QQuickItem* UGuiForm::Find(const QString& path) const
+QString UGuiForm::HostName() const
 {
-    QQuickItem* item = engine::NodePath::Find(Item(), path);
-    if (!item)
-        Log::Error(QStringLiteral("UI form '%1' has no element '%2'.")
-                       .arg(Item() ? Item()->objectName() : UIFormAssetName(), path));
-    return item;
+    return Item() ? Item()->objectName() : UIFormAssetName();
 }
 
 void UGuiForm::OnInit(std::any userData)
@@ -151,11 +116,14 @@ void UGuiForm::OnInit(std::any userData)
     FillParent(root);
     m_CanvasGroup.SetBlocksRaycasts(true);
     LocalizeTexts(root);
+    ResolveElements();
 }
 
 void UGuiForm::OnOpen(std::any userData)
 {
     fw::UIFormLogic::OnOpen(std::move(userData));
+    NextOpening();
+    m_Closing = false;
     // A reused instance may come back under another group.
     FillParent(Item());
     FadeIn();
@@ -169,6 +137,8 @@ void UGuiForm::OnResume()
 
 void UGuiForm::OnClose(bool isShutdown, std::any userData)
 {
+    // Whatever this opening still awaits finds it over.
+    NextOpening();
     m_Routines->StopAll();
     fw::UIFormLogic::OnClose(isShutdown, std::move(userData));
 }
@@ -182,6 +152,7 @@ void UGuiForm::FadeIn()
 
 void UGuiForm::Close(bool ignoreFade)
 {
+    m_Closing = true;
     m_Routines->StopAll();
     if (ignoreFade) {
         UIExtension::CloseUIForm(Manager(), this);

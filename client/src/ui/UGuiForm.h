@@ -2,6 +2,7 @@
 
 #include "engine/OpacityGroup.h"
 #include "framework/UIFormLogic.h"
+#include "ui/ElementHost.h"
 
 #include <QFont>
 #include <QList>
@@ -17,9 +18,10 @@ class DrawingLayer;
 class RoutineRunner;
 } // namespace engine
 
-// Base of every form: stretches over its group, applies the main font, localizes the authored texts,
-// fades in on open and resume and out on close, and keeps its nested drawing layers in order.
-class UGuiForm : public fw::UIFormLogic
+// Base of every form: stretches over its group, applies the main font, resolves its declared
+// elements, fades in on open and resume and out on close, and keeps its nested drawing layers in
+// order. Forms derive from Form<Self, Input> (ui/Form.h), which adds the typed opening.
+class UGuiForm : public fw::UIFormLogic, public ui::ElementHost
 {
   public:
     static constexpr int DepthFactor = 100;
@@ -44,12 +46,14 @@ class UGuiForm : public fw::UIFormLogic
     // Routines owned by this form; all of them stop when it fades in or closes.
     engine::RoutineRunner& Routines() { return *m_Routines; }
 
-    // Sets the main font on every text element under `root`, inactive ones included, and replaces each
-    // non-empty authored text (a dictionary key) by its translation.
+    // Sets the main font on every text element under `root`, inactive ones included, and shows the
+    // dictionary's text of every text the layout marked as a key (Loc.key, Loc.placeholder).
     static void LocalizeTexts(QQuickItem* root);
 
-    // The element at `path` under the form; a missing one is logged with the form and the path.
-    QQuickItem* Find(const QString& path) const;
+    QQuickItem* RootItem() const override { return Item(); }
+    QString HostName() const override;
+    // From the start of the closing fade until the form opens again.
+    bool IsClosing() const { return m_Closing; }
 
   protected:
     void OnInit(std::any userData) override;
@@ -57,6 +61,7 @@ class UGuiForm : public fw::UIFormLogic
     void OnClose(bool isShutdown, std::any userData) override;
     void OnResume() override;
     void OnDepthChanged(int uiGroupDepth, int depthInUIGroup) override;
+    bool AcceptsSubmit() const override { return Available() && !m_Closing; }
 
   private:
     void FadeIn();
@@ -66,6 +71,7 @@ class UGuiForm : public fw::UIFormLogic
     QList<engine::DrawingLayer*> m_CachedCanvasContainer;
     std::unique_ptr<engine::RoutineRunner> m_Routines;
     int m_OriginalDepth = 0;
+    bool m_Closing = false;
 
     static inline std::optional<QFont> s_MainFont;
 };

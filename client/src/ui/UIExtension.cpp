@@ -1,9 +1,9 @@
 #include "ui/UIExtension.h"
 
-#include "app/AssetUtility.h"
-#include "app/Constant.h"
-#include "app/GameEntry.h"
-#include "app/ProcedureBase.h"
+#include "core/AssetUtility.h"
+#include "core/Constant.h"
+#include "core/GameEntry.h"
+#include "core/SystemProcedure.h"
 #include "engine/FrameClock.h"
 #include "engine/Log.h"
 #include "framework/DataTableComponent.h"
@@ -25,7 +25,7 @@ bool CurrentProcedureUsesNativeDialog()
 {
     if (!GameEntry::Procedure)
         return false;
-    const auto* procedure = dynamic_cast<const ProcedureBase*>(GameEntry::Procedure->CurrentProcedure());
+    const SystemProcedure* procedure = SystemProcedure::Current();
     return procedure && procedure->UseNativeDialog();
 }
 

@@ -26,6 +26,12 @@ class UIExtension
     // of that asset is already loading or open.
     static std::optional<int> OpenUIForm(fw::UIComponent* ui, UIFormId uiFormId, std::any userData = {});
     static std::optional<int> OpenUIForm(fw::UIComponent* ui, int uiFormId, std::any userData = {});
+    // The typed opening: the input's type is checked by the compiler against the form's.
+    template <class F> static std::optional<int> Open(fw::UIComponent* ui, typename F::InputType input)
+    {
+        return OpenUIForm(ui, F::Id, std::any(std::move(input)));
+    }
+    template <class F> static std::optional<int> Open(fw::UIComponent* ui) { return OpenUIForm(ui, F::Id); }
 
     // While the current procedure uses native dialogs nothing is shown and the confirm action runs at once.
     static void OpenDialog(fw::UIComponent* ui, DialogParams dialogParams);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
 // Row ids of the UIForm data table. Values nobody opens keep their numbers.
@@ -34,3 +36,6 @@ enum class UIFormId : uint8_t {
     UserInfoForm = 27,
     AddFriendForm = 28,
 };
+
+// The enumerator's name, which is also the asset name of the form in the UIForm data table.
+QString UIFormIdName(UIFormId id);

@@ -1,4 +1,4 @@
-#include <QGuiApplication>
+#include <QApplication>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -8,9 +8,10 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QStandardPaths::setTestModeEnabled(true);
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setOrganizationName("zishi-tests");
-    QGuiApplication::setApplicationName("zishi-tests");
+    // As the client: Qt Charts' chart views need a widgets application.
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("zishi-tests");
+    QApplication::setApplicationName("zishi-tests");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

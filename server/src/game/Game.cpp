@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "game/Money.h"
-#include "game/ResultCode.h"
+#include "ResultCode.h"
 #include "game/Text.h"
 
 namespace {

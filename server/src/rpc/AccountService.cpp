@@ -1,6 +1,6 @@
 #include "rpc/AccountService.h"
 
-#include "game/ResultCode.h"
+#include "ResultCode.h"
 #include "rpc/Caller.h"
 
 grpc::Status AccountService::auth(grpc::ServerContext* context, const pb::Token* request, pb::Code* reply)

@@ -1,22 +1,14 @@
 import QtQuick
 import Zishi.Engine 1.0
 import Zishi.Ui 1.0
+import "../Common"
 
 // One announcement on a card over a dimmed screen; long texts scroll inside the card.
 DrawingLayer {
     id: root
     sortingOrder: 0
 
-    Rectangle {
-        objectName: "Backdrop"
-        anchors.fill: parent
-        color: Theme.scrim
-
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.AllButtons
-        }
-    }
+    Backdrop {}
 
     Rectangle {
         x: card.x
@@ -57,10 +49,9 @@ DrawingLayer {
                 objectName: "Title"
                 anchors.centerIn: parent
                 color: Theme.onPrimary
-                font.family: Theme.fontFamily
                 font.pixelSize: Theme.title
                 font.letterSpacing: Theme.spacingSmall / 2
-                text: "Form.Announcement.Title"
+                Loc.key: "Form.Announcement.Title"
             }
         }
 
@@ -82,7 +73,6 @@ DrawingLayer {
                 wrapMode: Text.Wrap
                 lineHeight: 1.35
                 color: Theme.ink
-                font.family: Theme.fontFamily
                 font.pixelSize: Theme.body
                 text: ""
             }
@@ -106,10 +96,9 @@ DrawingLayer {
                 objectName: "Label"
                 anchors.centerIn: parent
                 color: Theme.onPrimary
-                font.family: Theme.fontFamily
                 font.pixelSize: Theme.body
                 font.letterSpacing: Theme.spacingSmall / 4
-                text: "Form.Announcement.CloseButton"
+                Loc.key: "Form.Announcement.CloseButton"
             }
         }
     }

@@ -1,6 +1,7 @@
 import QtQuick
 import Zishi.Engine 1.0
 import Zishi.Ui 1.0
+import "../Common"
 
 // The standard dialog: a dimmed backdrop that swallows every touch, a centred card with the title,
 // the message and one button row per mode. Labels hold dictionary keys; DialogForm writes the texts.
@@ -8,16 +9,7 @@ DrawingLayer {
     id: root
     sortingOrder: 0
 
-    Rectangle {
-        objectName: "Backdrop"
-        anchors.fill: parent
-        color: Theme.scrim
-
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.AllButtons
-        }
-    }
+    Backdrop {}
 
     Repeater {
         model: 3
@@ -54,7 +46,6 @@ DrawingLayer {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 color: Theme.ink
-                font.family: Theme.fontFamily
                 font.pixelSize: Theme.title
                 font.bold: true
                 visible: text.length > 0
@@ -68,7 +59,6 @@ DrawingLayer {
                 wrapMode: Text.Wrap
                 lineHeight: 1.25
                 color: Theme.secondary
-                font.family: Theme.fontFamily
                 font.pixelSize: Theme.body
                 text: ""
             }
@@ -93,10 +83,9 @@ DrawingLayer {
                         objectName: "Label"
                         anchors.centerIn: parent
                         color: Theme.onPrimary
-                        font.family: Theme.fontFamily
                         font.pixelSize: Theme.body
                         font.bold: true
-                        text: "Dialog.ConfirmButton"
+                        Loc.key: "Dialog.ConfirmButton"
                     }
                 }
             }
@@ -123,9 +112,8 @@ DrawingLayer {
                         objectName: "Label"
                         anchors.centerIn: parent
                         color: Theme.primary
-                        font.family: Theme.fontFamily
                         font.pixelSize: Theme.body
-                        text: "Dialog.CancelButton"
+                        Loc.key: "Dialog.CancelButton"
                     }
                 }
 
@@ -139,10 +127,9 @@ DrawingLayer {
                         objectName: "Label"
                         anchors.centerIn: parent
                         color: Theme.onPrimary
-                        font.family: Theme.fontFamily
                         font.pixelSize: Theme.body
                         font.bold: true
-                        text: "Dialog.ConfirmButton"
+                        Loc.key: "Dialog.ConfirmButton"
                     }
                 }
             }
@@ -163,10 +150,9 @@ DrawingLayer {
                         objectName: "Label"
                         anchors.centerIn: parent
                         color: Theme.onPrimary
-                        font.family: Theme.fontFamily
                         font.pixelSize: Theme.body
                         font.bold: true
-                        text: "Dialog.ConfirmButton"
+                        Loc.key: "Dialog.ConfirmButton"
                     }
                 }
 
@@ -185,9 +171,8 @@ DrawingLayer {
                         objectName: "Label"
                         anchors.centerIn: parent
                         color: Theme.secondary
-                        font.family: Theme.fontFamily
                         font.pixelSize: Theme.body
-                        text: "Dialog.CancelButton"
+                        Loc.key: "Dialog.CancelButton"
                     }
                 }
 
@@ -206,9 +191,8 @@ DrawingLayer {
                         objectName: "Label"
                         anchors.centerIn: parent
                         color: Theme.primary
-                        font.family: Theme.fontFamily
                         font.pixelSize: Theme.body
-                        text: "Dialog.OtherButton"
+                        Loc.key: "Dialog.OtherButton"
                     }
                 }
             }

@@ -1,9 +1,10 @@
 import QtQuick
 import Zishi.Engine 1.0
 import Zishi.Ui 1.0
+import "../Common"
 
 // The first screen: a vermilion seal carrying the product name on rice paper, the tagline, one
-// primary action and two quiet ones. Texts are dictionary keys; LoginForm wires the buttons.
+// primary action and two quiet ones. LoginForm wires the buttons.
 DrawingLayer {
     id: root
     sortingOrder: 0
@@ -72,10 +73,9 @@ DrawingLayer {
                     wrapMode: Text.WrapAnywhere
                     lineHeight: 0.95
                     color: Theme.onPrimary
-                    font.family: Theme.fontFamily
                     font.pixelSize: Theme.display * 2
                     font.bold: true
-                    text: "Form.Login.Title"
+                    Loc.key: "Form.Login.Title"
                 }
             }
         }
@@ -84,10 +84,9 @@ DrawingLayer {
             objectName: "Tagline"
             anchors.horizontalCenter: parent.horizontalCenter
             color: Theme.ink
-            font.family: Theme.fontFamily
             font.pixelSize: Theme.title
             font.letterSpacing: Theme.spacingSmall / 2
-            text: "Form.Login.Tagline"
+            Loc.key: "Form.Login.Tagline"
         }
 
         Row {
@@ -104,9 +103,8 @@ DrawingLayer {
             Text {
                 objectName: "Subtitle"
                 color: Theme.secondary
-                font.family: Theme.fontFamily
                 font.pixelSize: Theme.caption
-                text: "Form.Login.Subtitle"
+                Loc.key: "Form.Login.Subtitle"
             }
 
             Rectangle {
@@ -126,80 +124,28 @@ DrawingLayer {
         anchors.bottomMargin: Theme.spacingLarge * 2
         spacing: Theme.spacing
 
-        CommonButton {
+        PrimaryButton {
             objectName: "StartButton"
             width: parent.width
             height: Theme.touchTarget * 1.25
-
-            Rectangle {
-                y: Theme.spacingSmall / 3
-                width: parent.width
-                height: parent.height
-                radius: height / 2
-                color: Theme.shadow
-            }
-            Rectangle {
-                anchors.fill: parent
-                radius: height / 2
-                color: Theme.primary
-            }
-            Text {
-                objectName: "Label"
-                anchors.centerIn: parent
-                color: Theme.onPrimary
-                font.family: Theme.fontFamily
-                font.pixelSize: Theme.title
-                font.letterSpacing: Theme.spacingSmall / 2
-                text: "Form.Login.StartButton"
-            }
+            fontSize: Theme.title
+            key: "Form.Login.StartButton"
         }
 
         Row {
             width: parent.width
             spacing: Theme.spacing
 
-            CommonButton {
+            OutlineButton {
                 objectName: "AnnouncementButton"
                 width: (parent.width - Theme.spacing) / 2
-                height: Theme.touchTarget
-
-                Rectangle {
-                    anchors.fill: parent
-                    radius: height / 2
-                    color: Theme.card
-                    border.color: Theme.divider
-                    border.width: Theme.borderWidth
-                }
-                Text {
-                    objectName: "Label"
-                    anchors.centerIn: parent
-                    color: Theme.ink
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.body
-                    text: "Form.Login.AnnouncementButton"
-                }
+                key: "Form.Login.AnnouncementButton"
             }
 
-            CommonButton {
+            OutlineButton {
                 objectName: "SettingButton"
                 width: (parent.width - Theme.spacing) / 2
-                height: Theme.touchTarget
-
-                Rectangle {
-                    anchors.fill: parent
-                    radius: height / 2
-                    color: Theme.card
-                    border.color: Theme.divider
-                    border.width: Theme.borderWidth
-                }
-                Text {
-                    objectName: "Label"
-                    anchors.centerIn: parent
-                    color: Theme.ink
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.body
-                    text: "Form.Login.SettingButton"
-                }
+                key: "Form.Login.SettingButton"
             }
         }
     }
@@ -214,8 +160,7 @@ DrawingLayer {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         color: Theme.secondary
-        font.family: Theme.fontFamily
         font.pixelSize: Theme.minText
-        text: "Form.Login.Notice"
+        Loc.key: "Form.Login.Notice"
     }
 }

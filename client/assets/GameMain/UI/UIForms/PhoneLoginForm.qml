@@ -1,61 +1,25 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Zishi.Engine 1.0
 import Zishi.Ui 1.0
+import "../Common"
 
 // Phone number and SMS code on a card. PhoneLoginForm drives the send button's countdown label.
 DrawingLayer {
     id: root
     sortingOrder: 0
 
-    Rectangle {
-        objectName: "Backdrop"
-        anchors.fill: parent
-        color: Theme.scrim
+    Backdrop {}
 
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.AllButtons
-        }
-    }
-
-    Rectangle {
-        x: card.x
-        y: card.y + Theme.spacingSmall / 2
-        width: card.width
-        height: card.height
-        radius: Theme.radius
-        color: Theme.shadow
-    }
-
-    Rectangle {
-        id: card
+    Card {
         objectName: "Card"
         width: Theme.dialogWidth
         height: content.implicitHeight + Theme.spacingLarge * 2
         anchors.centerIn: parent
-        radius: Theme.radius
-        color: Theme.card
 
-        CommonButton {
+        CloseButton {
             objectName: "CloseButton"
             anchors.right: parent.right
             anchors.top: parent.top
-            width: Theme.touchTarget
-            height: Theme.touchTarget
-
-            // A drawn cross: any authored text would be looked up as a dictionary key.
-            Repeater {
-                model: 2
-                Rectangle {
-                    anchors.centerIn: parent
-                    width: Theme.spacingLarge
-                    height: Theme.borderWidth
-                    radius: height / 2
-                    color: Theme.secondary
-                    rotation: index === 0 ? 45 : -45
-                }
-            }
         }
 
         Column {
@@ -65,45 +29,28 @@ DrawingLayer {
             width: parent.width - Theme.spacingLarge * 2
             spacing: Theme.spacing
 
-            Text {
+            TitleText {
                 objectName: "Title"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                color: Theme.ink
-                font.family: Theme.fontFamily
-                font.pixelSize: Theme.title
-                text: "Form.PhoneLogin.Title"
+                font.bold: false
+                Loc.key: "Form.PhoneLogin.Title"
             }
 
-            Text {
+            CaptionText {
                 objectName: "Hint"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                color: Theme.secondary
-                font.family: Theme.fontFamily
-                font.pixelSize: Theme.caption
-                text: "Form.PhoneLogin.Hint"
+                Loc.key: "Form.PhoneLogin.Hint"
             }
 
-            TextField {
+            InputField {
                 objectName: "PhoneInput"
                 width: parent.width
-                height: Theme.touchTarget
-                leftPadding: Theme.spacing
-                rightPadding: Theme.spacing
                 maximumLength: 20
                 inputMethodHints: Qt.ImhDialableCharactersOnly
-                color: Theme.ink
-                placeholderTextColor: Theme.secondary
-                font.family: Theme.fontFamily
-                font.pixelSize: Theme.body
-                background: Rectangle {
-                    radius: Theme.radius
-                    color: Theme.background
-                    border.color: parent.activeFocus ? Theme.primary : Theme.divider
-                    border.width: Theme.borderWidth
-                }
+                placeholderKey: "Form.PhoneLogin.PhonePlaceholder"
             }
 
             Item {
@@ -111,81 +58,40 @@ DrawingLayer {
                 width: parent.width
                 height: Theme.touchTarget
 
-                TextField {
+                InputField {
                     objectName: "CodeInput"
                     width: parent.width - sendButton.width - Theme.spacingSmall
                     height: parent.height
-                    leftPadding: Theme.spacing
-                    rightPadding: Theme.spacing
                     maximumLength: 8
                     inputMethodHints: Qt.ImhDigitsOnly
-                    color: Theme.ink
-                    placeholderTextColor: Theme.secondary
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.body
-                        background: Rectangle {
-                        radius: Theme.radius
-                        color: Theme.background
-                        border.color: parent.activeFocus ? Theme.primary : Theme.divider
-                        border.width: Theme.borderWidth
-                    }
+                    placeholderKey: "Form.PhoneLogin.CodePlaceholder"
                 }
 
-                CommonButton {
+                OutlineButton {
                     id: sendButton
                     objectName: "SendButton"
                     anchors.right: parent.right
                     width: Theme.touchTarget * 2.2
                     height: parent.height
-
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: Theme.radius
-                        color: Theme.card
-                        border.color: Theme.primary
-                        border.width: Theme.borderWidth
-                    }
-                    Text {
-                        objectName: "Label"
-                        anchors.centerIn: parent
-                        color: Theme.primary
-                        font.family: Theme.fontFamily
-                        font.pixelSize: Theme.caption
-                        text: "Form.PhoneLogin.Send"
-                    }
+                    accent: true
+                    fontSize: Theme.caption
+                    key: "Form.PhoneLogin.Send"
                 }
             }
 
-            CommonButton {
+            PrimaryButton {
                 objectName: "ConfirmButton"
                 width: parent.width
-                height: Theme.touchTarget
-
-                Rectangle {
-                    anchors.fill: parent
-                    radius: height / 2
-                    color: Theme.primary
-                }
-                Text {
-                    objectName: "Label"
-                    anchors.centerIn: parent
-                    color: Theme.onPrimary
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.body
-                    font.letterSpacing: Theme.spacingSmall / 2
-                    text: "Form.PhoneLogin.ConfirmButton"
-                }
+                key: "Form.PhoneLogin.ConfirmButton"
             }
 
-            Text {
+            CaptionText {
                 objectName: "Notice"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                color: Theme.secondary
-                font.family: Theme.fontFamily
                 font.pixelSize: Theme.minText
-                text: "Form.PhoneLogin.Notice"
+                Loc.key: "Form.PhoneLogin.Notice"
             }
         }
     }

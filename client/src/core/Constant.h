@@ -1,9 +1,12 @@
 #pragma once
 
+#include "ResultCode.h"
+
 #include <QString>
 
-// Values shared by the whole client. Setting keys are persistent names: never change them.
-struct Constant
+// Values shared by the whole client. Setting keys are persistent names: never change them. The result
+// codes of the game server (Code.code) are the protocol's: Constant::Success, Constant::Code, ...
+struct Constant : ResultCode
 {
     struct Setting
     {
@@ -37,35 +40,4 @@ struct Constant
     };
 
     enum class BoardTypeEnum : int { Collect = 1, Prepare = 3, Market = 4 };
-
-    // Result codes of the game server (Code.code).
-    enum Code : int {
-        Success = 0,
-        Param = 1,
-        SystemError = 2,
-        NameExists = 3,
-        MoneyNotEnough = 4,
-        ResourceNotEnough = 5,
-        LevelReachMaximum = 6,
-        MapNotFound = 7,
-        NoTimes = 8,
-        Muted = 9,
-        Banned = 10,
-        CoolingDown = 11,
-        CharacterNotAllow = 12,
-        TargetNotFound = 13,
-        TargetDied = 14,
-        FunctionLocked = 15,
-        CreditNotEnough = 16,
-        CountNotEnough = 17,
-        SecondaryMoneyNotEnough = 18,
-        SystemNotOpen = 19,
-        RoleExists = 20,
-        StockNotAvailable = 101,
-        StockPriceUpLimit = 102,
-        StockPriceDownLimit = 103,
-        StockNotClaimable = 104,
-        StockClaimLimit = 105,
-        StockClaimNotEnough = 106,
-    };
 };

@@ -15,6 +15,8 @@ class AssetUtility
     static QString GetMusicAsset(const QString& assetName);
     static QString GetSoundAsset(const QString& assetName);
     static QString GetUIFormAsset(const QString& assetName);
+    // A template copied into forms (list rows, sections, boxes).
+    static QString GetUIItemAsset(const QString& assetName);
     static QString GetUISoundAsset(const QString& assetName);
 
     static constexpr const char* SceneExtension = "qml";

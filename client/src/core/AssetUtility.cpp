@@ -1,6 +1,6 @@
-#include "app/AssetUtility.h"
+#include "core/AssetUtility.h"
 
-#include "app/GameEntry.h"
+#include "core/GameEntry.h"
 #include "framework/Language.h"
 #include "framework/LocalizationComponent.h"
 
@@ -53,6 +53,11 @@ QString AssetUtility::GetSoundAsset(const QString& assetName)
 QString AssetUtility::GetUIFormAsset(const QString& assetName)
 {
     return QStringLiteral("Assets/GameMain/UI/UIForms/%1.%2").arg(assetName, QLatin1String(UIFormExtension));
+}
+
+QString AssetUtility::GetUIItemAsset(const QString& assetName)
+{
+    return QStringLiteral("Assets/GameMain/UI/UIItems/%1.%2").arg(assetName, QLatin1String(UIFormExtension));
 }
 
 QString AssetUtility::GetUISoundAsset(const QString& assetName)

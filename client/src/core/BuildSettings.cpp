@@ -1,4 +1,4 @@
-#include "app/BuildSettings.h"
+#include "core/BuildSettings.h"
 
 #include "engine/Log.h"
 

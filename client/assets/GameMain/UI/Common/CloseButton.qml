@@ -1,0 +1,24 @@
+import QtQuick
+import Zishi.Ui 1.0
+
+// A drawn cross in a touch-sized square, for cards and full screens.
+CommonButton {
+    id: root
+    property color tint: Theme.secondary
+
+    width: Theme.touchTarget
+    height: Theme.touchTarget
+
+    Repeater {
+        model: 2
+        Rectangle {
+            required property int index
+            anchors.centerIn: parent
+            width: Theme.spacingLarge
+            height: Theme.borderWidth
+            radius: height / 2
+            color: root.tint
+            rotation: index === 0 ? 45 : -45
+        }
+    }
+}

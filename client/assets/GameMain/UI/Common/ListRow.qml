@@ -1,0 +1,78 @@
+import QtQuick
+import Zishi.Ui 1.0
+
+// A tappable row of a list: a main text with a second line below it on the left, a figure on the
+// right, a divider at the bottom. Named parts: Button (the whole row), Main, Description, Right.
+Item {
+    id: root
+    property alias main: mainText.text
+    property alias description: descriptionText.text
+    property alias right: rightText.text
+    property color rightColor: Theme.ink
+    property bool showDivider: true
+
+    width: parent ? parent.width : 0
+    height: Math.max(Theme.touchTarget * 1.3, texts.implicitHeight + Theme.spacing * 2)
+
+    CommonButton {
+        objectName: "Button"
+        anchors.fill: parent
+
+        Rectangle {
+            anchors.fill: parent
+            color: Theme.card
+        }
+    }
+
+    Column {
+        id: texts
+        anchors.verticalCenter: parent.verticalCenter
+        x: Theme.spacingLarge
+        width: root.width - x - rightText.width - Theme.spacingLarge * 2
+        spacing: Theme.spacingSmall / 3
+
+        Text {
+            id: mainText
+            objectName: "Main"
+            width: parent.width
+            elide: Text.ElideRight
+            color: Theme.ink
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.body
+        }
+        Text {
+            id: descriptionText
+            objectName: "Description"
+            width: parent.width
+            elide: Text.ElideRight
+            visible: text.length > 0
+            color: Theme.secondary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.caption
+        }
+    }
+
+    Text {
+        id: rightText
+        objectName: "Right"
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.right: parent.right
+        anchors.rightMargin: Theme.spacingLarge
+        width: Math.min(implicitWidth, root.width * 0.45)
+        horizontalAlignment: Text.AlignRight
+        elide: Text.ElideLeft
+        color: root.rightColor
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.body
+        font.bold: true
+    }
+
+    Rectangle {
+        visible: root.showDivider
+        anchors.bottom: parent.bottom
+        x: Theme.spacingLarge
+        width: root.width - Theme.spacingLarge * 2
+        height: 2
+        color: Theme.divider
+    }
+}

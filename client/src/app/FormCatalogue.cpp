@@ -1,0 +1,45 @@
+#include "app/FormCatalogue.h"
+
+#include "signin/AnnouncementForm.h"
+#include "signin/LoginForm.h"
+#include "signin/PhoneLoginForm.h"
+#include "ui/DialogForm.h"
+#include "ui/Form.h"
+
+#include <type_traits>
+
+namespace {
+
+template <class F> FormCatalogue::Entry Make()
+{
+    using Input = typename F::InputType;
+    std::function<std::any()> sample = [] { return std::any(); };
+    if constexpr (!std::is_void_v<Input>)
+        sample = [] { return std::any(Input{}); };
+    ui::RegisterForm<F>();
+    return {F::Id, sample};
+}
+
+std::vector<FormCatalogue::Entry> Build()
+{
+    return {
+        Make<DialogForm>(),
+        Make<AnnouncementForm>(),
+        Make<LoginForm>(),
+        Make<PhoneLoginForm>(),
+    };
+}
+
+} // namespace
+
+const std::vector<FormCatalogue::Entry>& FormCatalogue::Entries()
+{
+    static const std::vector<Entry> entries = Build();
+    return entries;
+}
+
+void FormCatalogue::RegisterAll()
+{
+    // Registration happens once, while the table is first built; later calls find it done.
+    (void)Entries();
+}
