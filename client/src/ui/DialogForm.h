@@ -33,7 +33,7 @@ class DialogForm : public ui::Form<DialogForm, std::optional<DialogParams>>
 
     ui::Label m_TitleText{this, "Card/Title"};
     ui::Label m_MessageText{this, "Card/Message"};
-    std::array<ui::Item, ModeCount> m_ModeObjects{{{this, "Card/Mode1"}, {this, "Card/Mode2"}, {this, "Card/Mode3"}}};
+    std::array<ui::Node, ModeCount> m_ModeObjects{{{this, "Card/Mode1"}, {this, "Card/Mode2"}, {this, "Card/Mode3"}}};
     ui::Button btnConfirm1{this, "Card/Mode1/ConfirmButton", ZISHI_SUBMIT(DialogForm, OnConfirmButtonClick)};
     ui::Button btnConfirm2{this, "Card/Mode2/ConfirmButton", ZISHI_SUBMIT(DialogForm, OnConfirmButtonClick)};
     ui::Button btnCancel2{this, "Card/Mode2/CancelButton", ZISHI_SUBMIT(DialogForm, OnCancelButtonClick)};

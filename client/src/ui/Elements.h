@@ -97,7 +97,7 @@ template <class Host> void Invoke(Host* host, const Handler<Host>& handler)
 }
 
 // Any item: a container, a panel shown or hidden.
-class Item : public ElementBase
+class Node : public ElementBase
 {
   public:
     using ElementBase::ElementBase;

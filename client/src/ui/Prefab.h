@@ -43,6 +43,8 @@ class PrefabBase : public ElementBase
 template <class C> class Prefab : public PrefabBase
 {
   public:
+    using PrefabBase::Clear;
+    using PrefabBase::Copies;
     using PrefabBase::PrefabBase;
 
     // A new copy at the end of `container`, its component attached; null when the copy failed.

@@ -3,6 +3,7 @@ import QtQuick
 // Progress while resources are downloaded: a description over a slider. Set `progress` (0..1)
 // and `description` from C++.
 Rectangle {
+    id: root
     objectName: "UpdateResourceForm"
     anchors.fill: parent
     color: "#F7F3EA"
@@ -32,7 +33,7 @@ Rectangle {
         radius: 12
         color: "#E6E0D4"
         Rectangle {
-            width: parent.width * Math.max(0, Math.min(1, parent.parent.progress))
+            width: parent.width * Math.max(0, Math.min(1, root.progress))
             height: parent.height
             radius: parent.radius
             color: "#C8372D"

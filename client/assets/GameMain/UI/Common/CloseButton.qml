@@ -9,16 +9,20 @@ CommonButton {
     width: Theme.touchTarget
     height: Theme.touchTarget
 
-    Repeater {
-        model: 2
-        Rectangle {
-            required property int index
-            anchors.centerIn: parent
-            width: Theme.spacingLarge
-            height: Theme.borderWidth
-            radius: height / 2
-            color: root.tint
-            rotation: index === 0 ? 45 : -45
-        }
+    Rectangle {
+        anchors.centerIn: parent
+        width: Theme.spacingLarge
+        height: Theme.borderWidth
+        radius: height / 2
+        color: root.tint
+        rotation: 45
+    }
+    Rectangle {
+        anchors.centerIn: parent
+        width: Theme.spacingLarge
+        height: Theme.borderWidth
+        radius: height / 2
+        color: root.tint
+        rotation: -45
     }
 }

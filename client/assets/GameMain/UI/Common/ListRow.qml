@@ -5,9 +5,9 @@ import Zishi.Ui 1.0
 // right, a divider at the bottom. Named parts: Button (the whole row), Main, Description, Right.
 Item {
     id: root
-    property alias main: mainText.text
-    property alias description: descriptionText.text
-    property alias right: rightText.text
+    property alias mainText: mainLabel.text
+    property alias descriptionText: descriptionLabel.text
+    property alias rightText: rightLabel.text
     property color rightColor: Theme.ink
     property bool showDivider: true
 
@@ -28,11 +28,11 @@ Item {
         id: texts
         anchors.verticalCenter: parent.verticalCenter
         x: Theme.spacingLarge
-        width: root.width - x - rightText.width - Theme.spacingLarge * 2
+        width: root.width - x - rightLabel.width - Theme.spacingLarge * 2
         spacing: Theme.spacingSmall / 3
 
         Text {
-            id: mainText
+            id: mainLabel
             objectName: "Main"
             width: parent.width
             elide: Text.ElideRight
@@ -41,7 +41,7 @@ Item {
             font.pixelSize: Theme.body
         }
         Text {
-            id: descriptionText
+            id: descriptionLabel
             objectName: "Description"
             width: parent.width
             elide: Text.ElideRight
@@ -53,7 +53,7 @@ Item {
     }
 
     Text {
-        id: rightText
+        id: rightLabel
         objectName: "Right"
         anchors.verticalCenter: parent.verticalCenter
         anchors.right: parent.right

@@ -11,17 +11,33 @@ DrawingLayer {
 
     Backdrop {}
 
-    Repeater {
-        model: 3
-        Rectangle {
-            x: card.x - (index + 1) * 2
-            y: card.y + Theme.spacingSmall / 3 - (index + 1) * 2 + 4
-            width: card.width + (index + 1) * 4
-            height: card.height + (index + 1) * 4
-            radius: Theme.radius + (index + 1) * 2
-            color: Theme.shadow
-            opacity: 0.55 - index * 0.15
-        }
+    // A soft shadow in three widening layers.
+    Rectangle {
+        x: card.x - 2
+        y: card.y + Theme.spacingSmall / 3 + 2
+        width: card.width + 4
+        height: card.height + 4
+        radius: Theme.radius + 2
+        color: Theme.shadow
+        opacity: 0.55
+    }
+    Rectangle {
+        x: card.x - 4
+        y: card.y + Theme.spacingSmall / 3
+        width: card.width + 8
+        height: card.height + 8
+        radius: Theme.radius + 4
+        color: Theme.shadow
+        opacity: 0.4
+    }
+    Rectangle {
+        x: card.x - 6
+        y: card.y + Theme.spacingSmall / 3 - 2
+        width: card.width + 12
+        height: card.height + 12
+        radius: Theme.radius + 6
+        color: Theme.shadow
+        opacity: 0.25
     }
 
     Rectangle {
