@@ -1,5 +1,6 @@
 #include "app/FormCatalogue.h"
 
+#include "lists/CommonListForm.h"
 #include "signin/AnnouncementForm.h"
 #include "signin/LoginForm.h"
 #include "signin/PhoneLoginForm.h"
@@ -27,6 +28,7 @@ std::vector<FormCatalogue::Entry> Build()
         Make<AnnouncementForm>(),
         Make<LoginForm>(),
         Make<PhoneLoginForm>(),
+        Make<CommonListForm>(),
     };
 }
 

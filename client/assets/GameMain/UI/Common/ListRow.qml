@@ -2,13 +2,15 @@ import QtQuick
 import Zishi.Ui 1.0
 
 // A tappable row of a list: a main text with a second line below it on the left, a figure on the
-// right, a divider at the bottom. Named parts: Button (the whole row), Main, Description, Right.
+// right, a divider at the bottom. Named parts: Button (the whole row), Background, Left, Bottom, Right.
+// `trend` colours the right figure: above 0 rising red, below 0 falling green, 0 unchanged grey.
 Item {
     id: root
     property alias mainText: mainLabel.text
     property alias descriptionText: descriptionLabel.text
     property alias rightText: rightLabel.text
-    property color rightColor: Theme.ink
+    property int trend: 0
+    property bool useTrend: false
     property bool showDivider: true
 
     width: parent ? parent.width : 0
@@ -19,6 +21,7 @@ Item {
         anchors.fill: parent
 
         Rectangle {
+            objectName: "Background"
             anchors.fill: parent
             color: Theme.card
         }
@@ -33,7 +36,7 @@ Item {
 
         Text {
             id: mainLabel
-            objectName: "Main"
+            objectName: "Left"
             width: parent.width
             elide: Text.ElideRight
             color: Theme.ink
@@ -42,7 +45,7 @@ Item {
         }
         Text {
             id: descriptionLabel
-            objectName: "Description"
+            objectName: "Bottom"
             width: parent.width
             elide: Text.ElideRight
             visible: text.length > 0
@@ -61,7 +64,7 @@ Item {
         width: Math.min(implicitWidth, root.width * 0.45)
         horizontalAlignment: Text.AlignRight
         elide: Text.ElideLeft
-        color: root.rightColor
+        color: !root.useTrend ? Theme.ink : root.trend > 0 ? Theme.rising : root.trend < 0 ? Theme.falling : Theme.unchanged
         font.family: Theme.fontFamily
         font.pixelSize: Theme.body
         font.bold: true

@@ -1,0 +1,143 @@
+#include "lists/ListProviders.h"
+
+#include "core/GameEntry.h"
+#include "data/GameDataComponent.h"
+#include "engine/Log.h"
+#include "lists/ListRows.h"
+#include "net/AccountClient.h"
+#include "net/OrderClient.h"
+#include "net/RpcComponent.h"
+#include "net/StockClient.h"
+#include "net/TopicClient.h"
+#include "ui/Loc.h"
+
+#include <stdexcept>
+
+namespace {
+
+using Pager = com::brindlecove::grpc::service::Pager;
+
+RpcComponent& Rpc()
+{
+    if (!GameEntry::RpcComponent)
+        throw std::runtime_error("the RPC component is missing");
+    return *GameEntry::RpcComponent;
+}
+
+Pager FirstPage()
+{
+    Pager pager;
+    pager.set_page(0);
+    pager.set_size(ListProviders::PageSize);
+    return pager;
+}
+
+template <class Page, class Row>
+void AddAll(const Page& page, Row row, const BaseListDataProvider::AddItem& add)
+{
+    for (const auto& entry : page.content())
+        add(row(entry));
+}
+
+ListProviders::Provider Make(const char* titleKey, BaseListDataProvider::FetchAction action)
+{
+    return std::make_shared<BaseListDataProvider>(Loc::Translate(QString::fromLatin1(titleKey)), std::move(action));
+}
+
+} // namespace
+
+ListProviders::Provider ListProviders::Ranking()
+{
+    return Make("Form.RankingList.Title", [](const BaseListDataProvider::AddItem& add) {
+        AddAll(Rpc().AccountClient().getRanking(FirstPage()), &ListRows::User, add);
+    });
+}
+
+ListProviders::Provider ListProviders::StockSearch(const QString& keyword)
+{
+    return Make("Form.SearchList.Title", [keyword](const BaseListDataProvider::AddItem& add) {
+        Pager pager = FirstPage();
+        pager.set_keyword(keyword.toStdString());
+        AddAll(Rpc().StockClient().searchStock(pager), &ListRows::Stock, add);
+    });
+}
+
+ListProviders::Provider ListProviders::BoardStocks(std::function<int()> board)
+{
+    return Make("Form.StockList.Title", [board = std::move(board)](const BaseListDataProvider::AddItem& add) {
+        TopicClient::BoardPager request;
+        request.set_board(board ? board() : 0);
+        request.set_topic(-1);
+        request.mutable_pager();
+        AddAll(Rpc().TopicClient().getTopicStock(request), &ListRows::Stock, add);
+    });
+}
+
+ListProviders::Provider ListProviders::UserSearch(const QString& keyword)
+{
+    return Make("Form.SearchList.Title", [keyword](const BaseListDataProvider::AddItem& add) {
+        Pager pager = FirstPage();
+        pager.set_keyword(keyword.toStdString());
+        AddAll(Rpc().AccountClient().searchUser(pager), &ListRows::User, add);
+    });
+}
+
+ListProviders::Provider ListProviders::MyOrders()
+{
+    return Make("Form.OrderList.Title", [](const BaseListDataProvider::AddItem& add) {
+        AddAll(Rpc().OrderClient().listOrder(FirstPage()), &ListRows::Order, add);
+    });
+}
+
+ListProviders::Provider ListProviders::MyClaims()
+{
+    return Make("Form.ClaimList.Title", [](const BaseListDataProvider::AddItem& add) {
+        AddAll(Rpc().AccountClient().myClaim(FirstPage()), &ListRows::Claim, add);
+    });
+}
+
+ListProviders::Provider ListProviders::MyBonuses()
+{
+    return Make("Form.BonusList.Title", [](const BaseListDataProvider::AddItem& add) {
+        AddAll(Rpc().AccountClient().myBonus(FirstPage()), &ListRows::Bonus, add);
+    });
+}
+
+ListProviders::Provider ListProviders::StockOrders(int stockId)
+{
+    return Make("Form.OrderList.Title", [stockId](const BaseListDataProvider::AddItem& add) {
+        OrderClient::StockOrderPager request;
+        *request.mutable_pager() = FirstPage();
+        request.set_stockid(stockId);
+        AddAll(Rpc().OrderClient().listStockOrder(request), &ListRows::Order, add);
+    });
+}
+
+ListProviders::Provider ListProviders::SectionTopics(int sectionId, int board)
+{
+    return Make("Form.TopicList.Title", [sectionId, board](const BaseListDataProvider::AddItem& add) {
+        const GameDataComponent* store = GameEntry::GameData;
+        if (!store)
+            return;
+        // A copy: a row's tap may refill the store's figures while this walk is still going.
+        const std::vector<GameDataComponent::TopicMarketData> figures = store->topicDataList;
+        for (const GameDataComponent::TopicMarketData& data : figures) {
+            const GameDataComponent::TopicInfo* topic = store->FindTopic(data.id());
+            if (!topic || topic->parentid() != sectionId)
+                continue;
+            if (std::optional<ListItemData> row = ListRows::Topic(data, board))
+                add(*row);
+        }
+    });
+}
+
+ListProviders::Provider ListProviders::TopicStocks(int board, int topicId)
+{
+    return Make("Form.StockList.Title", [board, topicId](const BaseListDataProvider::AddItem& add) {
+        TopicClient::BoardPager request;
+        request.set_board(board);
+        request.set_topic(topicId);
+        request.mutable_pager();
+        AddAll(Rpc().TopicClient().getTopicStock(request), &ListRows::Stock, add);
+    });
+}

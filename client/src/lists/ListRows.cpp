@@ -1,0 +1,135 @@
+#include "lists/ListRows.h"
+
+#include "core/Constant.h"
+#include "core/GameEntry.h"
+#include "data/GameDataComponent.h"
+#include "data/LocalizationUtil.h"
+#include "data/MoneyUtility.h"
+#include "data/NumberUtility.h"
+#include "framework/LocalizationComponent.h"
+#include "lists/ListProviders.h"
+#include "ui/Loc.h"
+#include "ui/UIExtension.h"
+
+#include <QDateTime>
+
+namespace {
+
+QString Localized(const QString& key, const QVariantList& args)
+{
+    return GameEntry::Localization ? GameEntry::Localization->GetStringWithArgs(key, args) : key;
+}
+
+int Sign(int64_t value)
+{
+    return value > 0 ? 1 : value < 0 ? -1 : 0;
+}
+
+QString PaddedId(int id)
+{
+    return QStringLiteral("ID %1").arg(id, 6, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString ListRows::AssetsText(int64_t assets)
+{
+    return QStringLiteral("资产") + MoneyUtility::GetString(assets);
+}
+
+QString ListRows::WithCurrency(int64_t money)
+{
+    return MoneyUtility::GetString(money) + Loc::Translate(QStringLiteral("Common.CurrencyName"));
+}
+
+ListItemData ListRows::User(const AccountBrief& user)
+{
+    ListItemData row;
+    row.Main = QString::fromStdString(user.name());
+    // Negative ids do not occur; a wider one is shown whole, never cut.
+    row.Description = user.id() < 0 ? QStringLiteral("ID %1").arg(user.id()) : PaddedId(user.id());
+    row.Right = AssetsText(user.assets());
+    const int id = user.id();
+    row.Action = [id] { UIExtension::OpenUIForm(GameEntry::UI, UIFormId::UserInfoForm, id); };
+    return row;
+}
+
+ListItemData ListRows::Stock(const StockBrief& stock)
+{
+    ListItemData row;
+    row.Main = QString::fromStdString(stock.name());
+    row.Description = QStringLiteral("%1 %2 %3").arg(LocalizationUtil::GetStockStatus(stock.status()),
+                                                     NumberUtility::GetSignedPercentage(stock.changepercentage()),
+                                                     MoneyUtility::GetString(stock.marketvalue()));
+    row.Right = MoneyUtility::GetString(stock.price());
+    row.Trend = Sign(stock.changepercentage());
+    const int id = stock.id();
+    row.Action = [id] { UIExtension::OpenUIForm(GameEntry::UI, UIFormId::StockDetailForm, id); };
+    return row;
+}
+
+ListItemData ListRows::Order(const OrderInfo& order)
+{
+    ListItemData row;
+    row.Main = QString::fromStdString(order.stockname());
+    row.Description = Localized(QStringLiteral("Common.List.Order.Info"),
+                                {LocalizationUtil::GetOrderType(order.type()),
+                                 LocalizationUtil::GetOrderStatus(order.status()), MoneyUtility::GetString(order.price()),
+                                 QString::number(order.amount())});
+    row.Right = WithCurrency(order.totalmoney());
+    return row;
+}
+
+ListItemData ListRows::Claim(const StockAttribute& claim)
+{
+    ListItemData row;
+    row.Main = QString::fromStdString(claim.stockname());
+    row.Description = Localized(QStringLiteral("Common.List.Claim.Info"),
+                                {LocalizationUtil::GetClaimType(claim.type()), MoneyUtility::GetString(claim.price()),
+                                 QString::number(claim.amount())});
+    row.Right = WithCurrency(claim.value());
+    return row;
+}
+
+ListItemData ListRows::Bonus(const StockAttribute& bonus)
+{
+    ListItemData row;
+    row.Main = QString::fromStdString(bonus.stockname());
+    row.Description =
+        Localized(QStringLiteral("Common.List.Bonus.Info"),
+                  {LocalizationUtil::GetBonusType(bonus.type()), QDateTime::fromMSecsSinceEpoch(bonus.time()).toLocalTime()});
+    row.Right = WithCurrency(bonus.value());
+    return row;
+}
+
+std::optional<ListItemData> ListRows::Topic(const TopicMarketData& data, int board)
+{
+    const GameDataComponent* store = GameEntry::GameData;
+    const GameDataComponent::TopicInfo* topic = store ? store->FindTopic(data.id()) : nullptr;
+    if (!topic)
+        return std::nullopt;
+    ListItemData row;
+    row.Main = QString::fromStdString(topic->name());
+    const QString claimRest = Loc::Translate(QStringLiteral("Common.Board.ClaimRest"));
+    switch (board) {
+    case int(Constant::BoardTypeEnum::Collect):
+        row.Description = QStringLiteral("%1 %2").arg(claimRest, NumberUtility::GetString(data.collecting()));
+        break;
+    case int(Constant::BoardTypeEnum::Prepare):
+        row.Description = QStringLiteral("%1 %2").arg(claimRest, NumberUtility::GetString(data.preparing()));
+        break;
+    case int(Constant::BoardTypeEnum::Market):
+        row.Description = QStringLiteral("%1 %2").arg(MoneyUtility::GetSignedString(data.diff()),
+                                                      NumberUtility::GetSignedPercentage(data.diffpercentage()));
+        row.Trend = Sign(data.diff());
+        break;
+    default:
+        break;
+    }
+    row.Right = MoneyUtility::GetString(data.marketvalue());
+    const int topicId = data.id();
+    row.Action = [board, topicId] {
+        UIExtension::OpenUIForm(GameEntry::UI, UIFormId::CommonListForm, ListProviders::TopicStocks(board, topicId));
+    };
+    return row;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "lists/ListItemData.h"
+
+#include "main.pb.h"
+
+// The row formats every list shares, each from one reply entry. The tap of a row opens what the row
+// stands for: a player's profile, a word's detail, a topic's words.
+class ListRows
+{
+  public:
+    using AccountBrief = com::brindlecove::grpc::service::AccountBrief;
+    using StockBrief = com::brindlecove::grpc::service::StockBrief;
+    using OrderInfo = com::brindlecove::grpc::service::OrderInfo;
+    using StockAttribute = com::brindlecove::grpc::service::StockAttribute;
+    using TopicMarketData = com::brindlecove::grpc::service::TopicMarketData;
+
+    // name; "ID 000042"; "资产" + assets; opens the profile.
+    static ListItemData User(const AccountBrief& user);
+    // name; "<status> <+12.34%> <market value>"; price, coloured by the change; opens the word.
+    static ListItemData Stock(const StockBrief& stock);
+    // word; type, status, price and amount; total + currency name; no tap.
+    static ListItemData Order(const OrderInfo& order);
+    // word; claim type, price and amount; value + currency name; no tap.
+    static ListItemData Claim(const StockAttribute& claim);
+    // word; bonus type and the time in the device's time zone; value + currency name; no tap.
+    static ListItemData Bonus(const StockAttribute& bonus);
+    // topic name; what remains to subscribe (boards 1, 3) or the change (board 4); market value;
+    // opens the topic's words on `board`. Null when the topic is unknown.
+    static std::optional<ListItemData> Topic(const TopicMarketData& data, int board);
+
+    // "资产" + money, the right text of a user row.
+    static QString AssetsText(int64_t assets);
+    // The money text followed by the currency's name.
+    static QString WithCurrency(int64_t money);
+};
