@@ -150,7 +150,9 @@ class CommonListTest : public ScreenFixture
 
     CommonListForm* OpenList(ListProviders::Provider provider)
     {
-        return Open<CommonListForm>(std::move(provider));
+        CommonListForm* form = Open<CommonListForm>(std::move(provider));
+        Frame();
+        return form;
     }
     bool HintShown(CommonListForm* form) const
     {
@@ -201,7 +203,9 @@ TEST_F(CommonListTest, AnEmptyReplyShowsOnlyTheHintAndRefreshRebuildsFromScratch
     server.SetReply("listOrder", page);
     Click(FormNode("CommonListForm", "Window/RefreshButton"));
     Click(FormNode("CommonListForm", "Window/RefreshButton"));
+    Frame();
     EXPECT_EQ(RowTexts(form, "Left"), QStringList{"春风"});
+    EXPECT_EQ(form->RowData().rowCount(), 1);
     EXPECT_FALSE(HintShown(form));
     EXPECT_EQ(server.CallCount("listOrder"), 3u);
 }
@@ -261,10 +265,17 @@ TEST_F(CommonListTest, NinetyNineRowsScroll)
     server.SetReply("getTopicStock", page);
     CommonListForm* form = OpenList(ListProviders::BoardStocks([] { return 4; }));
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->Rows().size(), 99);
-    QQuickItem* scroll = FormNode("CommonListForm", "Window/Scroll View");
-    ASSERT_NE(scroll, nullptr);
-    EXPECT_TRUE(WaitFor([&] { return scroll->property("contentHeight").toReal() > scroll->height() * 3; }));
+    EXPECT_EQ(form->RowData().rowCount(), 99);
+    EXPECT_LT(form->Rows().size(), 20) << "rows are made for what is on screen";
+    QQuickItem* view = FormNode("CommonListForm", "Window/Scroll View/Viewport/List");
+    ASSERT_NE(view, nullptr);
+    EXPECT_GT(view->property("contentHeight").toReal(), view->height() * 3);
+    // Scrolled to the end, the last rows are made and show the last words.
+    QMetaObject::invokeMethod(view, "positionViewAtEnd");
+    Frame();
+    EXPECT_EQ(engine::NodePath::Find(form->Rows().last(), "Left")->property("text").toString(), "孤鹜");
+    QMetaObject::invokeMethod(view, "positionViewAtBeginning");
+    Frame();
     const auto requests = server.Requests<BoardPager>("getTopicStock");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].board(), 4);

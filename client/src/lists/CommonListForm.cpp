@@ -2,13 +2,29 @@
 
 #include "engine/Log.h"
 #include "ui/Dispatch.h"
+#include "ui/Prefab.h"
+
+namespace {
+constexpr const char* RowName = "CommonListItem(Clone)";
+} // namespace
+
+void CommonListForm::OnInit(std::any userData)
+{
+    Form::OnInit(std::move(userData));
+    QQuickItem* view = listContainer.Item();
+    if (!view)
+        return;
+    view->setProperty("model", QVariant::fromValue(static_cast<QObject*>(&m_Rows)));
+    if (QQuickItem* content = view->property("contentItem").value<QQuickItem*>())
+        QObject::connect(content, &QQuickItem::childrenChanged, content, [this] { AttachNewRows(); });
+}
 
 void CommonListForm::OnOpen(const std::shared_ptr<BaseListDataProvider>& input)
 {
     provider = input;
     if (!provider) {
         Log::Error(QStringLiteral("CommonListForm was opened without a list provider."));
-        itemPrefab.Clear(listContainer);
+        m_Rows.Clear();
         SetNoResultHint(true);
         return;
     }
@@ -28,9 +44,9 @@ void CommonListForm::OnClose(bool isShutdown, std::any userData)
 
 void CommonListForm::Refresh()
 {
-    itemPrefab.Clear(listContainer);
-    if (QQuickItem* flickable = scroll.Item())
-        flickable->setProperty("contentY", 0);
+    m_Rows.Clear();
+    if (QQuickItem* view = listContainer.Item())
+        view->setProperty("contentY", 0);
     // A failed fetch leaves the hint shown and the form open; the failure is logged.
     if (provider)
         Dispatch::Run("CommonListForm.Refresh", [this] { provider->Refresh(); });
@@ -38,11 +54,51 @@ void CommonListForm::Refresh()
 
 void CommonListForm::AddItem(const ItemData& data)
 {
-    if (CommonListItem* row = itemPrefab.Add(listContainer))
-        row->Init(data);
+    m_Rows.Append(data);
 }
 
 void CommonListForm::SetNoResultHint(bool shown)
 {
     noResultHint.SetVisible(shown);
+}
+
+QList<QQuickItem*> CommonListForm::Rows() const
+{
+    QList<QQuickItem*> rows;
+    QQuickItem* view = listContainer.Item();
+    QQuickItem* content = view ? view->property("contentItem").value<QQuickItem*>() : nullptr;
+    if (!content)
+        return rows;
+    for (QQuickItem* child : content->childItems())
+        if (child->objectName() == QLatin1String(RowName) && child->isVisible())
+            rows.append(child);
+    std::sort(rows.begin(), rows.end(),
+              [](QQuickItem* a, QQuickItem* b) { return a->property("index").toInt() < b->property("index").toInt(); });
+    return rows;
+}
+
+void CommonListForm::AttachNewRows()
+{
+    QQuickItem* view = listContainer.Item();
+    QQuickItem* content = view ? view->property("contentItem").value<QQuickItem*>() : nullptr;
+    if (!content)
+        return;
+    for (QQuickItem* child : content->childItems()) {
+        if (child->objectName() != QLatin1String(RowName) || ui::ComponentOf(child))
+            continue;
+        auto row = std::make_unique<CommonListItem>();
+        CommonListItem* raw = row.get();
+        ui::AttachComponent(child, std::move(row));
+        raw->Attach(child);
+        raw->OnTap([this, item = QPointer<QQuickItem>(child)] { OnRowTapped(item); });
+    }
+}
+
+void CommonListForm::OnRowTapped(QQuickItem* row)
+{
+    if (!row)
+        return;
+    const ListItemData* data = m_Rows.Row(row->property("index").toInt());
+    if (data && data->Action)
+        data->Action();
 }

@@ -3,9 +3,9 @@
 #include "lists/BaseListDataProvider.h"
 #include "lists/CommonListItem.h"
 #include "lists/ListItemData.h"
+#include "lists/ListRowModel.h"
 #include "ui/Elements.h"
 #include "ui/Form.h"
-#include "ui/Prefab.h"
 
 #include <memory>
 
@@ -22,21 +22,26 @@ class CommonListForm : public ui::Form<CommonListForm, std::shared_ptr<BaseListD
     void SetNoResultHint(bool shown);
 
     const BaseListDataProvider* Provider() const { return provider.get(); }
-    QList<QQuickItem*> Rows() const { return itemPrefab.Copies(listContainer); }
+    // Every row of the last fetch, and the rows the view has made (those on screen and near it).
+    const ListRowModel& RowData() const { return m_Rows; }
+    QList<QQuickItem*> Rows() const;
 
   protected:
+    void OnInit(std::any userData) override;
     void OnOpen(const std::shared_ptr<BaseListDataProvider>& input) override;
     void OnClose(bool isShutdown, std::any userData) override;
 
   private:
     void OnCloseButton() { Close(); }
+    // Gives every row the view makes its component, whose button runs the row's action.
+    void AttachNewRows();
+    void OnRowTapped(QQuickItem* row);
 
     ui::Button btnRefresh{this, "Window/RefreshButton", ZISHI_HANDLER(CommonListForm, Refresh)};
     ui::Button btnClose{this, "Window/CloseButton", ZISHI_HANDLER(CommonListForm, OnCloseButton)};
     ui::Label title{this, "Window/Title"};
     ui::Node noResultHint{this, "Window/NoResultHint"};
     ui::Node listContainer{this, "Window/Scroll View/Viewport/List"};
-    ui::Node scroll{this, "Window/Scroll View"};
-    ui::Prefab<CommonListItem> itemPrefab{this, "CommonListItem"};
     std::shared_ptr<BaseListDataProvider> provider;
+    ListRowModel m_Rows;
 };

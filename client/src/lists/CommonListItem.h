@@ -1,14 +1,16 @@
 #pragma once
 
-#include "lists/ListItemData.h"
 #include "ui/Elements.h"
 #include "ui/UGuiComponent.h"
 
-// A row of the common list: three texts and, when the row has an action, a tap that runs it.
+#include <functional>
+
+// A row of the common list: three texts, which the row's data fills, and its button.
 class CommonListItem : public UGuiComponent
 {
   public:
-    void Init(const ListItemData& data);
+    // What a tap on the row runs.
+    void OnTap(std::function<void()> action) { m_OnTap = std::move(action); }
 
     ui::Node background{this, "Button/Background"};
     ui::Label left{this, "Left"};
@@ -16,8 +18,12 @@ class CommonListItem : public UGuiComponent
     ui::Label right{this, "Right"};
 
   private:
-    void OnTap();
+    void Tap()
+    {
+        if (m_OnTap)
+            m_OnTap();
+    }
 
-    ui::Button button{this, "Button", ZISHI_HANDLER(CommonListItem, OnTap)};
-    std::function<void()> m_Action;
+    ui::Button button{this, "Button", ZISHI_HANDLER(CommonListItem, Tap)};
+    std::function<void()> m_OnTap;
 };

@@ -69,12 +69,14 @@ QString PrefabBase::Resolve(QQuickItem* root)
     return {};
 }
 
-QQuickItem* PrefabBase::Create(QQuickItem* container, std::unique_ptr<UGuiComponent> component) const
+QQuickItem* PrefabBase::Create(QQuickItem* container, std::unique_ptr<UGuiComponent> component,
+                               const QVariantMap& initial) const
 {
     if (!container || !m_Template)
         return nullptr;
     QQmlContext* context = qmlContext(container);
-    QObject* object = m_Template->create(context ? context : m_Template->engine()->rootContext());
+    QObject* object = m_Template->createWithInitialProperties(
+        initial, context ? context : m_Template->engine()->rootContext());
     auto* copy = qobject_cast<QQuickItem*>(object);
     if (!copy) {
         delete object;
@@ -86,15 +88,21 @@ QQuickItem* PrefabBase::Create(QQuickItem* container, std::unique_ptr<UGuiCompon
     copy->setProperty(PrefabProperty, Name());
     copy->setParent(container);
     copy->setParentItem(container);
-    new ComponentHolder(copy, std::move(component));
+    AttachComponent(copy, std::move(component));
     return copy;
 }
 
-UGuiComponent* PrefabBase::ComponentOf(const QQuickItem* copy)
+void AttachComponent(QQuickItem* item, std::unique_ptr<UGuiComponent> component)
 {
-    if (!copy)
+    if (item)
+        new ComponentHolder(item, std::move(component));
+}
+
+UGuiComponent* ComponentOf(const QQuickItem* item)
+{
+    if (!item)
         return nullptr;
-    for (QObject* child : copy->children())
+    for (QObject* child : item->children())
         if (auto* holder = dynamic_cast<ComponentHolder*>(child))
             return holder->Component();
     return nullptr;

@@ -4,6 +4,7 @@ import Zishi.Ui 1.0
 // A tappable row of a list: a main text with a second line below it on the left, a figure on the
 // right, a divider at the bottom. Named parts: Button (the whole row), Background, Left, Bottom, Right.
 // `trend` colours the right figure: above 0 rising red, below 0 falling green, 0 unchanged grey.
+// Rows have one height and few items: a list makes up to 99 of them in one frame.
 Item {
     id: root
     property alias mainText: mainLabel.text
@@ -14,7 +15,7 @@ Item {
     property bool showDivider: true
 
     width: parent ? parent.width : 0
-    height: Math.max(Theme.touchTarget * 1.3, texts.implicitHeight + Theme.spacing * 2)
+    height: Theme.touchTarget * 1.3
 
     CommonButton {
         objectName: "Button"
@@ -27,41 +28,34 @@ Item {
         }
     }
 
-    Column {
-        id: texts
-        anchors.verticalCenter: parent.verticalCenter
+    Text {
+        id: mainLabel
+        objectName: "Left"
         x: Theme.spacingLarge
-        width: root.width - x - rightLabel.width - Theme.spacingLarge * 2
-        spacing: Theme.spacingSmall / 3
-
-        Text {
-            id: mainLabel
-            objectName: "Left"
-            width: parent.width
-            elide: Text.ElideRight
-            color: Theme.ink
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.body
-        }
-        Text {
-            id: descriptionLabel
-            objectName: "Bottom"
-            width: parent.width
-            elide: Text.ElideRight
-            visible: text.length > 0
-            color: Theme.secondary
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.caption
-        }
+        y: descriptionLabel.text.length > 0 ? root.height / 2 - height : (root.height - height) / 2
+        width: root.width * 0.55
+        elide: Text.ElideRight
+        color: Theme.ink
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.body
     }
-
+    Text {
+        id: descriptionLabel
+        objectName: "Bottom"
+        x: Theme.spacingLarge
+        y: root.height / 2 + Theme.spacingSmall / 4
+        width: root.width - Theme.spacingLarge * 2 - rightLabel.width - Theme.spacing
+        elide: Text.ElideRight
+        color: Theme.secondary
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.caption
+    }
     Text {
         id: rightLabel
         objectName: "Right"
         anchors.verticalCenter: parent.verticalCenter
-        anchors.right: parent.right
-        anchors.rightMargin: Theme.spacingLarge
-        width: Math.min(implicitWidth, root.width * 0.45)
+        x: root.width - Theme.spacingLarge - width
+        width: root.width * 0.35
         horizontalAlignment: Text.AlignRight
         elide: Text.ElideLeft
         color: !root.useTrend ? Theme.ink : root.trend > 0 ? Theme.rising : root.trend < 0 ? Theme.falling : Theme.unchanged

@@ -2,6 +2,7 @@ import QtQuick
 import Zishi.Engine 1.0
 import Zishi.Ui 1.0
 import "../Common"
+import "../UIItems"
 
 // Every full-length list of the game: a sheet over the dimmed screen with the title, a refresh and a
 // close button, and the rows of one fetch. CommonListForm fills it from its provider.
@@ -61,25 +62,24 @@ DrawingLayer {
             }
         }
 
-        Flickable {
-            id: scroll
+        Item {
             objectName: "Scroll View"
             y: header.height
             width: window.width
             height: window.height - header.height - Theme.radius * 2
-            contentHeight: list.height
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
 
             Item {
                 objectName: "Viewport"
-                width: scroll.width
-                height: list.height
+                anchors.fill: parent
+                clip: true
 
-                Column {
-                    id: list
+                // Rows are made for what is on screen; the model comes from CommonListForm.
+                ListView {
                     objectName: "List"
-                    width: scroll.width
+                    anchors.fill: parent
+                    boundsBehavior: Flickable.StopAtBounds
+                    cacheBuffer: Theme.touchTarget * 4
+                    delegate: CommonListItem {}
                 }
             }
         }

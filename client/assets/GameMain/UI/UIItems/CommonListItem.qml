@@ -1,5 +1,21 @@
 import QtQuick
 import "../Common"
 
-// One row of the common list; CommonListItem fills Left, Bottom and Right and binds Button.
-ListRow {}
+// One row of the common list, made by the list's view for the rows on screen. CommonListForm binds
+// its Button; the texts come from the row's data.
+ListRow {
+    required property int index
+    required property string rowMain
+    required property string rowDescription
+    required property string rowRight
+    required property int rowTrend
+    required property bool rowHasTrend
+
+    objectName: "CommonListItem(Clone)"
+    width: ListView.view ? ListView.view.width : 0
+    mainText: rowMain
+    descriptionText: rowDescription
+    rightText: rowRight
+    trend: rowTrend
+    useTrend: rowHasTrend
+}
