@@ -1,7 +1,7 @@
 #include "ui_fixture.h"
 
 #include "ads/AdHelper.h"
-#include "app/BuildSettings.h"
+#include "core/BuildSettings.h"
 #include "app_log_helpers.h"
 #include "data/GameDataComponent.h"
 #include "net/RpcComponent.h"

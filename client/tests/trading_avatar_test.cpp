@@ -1,6 +1,6 @@
-#include "app/BuildSettings.h"
-#include "app/GameEntry.h"
 #include "app_log_helpers.h"
+#include "core/BuildSettings.h"
+#include "core/GameEntry.h"
 #include "engine/TextureProvider.h"
 #include "framework/SettingComponent.h"
 #include "net/RpcComponent.h"
@@ -112,7 +112,8 @@ class StockAvatarTest : public ::testing::Test
         ASSERT_NE(image, nullptr) << component.errorString().toStdString();
 
         avatar = std::make_unique<StockAvatar>(dataDir.path());
-        avatar->SetImage(engine::ImageElement(image.get()), defaultIcon);
+        element = engine::ImageElement(image.get());
+        avatar->SetImage(&element, defaultIcon);
         Log::ClearHistory();
     }
 
@@ -155,6 +156,7 @@ class StockAvatarTest : public ::testing::Test
     std::vector<RecordingCropper::Record> crops;
     QQmlEngine qml;
     std::unique_ptr<QQuickItem> image;
+    engine::ImageElement element;
     QUrl defaultIcon;
     std::unique_ptr<StockAvatar> avatar;
 };
@@ -235,7 +237,7 @@ TEST_F(StockAvatarTest, AnyFailureRemovesTheCopyAndItsETag)
         const std::string blue = Picture(Qt::blue);
         caseStore.SetObject(Key, blue);
         StockAvatar subject(data.path());
-        subject.SetImage(engine::ImageElement(image.get()), defaultIcon);
+        subject.SetImage(&element, defaultIcon);
         const QString cacheFile = subject.CacheFile(Word);
         if (c.cached) {
             WriteFile(cacheFile, c.fault == CacheNotAPicture ? std::string("not a jpeg") : Picture(Qt::red));

@@ -1,7 +1,7 @@
 #include "ads/AdHelper.h"
 
-#include "app/BuildSettings.h"
-#include "app/GameEntry.h"
+#include "core/BuildSettings.h"
+#include "core/GameEntry.h"
 #include "data/GameDataComponent.h"
 #include "data/MoneyUtility.h"
 #include "engine/Log.h"

@@ -11,14 +11,13 @@
 // reports the reward ask the game server to grant it. Everything runs on the main thread, and the
 // server calls block it like every other call of the screens.
 //
-// The home tab's ad button is the only caller:
+// The home tab's ad button is the only caller. The reward arrives seconds later (the video covers the
+// screen meanwhile), possibly after the tab closed, so the tab checks its opening:
 //
-//     AdHelper::OfferRewardAd(AdHelper::RefreshAfterReward([guard](const QString& assets, const QString& balance) {
-//         if (guard) { ... show assets and balance ... }
-//     }));
-//
-// The reward action can run after the tab was closed (the video covers the screen for seconds),
-// so whatever it touches must be guarded by the caller.
+//     AdHelper::OfferRewardAd(AdHelper::RefreshAfterReward(
+//         [this, opening = CurrentOpening()](const QString& assets, const QString& balance) {
+//             if (opening.IsCurrent()) { textAssets.SetText(assets); textBalance.SetText(balance); }
+//         }));
 class AdHelper
 {
   public:

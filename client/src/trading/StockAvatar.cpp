@@ -1,7 +1,7 @@
 #include "trading/StockAvatar.h"
 
-#include "app/BuildSettings.h"
-#include "app/GameEntry.h"
+#include "core/BuildSettings.h"
+#include "core/GameEntry.h"
 #include "engine/Log.h"
 #include "framework/FileUtility.h"
 #include "framework/SettingComponent.h"
@@ -97,7 +97,7 @@ QString StockAvatar::CacheFile(int id) const
     return m_DataDirectory + QStringLiteral("/AppCache/") + GetIconPath(id);
 }
 
-void StockAvatar::SetImage(engine::ImageElement image, QUrl defaultIcon)
+void StockAvatar::SetImage(engine::ImageElement* image, QUrl defaultIcon)
 {
     m_Image = image;
     m_DefaultIcon = std::move(defaultIcon);
@@ -223,8 +223,10 @@ void StockAvatar::Release()
 void StockAvatar::Show(const QImage& texture)
 {
     m_Texture = texture;
+    if (!m_Image)
+        return;
     if (texture.isNull())
-        m_Image.SetSource(m_DefaultIcon);
+        m_Image->SetSource(m_DefaultIcon);
     else
-        m_Image.SetImage(texture);
+        m_Image->SetImage(texture);
 }

@@ -43,8 +43,9 @@ class StockAvatar
     QString CacheDirectory() const;
     QString CacheFile(int id) const;
 
-    // Where the avatar is shown, and what it shows while the word has no picture of its own.
-    void SetImage(engine::ImageElement image, QUrl defaultIcon);
+    // Where the avatar is shown (the form's own element, which must outlive this object; it may
+    // resolve later), and what it shows while the word has no picture of its own.
+    void SetImage(engine::ImageElement* image, QUrl defaultIcon);
 
     // Shows the word's picture: the cached copy when its ETag still matches the object's, else the
     // object, which replaces the cache. A missing object, or any failure, shows the default picture;
@@ -75,7 +76,7 @@ class StockAvatar
     QString m_DataDirectory;
     QString m_Bucket;
     std::unique_ptr<platform::OssClient> m_Oss;
-    engine::ImageElement m_Image;
+    engine::ImageElement* m_Image = nullptr;
     QUrl m_DefaultIcon;
     QImage m_Texture;
     // Answers of the gallery and the cropper belong to the opening that asked for them.
