@@ -87,6 +87,120 @@ class RecordingCropper : public platform::ImageCropper
     std::vector<Record>& m_Records;
 };
 
+// The game server's own object store, reached the way `./x run` sets the client up: the key pair
+// the server wrote to its data folder, handed over in the environment. First in the program, so the
+// server is started before the other tests leave threads behind (a sanitizer build forks badly then).
+TEST(StockAvatarAgainstTheGameServer, TheOwnersUploadIsTakenAndAFreshClientGetsItBack)
+{
+    const QString bin = qEnvironmentVariable("ZISHI_BIN_DIR");
+    ASSERT_TRUE(QFile::exists(bin + "/zishi-server")) << "build zishi-server first";
+    QTemporaryDir serverData, ownerData, otherData;
+    const QString host = TestHost::QAddress();
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(bin + "/zishi-server", {"--data", serverData.path(), "--host", host});
+    ASSERT_TRUE(server.waitForStarted(5000));
+    struct Stop
+    {
+        QProcess& process;
+        ~Stop()
+        {
+            process.terminate();
+            if (!process.waitForFinished(5000))
+                process.kill();
+        }
+    } stop{server};
+
+    // Sign in as a new player with the code from the SMS stand-in, and create a word of one's own.
+    httplib::Client api(host.toStdString(), 9899);
+    const std::string phone = "13812345678";
+    // One request only, once the server listens: a second would be refused as too early.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            QThread::msleep(20);
+            return bool(httplib::Client(host.toStdString(), 9899).Head("/"));
+        },
+        10000))
+        << server.readAll().toStdString();
+    ASSERT_EQ(server.state(), QProcess::Running)
+        << "another server holds the ports: " << server.readAll().toStdString();
+    api.set_read_timeout(30);
+    const auto sent = api.Get("/api/smsRequest?phone=" + phone);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->body, "0");
+    QString code;
+    ASSERT_TRUE(WaitFor([&] {
+        QFile sms(serverData.filePath("sms.log"));
+        if (sms.open(QIODevice::ReadOnly))
+            code = QString::fromUtf8(sms.readAll()).trimmed().section(' ', 2, 2);
+        return !code.isEmpty();
+    }));
+    const auto token = api.Get("/api/login?phone=" + phone + "&code=" + code.toStdString());
+    ASSERT_TRUE(token);
+
+    RpcComponent rpc;
+    rpc.ConnectToServer(TestHost::Target(9898));
+    AccountClient::Token auth;
+    auth.set_token(token->body);
+    ASSERT_EQ(rpc.AccountClient().auth(auth).code(), 0);
+    const int me = rpc.AccountClient().getInfo({}).id();
+    com::brindlecove::grpc::service::SetStockForm word;
+    word.set_name("墨香");
+    const auto topics = rpc.TopicClient().getAllTopicInfo({});
+    for (const auto& topic : topics.content())
+        if (topic.parentid() >= 1)
+            word.set_topicid(topic.id());
+    word.set_title("墨香四溢");
+    word.set_description("一个字的头像");
+    ASSERT_EQ(rpc.StockClient().createStock(word).code(), 0);
+    AccountClient::Pager pager;
+    pager.set_size(10);
+    int id = 0;
+    const auto watchedWords = rpc.AccountClient().myWatch(pager);
+    for (const auto& watched : watchedWords.content())
+        if (watched.owner() == me)
+            id = watched.id();
+    ASSERT_GT(id, 0);
+
+    QFile credentials(serverData.filePath("oss-credentials"));
+    ASSERT_TRUE(credentials.open(QIODevice::ReadOnly));
+    for (const QString& line : QString::fromUtf8(credentials.readAll()).split('\n', Qt::SkipEmptyParts))
+        qputenv(line.section('=', 0, 0).toUtf8(), line.section('=', 1).toUtf8());
+    BuildSettings::Instance().ApplyEnvironment();
+    BuildSettings::Instance().Set(BuildSettings::OssEndpointKey, "http://" + host + ":8899");
+    qunsetenv("ZISHI_OSS_ACCESS_KEY_ID");
+    qunsetenv("ZISHI_OSS_ACCESS_KEY_SECRET");
+    struct ResetSettings
+    {
+        ~ResetSettings()
+        {
+            GameEntry::Setting = nullptr;
+            BuildSettings::Instance().Reset();
+        }
+    } reset;
+
+    fw::SettingComponent ownerSettings(ownerData.filePath("preferences.ini"));
+    GameEntry::Setting = &ownerSettings;
+    QImage photo(1600, 1200, QImage::Format_RGB32);
+    photo.fill(QColor(0xC8, 0x37, 0x2D));
+    ASSERT_TRUE(photo.save(ownerData.filePath("photo.png")));
+    qputenv("ZISHI_GALLERY_PICK", ownerData.filePath("photo.png").toUtf8());
+    StockAvatar owner(ownerData.path());
+    EXPECT_FALSE(owner.LoadIcon(id)) << "a new word has no picture";
+    owner.OnIcon(id);
+    ASSERT_TRUE(WaitFor([&] { return !owner.IsPicking(); }));
+    qunsetenv("ZISHI_GALLERY_PICK");
+    ASSERT_TRUE(owner.HasTexture()) << Log::LastLines(5).join('\n').toStdString();
+
+    fw::SettingComponent otherSettings(otherData.filePath("preferences.ini"));
+    GameEntry::Setting = &otherSettings;
+    StockAvatar other(otherData.path());
+    ASSERT_TRUE(other.LoadIcon(id));
+    EXPECT_EQ(other.Texture().size(), QSize(300, 300)) << "1200 → 600 → 300";
+    EXPECT_TRUE(Near(other.Texture().pixelColor(150, 150), QColor(0xC8, 0x37, 0x2D)));
+    EXPECT_FALSE(otherSettings.GetString(StockAvatar::ETagKey(id)).isEmpty());
+}
+
 class StockAvatarTest : public ::testing::Test
 {
   protected:
@@ -399,110 +513,6 @@ TEST_F(StockAvatarTest, TheImageShowsTheTextureByUrlAndReleaseFreesIt)
     EXPECT_FALSE(avatar->HasTexture());
     EXPECT_EQ(Source(), defaultIcon);
     EXPECT_EQ(Provider()->Count(), 0);
-}
-
-// The game server's own object store, reached the way `./x run` sets the client up: the key pair
-// the server wrote to its data folder, handed over in the environment.
-TEST(StockAvatarAgainstTheGameServer, TheOwnersUploadIsTakenAndAFreshClientGetsItBack)
-{
-    const QString bin = qEnvironmentVariable("ZISHI_BIN_DIR");
-    ASSERT_TRUE(QFile::exists(bin + "/zishi-server")) << "build zishi-server first";
-    QTemporaryDir serverData, ownerData, otherData;
-    const QString host = TestHost::QAddress();
-    QProcess server;
-    server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start(bin + "/zishi-server", {"--data", serverData.path(), "--host", host});
-    ASSERT_TRUE(server.waitForStarted(5000));
-    struct Stop
-    {
-        QProcess& process;
-        ~Stop()
-        {
-            process.terminate();
-            if (!process.waitForFinished(5000))
-                process.kill();
-        }
-    } stop{server};
-
-    // Sign in as a new player with the code from the SMS stand-in, and create a word of one's own.
-    httplib::Client api(host.toStdString(), 9899);
-    const std::string phone = "13812345678";
-    httplib::Result sent{nullptr, httplib::Error::Unknown};
-    for (QDeadlineTimer deadline(10000); !sent && !deadline.hasExpired(); QThread::msleep(50))
-        sent = api.Get("/api/smsRequest?phone=" + phone);
-    ASSERT_TRUE(sent) << server.readAll().toStdString();
-    EXPECT_EQ(sent->body, "0");
-    QString code;
-    ASSERT_TRUE(WaitFor([&] {
-        QFile sms(serverData.filePath("sms.log"));
-        if (sms.open(QIODevice::ReadOnly))
-            code = QString::fromUtf8(sms.readAll()).trimmed().section(' ', 2, 2);
-        return !code.isEmpty();
-    }));
-    const auto token = api.Get("/api/login?phone=" + phone + "&code=" + code.toStdString());
-    ASSERT_TRUE(token);
-
-    RpcComponent rpc;
-    rpc.ConnectToServer(TestHost::Target(9898));
-    AccountClient::Token auth;
-    auth.set_token(token->body);
-    ASSERT_EQ(rpc.AccountClient().auth(auth).code(), 0);
-    const int me = rpc.AccountClient().getInfo({}).id();
-    com::brindlecove::grpc::service::SetStockForm word;
-    word.set_name("墨香");
-    const auto topics = rpc.TopicClient().getAllTopicInfo({});
-    for (const auto& topic : topics.content())
-        if (topic.parentid() >= 1)
-            word.set_topicid(topic.id());
-    word.set_title("墨香四溢");
-    word.set_description("一个字的头像");
-    ASSERT_EQ(rpc.StockClient().createStock(word).code(), 0);
-    AccountClient::Pager pager;
-    pager.set_size(10);
-    int id = 0;
-    const auto watchedWords = rpc.AccountClient().myWatch(pager);
-    for (const auto& watched : watchedWords.content())
-        if (watched.owner() == me)
-            id = watched.id();
-    ASSERT_GT(id, 0);
-
-    QFile credentials(serverData.filePath("oss-credentials"));
-    ASSERT_TRUE(credentials.open(QIODevice::ReadOnly));
-    for (const QString& line : QString::fromUtf8(credentials.readAll()).split('\n', Qt::SkipEmptyParts))
-        qputenv(line.section('=', 0, 0).toUtf8(), line.section('=', 1).toUtf8());
-    BuildSettings::Instance().ApplyEnvironment();
-    BuildSettings::Instance().Set(BuildSettings::OssEndpointKey, "http://" + host + ":8899");
-    qunsetenv("ZISHI_OSS_ACCESS_KEY_ID");
-    qunsetenv("ZISHI_OSS_ACCESS_KEY_SECRET");
-    struct ResetSettings
-    {
-        ~ResetSettings()
-        {
-            GameEntry::Setting = nullptr;
-            BuildSettings::Instance().Reset();
-        }
-    } reset;
-
-    fw::SettingComponent ownerSettings(ownerData.filePath("preferences.ini"));
-    GameEntry::Setting = &ownerSettings;
-    QImage photo(1600, 1200, QImage::Format_RGB32);
-    photo.fill(QColor(0xC8, 0x37, 0x2D));
-    ASSERT_TRUE(photo.save(ownerData.filePath("photo.png")));
-    qputenv("ZISHI_GALLERY_PICK", ownerData.filePath("photo.png").toUtf8());
-    StockAvatar owner(ownerData.path());
-    EXPECT_FALSE(owner.LoadIcon(id)) << "a new word has no picture";
-    owner.OnIcon(id);
-    ASSERT_TRUE(WaitFor([&] { return !owner.IsPicking(); }));
-    qunsetenv("ZISHI_GALLERY_PICK");
-    ASSERT_TRUE(owner.HasTexture()) << Log::LastLines(5).join('\n').toStdString();
-
-    fw::SettingComponent otherSettings(otherData.filePath("preferences.ini"));
-    GameEntry::Setting = &otherSettings;
-    StockAvatar other(otherData.path());
-    ASSERT_TRUE(other.LoadIcon(id));
-    EXPECT_EQ(other.Texture().size(), QSize(300, 300)) << "1200 → 600 → 300";
-    EXPECT_TRUE(Near(other.Texture().pixelColor(150, 150), QColor(0xC8, 0x37, 0x2D)));
-    EXPECT_FALSE(otherSettings.GetString(StockAvatar::ETagKey(id)).isEmpty());
 }
 
 } // namespace
