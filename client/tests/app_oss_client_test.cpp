@@ -1,13 +1,9 @@
 #include "platform/OssClient.h"
+#include "support/FakeObjectStore.h"
+#include "support/TestHost.h"
 
 #include <QCryptographicHash>
-#include <QMessageAuthenticationCode>
 #include <gtest/gtest.h>
-#include <httplib.h>
-
-#include <map>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -57,120 +53,10 @@ TEST(OssSignatureTest, ErrorDocumentsGiveCodeMessageRequestAndHost)
     EXPECT_FALSE(bare.Message().isEmpty());
 }
 
-// A small store that checks signatures with the formula written out here, independent of the client.
-class FakeStore
-{
-  public:
-    static constexpr const char* Id = "LTAItestkeyid0000000000";
-    static constexpr const char* Secret = "testsecret000000000000000000000";
-
-    FakeStore()
-    {
-        auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(m_Mutex);
-            m_Requests.push_back(request.method + " " + request.path);
-            if (m_DelayMs)
-                std::this_thread::sleep_for(std::chrono::milliseconds(m_DelayMs));
-            const std::string key = request.path.substr(std::string("/brindlecove/").size());
-            if (!Authorized(request, "/brindlecove/" + key)) {
-                Fail(response, 403, "SignatureDoesNotMatch");
-                return;
-            }
-            if (request.method == "PUT") {
-                m_Objects[key] = request.body;
-                m_Types[key] = request.get_header_value("Content-Type");
-                response.set_header("ETag", ETag(request.body));
-                return;
-            }
-            auto it = m_Objects.find(key);
-            if (it == m_Objects.end()) {
-                Fail(response, 404, "NoSuchKey");
-                return;
-            }
-            response.set_header("ETag", ETag(it->second));
-            if (request.method == "GET")
-                response.set_content(it->second, "image/jpeg");
-            else
-                response.set_header("Content-Length", std::to_string(it->second.size()));
-        };
-        m_Server.Put(R"(/brindlecove/.*)", handler);
-        m_Server.Get(R"(/brindlecove/.*)", handler);
-        m_Port = m_Server.bind_to_any_port("127.0.0.61");
-        m_Thread = std::thread([this] { m_Server.listen_after_bind(); });
-        while (!m_Server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ~FakeStore()
-    {
-        m_Server.stop();
-        m_Thread.join();
-    }
-    QString Endpoint() const { return QStringLiteral("http://127.0.0.61:%1").arg(m_Port); }
-    void SetDelay(int ms) { m_DelayMs = ms; }
-    std::string TypeOf(const std::string& key)
-    {
-        std::lock_guard lock(m_Mutex);
-        return m_Types[key];
-    }
-
-  private:
-    static std::string ETag(const std::string& body)
-    {
-        return "\"" +
-               QCryptographicHash::hash(QByteArray::fromStdString(body), QCryptographicHash::Md5)
-                   .toHex()
-                   .toUpper()
-                   .toStdString() +
-               "\"";
-    }
-    static void Fail(httplib::Response& response, int status, const std::string& code)
-    {
-        response.status = status;
-        response.set_header("x-oss-request-id", "REQ" + std::to_string(status));
-        if (status != 404)
-            response.set_content(
-                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Error><Code>" + code +
-                    "</Code><Message>refused</Message><RequestId>REQ</RequestId><HostId>127.0.0.61</HostId></Error>",
-                "application/xml");
-    }
-    static bool Authorized(const httplib::Request& request, const std::string& resource)
-    {
-        std::string ossHeaders;
-        for (const auto& [name, value] :
-             std::map<std::string, std::string>(request.headers.begin(), request.headers.end())) {
-            std::string lower = name;
-            std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
-            if (lower.rfind("x-oss-", 0) == 0)
-                ossHeaders += lower + ":" + value + "\n";
-        }
-        const std::string toSign = request.method + "\n" + request.get_header_value("Content-MD5") + "\n" +
-                                   request.get_header_value("Content-Type") + "\n" + request.get_header_value("Date") +
-                                   "\n" + ossHeaders + resource;
-        const QByteArray signature =
-            QMessageAuthenticationCode::hash(QByteArray::fromStdString(toSign), Secret, QCryptographicHash::Sha1)
-                .toBase64();
-        if (request.method == "PUT" &&
-            request.get_header_value("Content-MD5") !=
-                QCryptographicHash::hash(QByteArray::fromStdString(request.body), QCryptographicHash::Md5)
-                    .toBase64()
-                    .toStdString())
-            return false;
-        return request.get_header_value("Authorization") == std::string("OSS ") + Id + ":" + signature.toStdString();
-    }
-
-    httplib::Server m_Server;
-    std::thread m_Thread;
-    int m_Port = 0;
-    int m_DelayMs = 0;
-    std::mutex m_Mutex;
-    std::vector<std::string> m_Requests;
-    std::map<std::string, std::string> m_Objects, m_Types;
-};
-
 TEST(OssClientTest, PutThenExistsAndGetWithTheETagAgainstASigningStore)
 {
-    FakeStore store;
-    OssClient client(store.Endpoint(), FakeStore::Id, FakeStore::Secret, 5000);
+    FakeObjectStore store;
+    OssClient client(store.Endpoint(), FakeObjectStore::Id, FakeObjectStore::Secret, 5000);
     const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(5000, 'x');
 
     EXPECT_FALSE(client.DoesObjectExist(QStringLiteral("brindlecove"), QStringLiteral("stock/12.jpg")));
@@ -196,24 +82,24 @@ TEST(OssClientTest, PutThenExistsAndGetWithTheETagAgainstASigningStore)
 
 TEST(OssClientTest, WrongSecretUnreachableStoreAndSlowStoreAreDistinctErrors)
 {
-    FakeStore store;
-    OssClient wrong(store.Endpoint(), FakeStore::Id, QStringLiteral("not-the-secret"), 5000);
+    FakeObjectStore store;
+    OssClient wrong(store.Endpoint(), FakeObjectStore::Id, QStringLiteral("not-the-secret"), 5000);
     try {
         wrong.PutObject(QStringLiteral("brindlecove"), QStringLiteral("stock/1.jpg"), "\xFF\xD8\xFF");
         ADD_FAILURE() << "a bad signature must throw";
     } catch (const platform::OssException& e) {
         EXPECT_EQ(e.ErrorCode(), QStringLiteral("SignatureDoesNotMatch"));
         EXPECT_EQ(e.Message(), QStringLiteral("refused"));
-        EXPECT_EQ(e.HostId(), QStringLiteral("127.0.0.61"));
+        EXPECT_EQ(e.HostId(), QStringLiteral("brindlecove.loopback"));
     }
 
-    // Nobody listens on port 1 of this loopback address.
-    OssClient nowhere(QStringLiteral("http://127.0.0.61:1"), FakeStore::Id, FakeStore::Secret, 2000);
+    OssClient nowhere(QStringLiteral("http://") + QString::fromStdString(TestHost::Target(TestHost::ClosedPort)),
+                      FakeObjectStore::Id, FakeObjectStore::Secret, 2000);
     EXPECT_THROW(nowhere.DoesObjectExist(QStringLiteral("brindlecove"), QStringLiteral("stock/1.jpg")),
                  platform::OssClientException);
 
     store.SetDelay(1500);
-    OssClient impatient(store.Endpoint(), FakeStore::Id, FakeStore::Secret, 300);
+    OssClient impatient(store.Endpoint(), FakeObjectStore::Id, FakeObjectStore::Secret, 300);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_THROW(impatient.GetObject(QStringLiteral("brindlecove"), QStringLiteral("stock/1.jpg")),
                  platform::OssClientException);
