@@ -40,6 +40,7 @@
 #include "signin/AnnouncementForm.h"
 #include "signin/LoginForm.h"
 #include "signin/PhoneLoginForm.h"
+#include "tutorial/TutorialQml.h"
 #include "ui/AutomationServer.h"
 #include "ui/DRUIForm.h"
 #include "ui/DialogForm.h"
@@ -154,6 +155,7 @@ bool Shell::CreateScene()
 {
     UiQml::RegisterTypes();
     engine::RegisterQmlTypes();
+    TutorialQml::RegisterTypes();
 
     m_Engine = std::make_unique<QQmlEngine>();
     m_View = std::make_unique<QQuickView>(m_Engine.get(), nullptr);
