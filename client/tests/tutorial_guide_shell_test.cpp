@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -94,6 +95,8 @@ class GuideOverLoginTest : public ::testing::Test
                 10000))
                 << "port " << port << ": " << server.readAll().toStdString();
 
+        // A first run: the client's preferences start empty in a folder of their own.
+        QStandardPaths::setTestModeEnabled(false);
         LaunchOptions options;
         options.server = host;
         options.announcementHost = host;
@@ -111,6 +114,7 @@ class GuideOverLoginTest : public ::testing::Test
     void TearDown() override
     {
         shell.reset();
+        QStandardPaths::setTestModeEnabled(true);
         server.terminate();
         if (!server.waitForFinished(5000))
             server.kill();

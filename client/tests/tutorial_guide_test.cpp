@@ -205,6 +205,8 @@ TEST_F(GuideTest, AtTypeZeroOnlyTheTargetReceivesAndCounts)
     QWheelEvent wheel(QPointF(40, 1000), window.mapToGlobal(QPointF(40, 1000)), {}, QPoint(0, 120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(&window, &wheel);
+    QTest::mouseMove(&window, CentreOf(other));
+    EXPECT_FALSE(other->IsPointerInside()) << "no hover either";
     ExpectNothingReceived("beside the target");
 
     // The button under the hole works as if the overlay were not there: dims while pressed, clicks

@@ -31,13 +31,8 @@ Guide::Guide(QQuickItem* parent) : engine::PointerHandlerItem(parent), m_Mask(ne
     connect(this, &QQuickItem::widthChanged, m_Mask, [this] { m_Mask->setWidth(width()); });
     connect(this, &QQuickItem::heightChanged, m_Mask, [this] { m_Mask->setHeight(height()); });
     m_Permeate.SetTargetClickAction([this] { OnClickTarget(); });
-    m_Tick = connect(engine::FrameClock::Instance(), &engine::FrameClock::Tick, this,
-                     [this](float elapse, float) { Update(elapse); });
-}
-
-Guide::~Guide()
-{
-    disconnect(m_Tick);
+    connect(engine::FrameClock::Instance(), &engine::FrameClock::Tick, this,
+            [this](float elapse, float) { Update(elapse); });
 }
 
 void Guide::SetNextTarget(QQuickItem* target, bool isFullScreenTarget, std::function<void()> action)

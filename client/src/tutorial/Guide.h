@@ -4,7 +4,6 @@
 #include "tutorial/EventPermeate.h"
 #include "tutorial/GuideMask.h"
 
-#include <QMetaObject>
 #include <QPointF>
 #include <QPointer>
 
@@ -35,7 +34,6 @@ class Guide : public engine::PointerHandlerItem
     };
 
     explicit Guide(QQuickItem* parent = nullptr);
-    ~Guide() override;
 
     // Focuses the hole on `target`'s rectangle, starting from a radius that uncovers the whole root
     // layer (or the current one, when larger). A counted click runs `action`; with
@@ -88,7 +86,6 @@ class Guide : public engine::PointerHandlerItem
     GuideMask* m_Mask;
     EventPermeate m_Permeate;
     QPointer<QQuickItem> m_RootLayer;
-    QMetaObject::Connection m_Tick;
     std::function<void()> m_TargetClickAction;
     QPointF m_Center;
     float m_Diameter = 0;
