@@ -10,8 +10,8 @@
 #include <functional>
 
 // The tutorial's overlay: it covers the screen, catches every pointer event, darkens all but a
-// round hole that closes in on one target, and decides which clicks count. The script drives it
-// one step at a time and knows nothing of its drawing; it knows nothing of steps.
+// round hole that closes in on one target, and decides which clicks count. The tutorial script
+// drives it step by step; the guide itself knows nothing of steps.
 //
 // Positions are in the root layer's item coordinates (Qt's: origin top-left, y growing downwards);
 // radii in the same units. The hole's radius follows `Diameter()` each frame by critically damped
