@@ -38,6 +38,7 @@
 #include "framework/WebRequestComponent.h"
 #include "net/RpcComponent.h"
 #include "platform/OverlayHost.h"
+#include "tutorial/TutorialQml.h"
 #include "ui/AutomationServer.h"
 #include "ui/DRUIForm.h"
 #include "ui/Dispatch.h"
@@ -151,6 +152,7 @@ bool Shell::CreateScene()
 {
     UiQml::RegisterTypes();
     engine::RegisterQmlTypes();
+    TutorialQml::RegisterTypes();
 
     m_Engine = std::make_unique<QQmlEngine>();
     m_View = std::make_unique<QQuickView>(m_Engine.get(), nullptr);

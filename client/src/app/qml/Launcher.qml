@@ -1,5 +1,6 @@
 import QtQuick
 import Zishi.Engine 1.0
+import Zishi.Tutorial 1.0
 
 // The first scene: the node tree every other part addresses by path. It lives for the whole run
 // and is not loaded through the resource system, because it carries the entry itself.
@@ -20,6 +21,7 @@ Item {
     }
 
     DrawingLayer {
+        id: canvas
         objectName: "Canvas"
         anchors.fill: parent
         overrideSorting: true
@@ -50,10 +52,15 @@ Item {
         anchors.fill: parent
         overrideSorting: true
         sortingOrder: 3
-        Item {
+        GuideLayer {
             objectName: "GuideLayer"
             anchors.fill: parent
             visible: false
+            Guide {
+                objectName: "Guide"
+                anchors.fill: parent
+                rootLayer: canvas
+            }
         }
     }
 
