@@ -1,6 +1,7 @@
 #include "app/FormCatalogue.h"
 
 #include "lists/CommonListForm.h"
+#include "market/MainForm.h"
 #include "signin/AnnouncementForm.h"
 #include "signin/LoginForm.h"
 #include "signin/PhoneLoginForm.h"
@@ -29,6 +30,7 @@ std::vector<FormCatalogue::Entry> Build()
         Make<LoginForm>(),
         Make<PhoneLoginForm>(),
         Make<CommonListForm>(),
+        Make<MainForm>(),
     };
 }
 

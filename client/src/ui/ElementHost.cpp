@@ -89,6 +89,12 @@ void ElementHost::ResolveElements()
     }
 }
 
+void ElementHost::AddPartErrors(const ElementHost& part)
+{
+    for (const QString& error : part.ElementErrors())
+        m_ElementErrors << part.HostName() + QStringLiteral("/") + error;
+}
+
 void ElementHost::Unregister(ElementBase* element)
 {
     m_Elements.erase(std::remove(m_Elements.begin(), m_Elements.end(), element), m_Elements.end());

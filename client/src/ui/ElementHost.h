@@ -83,6 +83,8 @@ class ElementHost
     void ResolveElements();
     // A new opening begins: earlier scoped awaits stop being current.
     void NextOpening();
+    // Counts a sub-panel's unresolved elements as this host's own (tabs of a form, for one check).
+    void AddPartErrors(const ElementHost& part);
     virtual bool AcceptsSubmit() const { return true; }
 
   public:

@@ -1,0 +1,5 @@
+#include "market/MainHomeTab.h"
+
+void MainHomeTab::OnBecameVisible() {}
+
+void MainHomeTab::OnStart() {}

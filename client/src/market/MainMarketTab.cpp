@@ -1,0 +1,5 @@
+#include "market/MainMarketTab.h"
+
+void MainMarketTab::OnBecameVisible() {}
+
+void MainMarketTab::OnStart() {}

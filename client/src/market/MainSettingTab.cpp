@@ -1,0 +1,5 @@
+#include "market/MainSettingTab.h"
+
+void MainSettingTab::OnBecameVisible() {}
+
+void MainSettingTab::OnStart() {}

@@ -1,0 +1,5 @@
+#include "market/MainStockTab.h"
+
+void MainStockTab::OnBecameVisible() {}
+
+void MainStockTab::OnStart() {}

@@ -1,0 +1,5 @@
+#include "social/MainSocialTab.h"
+
+void MainSocialTab::OnBecameVisible() {}
+
+void MainSocialTab::OnStart() {}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <functional>
+
+// The real zishi-server (--demo or not) and the real client, on this test program's own loopback
+// address, with the client driven through its automation endpoint the way a player would go. For
+// end-to-end tests and the screenshots of docs/screens.
+class LiveGame
+{
+  public:
+    // Where the UI manager puts the forms of the Default group, ending with '/'.
+    static inline const QString Forms = QStringLiteral("Framework/Builtin/UI/UI Form Instances/UI Group - Default/");
+
+    LiveGame();
+    ~LiveGame();
+
+    // Starts the server (with its demo world when `demo`), waits until it answers; false with `error`.
+    bool StartServer(bool demo, QString* error);
+    // Starts a client on a fresh data folder, or on `dataDir` to play on as the same device.
+    bool StartClient(QString* error, const QString& dataDir = {});
+    void StopClient();
+    void StopServer();
+
+    // One automation request; the reply object (with "ok" and, on failure, "error").
+    QJsonObject Call(QJsonObject request);
+    bool Ok(QJsonObject request) { return Call(std::move(request)).value("ok").toBool(); }
+    bool Click(const QString& path) { return Ok({{"cmd", "click"}, {"path", path}}); }
+    bool Type(const QString& path, const QString& text) { return Ok({{"cmd", "type"}, {"path", path}, {"text", text}}); }
+    QString Text(const QString& path) { return Call({{"cmd", "text"}, {"path", path}}).value("text").toString(); }
+    bool Shown(const QString& path) { return Call({{"cmd", "exists"}, {"path", path}}).value("visible").toBool(); }
+    QString Procedure() { return Call({{"cmd", "procedure"}}).value("procedure").toString(); }
+    // Waits until the node is shown.
+    bool WaitShown(const QString& path, int timeoutMs = 10000);
+    QString Log(int count = 400);
+
+    // From a fresh start: closes the first announcement if it opens, signs in with `phone` through
+    // the SMS stand-in and presses start; true once the main procedure runs.
+    bool SignIn(const QString& phone, QString* error);
+    // The last code the server sent to `phone`.
+    QString SmsCode(const QString& phone) const;
+
+    // Saves the window as <ZISHI_SCREENSHOT_DIR or a temporary folder>/<name>.png after the fades.
+    bool Screenshot(const QString& name);
+
+    static bool Poll(const std::function<bool()>& done, int timeoutMs);
+
+    const QString& Host() const { return m_Host; }
+    QString ServerData() const { return m_ServerData.path(); }
+    QString ClientData() const { return m_ClientDir; }
+    QByteArray ClientOutput();
+
+  private:
+    QString m_Bin, m_Source, m_Host, m_Screenshots, m_ClientDir;
+    QTemporaryDir m_ServerData, m_Shots;
+    std::unique_ptr<QTemporaryDir> m_ClientData;
+    QProcess m_Server, m_Client;
+    QByteArray m_ClientOutput;
+    QTcpSocket m_Socket;
+    int m_Id = 0;
+};
