@@ -11,6 +11,8 @@
 #include <QQmlComponent>
 #include <QTcpSocket>
 
+#include <memory>
+
 namespace {
 
 const QString DialogPath = "Framework/Builtin/UI/UI Form Instances/UI Group - Dialog/DialogForm(Clone)";
@@ -93,7 +95,8 @@ TEST_F(AutomationTest, DrivesTheDialogOverTcp)
 {
     QQmlComponent component(&qml);
     component.setData(SceneQml, QUrl());
-    auto* scene = qobject_cast<QQuickItem*>(component.create());
+    std::unique_ptr<QQuickItem> owned(qobject_cast<QQuickItem*>(component.create()));
+    QQuickItem* scene = owned.get();
     ASSERT_NE(scene, nullptr) << component.errorString().toStdString();
     scene->setParentItem(window.contentItem());
     scene->setZ(-1);
@@ -153,7 +156,8 @@ TEST_F(AutomationTest, TypesIntoAnInput)
     QQmlComponent component(&qml);
     component.setData("import QtQuick\nTextInput { objectName: \"Price\"; width: 400; height: 80; text: \"1\" }",
                       QUrl());
-    auto* input = qobject_cast<QQuickItem*>(component.create());
+    std::unique_ptr<QQuickItem> owned(qobject_cast<QQuickItem*>(component.create()));
+    QQuickItem* input = owned.get();
     ASSERT_NE(input, nullptr);
     input->setParentItem(window.contentItem());
     const QJsonObject reply = Send({{"cmd", "type"}, {"path", "Price"}, {"text", "12.5"}});
