@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -25,6 +27,30 @@
 class FuzzJson
 {
   public:
+    template <class Info, class T> struct Member
+    {
+        const char* name;
+        T Info::*field;
+    };
+    template <class Info, class T> static Member<Info, T> Of(const char* name, T Info::*field) { return {name, field}; }
+
+    // Spells an object with the members' names, reads it with `read` and checks the result
+    // field by field; returns it for more checks.
+    template <class Info, class... T>
+    static std::unique_ptr<Info> Run(const uint8_t* data, size_t size, std::unique_ptr<Info> (*read)(const QByteArray&),
+                                     Member<Info, T>... members)
+    {
+        const FuzzJson json(data, size, {Field{members.name, KindOf<T>()}...});
+        std::unique_ptr<Info> info = read(json.Text());
+        json.CheckResult(info != nullptr);
+        if (info) {
+            const Info defaults;
+            (json.Check(members.name, (*info).*members.field, defaults.*members.field), ...);
+        }
+        return info;
+    }
+
+  private:
     enum class Kind { String, Bool, Int };
     struct Field
     {
@@ -32,6 +58,7 @@ class FuzzJson
         Kind kind;
     };
     using Value = std::variant<QString, bool, int>;
+    enum class Shape { Raw, Invalid, Object };
 
     FuzzJson(const uint8_t* data, size_t size, std::vector<Field> fields)
         : m_Data(data, size), m_Fields(std::move(fields))
@@ -79,8 +106,15 @@ class FuzzJson
             std::abort();
     }
 
-  private:
-    enum class Shape { Raw, Invalid, Object };
+    template <class T> static constexpr Kind KindOf()
+    {
+        if constexpr (std::is_same_v<T, QString>)
+            return Kind::String;
+        else if constexpr (std::is_same_v<T, bool>)
+            return Kind::Bool;
+        else
+            return Kind::Int;
+    }
     static constexpr int MaxDepth = 3;
 
     QByteArray NotAnObject()

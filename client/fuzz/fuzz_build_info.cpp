@@ -10,30 +10,18 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    using K = FuzzJson::Kind;
-    const FuzzJson json(data, size,
-                        {{"GameVersion", K::String},
-                         {"InternalGameVersion", K::Int},
-                         {"CheckVersionUrl", K::String},
-                         {"WindowsAppUrl", K::String},
-                         {"MacOSAppUrl", K::String},
-                         {"IOSAppUrl", K::String},
-                         {"AndroidAppUrl", K::String}});
-    const auto info = BuildInfo::FromJson(json.Text());
-    json.CheckResult(info != nullptr);
-    if (!info)
-        return 0;
-    const BuildInfo d;
-    json.Check("GameVersion", info->GameVersion, d.GameVersion);
-    json.Check("InternalGameVersion", info->InternalGameVersion, d.InternalGameVersion);
-    json.Check("CheckVersionUrl", info->CheckVersionUrl, d.CheckVersionUrl);
-    json.Check("WindowsAppUrl", info->WindowsAppUrl, d.WindowsAppUrl);
-    json.Check("MacOSAppUrl", info->MacOSAppUrl, d.MacOSAppUrl);
-    json.Check("IOSAppUrl", info->IOSAppUrl, d.IOSAppUrl);
-    json.Check("AndroidAppUrl", info->AndroidAppUrl, d.AndroidAppUrl);
-    // The URL format is filled in before every version check.
-    volatile qsizetype sink =
-        QString(info->CheckVersionUrl).replace(QStringLiteral("{0}"), QStringLiteral("Linux")).size();
-    (void)sink;
+    using B = BuildInfo;
+    const auto info =
+        FuzzJson::Run(data, size, &B::FromJson, FuzzJson::Of("GameVersion", &B::GameVersion),
+                      FuzzJson::Of("InternalGameVersion", &B::InternalGameVersion),
+                      FuzzJson::Of("CheckVersionUrl", &B::CheckVersionUrl),
+                      FuzzJson::Of("WindowsAppUrl", &B::WindowsAppUrl), FuzzJson::Of("MacOSAppUrl", &B::MacOSAppUrl),
+                      FuzzJson::Of("IOSAppUrl", &B::IOSAppUrl), FuzzJson::Of("AndroidAppUrl", &B::AndroidAppUrl));
+    if (info) {
+        // The URL format is filled in before every version check.
+        volatile qsizetype sink =
+            QString(info->CheckVersionUrl).replace(QStringLiteral("{0}"), QStringLiteral("Linux")).size();
+        (void)sink;
+    }
     return 0;
 }

@@ -12,30 +12,15 @@
 // else, and an object must land in the fields by name and kind.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    using K = FuzzJson::Kind;
-    const FuzzJson json(data, size,
-                        {{"ForceUpdateGame", K::Bool},
-                         {"LatestGameVersion", K::String},
-                         {"InternalGameVersion", K::Int},
-                         {"InternalResourceVersion", K::Int},
-                         {"UpdatePrefixUri", K::String},
-                         {"VersionListLength", K::Int},
-                         {"VersionListHashCode", K::Int},
-                         {"VersionListCompressedLength", K::Int},
-                         {"VersionListCompressedHashCode", K::Int}});
-    const auto info = VersionInfo::FromJson(json.Text());
-    json.CheckResult(info != nullptr);
-    if (!info)
-        return 0;
-    const VersionInfo d;
-    json.Check("ForceUpdateGame", info->ForceUpdateGame, d.ForceUpdateGame);
-    json.Check("LatestGameVersion", info->LatestGameVersion, d.LatestGameVersion);
-    json.Check("InternalGameVersion", info->InternalGameVersion, d.InternalGameVersion);
-    json.Check("InternalResourceVersion", info->InternalResourceVersion, d.InternalResourceVersion);
-    json.Check("UpdatePrefixUri", info->UpdatePrefixUri, d.UpdatePrefixUri);
-    json.Check("VersionListLength", info->VersionListLength, d.VersionListLength);
-    json.Check("VersionListHashCode", info->VersionListHashCode, d.VersionListHashCode);
-    json.Check("VersionListCompressedLength", info->VersionListCompressedLength, d.VersionListCompressedLength);
-    json.Check("VersionListCompressedHashCode", info->VersionListCompressedHashCode, d.VersionListCompressedHashCode);
+    using V = VersionInfo;
+    FuzzJson::Run(data, size, &V::FromJson, FuzzJson::Of("ForceUpdateGame", &V::ForceUpdateGame),
+                  FuzzJson::Of("LatestGameVersion", &V::LatestGameVersion),
+                  FuzzJson::Of("InternalGameVersion", &V::InternalGameVersion),
+                  FuzzJson::Of("InternalResourceVersion", &V::InternalResourceVersion),
+                  FuzzJson::Of("UpdatePrefixUri", &V::UpdatePrefixUri),
+                  FuzzJson::Of("VersionListLength", &V::VersionListLength),
+                  FuzzJson::Of("VersionListHashCode", &V::VersionListHashCode),
+                  FuzzJson::Of("VersionListCompressedLength", &V::VersionListCompressedLength),
+                  FuzzJson::Of("VersionListCompressedHashCode", &V::VersionListCompressedHashCode));
     return 0;
 }
