@@ -29,7 +29,7 @@ class CommaLocale
     }
     ~CommaLocale()
     {
-        if (m_Active)
+        if (!m_Saved.empty())
             std::setlocale(LC_ALL, m_Saved.c_str());
     }
     CommaLocale(const CommaLocale&) = delete;
@@ -54,8 +54,9 @@ class CommaLocale
     // even the one to switch back to.
     static bool Switch(const Source& source)
     {
-        if (!source.path.empty())
-            setenv("LOCPATH", source.path.c_str(), 1);
+        if (source.path.empty())
+            return std::setlocale(LC_ALL, source.name.c_str()) != nullptr && HasComma();
+        setenv("LOCPATH", source.path.c_str(), 1);
         const bool switched = std::setlocale(LC_ALL, source.name.c_str()) != nullptr && HasComma();
         unsetenv("LOCPATH");
         return switched;
