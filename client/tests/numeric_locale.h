@@ -56,9 +56,14 @@ class CommaLocale
     {
         if (source.path.empty())
             return std::setlocale(LC_ALL, source.name.c_str()) != nullptr && HasComma();
+        const char* given = std::getenv("LOCPATH");
+        const std::optional<std::string> saved = given ? std::optional<std::string>(given) : std::nullopt;
         setenv("LOCPATH", source.path.c_str(), 1);
         const bool switched = std::setlocale(LC_ALL, source.name.c_str()) != nullptr && HasComma();
-        unsetenv("LOCPATH");
+        if (saved)
+            setenv("LOCPATH", saved->c_str(), 1);
+        else
+            unsetenv("LOCPATH");
         return switched;
     }
 
