@@ -2,6 +2,9 @@
 // bare generated stub, against the same in-process server. The client wrappers must cost
 // nothing measurable: the median ratio of the two must stay at or under 1.05, judged on
 // paired calls (see BM_GetStockPaired).
+//
+// Also the main thread's cost of ConnectToServer when it replaces a channel (BM_Reconnect): it
+// must stay well under one frame (16.7 ms at 60 Hz), judged on the median of many reconnects.
 #include "main.grpc.pb.h"
 #include "net/RpcComponent.h"
 
@@ -18,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace svc = com::brindlecove::grpc::service;
@@ -141,6 +145,47 @@ void BM_GetStockPaired(benchmark::State& state)
     state.counters["ratio"] = w / p;
 }
 
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// ConnectToServer alone is timed. With argument 1 each replaced channel had become ready (its
+// shutdown is reported); with 0 it never connected and is dropped. Making the next channel
+// ready (one call, then the wait for its report), or for 0 giving its watcher time to settle
+// into a wait, is outside the timed part.
+void BM_Reconnect(benchmark::State& state)
+{
+    const bool connected = state.range(0) != 0;
+    RpcComponent rpc;
+    svc::Num id;
+    id.set_value(7);
+    auto makeReady = [&] {
+        if (!connected) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return;
+        }
+        rpc.StockClient().getStock(id);
+        while (!rpc.IsConnected())
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+    };
+    rpc.ConnectToServer(Server().target);
+    makeReady();
+    std::vector<double> costs;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        rpc.ConnectToServer(Server().target);
+        const std::chrono::duration<double> cost = std::chrono::steady_clock::now() - t0;
+        state.SetIterationTime(cost.count());
+        costs.push_back(cost.count() * 1e6);
+        makeReady();
+    }
+    state.counters["median_us"] = Median(costs);
+}
+
 constexpr int kRepetitions = 15;
 BENCHMARK(BM_GetStockOnBareStub)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->MinTime(0.2)->UseRealTime();
 BENCHMARK(BM_GetStockThroughRpcComponent)
@@ -149,6 +194,15 @@ BENCHMARK(BM_GetStockThroughRpcComponent)
     ->MinTime(0.2)
     ->UseRealTime();
 BENCHMARK(BM_GetStockPaired)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->MinTime(0.4)->UseRealTime();
+BENCHMARK(BM_Reconnect)
+    ->ArgName("connected")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(100)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Keeps the console output and notes each benchmark's median for the ratio.
 class MedianReporter : public benchmark::ConsoleReporter
@@ -165,11 +219,14 @@ class MedianReporter : public benchmark::ConsoleReporter
                 run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             if (const auto it = run.counters.find("ratio"); it != run.counters.end())
                 pairedRatio = it->second.value;
+            if (const auto it = run.counters.find("median_us"); it != run.counters.end())
+                reconnectUs[run.run_name.args] = it->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> medians; // seconds
     double pairedRatio = 0;
+    std::map<std::string, double> reconnectUs; // by argument, median of the repetitions' medians
 };
 
 } // namespace
@@ -192,9 +249,15 @@ int main(int argc, char** argv)
     if (bare != reporter.medians.end() && wrapped != reporter.medians.end())
         std::printf("getStock round trip, median: RpcComponent %.1f us, bare stub %.1f us, ratio %.3f\n",
                     wrapped->second * 1e6, bare->second * 1e6, wrapped->second / bare->second);
-    if (reporter.pairedRatio <= 0)
-        return 0; // filtered: nothing to judge
-    std::printf("getStock paired round trips, median ratio RpcComponent / bare stub: %.3f (limit 1.05)\n",
-                reporter.pairedRatio);
-    return reporter.pairedRatio <= 1.05 ? 0 : 1;
+    bool withinLimits = true;
+    for (const auto& [args, us] : reporter.reconnectUs) {
+        std::printf("reconnect (%s), main thread, median: %.1f us (limit 16667)\n", args.c_str(), us);
+        withinLimits = withinLimits && us < 16667;
+    }
+    if (reporter.pairedRatio > 0) {
+        std::printf("getStock paired round trips, median ratio RpcComponent / bare stub: %.3f (limit 1.05)\n",
+                    reporter.pairedRatio);
+        withinLimits = withinLimits && reporter.pairedRatio <= 1.05;
+    }
+    return withinLimits ? 0 : 1;
 }

@@ -6,10 +6,18 @@
 #include "app/BuildInfo.cpp"
 #include "app/JsonFields.cpp"
 
+#include "FuzzJson.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QByteArray json(reinterpret_cast<const char*>(data), qsizetype(size));
-    if (const auto info = BuildInfo::FromJson(json)) {
+    using B = BuildInfo;
+    const auto info =
+        FuzzJson::Run(data, size, &B::FromJson, FuzzJson::Of("GameVersion", &B::GameVersion),
+                      FuzzJson::Of("InternalGameVersion", &B::InternalGameVersion),
+                      FuzzJson::Of("CheckVersionUrl", &B::CheckVersionUrl),
+                      FuzzJson::Of("WindowsAppUrl", &B::WindowsAppUrl), FuzzJson::Of("MacOSAppUrl", &B::MacOSAppUrl),
+                      FuzzJson::Of("IOSAppUrl", &B::IOSAppUrl), FuzzJson::Of("AndroidAppUrl", &B::AndroidAppUrl));
+    if (info) {
         // The URL format is filled in before every version check.
         volatile qsizetype sink =
             QString(info->CheckVersionUrl).replace(QStringLiteral("{0}"), QStringLiteral("Linux")).size();

@@ -6,13 +6,21 @@
 #include "app/JsonFields.cpp"
 #include "app/VersionInfo.cpp"
 
-// The version file comes from a web host: any bytes must give a VersionInfo or null, nothing else.
+#include "FuzzJson.h"
+
+// The version file comes from a web host: any bytes must give a VersionInfo or null, nothing
+// else, and an object must land in the fields by name and kind.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QByteArray json(reinterpret_cast<const char*>(data), qsizetype(size));
-    if (const auto info = VersionInfo::FromJson(json)) {
-        volatile qsizetype sink = info->LatestGameVersion.size() + info->UpdatePrefixUri.size();
-        (void)sink;
-    }
+    using V = VersionInfo;
+    FuzzJson::Run(data, size, &V::FromJson, FuzzJson::Of("ForceUpdateGame", &V::ForceUpdateGame),
+                  FuzzJson::Of("LatestGameVersion", &V::LatestGameVersion),
+                  FuzzJson::Of("InternalGameVersion", &V::InternalGameVersion),
+                  FuzzJson::Of("InternalResourceVersion", &V::InternalResourceVersion),
+                  FuzzJson::Of("UpdatePrefixUri", &V::UpdatePrefixUri),
+                  FuzzJson::Of("VersionListLength", &V::VersionListLength),
+                  FuzzJson::Of("VersionListHashCode", &V::VersionListHashCode),
+                  FuzzJson::Of("VersionListCompressedLength", &V::VersionListCompressedLength),
+                  FuzzJson::Of("VersionListCompressedHashCode", &V::VersionListCompressedHashCode));
     return 0;
 }

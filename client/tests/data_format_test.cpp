@@ -5,17 +5,22 @@
 #include "data/MoneyUtility.h"
 #include "data/NumberUtility.h"
 #include "framework/LocalizationComponent.h"
+#include "numeric_locale.h"
 
 #include <limits>
 
 namespace {
 
-// Unit words are written [1]..[4] so a result shows which step was taken.
-class FormatTest : public ::testing::Test
+// Unit words are written [1]..[4] so a result shows which step was taken. Every suite runs in
+// the process's own locale and under a decimal comma: no text may follow the C library's locale.
+class FormatTest : public NumericLocaleTest
 {
   protected:
     void SetUp() override
     {
+        NumericLocaleTest::SetUp();
+        if (IsSkipped())
+            return;
         for (int i = 1; i <= 4; ++i)
             localization.AddRawString(QStringLiteral("Common.Number.Segment.%1").arg(i), QStringLiteral("[%1]").arg(i));
         localization.AddRawString(QStringLiteral("Data.Stock.Status.4"), QStringLiteral("上市"));
@@ -51,7 +56,10 @@ QString Format(const Example& e)
 
 } // namespace
 
-TEST_F(FormatTest, SegmentedFormsInBothSteps)
+INSTANTIATE_TEST_SUITE_P(Locale, FormatTest, ::testing::Values(NumericLocale::Process, NumericLocale::DecimalComma),
+                         NumericLocaleName);
+
+TEST_P(FormatTest, SegmentedFormsInBothSteps)
 {
     const Example examples[] = {
         {Example::Money, 0, "0", "0"},
@@ -82,7 +90,7 @@ TEST_F(FormatTest, SegmentedFormsInBothSteps)
     }
 }
 
-TEST_F(FormatTest, SignedTexts)
+TEST_P(FormatTest, SignedTexts)
 {
     EXPECT_EQ(NumberUtility::GetSignedPercentage(1234), QStringLiteral("+12.34%"));
     EXPECT_EQ(NumberUtility::GetSignedPercentage(0), QStringLiteral("+0%"));
@@ -93,7 +101,7 @@ TEST_F(FormatTest, SignedTexts)
     EXPECT_EQ(MoneyUtility::GetSignedString(0), QStringLiteral("+0"));
 }
 
-TEST_F(FormatTest, MoneyInput)
+TEST_P(FormatTest, MoneyInput)
 {
     struct LongMoney
     {
@@ -107,12 +115,6 @@ TEST_F(FormatTest, MoneyInput)
     };
     for (const LongMoney& c : longMoney)
         EXPECT_EQ(MoneyUtility::GetLongMoney(QString::fromUtf8(c.text)), c.raw) << c.text;
-
-    EXPECT_TRUE(MoneyUtility::VerifyDecimal(QStringLiteral("1.234"), 3));
-    EXPECT_FALSE(MoneyUtility::VerifyDecimal(QStringLiteral("1.2345"), 3));
-    EXPECT_TRUE(MoneyUtility::VerifyDecimal(QStringLiteral("12"), 0));
-    EXPECT_FALSE(MoneyUtility::VerifyDecimal(QStringLiteral("12.5"), 0));
-    EXPECT_FALSE(MoneyUtility::VerifyDecimal(QStringLiteral("x"), 3));
 
     EXPECT_TRUE(MoneyUtility::VerifyRange(QStringLiteral("100000"), 0.001, 100000));
     EXPECT_TRUE(MoneyUtility::VerifyRange(QStringLiteral("0.001"), 0.001, 100000));
@@ -135,7 +137,71 @@ TEST_F(FormatTest, MoneyInput)
     EXPECT_DOUBLE_EQ(MoneyUtility::RoundHalfToEven(-2.6), -3.0);
 }
 
-TEST_F(FormatTest, EnumerationTexts)
+TEST_P(FormatTest, DecimalPlacesOfTypedAmounts)
+{
+    const struct
+    {
+        const char* text;
+        int decimals;
+        bool accepted;
+    } cases[] = {
+        {"1.234", 3, true},
+        {"1.2345", 3, false},
+        {"123456.789", 3, true},
+        {"500000.001", 3, true},
+        {"99999999.999", 3, true},
+        {"1234567890.123", 3, true},
+        {"123456.789", 2, false},
+        {"0.001", 3, true},
+        {"0.001", 2, false},
+        {"-123456.789", 3, true},
+        {"123456.7891", 4, true},
+        {"123456.7891", 3, false},
+        {"999999.9999", 4, true},
+        {"0.0001", 4, true},
+        {"0.0001", 3, false},
+        {"0.00015", 4, false},
+        {"12", 0, true},
+        {"12.000", 0, true},
+        {"100000000", 0, true},
+        {"12.5", 0, false},
+        {"0.5", 0, false},
+        {"12", -1, true},
+        {"0", 0, true},
+        {"0.000", 0, true},
+        {"1,000.5", 1, true},
+        {"1,000.55", 1, false},
+        {"1.2345e2", 2, true},
+        {"1.2345e2", 1, false},
+        {"100e-2", 0, true},
+        {"1.5e-3", 3, false},
+        {"1.5E-3", 4, true},
+        {"1e3", 0, true},
+        {" 7.25 ", 2, true},
+        {"x", 3, false},
+        {"", 0, false},
+        {"1.5.5", 3, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MoneyUtility::VerifyDecimal(QString::fromUtf8(c.text), c.decimals), c.accepted)
+            << c.text << " with " << c.decimals;
+
+    // Every amount of a stretch at three decimals passes, and the same with a fourth digit fails:
+    // with a fixed tolerance on the scaled double about a quarter of these were refused.
+    int refused = 0;
+    int passed = 0;
+    for (const qint64 base : {qint64(123'456'000), qint64(500'000'000), qint64(0), qint64(9'999'999'000)}) {
+        for (qint64 raw = base; raw < base + 2000; ++raw) {
+            const QString amount = QStringLiteral("%1.%2").arg(raw / 1000).arg(raw % 1000, 3, 10, QLatin1Char('0'));
+            refused += MoneyUtility::VerifyDecimal(amount, 3) ? 0 : 1;
+            passed += MoneyUtility::VerifyDecimal(amount + u'7', 3) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(passed, 0);
+}
+
+TEST_P(FormatTest, EnumerationTexts)
 {
     EXPECT_EQ(LocalizationUtil::GetStockStatus(4), QStringLiteral("上市"));
     // A missing key shows the dictionary's visible marker; a negative code keeps its sign.

@@ -10,10 +10,17 @@
 #include "framework/LoadDictionarySuccessEventArgs.h"
 #include "framework/LocalizationComponent.h"
 #include "framework_core_asset_loader.h"
+#include "numeric_locale.h"
 
 using fw::CompositeFormat;
 
-TEST(CompositeFormat, FormatsItems)
+// Every number text must read the same whatever the C library's locale says.
+using CompositeFormatTest = NumericLocaleTest;
+
+INSTANTIATE_TEST_SUITE_P(Locale, CompositeFormatTest,
+                         ::testing::Values(NumericLocale::Process, NumericLocale::DecimalComma), NumericLocaleName);
+
+TEST_P(CompositeFormatTest, FormatsItems)
 {
     const struct
     {
@@ -73,7 +80,7 @@ TEST(CompositeFormat, FormatsItems)
     }
 }
 
-TEST(CompositeFormat, GeneralTextOfDoubles)
+TEST_P(CompositeFormatTest, GeneralTextOfDoubles)
 {
     const struct
     {
@@ -103,7 +110,7 @@ TEST(CompositeFormat, GeneralTextOfDoubles)
         EXPECT_EQ(CompositeFormat::GeneralText(c.value), QString(c.expected)) << c.expected;
 }
 
-TEST(CompositeFormat, DatesUseTheLocalTimePattern)
+TEST_P(CompositeFormatTest, DatesUseTheLocalTimePattern)
 {
     const QDateTime local(QDate(2024, 3, 5), QTime(14, 7, 9, 42));
     EXPECT_EQ(CompositeFormat::Format("{0:yyyy-MM-dd HH:mm}", {local}), QString("2024-03-05 14:07"));
@@ -114,7 +121,7 @@ TEST(CompositeFormat, DatesUseTheLocalTimePattern)
     EXPECT_EQ(CompositeFormat::Format("{0:yyyy-MM-dd HH:mm}", {utc}), QString("2024-03-05 14:07"));
 }
 
-TEST(CompositeFormat, BadFormatsReportFailure)
+TEST_P(CompositeFormatTest, BadFormatsReportFailure)
 {
     const struct
     {

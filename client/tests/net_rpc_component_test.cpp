@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -193,8 +194,8 @@ TEST_F(RpcComponentTest, ConnectingAgainReplacesChannelAndClients)
     ASSERT_TRUE(events.WaitFor(1));
 
     rpc.ConnectToServer(server.Target());
-    // The old, connected channel is shut down: its loop reports that, and only that.
-    ASSERT_TRUE(events.WaitFor(2));
+    // The old, connected channel is shut down: its loop reports that, and only that, before the
+    // connect returns, so nothing of it can arrive once the new channel is in use.
     EXPECT_EQ(events.Events(), (Events{"connected", "disconnected"}));
     EXPECT_FALSE(rpc.IsConnected());
 
@@ -219,6 +220,38 @@ TEST_F(RpcComponentTest, ChannelThatNeverBecameReadyIsDroppedQuietly)
     ExpectQuiet(events, 1);
     EXPECT_EQ(events.Events(), Events{"connected"});
     EXPECT_FALSE(LogHas("rpc disconnected"));
+}
+
+// A handler may only log, set flags or shut down; but even a connect from inside one, on the
+// watcher thread of the very channel it replaces, must neither wait for that thread nor join it.
+TEST_F(RpcComponentTest, ReplacingAChannelFromItsOwnWatcherThread)
+{
+    rpc.ConnectToServer(server.Target());
+    GetInfo();
+    ASSERT_TRUE(events.WaitFor(1));
+
+    std::promise<std::thread::id> replaced;
+    std::atomic<bool> once{false};
+    const RpcEvent::Token token = rpc.OnError.Add([&] {
+        if (once.exchange(true))
+            return;
+        rpc.ConnectToServer(server.Target());
+        replaced.set_value(std::this_thread::get_id());
+    });
+    server.Stop();
+    auto done = replaced.get_future();
+    ASSERT_EQ(done.wait_for(10s), std::future_status::ready) << "the connect inside the handler hung";
+    EXPECT_NE(done.get(), std::this_thread::get_id());
+    rpc.OnError.Remove(token);
+
+    server.Start();
+    EXPECT_FALSE(rpc.IsConnected());
+    GetInfo();
+    ASSERT_TRUE(events.WaitFor(3));
+    ExpectQuiet(events, 3);
+    // Retired inside its own report, the old channel says nothing more: not even its shutdown.
+    EXPECT_EQ(events.Events(), (Events{"connected", "error", "connected"}));
+    EXPECT_TRUE(rpc.IsConnected());
 }
 
 TEST_F(RpcComponentTest, QuitShutsDownOnlyAConnectedChannel)

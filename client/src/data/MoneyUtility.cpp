@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -104,11 +105,45 @@ bool MoneyUtility::VerifyRange(const QString& text, double lowest, double highes
 
 bool MoneyUtility::VerifyDecimal(const QString& text, int decimalNumber)
 {
-    std::optional<double> value = GetDouble(text);
-    if (!value)
+    if (!GetDouble(text))
         return false;
-    double v = *value;
-    for (int i = 0; i < decimalNumber; ++i)
-        v *= 10.0;
-    return std::fabs(RoundHalfToEven(v) - v) < 1e-8;
+    // Decided on the digits as typed, which is exact. The double of 123456.789 times 1000 lies
+    // further from a whole number than a fixed tolerance allows, and a tolerance wide enough for
+    // large amounts would let a fourth decimal through on small ones.
+    const QString trimmed = text.trimmed();
+    const qsizetype e = trimmed.indexOf(u'e', 0, Qt::CaseInsensitive);
+    const QStringView mantissa = QStringView(trimmed).left(e < 0 ? trimmed.size() : e);
+    qint64 exponent = 0;
+    if (e >= 0) {
+        bool ok = false;
+        exponent = QStringView(trimmed).mid(e + 1).toLongLong(&ok);
+        if (!ok)
+            return false;
+    }
+    // The power of ten of the last non-zero digit; group separators and the sign are no digits.
+    std::optional<qint64> lowest;
+    qint64 power = 0;
+    const qsizetype point = mantissa.indexOf(u'.');
+    for (qsizetype i = (point < 0 ? mantissa.size() : point) - 1; i >= 0; --i) {
+        if (!mantissa[i].isDigit())
+            continue;
+        if (mantissa[i] != u'0' && !lowest)
+            lowest = power;
+        ++power;
+    }
+    if (point >= 0) {
+        power = 0;
+        for (qsizetype i = point + 1; i < mantissa.size(); ++i) {
+            if (!mantissa[i].isDigit())
+                continue;
+            --power;
+            if (mantissa[i] != u'0')
+                lowest = power;
+        }
+    }
+    if (!lowest)
+        return true; // zero has no decimals in any notation
+    // No overflow: GetDouble refuses a value beyond a double's range, so a non-zero amount's
+    // exponent is bounded by the length of its text.
+    return -(*lowest + exponent) <= std::max(decimalNumber, 0);
 }

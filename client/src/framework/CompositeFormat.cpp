@@ -4,8 +4,8 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QTime>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace fw {
@@ -33,9 +33,12 @@ Decimal ToDecimal(double magnitude, int significant)
         d.pointPos = 1;
         return d;
     }
+    // Never printf: Qt sets the C library's locale from the environment, and a decimal comma
+    // there would end up in every number a player sees.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", significant - 1, magnitude);
-    const QByteArray text(buf);
+    const auto end =
+        std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, significant - 1).ptr;
+    const QByteArray text(buf, end - buf);
     const qsizetype e = text.indexOf('e');
     for (qsizetype i = 0; i < e; ++i)
         if (text[i] != '.')

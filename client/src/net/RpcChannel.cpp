@@ -2,6 +2,7 @@
 
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
+#include <grpcpp/support/channel_arguments.h>
 
 #include <chrono>
 
@@ -9,16 +10,34 @@ namespace {
 
 namespace svc = com::brindlecove::grpc::service;
 
-// Each wait for a state change is bounded so the loop notices a shutdown or a drop promptly;
-// it simply re-arms from the same state when the wait runs out.
+// Each wait for a state change is bounded so a loop nobody woke still ends soon after it was
+// retired; it simply re-arms from the same state when the wait runs out.
 constexpr auto kWatchSlice = std::chrono::milliseconds(50);
 
+// Tags of the two kinds of event on the watcher's queue.
+char WatchTag;
+char WakeTag;
+
 } // namespace
+
+std::shared_ptr<RpcChannel> RpcChannel::Open(const std::string& target, StateHandler handler)
+{
+    std::shared_ptr<RpcChannel> self(new RpcChannel(target, std::move(handler)));
+    std::thread([self, channel = self->AcquireStubs()->channel]() mutable {
+        self->Watch(std::move(channel));
+    }).detach();
+    return self;
+}
 
 RpcChannel::RpcChannel(const std::string& target, StateHandler handler)
     : m_Target(target), m_Handler(std::move(handler))
 {
-    auto channel = grpc::CreateChannel(target, grpc::InsecureChannelCredentials());
+    // The server binds a signed-in player to one connection, so a channel never shares one: by
+    // default gRPC would hand a new channel the connection of a replaced channel that its watcher
+    // still holds for a moment.
+    grpc::ChannelArguments arguments;
+    arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+    auto channel = grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), arguments);
     auto stubs = std::make_shared<Stubs>();
     stubs->channel = channel;
     stubs->account = svc::Account::NewStub(channel);
@@ -26,14 +45,6 @@ RpcChannel::RpcChannel(const std::string& target, StateHandler handler)
     stubs->topic = svc::Topic::NewStub(channel);
     stubs->order = svc::Order::NewStub(channel);
     m_Stubs = std::move(stubs);
-    m_Watcher = std::thread([this, channel]() mutable { Watch(std::move(channel)); });
-}
-
-RpcChannel::~RpcChannel()
-{
-    m_Dropped.store(true);
-    if (m_Watcher.joinable())
-        m_Watcher.join();
 }
 
 void RpcChannel::StartShutdown()
@@ -45,39 +56,95 @@ void RpcChannel::StartShutdown()
         std::lock_guard lock(m_StubsMutex);
         released.swap(m_Stubs);
     }
+    Wake();
+}
+
+void RpcChannel::Retire()
+{
+    {
+        // A started shutdown has woken the loop already, so its report is on the way.
+        std::unique_lock lock(m_ReportMutex);
+        if (m_Watcher != std::this_thread::get_id())
+            m_ReportsChanged.wait(lock, [this] { return !m_Reporting && (m_ReportsDone || !m_ShuttingDown.load()); });
+        m_Retired.store(true);
+    }
+    // Only so the thread ends sooner; nothing waits for that.
+    Wake();
+}
+
+void RpcChannel::Wake()
+{
+    std::lock_guard lock(m_WakeMutex);
+    if (m_WakeSet || m_QueueClosed)
+        return;
+    m_WakeSet = true;
+    // Cancelled at once, the alarm completes on the queue right away; one due now would wait for
+    // gRPC's timer, most of a millisecond.
+    m_Wake.Set(&m_Queue, std::chrono::system_clock::now() + std::chrono::hours(1), &WakeTag);
+    m_Wake.Cancel();
+}
+
+void RpcChannel::Report(grpc_connectivity_state state)
+{
+    {
+        std::lock_guard lock(m_ReportMutex);
+        if (m_Retired.load())
+            return;
+        m_Reporting = true;
+    }
+    m_Handler(*this, state);
+    {
+        std::lock_guard lock(m_ReportMutex);
+        m_Reporting = false;
+    }
+    m_ReportsChanged.notify_all();
 }
 
 void RpcChannel::Watch(std::shared_ptr<grpc::Channel> channel)
 {
-    grpc::CompletionQueue queue;
+    {
+        std::lock_guard lock(m_ReportMutex);
+        m_Watcher = std::this_thread::get_id();
+    }
     grpc_connectivity_state last = GRPC_CHANNEL_IDLE;
     bool ended = false;
-    while (!ended && !m_ShuttingDown.load() && !m_Dropped.load()) {
-        channel->NotifyOnStateChange(last, std::chrono::system_clock::now() + kWatchSlice, &queue, this);
+    while (!ended && !m_ShuttingDown.load() && !m_Retired.load()) {
+        channel->NotifyOnStateChange(last, std::chrono::system_clock::now() + kWatchSlice, &m_Queue, &WatchTag);
         void* tag = nullptr;
         bool changed = false;
-        if (!queue.Next(&tag, &changed))
+        if (!m_Queue.Next(&tag, &changed))
             break;
-        if (!changed || m_Dropped.load())
+        // A wake-up comes only with a shutdown or a retirement, so the loop ends here; the watch
+        // it cut short is drained below.
+        if (tag != &WatchTag || !changed)
             continue;
         const grpc_connectivity_state state = channel->GetState(false);
         if (state == GRPC_CHANNEL_SHUTDOWN) {
             ended = true;
             continue;
         }
-        m_Handler(*this, state);
+        Report(state);
         last = state;
     }
-    // Only this thread arms watches on the queue, and none is outstanding here: the last
-    // Next() returned the last armed one. So nothing can be armed after Shutdown().
-    queue.Shutdown();
+    if (m_ShuttingDown.load() || ended)
+        Report(GRPC_CHANNEL_SHUTDOWN);
+    {
+        std::lock_guard lock(m_ReportMutex);
+        m_ReportsDone = true;
+    }
+    m_WatchFinished.store(true);
+    m_ReportsChanged.notify_all();
+
+    // Once closed, no alarm can be set on the queue, and only this thread arms watches, so
+    // nothing is added after Shutdown(); the drain waits out the watch still armed, if any.
+    {
+        std::lock_guard lock(m_WakeMutex);
+        m_QueueClosed = true;
+    }
+    m_Queue.Shutdown();
     void* tag = nullptr;
     bool ok = false;
-    while (queue.Next(&tag, &ok)) {
+    while (m_Queue.Next(&tag, &ok)) {
     }
     channel.reset();
-    const bool report = m_ShuttingDown.load() || ended;
-    if (report)
-        m_Handler(*this, GRPC_CHANNEL_SHUTDOWN);
-    m_WatchFinished.store(true);
 }

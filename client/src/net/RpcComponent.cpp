@@ -25,37 +25,31 @@ RpcComponent::RpcComponent(QObject* parent)
 
 RpcComponent::~RpcComponent()
 {
-    // Clients first: they share the channel, whose destruction waits for its watch loop,
-    // and that loop may still raise the events below.
-    m_AccountClient.reset();
-    m_StockClient.reset();
-    m_TopicClient.reset();
-    m_OrderClient.reset();
-    m_Channel.reset();
+    // The events below are members: the channel must stop raising them before they go.
+    if (m_Channel)
+        m_Channel->Retire();
 }
 
 void RpcComponent::ConnectToServer(const std::string& target)
 {
     // Only a channel that became ready is shut down; one that never did is simply dropped.
-    // The old channel is destroyed before the flag is cleared: its loop has ended by then, so
-    // a late "ready" of the old channel cannot leave the flag set for the new one.
+    // Either way it is retired before the flag is cleared: from then on it reports nothing (a
+    // shutdown's report comes first), so neither a late "ready", which would leave the flag set
+    // for the new channel, nor a late "disconnected" arrives once the new one is in use. Its
+    // watcher ends on its own afterwards; nothing here waits for that.
     if (m_IsConnected.load() && m_Channel)
         m_Channel->StartShutdown();
-    m_AccountClient.reset();
-    m_StockClient.reset();
-    m_TopicClient.reset();
-    m_OrderClient.reset();
-    m_Channel.reset();
+    if (m_Channel)
+        m_Channel->Retire();
     m_IsConnected.store(false);
     Log::Debug(QStringLiteral("rpc connecting"));
 
-    auto channel = std::make_shared<RpcChannel>(
+    m_Channel = RpcChannel::Open(
         target, [this](RpcChannel& which, grpc_connectivity_state state) { HandleChannelStateChanged(which, state); });
-    m_Channel = channel;
-    m_AccountClient = std::make_unique<::AccountClient>(channel);
-    m_StockClient = std::make_unique<::StockClient>(channel);
-    m_TopicClient = std::make_unique<::TopicClient>(channel);
-    m_OrderClient = std::make_unique<::OrderClient>(channel);
+    m_AccountClient = std::make_unique<::AccountClient>(m_Channel);
+    m_StockClient = std::make_unique<::StockClient>(m_Channel);
+    m_TopicClient = std::make_unique<::TopicClient>(m_Channel);
+    m_OrderClient = std::make_unique<::OrderClient>(m_Channel);
 }
 
 bool RpcComponent::IsWatching() const
