@@ -2,22 +2,27 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
+
+#include "rpc/Http2Guard.h"
 
 namespace grpc {
 class Server;
 }
 class Sessions;
 
-// Accepts the game port's TCP connections and hands each to gRPC, which has no connection-closed
-// event for a synchronous server. The listener keeps a duplicate of every socket: gRPC shuts a
-// connection down when it ends, the duplicate reports that, and the connection is closed in Sessions
-// before its socket is released. gRPC gets its descriptor from a number that moves on with each
-// connection, so the id a connection is known by ("fd:N", as gRPC reports the peer) comes back only
-// after thousands of other connections.
+// Accepts the game port's TCP connections itself, because a synchronous gRPC server neither tells
+// when a connection closes nor bounds what one connection may queue. Each client socket is relayed
+// to gRPC through a socket pair: relay threads pass the bytes on, an Http2Guard watches the frames,
+// and a connection that breaks its limits is closed. The connection id ("fd:N", the peer gRPC
+// reports for its end of the pair) is opened in Sessions before gRPC reads a byte and closed before
+// the sockets are. gRPC's end gets a descriptor number that moves on with each connection, so an id
+// comes back only after thousands of other connections.
 class RpcListener
 {
   public:
@@ -25,6 +30,7 @@ class RpcListener
     {
         int maxConnections = 4096;
         int maxConnectionsPerAddress = 64;
+        Http2Guard::Limits frames;
     };
 
     RpcListener(Sessions& sessions, Limits limits);
@@ -36,36 +42,34 @@ class RpcListener
     int Bind(const std::string& host, int port);
     // Starts accepting for this server; it must outlive Stop().
     void Start(grpc::Server* server);
-    // No new connections; the open ones are still watched. Call before the gRPC server shuts down.
+    // No new connections; the open ones are still relayed. Call before the gRPC server shuts down.
     void StopAccepting();
-    // Stops watching and closes every connection in Sessions.
+    // Closes every connection, in Sessions too.
     void Stop();
 
     int OpenConnections() const { return m_open.load(); }
 
   private:
-    struct Connection
-    {
-        std::string id;
-        uint64_t generation = 0;
-        std::string address;
-    };
+    struct Connection;
+    class Relay;
 
-    void Run();
+    void RunAcceptor();
     void Accept();
-    void Retire(int watched);
     int NextDescriptor(int socket);
+    void Released(const Connection& c);
 
     Sessions& m_sessions;
     Limits m_limits;
     grpc::Server* m_server = nullptr;
-    std::mutex m_listenMutex; // the listening socket may close while the thread accepts
+    std::mutex m_listenMutex; // the listening socket may close while the acceptor accepts
     int m_listen = -1;
     int m_epoll = -1;
     int m_wake = -1;
     int m_cursor = 0, m_firstDescriptor = 0, m_descriptorLimit = 0;
-    std::unordered_map<int, Connection> m_connections; // by the listener's own duplicate
+    std::mutex m_addressMutex;
     std::unordered_map<std::string, int> m_perAddress;
     std::atomic<int> m_open{0};
-    std::thread m_thread;
+    std::vector<std::unique_ptr<Relay>> m_relays;
+    size_t m_nextRelay = 0;
+    std::thread m_acceptor;
 };
