@@ -147,7 +147,7 @@ TEST_F(HttpContentTest, NothingOutsideThePublishedFilesIsReachable)
 
 TEST(DemoContent, AnnouncementsAndVersionFilesAreWhatTheClientExpects)
 {
-    const fs::path content = fs::path(__FILE__).parent_path().parent_path() / "content";
+    const fs::path content = fs::path(ZISHI_SERVER_SOURCE_DIR) / "content";
     std::ifstream versionFile(content / "Announcement" / "Version.txt");
     int newest = -1;
     versionFile >> newest;
