@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -68,6 +69,16 @@ AuthStore::AuthStore(const ServerConfig& config) : m_config(config)
 
 AuthStore::~AuthStore() = default;
 
+std::string AuthStore::TryAgainIn(int64_t seconds)
+{
+    return "请" + std::to_string(std::max<int64_t>(1, seconds)) + "秒后再试";
+}
+
+const char* AuthStore::Busy()
+{
+    return RefuseBusy;
+}
+
 void AuthStore::SetClock(Clock clock)
 {
     std::lock_guard lock(m_mutex);
@@ -129,7 +140,7 @@ AuthStore::SmsResult AuthStore::RequestCode(const std::string& rawPhone, std::st
             if (last.executeStep()) {
                 const int64_t waitMs = last.getColumn(0).getInt64() + m_config.smsResendInterval.count() - now;
                 if (waitMs > 0) {
-                    SetRefusal(refusal, "请" + std::to_string((waitMs + 999) / 1000) + "秒后再试");
+                    SetRefusal(refusal, TryAgainIn((waitMs + 999) / 1000));
                     return SmsResult::TooSoon;
                 }
             }
