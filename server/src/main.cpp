@@ -9,6 +9,7 @@
 
 #include "auth/AuthStore.h"
 #include "config/ConfigLoader.h"
+#include "config/DataFolder.h"
 #include "demo/DemoBots.h"
 #include "demo/DemoWorld.h"
 #include "game/Game.h"
@@ -49,11 +50,10 @@ int main(int argc, char** argv)
             config.preparingPeriod = std::chrono::minutes(3);
     }
 
-    std::error_code ec;
-    std::filesystem::create_directories(config.dataDir, ec);
-    if (ec) {
+    std::string folderError;
+    if (!DataFolder::Prepare(config.dataDir, &folderError)) {
         std::fprintf(stderr, "zishi-server: cannot create data folder %s: %s\n", config.dataDir.c_str(),
-                     ec.message().c_str());
+                     folderError.c_str());
         return 1;
     }
 
@@ -91,7 +91,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zishi-server: cannot listen on %s:%d\n", config.host.c_str(), config.grpcPort);
         return 1;
     }
-    HttpServices http(config, *auth);
+    Game* gamePtr = game.get();
+    HttpServices http(config, *auth, [gamePtr](int32_t id) { return gamePtr->StockExists(id); });
     std::string httpError;
     if (!http.Start(&httpError)) {
         std::fprintf(stderr, "zishi-server: %s\n", httpError.c_str());

@@ -2,14 +2,17 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <stdexcept>
 
 #include "auth/Crypto.h"
+#include "config/DataFolder.h"
 
 namespace {
 constexpr size_t CodeDigits = 6;
@@ -44,12 +47,15 @@ void ReportStorageError(const char* operation, const std::exception& e)
 AuthStore::AuthStore(const ServerConfig& config) : m_config(config)
 {
     namespace fs = std::filesystem;
-    fs::create_directories(config.dataDir);
+    std::string error;
+    if (!DataFolder::Prepare(config.dataDir, &error))
+        throw std::runtime_error("cannot create " + config.dataDir + ": " + error);
     m_smsLogPath = (fs::path(config.dataDir) / "sms.log").string();
+    ::chmod(m_smsLogPath.c_str(), 0600); // every code sent is in it; made owner-only when it is first written
     const std::string dbPath = (fs::path(config.dataDir) / "auth.db").string();
 
+    DataFolder::OwnerOnlyDatabase(dbPath);
     m_db = std::make_unique<SQLite::Database>(dbPath, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    fs::permissions(dbPath, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
     m_db->exec("PRAGMA journal_mode=WAL");
     m_db->exec("PRAGMA synchronous=FULL");
     m_db->setBusyTimeout(5000);

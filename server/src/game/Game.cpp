@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "config/DataFolder.h"
 #include "game/Money.h"
 #include "game/ResultCode.h"
 #include "game/Text.h"
@@ -183,7 +184,7 @@ Game::Game(const ServerConfig& config, const std::string& dbPath, GameClock::Now
 {
     auto parent = std::filesystem::path(dbPath).parent_path();
     if (!parent.empty())
-        std::filesystem::create_directories(parent);
+        DataFolder::Prepare(parent.string());
     m_store = std::make_unique<Store>(dbPath);
     Load();
     m_committer = std::make_unique<Committer>(*m_store);
@@ -528,6 +529,12 @@ bool Game::AccountExists(int32_t accountId) const
 {
     std::shared_lock lock(m_mutex);
     return m_accounts.count(accountId) > 0;
+}
+
+bool Game::StockExists(int32_t stockId) const
+{
+    std::shared_lock lock(m_mutex);
+    return m_stocks.count(stockId) > 0;
 }
 
 void Game::GetInfo(int32_t me, pb::AccountInfo* out) const

@@ -39,6 +39,7 @@ class Game
     // The account of this phone number, created with the starting grant on first sign-in; 0 on failure.
     int32_t SignIn(const std::string& phone);
     bool AccountExists(int32_t accountId) const;
+    bool StockExists(int32_t stockId) const;
 
     // Account
     void GetInfo(int32_t me, pb::AccountInfo* out) const;

@@ -124,8 +124,8 @@ ObjectTarget ParseTarget(const httplib::Request& req, const std::string& bucket)
 
 struct HttpServices::Impl
 {
-    Impl(const ServerConfig& config, AuthStore& auth)
-        : config(config), auth(auth), content(config.contentDir),
+    Impl(const ServerConfig& config, AuthStore& auth, WordExists wordExists)
+        : config(config), auth(auth), wordExists(std::move(wordExists)), content(config.contentDir),
           objects(config.dataDir, config.ossBucket, config.ossMaxObjectBytes),
           smsLimit(Bucket(config.smsBurstPerAddress, config.smsRefillPerAddressMs),
                    Bucket(config.smsBurstTotal, config.smsRefillTotalMs)),
@@ -146,6 +146,7 @@ struct HttpServices::Impl
 
     ServerConfig config;
     AuthStore& auth;
+    WordExists wordExists;
     ContentHost content;
     ObjectStore objects;
     OssCredentials credentials;
@@ -253,7 +254,7 @@ std::optional<OssError> HttpServices::Impl::CheckTarget(const ObjectTarget& targ
     if (target.key.empty())
         return OssError{405, "MethodNotAllowed", "Bucket operations are not supported.", {}};
     if (!ObjectStore::IsValidKey(target.key))
-        return OssError{400, "InvalidObjectName", "Object keys are stock/<digits>.jpg.", {}};
+        return OssError{400, "InvalidObjectName", "Object keys are stock/<word id>.jpg.", {}};
     return std::nullopt;
 }
 
@@ -329,6 +330,11 @@ void HttpServices::Impl::HandlePut(const httplib::Request& req, httplib::Respons
     auto error = CheckTarget(target);
     if (!error)
         error = Authorize(req, target, true);
+    // The digest is signed with the rest, so a captured signature cannot carry another body.
+    if (!error && req.get_header_value("Content-MD5").empty())
+        error = OssError{400, "InvalidDigest", "Content-MD5 is required for uploads.", {}};
+    if (!error && !(wordExists && wordExists(ObjectStore::WordOf(target.key))))
+        error = OssError{403, "AccessDenied", "Avatars are stored only for existing words.", {}};
     const auto maxBytes = static_cast<size_t>(objects.MaxObjectBytes());
     const uint64_t declared =
         req.get_header_value_count("Content-Length") > 0 ? req.get_header_value<uint64_t>("Content-Length") : 0;
@@ -360,8 +366,7 @@ void HttpServices::Impl::HandlePut(const httplib::Request& req, httplib::Respons
                      : OssError{400, "IncompleteBody", "The request body is incomplete.", {}});
     }
 
-    const std::string contentMd5 = req.get_header_value("Content-MD5");
-    if (!contentMd5.empty() && contentMd5 != Crypto::Base64(Crypto::Md5(body)))
+    if (req.get_header_value("Content-MD5") != Crypto::Base64(Crypto::Md5(body)))
         return SendOssError(req, res, {400, "InvalidDigest", "The Content-MD5 you specified is not valid.", {}});
 
     std::string etag;
@@ -373,7 +378,7 @@ void HttpServices::Impl::HandlePut(const httplib::Request& req, httplib::Respons
         res.status = 200;
         return;
     case ObjectStore::PutResult::BadKey:
-        return SendOssError(req, res, {400, "InvalidObjectName", "Object keys are stock/<digits>.jpg.", {}});
+        return SendOssError(req, res, {400, "InvalidObjectName", "Object keys are stock/<word id>.jpg.", {}});
     case ObjectStore::PutResult::NotJpeg:
         return SendOssError(req, res, {400, "InvalidArgument", "Avatars must be JPEG images.", {}});
     case ObjectStore::PutResult::TooLarge:
@@ -411,7 +416,8 @@ void HttpServices::Impl::SetUpObjectStore()
     });
 }
 
-HttpServices::HttpServices(const ServerConfig& config, AuthStore& auth) : m_impl(std::make_unique<Impl>(config, auth))
+HttpServices::HttpServices(const ServerConfig& config, AuthStore& auth, WordExists wordExists)
+    : m_impl(std::make_unique<Impl>(config, auth, std::move(wordExists)))
 {
 }
 
