@@ -14,8 +14,10 @@ constexpr size_t RecentOrders = 200;
 constexpr size_t RecentBonuses = 200;
 constexpr size_t PricePoints = 240;
 constexpr size_t BookLevels = 10;
-constexpr int32_t DefaultPageSize = 20;
 constexpr int32_t MaxPageSize = 99;
+// The client asks its lists with an empty pager and never pages on, so a default page shorter
+// than the largest would hide the rest of a board.
+constexpr int32_t DefaultPageSize = MaxPageSize;
 constexpr size_t MaxKeywordBytes = 64;
 constexpr size_t MaxNameCodePoints = 8;
 constexpr size_t MaxTitleCodePoints = 32;
@@ -1013,7 +1015,9 @@ int32_t Game::ClaimStock(int32_t me, const pb::CreateClaimForm& form)
         int64_t price = ClaimPrice(s);
         if (price <= 0)
             return ResultCode::StockNotClaimable;
-        if (form.price() != price)
+        // The form's price is the most the player pays: during an additional issue the market
+        // price moves between the player's last look and the claim.
+        if (form.price() < price)
             return ResultCode::Param;
         if (amount > RestClaim(s))
             return ResultCode::StockClaimNotEnough;
