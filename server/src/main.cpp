@@ -64,10 +64,18 @@ int main(int argc, char** argv)
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+    // A new demo world is seeded with a few game days of history, played with the clock set back.
+    std::atomic<int64_t> seedingNow{0};
+    GameClock::NowFn now;
+    if (config.demo)
+        now = [&seedingNow] {
+            const int64_t t = seedingNow.load(std::memory_order_relaxed);
+            return t != 0 ? t : GameClock::SystemNowMs();
+        };
     std::unique_ptr<Game> game;
     std::unique_ptr<AuthStore> auth;
     try {
-        game = std::make_unique<Game>(config, (std::filesystem::path(config.dataDir) / "zishi.db").string());
+        game = std::make_unique<Game>(config, (std::filesystem::path(config.dataDir) / "zishi.db").string(), now);
         auth = std::make_unique<AuthStore>(config);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zishi-server: cannot open the data in %s: %s\n", config.dataDir.c_str(), e.what());
@@ -77,8 +85,9 @@ int main(int argc, char** argv)
     DemoWorld::EnsureTopics(*game);
     std::unique_ptr<DemoBots> bots;
     if (config.demo) {
-        auto ids = DemoWorld::BotAccounts(*game, std::max(config.botCount, 12));
-        DemoWorld::Seed(*game, ids);
+        auto ids = DemoWorld::BotAccounts(*game, std::max(config.botCount, DemoWorld::Accounts));
+        DemoWorld::Seed(*game, ids, static_cast<size_t>(config.botCount), [&seedingNow](int64_t t) { seedingNow = t; });
+        seedingNow = 0;
         ids.resize(std::min<size_t>(ids.size(), static_cast<size_t>(config.botCount)));
         bots = std::make_unique<DemoBots>(*game, ids, config.botInterval, static_cast<unsigned>(getpid()));
     }

@@ -122,9 +122,9 @@ TEST(CrashRestart, AcknowledgedOrdersSurviveKillNine)
                     ++acknowledged;
                 }
                 if (rng() % 6 == 0) {
-                    // The demo's crowd-funding words are 5 to 8.
+                    // Any of the demo's words: those raising funds or preparing take it.
                     pb::CreateClaimForm claim;
-                    claim.set_stockid(std::uniform_int_distribution<int>(5, 8)(rng));
+                    claim.set_stockid(std::uniform_int_distribution<int>(1, 60)(rng));
                     claim.set_price(100);
                     claim.set_amount(100);
                     grpc::ClientContext cc;

@@ -177,8 +177,16 @@ template <typename Fn> int32_t Game::Command(Fn&& fn)
             ticket = m_committer->LastTicket();
         }
     }
-    m_committer->Wait(ticket);
+    if (!m_bulk)
+        m_committer->Wait(ticket);
     return result;
+}
+
+void Game::SetBulk(bool on)
+{
+    m_bulk = on;
+    if (!on)
+        m_committer->Flush();
 }
 
 Game::Game(const ServerConfig& config, const std::string& dbPath, GameClock::NowFn now)
