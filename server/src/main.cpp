@@ -9,6 +9,7 @@
 
 #include "auth/AuthStore.h"
 #include "config/ConfigLoader.h"
+#include "config/DataFolder.h"
 #include "demo/DemoBots.h"
 #include "demo/DemoWorld.h"
 #include "game/Game.h"
@@ -49,11 +50,10 @@ int main(int argc, char** argv)
             config.preparingPeriod = std::chrono::minutes(3);
     }
 
-    std::error_code ec;
-    std::filesystem::create_directories(config.dataDir, ec);
-    if (ec) {
+    std::string folderError;
+    if (!DataFolder::Prepare(config.dataDir, &folderError)) {
         std::fprintf(stderr, "zishi-server: cannot create data folder %s: %s\n", config.dataDir.c_str(),
-                     ec.message().c_str());
+                     folderError.c_str());
         return 1;
     }
 
@@ -64,10 +64,18 @@ int main(int argc, char** argv)
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+    // A new demo world is seeded with a few game days of history, played with the clock set back.
+    std::atomic<int64_t> seedingNow{0};
+    GameClock::NowFn now;
+    if (config.demo)
+        now = [&seedingNow] {
+            const int64_t t = seedingNow.load(std::memory_order_relaxed);
+            return t != 0 ? t : GameClock::SystemNowMs();
+        };
     std::unique_ptr<Game> game;
     std::unique_ptr<AuthStore> auth;
     try {
-        game = std::make_unique<Game>(config, (std::filesystem::path(config.dataDir) / "zishi.db").string());
+        game = std::make_unique<Game>(config, (std::filesystem::path(config.dataDir) / "zishi.db").string(), now);
         auth = std::make_unique<AuthStore>(config);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zishi-server: cannot open the data in %s: %s\n", config.dataDir.c_str(), e.what());
@@ -77,8 +85,9 @@ int main(int argc, char** argv)
     DemoWorld::EnsureTopics(*game);
     std::unique_ptr<DemoBots> bots;
     if (config.demo) {
-        auto ids = DemoWorld::BotAccounts(*game, std::max(config.botCount, 12));
-        DemoWorld::Seed(*game, ids);
+        auto ids = DemoWorld::BotAccounts(*game, std::max(config.botCount, DemoWorld::Accounts));
+        DemoWorld::Seed(*game, ids, static_cast<size_t>(config.botCount), [&seedingNow](int64_t t) { seedingNow = t; });
+        seedingNow = 0;
         ids.resize(std::min<size_t>(ids.size(), static_cast<size_t>(config.botCount)));
         bots = std::make_unique<DemoBots>(*game, ids, config.botInterval, static_cast<unsigned>(getpid()));
     }
@@ -91,7 +100,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zishi-server: cannot listen on %s:%d\n", config.host.c_str(), config.grpcPort);
         return 1;
     }
-    HttpServices http(config, *auth);
+    Game* gamePtr = game.get();
+    HttpServices http(config, *auth, [gamePtr](int32_t id) { return gamePtr->StockExists(id); });
     std::string httpError;
     if (!http.Start(&httpError)) {
         std::fprintf(stderr, "zishi-server: %s\n", httpError.c_str());

@@ -1,69 +1,18 @@
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <csignal>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <netinet/in.h>
 #include <random>
 #include <set>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
-#include "auth/AuthStore.h"
 #include "game/Game.h"
 #include "main.grpc.pb.h"
-#include "support/SmsLog.h"
+#include "support/ServerProcess.h"
 
 namespace {
 const char* const Host = "127.0.0.144";
 const int GrpcPort = 19844;
-
-class ServerProcess
-{
-  public:
-    explicit ServerProcess(std::vector<std::string> args) : m_args(std::move(args)) {}
-    ~ServerProcess() { Kill(SIGKILL); }
-
-    // False when the binary is unknown; ctest names it in ZISHI_SERVER_BIN.
-    bool Start()
-    {
-        const char* bin = std::getenv("ZISHI_SERVER_BIN");
-        if (bin == nullptr)
-            return false;
-        m_pid = fork();
-        if (m_pid == 0) {
-            std::vector<char*> argv{const_cast<char*>(bin)};
-            for (auto& a : m_args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            execv(bin, argv.data());
-            _exit(127);
-        }
-        return m_pid > 0;
-    }
-
-    int Kill(int signal)
-    {
-        if (m_pid <= 0)
-            return -1;
-        kill(m_pid, signal);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_pid = 0;
-        return status;
-    }
-
-  private:
-    std::vector<std::string> m_args;
-    pid_t m_pid = 0;
-};
 
 struct Client
 {
@@ -102,24 +51,6 @@ struct Client
     }
 };
 
-// gRPC backs off for seconds after a refused connection, so wait for the port first.
-bool WaitForPort(int seconds)
-{
-    for (int i = 0; i < seconds * 20; ++i) {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(GrpcPort);
-        inet_pton(AF_INET, Host, &addr.sin_addr);
-        bool up = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        close(fd);
-        if (up)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
 struct Placed
 {
     int type;
@@ -141,26 +72,16 @@ TEST(CrashRestart, AcknowledgedOrdersSurviveKillNine)
                                      "--api-port", "19845",       "--content-port",
                                      "19846",      "--oss-port",  "19847"};
 
-    // Sign-in tokens, made the way the HTTP sign-in makes them.
     const int players = 12;
-    std::vector<std::string> tokens;
-    {
-        ServerConfig cfg;
-        cfg.dataDir = dir;
-        cfg.smsResendInterval = std::chrono::milliseconds(0);
-        AuthStore auth(cfg);
-        for (int i = 0; i < players; ++i) {
-            std::string phone = "1370000" + std::to_string(1000 + i), refusal;
-            ASSERT_EQ(auth.RequestCode(phone, &refusal), AuthStore::SmsResult::Sent) << refusal;
-            auto token = auth.Login(phone, LastSmsCode(auth.SmsLogPath(), phone), &refusal);
-            ASSERT_TRUE(token) << refusal;
-            tokens.push_back(*token);
-        }
-    }
+    std::vector<std::string> phones;
+    for (int i = 0; i < players; ++i)
+        phones.push_back("1370000" + std::to_string(1000 + i));
+    const std::vector<std::string> tokens = MintTokens(dir, phones);
+    ASSERT_EQ(tokens.size(), phones.size());
 
     ServerProcess server(args);
     ASSERT_TRUE(server.Start()) << "ZISHI_SERVER_BIN is not set";
-    ASSERT_TRUE(WaitForPort(20));
+    ASSERT_TRUE(WaitForPort(Host, GrpcPort, 20));
     std::vector<std::multiset<Placed>> acked(players);
     std::atomic<bool> killed{false};
     std::atomic<int> acknowledged{0};
@@ -201,9 +122,9 @@ TEST(CrashRestart, AcknowledgedOrdersSurviveKillNine)
                     ++acknowledged;
                 }
                 if (rng() % 6 == 0) {
-                    // The demo's crowd-funding words are 5 to 8.
+                    // Any of the demo's words: those raising funds or preparing take it.
                     pb::CreateClaimForm claim;
-                    claim.set_stockid(std::uniform_int_distribution<int>(5, 8)(rng));
+                    claim.set_stockid(std::uniform_int_distribution<int>(1, 60)(rng));
                     claim.set_price(100);
                     claim.set_amount(100);
                     grpc::ClientContext cc;
@@ -233,7 +154,7 @@ TEST(CrashRestart, AcknowledgedOrdersSurviveKillNine)
 
     ServerProcess restarted(args);
     ASSERT_TRUE(restarted.Start());
-    ASSERT_TRUE(WaitForPort(20));
+    ASSERT_TRUE(WaitForPort(Host, GrpcPort, 20));
     int found = 0;
     for (int p = 0; p < players; ++p) {
         Client c = Client::Connect();

@@ -1,31 +1,96 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <map>
+
 #include "demo/DemoBots.h"
 #include "demo/DemoWorld.h"
 #include "support/GameWorld.h"
 
-TEST(DemoWorld, SeedsEveryBoardAndTheBotsPlayByTheRules)
+namespace {
+ServerConfig DemoConfig()
 {
     ServerConfig cfg = GameWorld::Defaults();
     cfg.dayLength = std::chrono::minutes(10);
     cfg.reviewDelay = std::chrono::seconds(20);
     cfg.preparingPeriod = std::chrono::minutes(3);
-    GameWorld w(cfg);
-    auto bots = DemoWorld::BotAccounts(*w.game, 12);
-    ASSERT_EQ(bots.size(), 12u);
-    DemoWorld::Seed(*w.game, bots);
+    return cfg;
+}
+
+std::vector<int32_t> Seeded(GameWorld& w)
+{
+    auto bots = DemoWorld::BotAccounts(*w.game, DemoWorld::Accounts);
+    DemoWorld::Seed(*w.game, bots, 6, [&w](int64_t t) { w.now = t; });
+    return bots;
+}
+} // namespace
+
+TEST(DemoWorld, EveryBoardAndSectionHasSomethingToShow)
+{
+    GameWorld w(DemoConfig());
+    const int64_t started = w.now;
+    const auto t0 = std::chrono::steady_clock::now();
+    auto bots = Seeded(w);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(w.now, started) << "the clock is back where it was";
+    EXPECT_EQ(w.game->Audit(), "");
+    std::printf("seeded in %.2f s\n", seconds);
+
+    std::map<int32_t, int32_t> sectionOf;
+    for (int32_t topic : w.game->TopicIds(true))
+        sectionOf[topic] = topic / 100;
     for (int32_t board : {1, 3, 4}) {
         pb::BoardStaticsInfo stats;
         w.game->BoardStatistic(board, &stats);
-        EXPECT_GT(stats.count(), 0) << "board " << board;
+        EXPECT_GE(stats.count(), board == 4 ? 30 : 8) << "board " << board;
+        std::map<int32_t, int> topicsWithFigures;
+        for (const auto& t : stats.topicdata())
+            if ((board == 4 ? t.marketvalue() : board == 1 ? t.collecting() : t.preparing()) > 0)
+                ++topicsWithFigures[sectionOf[t.id()]];
+        for (int32_t section = 1; section <= 5; ++section)
+            EXPECT_GE(topicsWithFigures[section], 2) << "board " << board << ", section " << section;
     }
-    EXPECT_EQ(w.game->Audit(), "");
-    size_t words = w.game->Stocks().size();
+
+    // The listed words have a history to chart, an additional issue runs, books have depth.
+    pb::BoardPager listed;
+    listed.set_board(4);
+    listed.set_topic(-1);
+    pb::StockBriefPage words;
+    w.game->GetTopicStock(listed, &words);
+    int issuing = 0, moved = 0;
+    for (const auto& brief : words.content()) {
+        auto d = w.Detail(bots[0], brief.id());
+        issuing += d.stock().status() == 5;
+        ASSERT_GE(d.pricelist_size(), 20) << brief.name();
+        auto [low, high] = std::minmax_element(d.pricelist().begin(), d.pricelist().end(),
+                                               [](auto& a, auto& b) { return a.price() < b.price(); });
+        EXPECT_LT(low->price(), high->price()) << brief.name() << " has a flat chart";
+        moved += d.stock().price() != 100;
+        EXPECT_GE(d.pendingbuying_size() + d.pendingselling_size(), 4) << brief.name();
+        EXPECT_FALSE(d.stock().followername().empty());
+        EXPECT_FALSE(d.stock().description().empty());
+    }
+    EXPECT_GE(issuing, 1);
+    EXPECT_GE(moved, 25) << "prices went their own ways";
+    pb::UserPage rank;
+    w.game->GetRanking(pb::Pager(), &rank);
+    EXPECT_EQ(rank.content_size(), 99);
 
     // A second start finds the world and leaves it alone.
-    DemoWorld::Seed(*w.game, DemoWorld::BotAccounts(*w.game, 12));
-    EXPECT_EQ(w.game->Stocks().size(), words);
+    size_t count = w.game->Stocks().size();
+    w.Open();
+    EXPECT_EQ(w.game->Audit(), "");
+    Seeded(w);
+    EXPECT_EQ(w.game->Stocks().size(), count);
+}
 
+TEST(DemoWorld, TheBotsPlayByTheRules)
+{
+    GameWorld w(DemoConfig());
+    auto bots = Seeded(w);
+    size_t words = w.game->Stocks().size();
+    bots.resize(6);
     DemoBots players(*w.game, bots, std::chrono::seconds(1), 5);
     for (int i = 0; i < 1500; ++i) {
         players.Step();
@@ -33,11 +98,14 @@ TEST(DemoWorld, SeedsEveryBoardAndTheBotsPlayByTheRules)
             w.Advance(std::chrono::seconds(1));
     }
     EXPECT_EQ(w.game->Audit(), "");
-    auto d = w.Detail(bots[0], 1);
-    EXPECT_GT(d.pricelist_size(), 5) << "the chart moves";
-    EXPECT_GT(d.stock().price(), 10) << "prices do not sink to the floor";
+    for (const auto& v : w.game->Stocks())
+        EXPECT_TRUE(v.status != 4 || v.price > 10) << "prices do not sink to the floor: word " << v.id;
     EXPECT_GT(w.game->Stocks().size(), words) << "bots create words too";
-    pb::StockAttributePage bonus;
-    w.game->MyBonus(bots[0], pb::Pager(), &bonus);
-    EXPECT_GT(bonus.content_size(), 0) << "the creator of the first word earns from its trades";
+    size_t bonuses = 0;
+    for (int32_t bot : DemoWorld::BotAccounts(*w.game, DemoWorld::Accounts)) {
+        pb::StockAttributePage bonus;
+        w.game->MyBonus(bot, pb::Pager(), &bonus);
+        bonuses += bonus.content_size();
+    }
+    EXPECT_GT(bonuses, 0u) << "the creators of words earn from their trades";
 }

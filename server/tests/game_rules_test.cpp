@@ -142,14 +142,15 @@ TEST(Claims, RefusalsNameTheReason)
     GameWorld w;
     int32_t id = w.NewWord(w.Player(0), "申购");
     auto ps = Players(w, 1, 10);
-    EXPECT_EQ(w.Claim(ps[0], id, 10, 99), ResultCode::Param) << "price must be the claim price";
+    EXPECT_EQ(w.Claim(ps[0], id, 10, 99), ResultCode::Param) << "below the claim price";
     EXPECT_EQ(w.Claim(ps[0], id, 0), ResultCode::Param);
     EXPECT_EQ(w.Claim(ps[0], id, -5), ResultCode::Param);
     EXPECT_EQ(w.Claim(ps[0], 777, 10, 100), ResultCode::TargetNotFound);
-    EXPECT_EQ(w.Claim(ps[0], id, 3000), 0);
+    EXPECT_EQ(w.Claim(ps[0], id, 2900), 0);
+    EXPECT_EQ(w.Claim(ps[0], id, 100, 150), 0) << "a higher price is the most the player pays";
     EXPECT_EQ(w.Detail(ps[0], id).canclaim(), 2000);
     EXPECT_EQ(w.Claim(ps[0], id, 2001), ResultCode::StockClaimLimit);
-    EXPECT_EQ(w.Info(ps[0]).pendingbalance(), 300'000);
+    EXPECT_EQ(w.Info(ps[0]).pendingbalance(), 300'000) << "and the claim price is what is charged";
     EXPECT_EQ(w.Info(ps[0]).assets(), 2'000'000) << "money held by a claim still counts";
 
     // A player who gave most of the money away cannot pay for 5000 shares.
@@ -376,10 +377,20 @@ TEST_F(Trading, ARisingWordOpensAnAdditionalIssueAtTheMarketPrice)
     EXPECT_EQ(w.Claim(buyer, word, 100, 100), ResultCode::Param) << "the issue sells at the market price";
     ASSERT_EQ(w.Claim(buyer, word, 100, price), 0);
     EXPECT_EQ(w.Order(buyer, word, 1, price, 1), 0) << "trading goes on during the issue";
+
+    // A trade moves the price after the player looked: the price they saw is the most they pay,
+    // and they pay the price of the moment.
+    ASSERT_EQ(w.Order(holders[0], word, 0, price - 5, 10), 0);
+    ASSERT_EQ(w.Order(buyer, word, 1, price - 5, 10), 0);
+    ASSERT_EQ(w.ClaimPrice(word), price - 5);
+    const int64_t pending = w.Info(buyer).pendingbalance();
+    EXPECT_EQ(w.Claim(buyer, word, 100, price), 0);
+    EXPECT_EQ(w.Info(buyer).pendingbalance() - pending, (price - 5) * 100);
+    EXPECT_EQ(w.Claim(buyer, word, 100, price - 6), ResultCode::Param) << "below the price of the moment";
     w.NextDay();
     d = w.Detail(buyer, word);
     EXPECT_EQ(d.stock().status(), 4);
-    EXPECT_EQ(d.stock().circulatingamount(), 50'100);
+    EXPECT_EQ(d.stock().circulatingamount(), 50'200);
     EXPECT_EQ(w.game->Audit(), "");
 }
 
@@ -474,11 +485,13 @@ TEST(Lists, PagingRankingAndSearch)
         w.Player(i);
     ASSERT_EQ(w.game->GiveMoney(5, 7, 1'000'000), 0);
 
+    for (int i = 30; i < 120; ++i)
+        w.Player(i);
     struct Case
     {
         int32_t page, size;
         int expected;
-    } cases[] = {{0, 0, 20}, {1, 0, 10}, {0, 500, 30}, {0, -3, 20}, {-1, 10, 10}, {7, 20, 0}};
+    } cases[] = {{0, 0, 99}, {1, 0, 21}, {0, 500, 99}, {0, -3, 99}, {-1, 10, 10}, {11, 10, 10}, {12, 10, 0}};
     for (auto c : cases) {
         pb::Pager p;
         p.set_keyword("词友");
@@ -490,22 +503,47 @@ TEST(Lists, PagingRankingAndSearch)
     }
 
     pb::Pager p;
-    p.set_size(99);
+    p.set_page(1);
     pb::UserPage rank;
     w.game->GetRanking(p, &rank);
-    ASSERT_EQ(rank.content_size(), 30);
+    ASSERT_EQ(rank.content_size(), 21);
+    EXPECT_EQ(rank.content(0).rankings(), 100);
+    EXPECT_EQ(rank.content(20).id(), 5);
+    p.set_page(0);
+    rank.Clear();
+    w.game->GetRanking(p, &rank);
     EXPECT_EQ(rank.content(0).id(), 7);
     EXPECT_EQ(rank.content(0).rankings(), 1);
-    EXPECT_EQ(rank.content(29).id(), 5);
     pb::UserDetailInfo u;
     w.game->GetUser(1, 5, &u);
-    EXPECT_EQ(u.rankings(), 30);
+    EXPECT_EQ(u.rankings(), 120);
 
     p.set_keyword("000012");
     pb::UserPage byId;
     w.game->SearchUser(p, &byId);
     ASSERT_EQ(byId.content_size(), 1);
     EXPECT_EQ(byId.content(0).id(), 12);
+}
+
+TEST(Lists, AnEmptyPagerGetsTheWholeBoard)
+{
+    // The client asks its lists with an empty pager and never pages on.
+    GameWorld w;
+    int32_t watcher = w.Player(100);
+    for (int i = 0; i < 30; ++i) {
+        int32_t id = w.NewWord(w.Player(i), "词" + std::to_string(i));
+        ASSERT_EQ(w.game->DoWatch(watcher, id), 0);
+    }
+    pb::BoardPager board;
+    board.set_board(1);
+    board.set_topic(-1);
+    pb::StockBriefPage words;
+    w.game->GetTopicStock(board, &words);
+    EXPECT_EQ(words.content_size(), 30);
+    EXPECT_EQ(words.page().totalpage(), 1);
+    pb::StockBriefPage watched;
+    w.game->MyWatch(watcher, pb::Pager(), &watched);
+    EXPECT_EQ(watched.content_size(), 30);
 }
 
 TEST(Boards, StatisticsAddUpPerBoardAndTopic)

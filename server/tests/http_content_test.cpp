@@ -1,16 +1,13 @@
-#include <arpa/inet.h>
 #include <google/protobuf/struct.pb.h>
 #include <google/protobuf/util/json_util.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
 
 #include "support/HttpWorld.h"
+#include "support/RawHttp.h"
 
 namespace fs = std::filesystem;
 
@@ -18,42 +15,9 @@ namespace {
 const char* const Host = "127.0.0.182";
 const char* const Announcement = "欢迎来到字市！\n";
 
-struct RawReply
-{
-    int status = 0;
-    std::string headers;
-    std::string body;
-};
-
-// Sends the target byte for byte: an HTTP client library would normalise or re-encode the very
-// paths this test needs to try.
 RawReply RawGet(int port, const std::string& target)
 {
-    RawReply reply;
-    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, Host, &address.sin_addr);
-    if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(sock);
-        return reply;
-    }
-    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + Host + "\r\nConnection: close\r\n\r\n";
-    ::send(sock, request.data(), request.size(), 0);
-    std::string all;
-    char buffer[65536];
-    ssize_t n;
-    while ((n = ::recv(sock, buffer, sizeof buffer, 0)) > 0)
-        all.append(buffer, static_cast<size_t>(n));
-    ::close(sock);
-    const size_t end = all.find("\r\n\r\n");
-    if (all.size() < 12 || end == std::string::npos)
-        return reply;
-    reply.status = std::stoi(all.substr(9, 3));
-    reply.headers = all.substr(0, end);
-    reply.body = all.substr(end + 4);
-    return reply;
+    return ::RawGet(Host, port, target);
 }
 
 void Write(const fs::path& path, const std::string& text)
@@ -148,10 +112,7 @@ TEST_F(HttpContentTest, NothingOutsideThePublishedFilesIsReachable)
 
 TEST(DemoContent, AnnouncementsAndVersionFilesAreWhatTheClientExpects)
 {
-    // From the environment ctest sets, not __FILE__: a compiler cache may make that path relative.
-    const char* source = std::getenv("ZISHI_SOURCE_DIR");
-    ASSERT_NE(source, nullptr) << "run under ctest, which sets ZISHI_SOURCE_DIR";
-    const fs::path content = fs::path(source) / "server" / "content";
+    const fs::path content = fs::path(ZISHI_SERVER_SOURCE_DIR) / "content";
     std::ifstream versionFile(content / "Announcement" / "Version.txt");
     int newest = -1;
     versionFile >> newest;

@@ -11,6 +11,7 @@
 #include "http/HttpLib.h"
 #include "http/OssSignature.h"
 #include "support/HttpWorld.h"
+#include "support/TinyJpeg.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -59,7 +60,15 @@ std::string Authorization(const std::string& keyId, const std::string& secret, c
 
 std::string Jpeg(const std::string& tag)
 {
-    return std::string("\xFF\xD8\xFF\xE0", 4) + "avatar " + tag + std::string(1000, 'x') + "\xFF\xD9";
+    return TinyJpeg("avatar " + tag);
+}
+
+std::string Md5Base64(const std::string& body)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(body.data(), body.size(), digest, &length, EVP_md5(), nullptr);
+    return Base64(digest, length);
 }
 
 std::string Now(std::chrono::seconds offset = 0s)
@@ -83,13 +92,21 @@ class HttpOssTest : public HttpWorld
         config.ossMaxObjectBytes = 64 * 1024;
     }
 
+    // What the client sends: the body's digest, signed with the rest.
+    static httplib::Headers SignedFor(const std::string& resource, const std::string& body,
+                                      const std::string& date = Now())
+    {
+        const std::string md5 = Md5Base64(body);
+        return {{"Date", date},
+                {"Content-MD5", md5},
+                {"Authorization", Authorization(KeyId, Secret, "PUT", "image/jpeg", date, resource, md5)}};
+    }
+
     httplib::Result SignedPut(const std::string& key, const std::string& body, const std::string& date = Now())
     {
         httplib::Client client(Host, config.ossPort);
-        const httplib::Headers headers = {
-            {"Date", date},
-            {"Authorization", Authorization(KeyId, Secret, "PUT", "image/jpeg", date, "/brindlecove/" + key)}};
-        return client.Put(("/brindlecove/" + key).c_str(), headers, body, "image/jpeg");
+        return client.Put(("/brindlecove/" + key).c_str(), SignedFor("/brindlecove/" + key, body, date), body,
+                          "image/jpeg");
     }
 
     fs::path StoredFile(const std::string& key) const { return fs::path(dir) / "objects" / "brindlecove" / key; }
@@ -131,6 +148,12 @@ TEST_F(HttpOssTest, SignedPutThenGetAndHeadServeTheObjectWithItsMd5ETag)
     EXPECT_EQ(virtualHost->status, 200);
     EXPECT_TRUE(virtualHost->body == first);
 
+    // One word, one object: the same id with a leading zero names nothing.
+    auto zero = client.Get("/brindlecove/stock/012.jpg");
+    ASSERT_TRUE(zero);
+    EXPECT_EQ(zero->status, 400);
+    EXPECT_EQ(XmlCode(zero->body), "InvalidObjectName");
+
     // A replaced avatar gets a new ETag, which is how clients notice their cache is stale.
     const std::string second = Jpeg("two");
     ASSERT_EQ(SignedPut("stock/12.jpg", second)->status, 200);
@@ -158,23 +181,35 @@ TEST_F(HttpOssTest, RefusedUploadsStoreNothingAndAnswerWithOssErrorXml)
         int status;
         const char* code;
     };
-    auto signedFor = [&](const std::string& signedResource, const std::string& when = Now()) {
-        return httplib::Headers{
-            {"Date", when}, {"Authorization", Authorization(KeyId, Secret, "PUT", "image/jpeg", when, signedResource)}};
+    const std::string md5 = Md5Base64(jpeg);
+    auto signedFor = [&](const std::string& signedResource, const std::string& when = Now(),
+                         const std::string& body = Jpeg("x")) { return SignedFor(signedResource, body, when); };
+    auto unsignedMd5 = [&](const httplib::Headers& headers) {
+        httplib::Headers without = headers;
+        without.erase("Content-MD5");
+        return without;
     };
+    const std::string notJpeg = "\x89PNG\r\n\x1a\n not a jpeg";
+    const std::string onlyBegins = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(1000, 'x') + "\xFF\xD9";
+    const std::string truncated = jpeg.substr(0, jpeg.size() - 40);
+    const std::string tooLarge = jpeg + std::string(64 * 1024, 'x');
+    const std::string farTooLarge = jpeg + std::string(8 * 1024 * 1024, 'x');
     const Case cases[] = {
-        {"no signature", resource, {{"Date", date}}, jpeg, 403, "AccessDenied"},
+        {"no signature", resource, {{"Date", date}, {"Content-MD5", md5}}, jpeg, 403, "AccessDenied"},
         {"wrong secret",
          resource,
          {{"Date", date},
-          {"Authorization", Authorization(KeyId, "not-the-secret", "PUT", "image/jpeg", date, resource)}},
+          {"Content-MD5", md5},
+          {"Authorization", Authorization(KeyId, "not-the-secret", "PUT", "image/jpeg", date, resource, md5)}},
          jpeg,
          403,
          "SignatureDoesNotMatch"},
         {"unknown key id",
          resource,
          {{"Date", date},
-          {"Authorization", Authorization("someoneelse0000000000000", Secret, "PUT", "image/jpeg", date, resource)}},
+          {"Content-MD5", md5},
+          {"Authorization",
+           Authorization("someoneelse0000000000000", Secret, "PUT", "image/jpeg", date, resource, md5)}},
          jpeg,
          403,
          "InvalidAccessKeyId"},
@@ -182,29 +217,52 @@ TEST_F(HttpOssTest, RefusedUploadsStoreNothingAndAnswerWithOssErrorXml)
          "SignatureDoesNotMatch"},
         {"signed as GET",
          resource,
-         {{"Date", date}, {"Authorization", Authorization(KeyId, Secret, "GET", "image/jpeg", date, resource)}},
+         {{"Date", date},
+          {"Content-MD5", md5},
+          {"Authorization", Authorization(KeyId, Secret, "GET", "image/jpeg", date, resource, md5)}},
          jpeg,
          403,
          "SignatureDoesNotMatch"},
         {"malformed authorization",
          resource,
-         {{"Date", date}, {"Authorization", "Bearer abc"}},
+         {{"Date", date}, {"Content-MD5", md5}, {"Authorization", "Bearer abc"}},
          jpeg,
          403,
          "AccessDenied"},
         {"no date",
          resource,
-         {{"Authorization", Authorization(KeyId, Secret, "PUT", "image/jpeg", "", resource)}},
+         {{"Content-MD5", md5},
+          {"Authorization", Authorization(KeyId, Secret, "PUT", "image/jpeg", "", resource, md5)}},
          jpeg,
          403,
          "AccessDenied"},
         {"date 16 minutes old", resource, signedFor(resource, Now(-16min)), jpeg, 403, "RequestTimeTooSkewed"},
         {"date 16 minutes ahead", resource, signedFor(resource, Now(16min)), jpeg, 403, "RequestTimeTooSkewed"},
-        {"not a jpeg", resource, signedFor(resource), "\x89PNG\r\n\x1a\n not a jpeg", 400, "InvalidArgument"},
-        {"empty body", resource, signedFor(resource), "", 400, "InvalidArgument"},
-        {"too large", resource, signedFor(resource), jpeg + std::string(64 * 1024, 'x'), 400, "EntityTooLarge"},
-        {"far too large", resource, signedFor(resource), jpeg + std::string(8 * 1024 * 1024, 'x'), 400,
-         "EntityTooLarge"},
+        {"no Content-MD5, signed without one",
+         resource,
+         {{"Date", date}, {"Authorization", Authorization(KeyId, Secret, "PUT", "image/jpeg", date, resource)}},
+         jpeg,
+         400,
+         "InvalidDigest"},
+        {"no Content-MD5, signed with one", resource, unsignedMd5(signedFor(resource)), jpeg, 403,
+         "SignatureDoesNotMatch"},
+        {"a captured upload replayed with another body", resource, signedFor(resource), Jpeg("y"), 400,
+         "InvalidDigest"},
+        {"not a jpeg", resource, signedFor(resource, Now(), notJpeg), notJpeg, 400, "InvalidArgument"},
+        {"only the first bytes of a jpeg", resource, signedFor(resource, Now(), onlyBegins), onlyBegins, 400,
+         "InvalidArgument"},
+        {"a jpeg cut short", resource, signedFor(resource, Now(), truncated), truncated, 400, "InvalidArgument"},
+        {"empty body", resource, signedFor(resource, Now(), ""), "", 400, "InvalidArgument"},
+        {"too large", resource, signedFor(resource, Now(), tooLarge), tooLarge, 400, "EntityTooLarge"},
+        {"far too large", resource, signedFor(resource, Now(), farTooLarge), farTooLarge, 400, "EntityTooLarge"},
+        {"no such word", "/brindlecove/stock/999.jpg", signedFor("/brindlecove/stock/999.jpg"), jpeg, 403,
+         "AccessDenied"},
+        {"a leading zero", "/brindlecove/stock/07.jpg", signedFor("/brindlecove/stock/07.jpg"), jpeg, 400,
+         "InvalidObjectName"},
+        {"word zero", "/brindlecove/stock/0.jpg", signedFor("/brindlecove/stock/0.jpg"), jpeg, 400,
+         "InvalidObjectName"},
+        {"beyond any word id", "/brindlecove/stock/2147483648.jpg", signedFor("/brindlecove/stock/2147483648.jpg"),
+         jpeg, 400, "InvalidObjectName"},
         {"other bucket", "/otherbucket/stock/7.jpg", signedFor("/otherbucket/stock/7.jpg"), jpeg, 404, "NoSuchBucket"},
         {"png key", "/brindlecove/stock/7.png", signedFor("/brindlecove/stock/7.png"), jpeg, 400, "InvalidObjectName"},
         {"other folder", "/brindlecove/other/1.jpg", signedFor("/brindlecove/other/1.jpg"), jpeg, 400,
@@ -298,10 +356,12 @@ TEST_F(HttpOssTest, WithoutConfiguredKeysAPairIsGeneratedOwnerOnlyAndKeptAcrossR
     EXPECT_EQ(services->OssAccessKeyId(), id);
     const std::string date = Now();
     httplib::Client client(Host, config.ossPort);
+    const std::string md5 = Md5Base64(Jpeg("5"));
     auto put = client.Put(
         "/brindlecove/stock/5.jpg",
         {{"Date", date},
-         {"Authorization", Authorization(id, secret, "PUT", "image/jpeg", date, "/brindlecove/stock/5.jpg")}},
+         {"Content-MD5", md5},
+         {"Authorization", Authorization(id, secret, "PUT", "image/jpeg", date, "/brindlecove/stock/5.jpg", md5)}},
         Jpeg("5"), "image/jpeg");
     ASSERT_TRUE(put);
     EXPECT_EQ(put->status, 200) << put->body;

@@ -107,7 +107,8 @@ TEST(BadInput, ExtremeAndOddRequestsChangeNothing)
             cl.set_stockid(raising);
             cl.set_price(price);
             cl.set_amount(amount);
-            if (!(price == 100 && amount >= 1 && amount <= 5000)) {
+            // At or above the claim price (the most the player pays) a claim within the limit goes through.
+            if (!(price >= 100 && amount >= 1 && amount <= 5000)) {
                 EXPECT_NE(code([&](grpc::ClientContext* ctx, pb::Code* r) { return c.stock->claimStock(ctx, cl, r); }),
                           0)
                     << price << " x " << amount;

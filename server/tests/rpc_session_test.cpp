@@ -1,8 +1,16 @@
+#include <grpcpp/create_channel_posix.h>
 #include <grpcpp/generic/generic_stub.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <future>
 #include <set>
+#include <thread>
 
 #include "ResultCode.h"
 #include "support/RpcWorld.h"
@@ -109,6 +117,110 @@ TEST(Sessions, EachConnectionActsForItsOwnPlayer)
     EXPECT_EQ(a.stock->getStock(&g, missing, &d).error_code(), grpc::StatusCode::NOT_FOUND);
 }
 
+namespace {
+// A connection from a source port the caller picks, as any local program or a carrier's NAT can.
+// It closes with a reset, so no TIME_WAIT keeps the port from the next one.
+std::shared_ptr<grpc::Channel> FromPort(const std::string& host, int serverPort, int* sourcePort)
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int yes = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        linger abortive{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+        sockaddr_in local{}, remote{};
+        local.sin_family = remote.sin_family = AF_INET;
+        inet_pton(AF_INET, host.c_str(), &local.sin_addr);
+        inet_pton(AF_INET, host.c_str(), &remote.sin_addr);
+        local.sin_port = htons(static_cast<uint16_t>(*sourcePort));
+        remote.sin_port = htons(static_cast<uint16_t>(serverPort));
+        if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+            connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0) {
+            socklen_t length = sizeof local;
+            getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+            *sourcePort = ntohs(local.sin_port);
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+            return grpc::CreateInsecureChannelFromFd(host, fd);
+        }
+        close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(25)); // the old socket is still closing
+    }
+    return nullptr;
+}
+
+grpc::StatusCode PhoneOf(const std::shared_ptr<grpc::Channel>& channel, std::string* phone)
+{
+    grpc::ClientContext ctx;
+    ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
+    pb::AccountInfo info;
+    grpc::Status s = pb::Account::NewStub(channel)->getInfo(&ctx, pb::Void(), &info);
+    *phone = info.phone();
+    return s.error_code();
+}
+
+template <typename Done> bool WaitFor(Done done)
+{
+    for (int i = 0; i < 500 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
+} // namespace
+
+TEST(Sessions, ANewConnectionFromTheSameAddressAndPortInheritsNothing)
+{
+    RpcWorld w("127.0.0.146");
+    ASSERT_GT(w.port, 0);
+    int sourcePort = 0;
+    auto victim = FromPort(w.m_host, w.port, &sourcePort);
+    ASSERT_TRUE(victim);
+    {
+        grpc::ClientContext ctx;
+        pb::Token t;
+        t.set_token("token-13900000123");
+        pb::Code code;
+        ASSERT_TRUE(pb::Account::NewStub(victim)->auth(&ctx, t, &code).ok());
+        ASSERT_EQ(code.code(), 0);
+    }
+    std::string phone;
+    ASSERT_EQ(PhoneOf(victim, &phone), grpc::StatusCode::OK);
+    EXPECT_EQ(phone, "13900000123");
+    victim.reset();
+    ASSERT_TRUE(WaitFor([&] { return w.sessions.Size() == 0; })) << "the binding ended with its connection";
+
+    auto attacker = FromPort(w.m_host, w.port, &sourcePort);
+    ASSERT_TRUE(attacker) << "port " << sourcePort << " could not be taken again";
+    EXPECT_EQ(PhoneOf(attacker, &phone), grpc::StatusCode::UNAUTHENTICATED);
+    EXPECT_EQ(phone, "");
+    grpc::ClientContext ctx;
+    pb::GiveMoneyInfo gift;
+    gift.set_id(2);
+    gift.set_amount(1'000'000);
+    pb::Code code;
+    EXPECT_EQ(pb::Account::NewStub(attacker)->giveMoney(&ctx, gift, &code).error_code(),
+              grpc::StatusCode::UNAUTHENTICATED);
+    EXPECT_EQ(w.game->Balance(1), 2'000'000);
+}
+
+TEST(Sessions, EveryConnectionIsRetiredWhenItCloses)
+{
+    RpcWorld w("127.0.0.147");
+    std::vector<RpcWorld::Client> clients;
+    for (int i = 0; i < 20; ++i)
+        clients.push_back(w.SignedIn("1390000020" + std::to_string(i % 10)));
+    EXPECT_EQ(w.sessions.Size(), 20u);
+    EXPECT_EQ(w.sessions.Connections(), 20u);
+    clients.erase(clients.begin(), clients.begin() + 15);
+    EXPECT_TRUE(WaitFor([&] { return w.sessions.Connections() == 5; })) << w.sessions.Connections();
+    EXPECT_EQ(w.sessions.Size(), 5u);
+    for (auto& c : clients) {
+        std::string phone;
+        EXPECT_EQ(PhoneOf(c.channel, &phone), grpc::StatusCode::OK) << "the others stay signed in";
+    }
+    clients.clear();
+    EXPECT_TRUE(WaitFor([&] { return w.sessions.Connections() == 0; })) << w.sessions.Connections();
+    EXPECT_EQ(w.sessions.Size(), 0u);
+}
+
 TEST(Sessions, ABindingIsDroppedWhenItsTokenStopsBeingValid)
 {
     int64_t now = 0;
@@ -120,25 +232,88 @@ TEST(Sessions, ABindingIsDroppedWhenItsTokenStopsBeingValid)
             return std::nullopt;
         },
         std::chrono::minutes(1), 2, [&] { return now; });
-    sessions.Bind("ipv4:127.0.0.1:5000", 7, "t", "13900000009");
-    EXPECT_EQ(sessions.Lookup("ipv4:127.0.0.1:5000"), 7);
+    uint64_t g = sessions.Open("fd:5000");
+    ASSERT_TRUE(sessions.Bind("fd:5000", g, 7, "t", "13900000009"));
+    EXPECT_EQ(sessions.Lookup("fd:5000"), 7);
     valid = false;
     now += 59'000;
-    EXPECT_EQ(sessions.Lookup("ipv4:127.0.0.1:5000"), 7) << "checked again only after the interval";
+    EXPECT_EQ(sessions.Lookup("fd:5000"), 7) << "checked again only after the interval";
     now += 1'000;
-    EXPECT_EQ(sessions.Lookup("ipv4:127.0.0.1:5000"), std::nullopt);
+    EXPECT_EQ(sessions.Lookup("fd:5000"), std::nullopt);
+}
 
-    // The table keeps the most recently used bindings when it is full.
-    valid = true;
-    sessions.Bind("a", 1, "t", "13900000009");
-    now += 1;
-    sessions.Bind("b", 2, "t", "13900000009");
-    now += 1;
-    sessions.Lookup("a");
-    sessions.Bind("c", 3, "t", "13900000009");
-    EXPECT_EQ(sessions.Size(), 2u);
-    EXPECT_EQ(sessions.Lookup("b"), std::nullopt);
-    EXPECT_EQ(sessions.Lookup("a"), 1);
+TEST(Sessions, ABindingBelongsToOneOpeningOfItsConnection)
+{
+    Sessions sessions([](const std::string&) { return std::optional<std::string>("13900000009"); });
+    EXPECT_FALSE(sessions.Bind("fd:9", 1, 7, "t", "13900000009")) << "a connection the listener never opened";
+    const uint64_t first = sessions.Open("fd:9");
+    ASSERT_TRUE(sessions.Bind("fd:9", first, 7, "t", "13900000009"));
+    sessions.Close("fd:9", first);
+    EXPECT_EQ(sessions.Lookup("fd:9"), std::nullopt);
+    EXPECT_EQ(sessions.Connections(), 0u);
+
+    // The id comes back for another connection: a sign-in still running for the first one (it took
+    // its generation before the close) must not bind the newcomer, nor may its late close end it.
+    const uint64_t second = sessions.Open("fd:9");
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(sessions.Bind("fd:9", first, 7, "t", "13900000009"));
+    EXPECT_EQ(sessions.Lookup("fd:9"), std::nullopt);
+    sessions.Close("fd:9", first);
+    EXPECT_EQ(sessions.Generation("fd:9"), second);
+    ASSERT_TRUE(sessions.Bind("fd:9", second, 8, "t", "13900000009"));
+    sessions.Unbind("fd:9", first);
+    EXPECT_EQ(sessions.Lookup("fd:9"), 8) << "a refusal on the old opening leaves the new one signed in";
+
+    // Opening the id again drops whatever it held, even without a close in between.
+    sessions.Open("fd:9");
+    EXPECT_EQ(sessions.Lookup("fd:9"), std::nullopt);
+    EXPECT_EQ(sessions.Size(), 0u);
+}
+
+TEST(Sessions, AFullTableDropsTheLeastRecentlyUsedBindingInConstantTime)
+{
+    auto phone = [](const std::string&) { return std::optional<std::string>("13900000009"); };
+    {
+        Sessions sessions(phone, std::chrono::minutes(1), 2);
+        for (const char* c : {"a", "b", "c"})
+            sessions.Open(c);
+        sessions.Bind("a", sessions.Generation("a"), 1, "t", "13900000009");
+        sessions.Bind("b", sessions.Generation("b"), 2, "t", "13900000009");
+        sessions.Lookup("a");
+        sessions.Bind("c", sessions.Generation("c"), 3, "t", "13900000009");
+        EXPECT_EQ(sessions.Size(), 2u);
+        EXPECT_EQ(sessions.Lookup("b"), std::nullopt);
+        EXPECT_EQ(sessions.Lookup("a"), 1);
+        EXPECT_EQ(sessions.Lookup("c"), 3);
+        EXPECT_EQ(sessions.Connections(), 3u) << "an evicted connection is still open, only signed out";
+    }
+
+    // A sign-in into a full table costs the same whether it holds a thousand bindings or a hundred
+    // times more: measured as the ratio of the two, which a scan of the table would put near 100.
+    auto bindsIntoAFullTable = [&](size_t capacity) {
+        Sessions sessions(phone, std::chrono::minutes(1), capacity);
+        const size_t total = capacity + 4000;
+        std::vector<std::pair<std::string, uint64_t>> connections;
+        for (size_t i = 0; i < total; ++i) {
+            std::string id = "fd:" + std::to_string(i);
+            connections.emplace_back(id, sessions.Open(id));
+        }
+        for (size_t i = 0; i < capacity; ++i)
+            sessions.Bind(connections[i].first, connections[i].second, 1, "t", "13900000009");
+        std::vector<double> rounds;
+        for (size_t round = 0; round < 4; ++round) {
+            auto start = std::chrono::steady_clock::now();
+            for (size_t i = capacity + round * 1000; i < capacity + (round + 1) * 1000; ++i)
+                sessions.Bind(connections[i].first, connections[i].second, 1, "t", "13900000009");
+            rounds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        EXPECT_EQ(sessions.Size(), capacity);
+        std::sort(rounds.begin(), rounds.end());
+        return rounds[1];
+    };
+    const double small = bindsIntoAFullTable(1'000);
+    const double large = bindsIntoAFullTable(100'000);
+    EXPECT_LT(large, small * 10 + 0.002) << small * 1e3 << " ms vs " << large * 1e3 << " ms per 1000 sign-ins";
 }
 
 TEST(RpcServer, ASecondServerCannotShareThePort)

@@ -2,13 +2,17 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <stdexcept>
 
 #include "auth/Crypto.h"
+#include "config/DataFolder.h"
 
 namespace {
 constexpr size_t CodeDigits = 6;
@@ -43,12 +47,15 @@ void ReportStorageError(const char* operation, const std::exception& e)
 AuthStore::AuthStore(const ServerConfig& config) : m_config(config)
 {
     namespace fs = std::filesystem;
-    fs::create_directories(config.dataDir);
+    std::string error;
+    if (!DataFolder::Prepare(config.dataDir, &error))
+        throw std::runtime_error("cannot create " + config.dataDir + ": " + error);
     m_smsLogPath = (fs::path(config.dataDir) / "sms.log").string();
+    ::chmod(m_smsLogPath.c_str(), 0600); // every code sent is in it; made owner-only when it is first written
     const std::string dbPath = (fs::path(config.dataDir) / "auth.db").string();
 
+    DataFolder::OwnerOnlyDatabase(dbPath);
     m_db = std::make_unique<SQLite::Database>(dbPath, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    fs::permissions(dbPath, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
     m_db->exec("PRAGMA journal_mode=WAL");
     m_db->exec("PRAGMA synchronous=FULL");
     m_db->setBusyTimeout(5000);
@@ -67,6 +74,16 @@ AuthStore::AuthStore(const ServerConfig& config) : m_config(config)
 }
 
 AuthStore::~AuthStore() = default;
+
+std::string AuthStore::TryAgainIn(int64_t seconds)
+{
+    return "请" + std::to_string(std::max<int64_t>(1, seconds)) + "秒后再试";
+}
+
+const char* AuthStore::Busy()
+{
+    return RefuseBusy;
+}
 
 void AuthStore::SetClock(Clock clock)
 {
@@ -129,7 +146,7 @@ AuthStore::SmsResult AuthStore::RequestCode(const std::string& rawPhone, std::st
             if (last.executeStep()) {
                 const int64_t waitMs = last.getColumn(0).getInt64() + m_config.smsResendInterval.count() - now;
                 if (waitMs > 0) {
-                    SetRefusal(refusal, "请" + std::to_string((waitMs + 999) / 1000) + "秒后再试");
+                    SetRefusal(refusal, TryAgainIn((waitMs + 999) / 1000));
                     return SmsResult::TooSoon;
                 }
             }

@@ -38,6 +38,10 @@ class AuthStore
     // returns the bare 11 digits so every spelling of a number is the same account.
     static std::optional<std::string> NormalizePhone(const std::string& phone);
 
+    // The refusals of a request turned away before it reaches the store, in the same words.
+    static std::string TryAgainIn(int64_t seconds);
+    static const char* Busy();
+
     // Lets tests move time; defaults to the system clock.
     void SetClock(Clock clock);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "config/DataFolder.h"
 #include "game/Money.h"
 #include "ResultCode.h"
 #include "game/Text.h"
@@ -13,8 +14,10 @@ constexpr size_t RecentOrders = 200;
 constexpr size_t RecentBonuses = 200;
 constexpr size_t PricePoints = 240;
 constexpr size_t BookLevels = 10;
-constexpr int32_t DefaultPageSize = 20;
 constexpr int32_t MaxPageSize = 99;
+// The client asks its lists with an empty pager and never pages on, so a default page shorter
+// than the largest would hide the rest of a board.
+constexpr int32_t DefaultPageSize = MaxPageSize;
 constexpr size_t MaxKeywordBytes = 64;
 constexpr size_t MaxNameCodePoints = 8;
 constexpr size_t MaxTitleCodePoints = 32;
@@ -174,8 +177,16 @@ template <typename Fn> int32_t Game::Command(Fn&& fn)
             ticket = m_committer->LastTicket();
         }
     }
-    m_committer->Wait(ticket);
+    if (!m_bulk)
+        m_committer->Wait(ticket);
     return result;
+}
+
+void Game::SetBulk(bool on)
+{
+    m_bulk = on;
+    if (!on)
+        m_committer->Flush();
 }
 
 Game::Game(const ServerConfig& config, const std::string& dbPath, GameClock::NowFn now)
@@ -183,7 +194,7 @@ Game::Game(const ServerConfig& config, const std::string& dbPath, GameClock::Now
 {
     auto parent = std::filesystem::path(dbPath).parent_path();
     if (!parent.empty())
-        std::filesystem::create_directories(parent);
+        DataFolder::Prepare(parent.string());
     m_store = std::make_unique<Store>(dbPath);
     Load();
     m_committer = std::make_unique<Committer>(*m_store);
@@ -528,6 +539,12 @@ bool Game::AccountExists(int32_t accountId) const
 {
     std::shared_lock lock(m_mutex);
     return m_accounts.count(accountId) > 0;
+}
+
+bool Game::StockExists(int32_t stockId) const
+{
+    std::shared_lock lock(m_mutex);
+    return m_stocks.count(stockId) > 0;
 }
 
 void Game::GetInfo(int32_t me, pb::AccountInfo* out) const
@@ -1006,7 +1023,9 @@ int32_t Game::ClaimStock(int32_t me, const pb::CreateClaimForm& form)
         int64_t price = ClaimPrice(s);
         if (price <= 0)
             return ResultCode::StockNotClaimable;
-        if (form.price() != price)
+        // The form's price is the most the player pays: during an additional issue the market
+        // price moves between the player's last look and the claim.
+        if (form.price() < price)
             return ResultCode::Param;
         if (amount > RestClaim(s))
             return ResultCode::StockClaimNotEnough;

@@ -39,6 +39,7 @@ class Game
     // The account of this phone number, created with the starting grant on first sign-in; 0 on failure.
     int32_t SignIn(const std::string& phone);
     bool AccountExists(int32_t accountId) const;
+    bool StockExists(int32_t stockId) const;
 
     // Account
     void GetInfo(int32_t me, pb::AccountInfo* out) const;
@@ -87,6 +88,9 @@ class Game
                       const std::string& description);
     // Lists a preparing word now instead of after the preparing period (demo seeding).
     bool EndPreparing(int32_t stockId);
+    // While on, commands return without waiting for their commit: for seeding a new world before
+    // anyone is served. Turning it off waits until everything is committed.
+    void SetBulk(bool on);
 
     // Read-only views for the bots and the tests.
     struct StockView
@@ -207,6 +211,7 @@ class Game
     int64_t m_nextOrderId = 1, m_nextClaimId = 1, m_nextBonusId = 1, m_nextMessageId = 1;
 
     std::atomic<uint64_t> m_version{0}; // bumped by every command that wrote something
+    std::atomic<bool> m_bulk{false};
     mutable std::mutex m_rankMutex;
     mutable uint64_t m_rankVersion = UINT64_MAX;
     mutable std::vector<std::pair<int32_t, int64_t>> m_rank; // account, assets; best first

@@ -22,6 +22,11 @@ int64_t GameClock::Day(int64_t ms) const
     return t >= 0 ? t / m_dayLength : -((-t + m_dayLength - 1) / m_dayLength);
 }
 
+int64_t GameClock::DayStart(int64_t day) const
+{
+    return day * m_dayLength - ChinaOffsetMs;
+}
+
 int64_t GameClock::SystemNowMs()
 {
     using namespace std::chrono;

@@ -15,6 +15,8 @@ class GameClock
 
     int64_t NowMs() const;
     int64_t Day(int64_t ms) const;
+    // The first millisecond of that day.
+    int64_t DayStart(int64_t day) const;
     int64_t Today() const { return Day(NowMs()); }
     int64_t DayLengthMs() const { return m_dayLength; }
 

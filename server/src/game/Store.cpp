@@ -3,9 +3,12 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <stdexcept>
+
+#include "config/DataFolder.h"
 
 namespace {
 const char* const Schema = R"sql(
@@ -57,11 +60,15 @@ Store::Store(const std::string& path)
     // The game keeps its state in memory: two servers on one database would each overwrite the
     // other's balances, so the second one must not start.
     m_lockFd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_lockFd >= 0)
+        ::fchmod(m_lockFd, 0600);
     if (m_lockFd < 0 || ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
         if (m_lockFd >= 0)
             ::close(m_lockFd);
         throw std::runtime_error(path + " is in use by another server");
     }
+    // Every player's phone number is in here.
+    DataFolder::OwnerOnlyDatabase(path);
     m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     m_db->exec("PRAGMA journal_mode=WAL");
     m_db->exec("PRAGMA synchronous=FULL");

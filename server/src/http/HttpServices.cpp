@@ -11,10 +11,12 @@
 #include "auth/AuthStore.h"
 #include "auth/Crypto.h"
 #include "http/ContentHost.h"
+#include "http/GuardedServer.h"
 #include "http/HttpLib.h"
 #include "http/ObjectStore.h"
 #include "http/OssCredentials.h"
 #include "http/OssSignature.h"
+#include "http/RateLimiter.h"
 #include "http/UrlCodec.h"
 
 namespace {
@@ -23,6 +25,22 @@ constexpr size_t SmallPayload = 64 * 1024;
 constexpr size_t StreamChunk = 64 * 1024;
 constexpr uint64_t DrainLimit = 16 * 1024 * 1024;
 const char* const PlainText = "text/plain; charset=utf-8";
+
+GuardedServer::Limits LimitsOf(const ServerConfig& config)
+{
+    GuardedServer::Limits l;
+    l.headTimeout = config.httpHeadTimeout;
+    l.requestTimeout = config.httpRequestTimeout;
+    l.maxConnections = config.httpMaxConnections;
+    l.maxConnectionsPerAddress = config.httpMaxConnectionsPerAddress;
+    l.workers = config.httpWorkers;
+    return l;
+}
+
+RateLimiter::Bucket Bucket(double burst, int64_t refillMs)
+{
+    return {burst, 1000.0 / static_cast<double>(std::max<int64_t>(1, refillMs))};
+}
 
 struct OssError
 {
@@ -106,9 +124,14 @@ ObjectTarget ParseTarget(const httplib::Request& req, const std::string& bucket)
 
 struct HttpServices::Impl
 {
-    Impl(const ServerConfig& config, AuthStore& auth)
-        : config(config), auth(auth), content(config.contentDir),
-          objects(config.dataDir, config.ossBucket, config.ossMaxObjectBytes)
+    Impl(const ServerConfig& config, AuthStore& auth, WordExists wordExists)
+        : config(config), auth(auth), wordExists(std::move(wordExists)), content(config.contentDir),
+          objects(config.dataDir, config.ossBucket, config.ossMaxObjectBytes),
+          smsLimit(Bucket(config.smsBurstPerAddress, config.smsRefillPerAddressMs),
+                   Bucket(config.smsBurstTotal, config.smsRefillTotalMs)),
+          loginLimit(Bucket(config.loginBurstPerAddress, config.loginRefillPerAddressMs),
+                     Bucket(config.loginBurstTotal, config.loginRefillTotalMs)),
+          api(LimitsOf(config)), contentServer(LimitsOf(config)), oss(LimitsOf(config))
     {
     }
 
@@ -123,14 +146,17 @@ struct HttpServices::Impl
 
     ServerConfig config;
     AuthStore& auth;
+    WordExists wordExists;
     ContentHost content;
     ObjectStore objects;
     OssCredentials credentials;
+    RateLimiter smsLimit;
+    RateLimiter loginLimit;
 
-    httplib::Server api;
-    httplib::Server contentServer;
-    httplib::Server oss;
-    std::vector<std::pair<httplib::Server*, std::thread>> running;
+    GuardedServer api;
+    GuardedServer contentServer;
+    GuardedServer oss;
+    std::vector<std::pair<GuardedServer*, std::thread>> running;
     bool routesReady = false;
 };
 
@@ -139,6 +165,15 @@ void HttpServices::Impl::SetUpApi()
     api.set_payload_max_length(SmallPayload);
     // The client hands these bodies to the player or stores them as the token, so they stay plain text.
     api.Get("/api/smsRequest", [this](const httplib::Request& req, httplib::Response& res) {
+        int wait = 0;
+        switch (smsLimit.Take(RateLimiter::SourceOf(req.remote_addr), &wait)) {
+        case RateLimiter::Verdict::AddressLimit:
+            return res.set_content(AuthStore::TryAgainIn(wait), PlainText);
+        case RateLimiter::Verdict::TotalLimit:
+            return res.set_content(AuthStore::Busy(), PlainText);
+        case RateLimiter::Verdict::Allowed:
+            break;
+        }
         const auto query = UrlCodec::ParseQuery(req.target);
         const auto phone = query.find("phone");
         std::string refusal;
@@ -146,13 +181,16 @@ void HttpServices::Impl::SetUpApi()
         res.set_content(result == AuthStore::SmsResult::Sent ? "0" : refusal, PlainText);
     });
     api.Get("/api/login", [this](const httplib::Request& req, httplib::Response& res) {
+        // "1" is the only refusal the client understands; any other text would become its token.
+        // A refused guess never reaches the store, so it costs the code none of its attempts.
+        if (loginLimit.Take(RateLimiter::SourceOf(req.remote_addr)) != RateLimiter::Verdict::Allowed)
+            return res.set_content("1", PlainText);
         const auto query = UrlCodec::ParseQuery(req.target);
         const auto phone = query.find("phone");
         const auto code = query.find("code");
         std::optional<std::string> token;
         if (phone != query.end() && code != query.end())
             token = auth.Login(phone->second, code->second, nullptr);
-        // "1" is the only refusal the client understands; any other text would become its token.
         res.set_content(token ? *token : "1", PlainText);
     });
     api.set_error_handler([](const httplib::Request&, httplib::Response& res) {
@@ -216,7 +254,7 @@ std::optional<OssError> HttpServices::Impl::CheckTarget(const ObjectTarget& targ
     if (target.key.empty())
         return OssError{405, "MethodNotAllowed", "Bucket operations are not supported.", {}};
     if (!ObjectStore::IsValidKey(target.key))
-        return OssError{400, "InvalidObjectName", "Object keys are stock/<digits>.jpg.", {}};
+        return OssError{400, "InvalidObjectName", "Object keys are stock/<word id>.jpg.", {}};
     return std::nullopt;
 }
 
@@ -292,6 +330,11 @@ void HttpServices::Impl::HandlePut(const httplib::Request& req, httplib::Respons
     auto error = CheckTarget(target);
     if (!error)
         error = Authorize(req, target, true);
+    // The digest is signed with the rest, so a captured signature cannot carry another body.
+    if (!error && req.get_header_value("Content-MD5").empty())
+        error = OssError{400, "InvalidDigest", "Content-MD5 is required for uploads.", {}};
+    if (!error && !(wordExists && wordExists(ObjectStore::WordOf(target.key))))
+        error = OssError{403, "AccessDenied", "Avatars are stored only for existing words.", {}};
     const auto maxBytes = static_cast<size_t>(objects.MaxObjectBytes());
     const uint64_t declared =
         req.get_header_value_count("Content-Length") > 0 ? req.get_header_value<uint64_t>("Content-Length") : 0;
@@ -323,8 +366,7 @@ void HttpServices::Impl::HandlePut(const httplib::Request& req, httplib::Respons
                      : OssError{400, "IncompleteBody", "The request body is incomplete.", {}});
     }
 
-    const std::string contentMd5 = req.get_header_value("Content-MD5");
-    if (!contentMd5.empty() && contentMd5 != Crypto::Base64(Crypto::Md5(body)))
+    if (req.get_header_value("Content-MD5") != Crypto::Base64(Crypto::Md5(body)))
         return SendOssError(req, res, {400, "InvalidDigest", "The Content-MD5 you specified is not valid.", {}});
 
     std::string etag;
@@ -336,7 +378,7 @@ void HttpServices::Impl::HandlePut(const httplib::Request& req, httplib::Respons
         res.status = 200;
         return;
     case ObjectStore::PutResult::BadKey:
-        return SendOssError(req, res, {400, "InvalidObjectName", "Object keys are stock/<digits>.jpg.", {}});
+        return SendOssError(req, res, {400, "InvalidObjectName", "Object keys are stock/<word id>.jpg.", {}});
     case ObjectStore::PutResult::NotJpeg:
         return SendOssError(req, res, {400, "InvalidArgument", "Avatars must be JPEG images.", {}});
     case ObjectStore::PutResult::TooLarge:
@@ -374,7 +416,8 @@ void HttpServices::Impl::SetUpObjectStore()
     });
 }
 
-HttpServices::HttpServices(const ServerConfig& config, AuthStore& auth) : m_impl(std::make_unique<Impl>(config, auth))
+HttpServices::HttpServices(const ServerConfig& config, AuthStore& auth, WordExists wordExists)
+    : m_impl(std::make_unique<Impl>(config, auth, std::move(wordExists)))
 {
 }
 
@@ -415,7 +458,7 @@ bool HttpServices::Start(std::string* error)
 
     const struct
     {
-        httplib::Server* server;
+        GuardedServer* server;
         int port;
         const char* name;
     } services[] = {{&impl.api, impl.config.apiPort, "sign-in API"},
@@ -429,10 +472,10 @@ bool HttpServices::Start(std::string* error)
             int yes = 1;
             setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         });
-        if (!service.server->bind_to_port(impl.config.host, service.port))
+        if (!service.server->Bind(impl.config.host, service.port))
             return fail("cannot listen on " + impl.config.host + ":" + std::to_string(service.port) + " (" +
                         service.name + ")");
-        httplib::Server* server = service.server;
+        GuardedServer* server = service.server;
         impl.running.emplace_back(server, std::thread([server] { server->listen_after_bind(); }));
         // stop() only reaches a server that has begun listening, so wait for that before going on.
         for (int i = 0; i < 500 && !server->is_running(); ++i)
@@ -456,6 +499,7 @@ void HttpServices::Stop()
         server->stop();
         if (thread.joinable())
             thread.join();
+        server->CloseConnections();
     }
     m_impl->running.clear();
 }

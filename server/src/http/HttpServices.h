@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,7 +16,9 @@ class AuthStore;
 class HttpServices
 {
   public:
-    HttpServices(const ServerConfig& config, AuthStore& auth);
+    // An avatar is stored only for a word that wordExists knows (none without it).
+    using WordExists = std::function<bool(int32_t wordId)>;
+    HttpServices(const ServerConfig& config, AuthStore& auth, WordExists wordExists = {});
     ~HttpServices();
     HttpServices(const HttpServices&) = delete;
     HttpServices& operator=(const HttpServices&) = delete;

@@ -4,24 +4,36 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
 #include "auth/Crypto.h"
+#include "http/Jpeg.h"
 
 namespace fs = std::filesystem;
 
 ObjectStore::ObjectStore(const std::string& dataDir, const std::string& bucket, int64_t maxObjectBytes)
     : m_root((fs::path(dataDir) / "objects" / bucket).string()), m_maxObjectBytes(maxObjectBytes)
 {
+    // Made here and tightened if an older server made them open to everyone.
+    std::error_code ec;
+    fs::create_directories(fs::path(m_root) / "stock", ec);
+    for (const fs::path& folder : {fs::path(dataDir) / "objects", fs::path(m_root), fs::path(m_root) / "stock"})
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
 }
 
 bool ObjectStore::IsValidKey(const std::string& key)
 {
-    static const std::regex pattern("stock/[0-9]{1,19}\\.jpg");
-    return std::regex_match(key, pattern);
+    static const std::regex pattern("stock/[1-9][0-9]{0,9}\\.jpg");
+    return std::regex_match(key, pattern) && std::stoll(key.substr(6)) <= INT32_MAX;
+}
+
+int32_t ObjectStore::WordOf(const std::string& key)
+{
+    return IsValidKey(key) ? static_cast<int32_t>(std::stoll(key.substr(6))) : 0;
 }
 
 std::string ObjectStore::ETagFor(const std::string& data)
@@ -43,8 +55,7 @@ ObjectStore::PutResult ObjectStore::Put(const std::string& key, const std::strin
         return PutResult::BadKey;
     if (static_cast<int64_t>(data.size()) > m_maxObjectBytes)
         return PutResult::TooLarge;
-    if (data.size() < 3 || static_cast<unsigned char>(data[0]) != 0xFF || static_cast<unsigned char>(data[1]) != 0xD8 ||
-        static_cast<unsigned char>(data[2]) != 0xFF)
+    if (!Jpeg::IsWellFormed(data))
         return PutResult::NotJpeg;
 
     const fs::path target = PathFor(key);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
-// Avatar objects of one bucket, as files under <dataDir>/objects/<bucket>/. Only keys of the form
-// stock/<digits>.jpg exist, so a key can never name a path outside that folder.
+// Avatar objects of one bucket, as files under <dataDir>/objects/<bucket>/ (folders owner-only).
+// Only keys stock/<id>.jpg exist, the id a word id as the protocol writes it (no sign, no leading
+// zero), so a key can never name a path outside that folder and one word has one key.
 class ObjectStore
 {
   public:
@@ -21,6 +23,8 @@ class ObjectStore
     ObjectStore(const std::string& dataDir, const std::string& bucket, int64_t maxObjectBytes);
 
     static bool IsValidKey(const std::string& key);
+    // The word id of a valid key.
+    static int32_t WordOf(const std::string& key);
     static std::string ETagFor(const std::string& data);
 
     // Replaces the object atomically: readers see the old content or the new one, never a mix.

@@ -5,16 +5,18 @@
 
 grpc::Status AccountService::auth(grpc::ServerContext* context, const pb::Token* request, pb::Code* reply)
 {
-    const std::string peer = context->peer();
+    const std::string connection = context->peer();
+    // Taken before the token lookup: if this connection ends meanwhile and its id comes back for
+    // another one, this sign-in must not land on the newcomer.
+    const uint64_t generation = m_sessions.Generation(connection);
     auto phone = m_sessions.Resolve(request->token());
     int32_t id = phone ? m_game.SignIn(*phone) : 0;
-    if (id <= 0) {
+    if (id <= 0 || !m_sessions.Bind(connection, generation, id, request->token(), *phone)) {
         // A refused sign-in also ends whatever this connection was signed in as before.
-        m_sessions.Unbind(peer);
+        m_sessions.Unbind(connection, generation);
         reply->set_code(ResultCode::TargetNotFound);
         return grpc::Status::OK;
     }
-    m_sessions.Bind(peer, id, request->token(), *phone);
     reply->set_code(ResultCode::Success);
     return grpc::Status::OK;
 }

@@ -7,14 +7,25 @@
 
 #include "rpc/AccountService.h"
 #include "rpc/OrderService.h"
+#include "rpc/RpcListener.h"
 #include "rpc/StockService.h"
 #include "rpc/TopicService.h"
 
-// The four gRPC services on one port (synchronous server, gRPC's own thread pool).
+// The four gRPC services on one port (synchronous server, gRPC's own thread pool), on connections
+// that RpcListener accepts.
 class RpcServer
 {
   public:
+    struct Limits
+    {
+        int maxStreamsPerConnection = 100;
+        int64_t memoryBytes = 256 << 20; // what gRPC may hold for all connections together
+        int maxThreads = 256;            // calls beyond what these threads serve answer RESOURCE_EXHAUSTED
+        RpcListener::Limits connections;
+    };
+
     RpcServer(Game& game, Sessions& sessions);
+    RpcServer(Game& game, Sessions& sessions, Limits limits);
     ~RpcServer();
 
     // Port 0 picks a free port; the bound port is returned, 0 on failure.
@@ -22,9 +33,11 @@ class RpcServer
     void Stop();
 
   private:
+    Limits m_limits;
     AccountService m_account;
     StockService m_stock;
     TopicService m_topic;
     OrderService m_order;
+    RpcListener m_listener;
     std::unique_ptr<grpc::Server> m_server;
 };

@@ -22,57 +22,109 @@ std::optional<std::string> Sessions::Resolve(const std::string& token) const
     return m_resolver(token);
 }
 
-void Sessions::Bind(const std::string& peer, int32_t accountId, const std::string& token, const std::string& phone)
+void Sessions::DropBinding(Connection& c)
 {
-    int64_t now = Now();
-    std::unique_lock lock(m_mutex);
-    if (!m_entries.count(peer) && m_entries.size() >= m_capacity) {
-        auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
-                                       [](auto& a, auto& b) { return a.second.usedMs < b.second.usedMs; });
-        m_entries.erase(oldest);
+    if (c.bound) {
+        m_bindings.erase(c.binding);
+        c.bound = false;
     }
-    m_entries[peer] = Entry{accountId, token, phone, now, now};
 }
 
-void Sessions::Unbind(const std::string& peer)
+uint64_t Sessions::Open(const std::string& connection)
 {
-    std::unique_lock lock(m_mutex);
-    m_entries.erase(peer);
+    std::lock_guard lock(m_mutex);
+    Connection& c = m_connections[connection];
+    DropBinding(c);
+    c.generation = m_nextGeneration++;
+    return c.generation;
 }
 
-std::optional<int32_t> Sessions::Lookup(const std::string& peer)
+void Sessions::Close(const std::string& connection, uint64_t generation)
 {
-    int64_t now = Now();
+    std::lock_guard lock(m_mutex);
+    auto it = m_connections.find(connection);
+    if (it == m_connections.end() || it->second.generation != generation)
+        return;
+    DropBinding(it->second);
+    m_connections.erase(it);
+}
+
+uint64_t Sessions::Generation(const std::string& connection) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_connections.find(connection);
+    return it == m_connections.end() ? 0 : it->second.generation;
+}
+
+bool Sessions::Bind(const std::string& connection, uint64_t generation, int32_t accountId, const std::string& token,
+                    const std::string& phone)
+{
+    const int64_t now = Now();
+    std::lock_guard lock(m_mutex);
+    auto it = m_connections.find(connection);
+    if (it == m_connections.end() || generation == 0 || it->second.generation != generation)
+        return false;
+    Connection& c = it->second;
+    DropBinding(c);
+    if (m_bindings.size() >= m_capacity) {
+        m_connections.at(m_bindings.back().connection).bound = false;
+        m_bindings.pop_back();
+    }
+    m_bindings.push_front(Binding{connection, accountId, token, phone, now});
+    c.binding = m_bindings.begin();
+    c.bound = true;
+    return true;
+}
+
+void Sessions::Unbind(const std::string& connection, uint64_t generation)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_connections.find(connection);
+    if (it != m_connections.end() && it->second.generation == generation)
+        DropBinding(it->second);
+}
+
+std::optional<int32_t> Sessions::Lookup(const std::string& connection)
+{
+    const int64_t now = Now();
     std::string token, phone;
     {
-        std::shared_lock lock(m_mutex);
-        auto it = m_entries.find(peer);
-        if (it == m_entries.end())
+        std::lock_guard lock(m_mutex);
+        auto it = m_connections.find(connection);
+        if (it == m_connections.end() || !it->second.bound)
             return std::nullopt;
-        if (now - it->second.checkedMs < m_recheckMs) {
-            // A relaxed last-use stamp is enough for eviction order.
-            __atomic_store_n(&it->second.usedMs, now, __ATOMIC_RELAXED);
-            return it->second.accountId;
-        }
-        token = it->second.token;
-        phone = it->second.phone;
+        Binding& b = *it->second.binding;
+        m_bindings.splice(m_bindings.begin(), m_bindings, it->second.binding);
+        if (now - b.checkedMs < m_recheckMs)
+            return b.accountId;
+        token = b.token;
+        phone = b.phone;
     }
+    // The token store is not asked under the lock: it may wait on its database.
     auto current = Resolve(token);
-    std::unique_lock lock(m_mutex);
-    auto it = m_entries.find(peer);
-    if (it == m_entries.end() || it->second.token != token)
-        return it == m_entries.end() ? std::nullopt : std::optional<int32_t>(it->second.accountId);
+    std::lock_guard lock(m_mutex);
+    auto it = m_connections.find(connection);
+    if (it == m_connections.end() || !it->second.bound)
+        return std::nullopt;
+    Binding& b = *it->second.binding;
+    if (b.token != token)
+        return b.accountId; // signed in again meanwhile; that sign-in checked its own token
     if (!current || *current != phone) {
-        m_entries.erase(it);
+        DropBinding(it->second);
         return std::nullopt;
     }
-    it->second.checkedMs = now;
-    it->second.usedMs = now;
-    return it->second.accountId;
+    b.checkedMs = now;
+    return b.accountId;
 }
 
 size_t Sessions::Size() const
 {
-    std::shared_lock lock(m_mutex);
-    return m_entries.size();
+    std::lock_guard lock(m_mutex);
+    return m_bindings.size();
+}
+
+size_t Sessions::Connections() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_connections.size();
 }

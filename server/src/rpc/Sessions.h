@@ -3,17 +3,19 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
-// Which account each client connection signed in as. A connection is known by its peer address
-// (ip:port of the HTTP/2 connection): the protocol carries no token after Account.auth, so the
-// connection itself is the credential. The synchronous gRPC API does not report closed connections,
-// so a binding lives until the same peer signs in again, its token stops being valid (checked again
-// every recheck interval) or the table is full and it is the least recently used.
+// Which account each client connection signed in as. The protocol carries no token after
+// Account.auth, so the connection itself is the credential: the listener opens a connection here
+// before gRPC sees its first byte and closes it when the socket closes, and a binding never outlives
+// its connection. A connection id can come back (it names a socket the listener handed to gRPC), so
+// each opening gets a new generation and a sign-in binds only the generation it started on.
+// Bindings are also dropped when their token stops being valid (checked again every recheck
+// interval) and, when the table is full, the least recently used one goes in constant time.
 class Sessions
 {
   public:
@@ -25,27 +27,50 @@ class Sessions
 
     // The phone number of a valid token.
     std::optional<std::string> Resolve(const std::string& token) const;
-    void Bind(const std::string& peer, int32_t accountId, const std::string& token, const std::string& phone);
-    void Unbind(const std::string& peer);
-    std::optional<int32_t> Lookup(const std::string& peer);
-    size_t Size() const;
+
+    // A new connection with this id; whatever an earlier one of the same id held is gone.
+    uint64_t Open(const std::string& connection);
+    // Ends that opening of the connection (a later opening of the same id is left alone).
+    void Close(const std::string& connection, uint64_t generation);
+    // The generation of the open connection, 0 when none is open under this id.
+    uint64_t Generation(const std::string& connection) const;
+
+    // False (and nothing bound) when that generation of the connection is no longer open.
+    bool Bind(const std::string& connection, uint64_t generation, int32_t accountId, const std::string& token,
+              const std::string& phone);
+    void Unbind(const std::string& connection, uint64_t generation);
+    std::optional<int32_t> Lookup(const std::string& connection);
+
+    size_t Size() const;        // bindings
+    size_t Connections() const; // open connections
 
   private:
-    struct Entry
+    struct Binding
     {
+        std::string connection;
         int32_t accountId = 0;
         std::string token;
         std::string phone;
         int64_t checkedMs = 0;
-        int64_t usedMs = 0;
+    };
+    using Bindings = std::list<Binding>; // most recently used first
+
+    struct Connection
+    {
+        uint64_t generation = 0;
+        Bindings::iterator binding;
+        bool bound = false;
     };
 
     int64_t Now() const;
+    void DropBinding(Connection& c);
 
     Resolver m_resolver;
     int64_t m_recheckMs;
     size_t m_capacity;
     Clock m_clock;
-    mutable std::shared_mutex m_mutex;
-    std::unordered_map<std::string, Entry> m_entries;
+    mutable std::mutex m_mutex;
+    uint64_t m_nextGeneration = 1;
+    std::unordered_map<std::string, Connection> m_connections;
+    Bindings m_bindings;
 };

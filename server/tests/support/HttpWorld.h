@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "SmsLog.h"
@@ -40,7 +41,7 @@ class HttpWorld : public ::testing::Test
     void StartServices()
     {
         auth = std::make_unique<AuthStore>(config);
-        services = std::make_unique<HttpServices>(config, *auth);
+        services = std::make_unique<HttpServices>(config, *auth, [this](int32_t id) { return words.count(id) > 0; });
         std::string error;
         ASSERT_TRUE(services->Start(&error)) << error;
     }
@@ -48,6 +49,7 @@ class HttpWorld : public ::testing::Test
     std::string host;
     std::filesystem::path dir;
     ServerConfig config;
+    std::set<int32_t> words{1, 3, 5, 7, 8, 12}; // the ids the object store takes avatars for
     std::unique_ptr<AuthStore> auth;
     std::unique_ptr<HttpServices> services;
 };

@@ -1,0 +1,442 @@
+#include "http/GuardedServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "http/RateLimiter.h"
+
+namespace {
+constexpr uint64_t WakeTag = ~uint64_t(0);
+
+std::string Lower(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    return out;
+}
+
+void Refuse(int sock, const char* status)
+{
+    // Best effort on a non-blocking socket: a client that reads nothing just sees the close.
+    const std::string reply = std::string("HTTP/1.1 ") + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    send(sock, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+} // namespace
+
+struct GuardedServer::Connection
+{
+    int sock = -1;
+    std::string ip;
+    int port = 0;
+    std::string source; // what the per-address limits count
+    std::string buffer; // received, not yet read by a request
+    size_t consumed = 0;
+    size_t scanned = 0; // where the search for the head's end goes on
+    size_t needed = 0;  // bytes of head and pre-read body, once the head is whole
+    Clock::time_point deadline;
+    int requests = 0;
+};
+
+class GuardedServer::Stream : public httplib::Stream
+{
+  public:
+    Stream(Connection& c, Clock::time_point deadline, std::chrono::milliseconds io)
+        : m_c(c), m_deadline(deadline), m_io(io)
+    {
+    }
+
+    bool is_readable() const override { return m_c.consumed < m_c.buffer.size() || Wait(POLLIN); }
+    bool is_writable() const override { return Wait(POLLOUT); }
+
+    ssize_t read(char* ptr, size_t size) override
+    {
+        if (m_c.consumed >= m_c.buffer.size()) {
+            m_c.buffer.clear();
+            m_c.consumed = 0;
+            if (!Wait(POLLIN))
+                return -1;
+            char chunk[4096];
+            const ssize_t n = recv(m_c.sock, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return n;
+            m_c.buffer.assign(chunk, static_cast<size_t>(n));
+        }
+        const size_t n = std::min(size, m_c.buffer.size() - m_c.consumed);
+        std::memcpy(ptr, m_c.buffer.data() + m_c.consumed, n);
+        m_c.consumed += n;
+        return static_cast<ssize_t>(n);
+    }
+
+    ssize_t write(const char* ptr, size_t size) override
+    {
+        if (!Wait(POLLOUT))
+            return -1;
+        return send(m_c.sock, ptr, size, MSG_NOSIGNAL);
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override
+    {
+        ip = m_c.ip;
+        port = m_c.port;
+    }
+
+    void get_local_ip_and_port(std::string& ip, int& port) const override
+    {
+        sockaddr_storage local{};
+        socklen_t length = sizeof local;
+        char text[INET6_ADDRSTRLEN] = {};
+        port = 0;
+        if (getsockname(m_c.sock, reinterpret_cast<sockaddr*>(&local), &length) == 0 && local.ss_family == AF_INET) {
+            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in&>(local).sin_addr, text, sizeof text);
+            port = ntohs(reinterpret_cast<sockaddr_in&>(local).sin_port);
+        } else if (local.ss_family == AF_INET6) {
+            inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6&>(local).sin6_addr, text, sizeof text);
+            port = ntohs(reinterpret_cast<sockaddr_in6&>(local).sin6_port);
+        }
+        ip = text;
+    }
+
+    socket_t socket() const override { return m_c.sock; }
+
+  private:
+    // Each read or write waits at most the I/O timeout, and never past the request's deadline.
+    bool Wait(short events) const
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now());
+        const auto wait = std::min(left, m_io);
+        if (wait.count() <= 0)
+            return false;
+        pollfd p{m_c.sock, events, 0};
+        int n;
+        do
+            n = poll(&p, 1, static_cast<int>(wait.count()));
+        while (n < 0 && errno == EINTR);
+        return n > 0 && !(p.revents & POLLNVAL) && (p.revents & (events | POLLHUP | POLLERR));
+    }
+
+    Connection& m_c;
+    Clock::time_point m_deadline;
+    std::chrono::milliseconds m_io;
+};
+
+GuardedServer::GuardedServer(Limits limits) : m_limits(limits)
+{
+    // Accepted sockets come to process_and_close_socket on the accepting thread, which only
+    // registers them: the library's own thread pool is never used.
+    struct Inline : httplib::TaskQueue
+    {
+        void enqueue(std::function<void()> fn) override { fn(); }
+        void shutdown() override {}
+    };
+    new_task_queue = [] { return new Inline; };
+    m_epoll = epoll_create1(EPOLL_CLOEXEC);
+    m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.u64 = WakeTag;
+    epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &e);
+    m_waiter = std::thread([this] { RunWaiter(); });
+    for (int i = 0; i < std::max(1, m_limits.workers); ++i)
+        m_workers.emplace_back([this] { RunWorker(); });
+}
+
+GuardedServer::~GuardedServer()
+{
+    CloseConnections();
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_work.notify_all();
+    WakeWaiter();
+    m_waiter.join();
+    for (auto& w : m_workers)
+        w.join();
+    for (auto& [sock, c] : m_waiting)
+        Release(*c);
+    for (auto* list : {&m_returned})
+        for (auto& c : *list)
+            Release(*c);
+    for (auto& c : m_ready)
+        Release(*c);
+    close(m_epoll);
+    close(m_wake);
+}
+
+bool GuardedServer::Bind(const std::string& host, int port)
+{
+    return bind_to_port(host, port) && ::listen(svr_sock_, 1024) == 0;
+}
+
+void GuardedServer::WakeWaiter()
+{
+    uint64_t one = 1;
+    if (write(m_wake, &one, sizeof one) < 0 && errno != EAGAIN)
+        std::perror("http: wake");
+}
+
+int GuardedServer::OpenConnections() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_open;
+}
+
+bool GuardedServer::process_and_close_socket(socket_t sock)
+{
+    auto c = std::make_unique<Connection>();
+    c->sock = sock;
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &length) == 0) {
+        if (peer.ss_family == AF_INET) {
+            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in&>(peer).sin_addr, text, sizeof text);
+            c->port = ntohs(reinterpret_cast<sockaddr_in&>(peer).sin_port);
+        } else if (peer.ss_family == AF_INET6) {
+            inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6&>(peer).sin6_addr, text, sizeof text);
+            c->port = ntohs(reinterpret_cast<sockaddr_in6&>(peer).sin6_port);
+        }
+    }
+    c->ip = text;
+    c->source = RateLimiter::SourceOf(c->ip);
+    fcntl(sock, F_SETFL, fcntl(sock, F_GETFL) | O_NONBLOCK);
+    {
+        std::lock_guard lock(m_mutex);
+        int& fromSource = m_perAddress[c->source];
+        if (m_stop || m_open >= m_limits.maxConnections || fromSource >= m_limits.maxConnectionsPerAddress) {
+            if (fromSource == 0)
+                m_perAddress.erase(c->source);
+            Refuse(sock, "503 Service Unavailable");
+            close(sock);
+            return false;
+        }
+        ++fromSource;
+        ++m_open;
+    }
+    c->deadline = Clock::now() + m_limits.headTimeout;
+    Watch(std::move(c));
+    return true;
+}
+
+void GuardedServer::Watch(std::unique_ptr<Connection> c)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_returned.push_back(std::move(c));
+    }
+    WakeWaiter();
+}
+
+void GuardedServer::RunWaiter()
+{
+    epoll_event events[64];
+    while (true) {
+        const int n = epoll_wait(m_epoll, events, 64, 100);
+        std::vector<std::unique_ptr<Connection>> returned;
+        bool closeAll;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stop)
+                break;
+            returned.swap(m_returned);
+            closeAll = m_closeAll;
+            m_closeAll = false;
+        }
+        for (auto& c : returned) {
+            if (closeAll) {
+                Release(*c);
+            } else if (Ready(*c)) {
+                // A request already whole behind the previous one goes straight back to the workers.
+                Dispatch(std::move(c));
+            } else {
+                epoll_event e{};
+                e.events = EPOLLIN | EPOLLRDHUP;
+                e.data.u64 = static_cast<uint64_t>(c->sock);
+                epoll_ctl(m_epoll, EPOLL_CTL_ADD, c->sock, &e);
+                m_waiting.emplace(c->sock, std::move(c));
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            if (events[i].data.u64 == WakeTag) {
+                uint64_t count;
+                if (read(m_wake, &count, sizeof count) < 0 && errno != EAGAIN)
+                    std::perror("http: wake");
+                continue;
+            }
+            auto it = m_waiting.find(static_cast<int>(events[i].data.u64));
+            if (it == m_waiting.end())
+                continue;
+            if (ReadHead(*it->second)) {
+                epoll_ctl(m_epoll, EPOLL_CTL_DEL, it->second->sock, nullptr);
+                Dispatch(std::move(it->second));
+                m_waiting.erase(it);
+            } else if (it->second->sock < 0) {
+                m_waiting.erase(it);
+            }
+        }
+        const auto now = Clock::now();
+        for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+            if (closeAll || now >= it->second->deadline) {
+                Release(*it->second);
+                it = m_waiting.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+bool GuardedServer::ReadHead(Connection& c)
+{
+    char chunk[4096];
+    while (true) {
+        const ssize_t n = recv(c.sock, chunk, sizeof chunk, 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+            Release(c);
+            return false;
+        }
+        if (n < 0)
+            return false;
+        c.buffer.append(chunk, static_cast<size_t>(n));
+        if (Ready(c))
+            return true;
+        if (c.needed == 0 && c.buffer.size() - c.consumed > m_limits.maxHeadBytes) {
+            Refuse(c.sock, "431 Request Header Fields Too Large");
+            Release(c);
+            return false;
+        }
+    }
+}
+
+bool GuardedServer::Ready(Connection& c) const
+{
+    if (c.needed == 0) {
+        // Searched from where the last search stopped, so a head sent byte by byte costs no more
+        // than one sent at once.
+        const size_t from = std::max(c.consumed, c.scanned);
+        const size_t end = c.buffer.find("\r\n\r\n", from);
+        if (end == std::string::npos) {
+            c.scanned = c.buffer.size() < 3 ? 0 : c.buffer.size() - 3;
+            return false;
+        }
+        const std::string head = Lower(std::string_view(c.buffer).substr(c.consumed, end - c.consumed));
+        size_t body = 0;
+        const size_t at = head.find("\r\ncontent-length:");
+        if (at != std::string::npos)
+            body = std::strtoull(head.c_str() + at + 17, nullptr, 10);
+        c.needed = end + 4 - c.consumed + (body <= m_limits.preReadBodyBytes ? body : 0);
+    }
+    return c.buffer.size() - c.consumed >= c.needed;
+}
+
+void GuardedServer::Dispatch(std::unique_ptr<Connection> c)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_ready.push_back(std::move(c));
+    }
+    m_work.notify_one();
+}
+
+void GuardedServer::RunWorker()
+{
+    std::unique_lock lock(m_mutex);
+    while (true) {
+        std::unique_ptr<Connection> c;
+        m_work.wait(lock, [&] {
+            if (m_stop)
+                return true;
+            // The oldest whole request whose address is not already using its share of the workers.
+            auto it = std::find_if(m_ready.begin(), m_ready.end(), [&](auto& r) {
+                auto busy = m_busy.find(r->source);
+                return busy == m_busy.end() || busy->second < m_limits.workersPerAddress;
+            });
+            if (it == m_ready.end())
+                return false;
+            c = std::move(*it);
+            m_ready.erase(it);
+            return true;
+        });
+        if (m_stop) {
+            if (c)
+                m_ready.push_back(std::move(c));
+            return;
+        }
+        const std::string source = c->source;
+        ++m_busy[source];
+        m_serving.push_back(c->sock);
+        const int sock = c->sock;
+        lock.unlock();
+        Serve(std::move(c));
+        lock.lock();
+        m_serving.erase(std::find(m_serving.begin(), m_serving.end(), sock));
+        if (--m_busy[source] <= 0)
+            m_busy.erase(source);
+        // A request of this address may have waited for this worker.
+        m_work.notify_all();
+    }
+}
+
+void GuardedServer::Serve(std::unique_ptr<Connection> c)
+{
+    c->needed = 0;
+    c->scanned = 0;
+    ++c->requests;
+    const bool last = c->requests >= m_limits.requestsPerConnection;
+    bool closed = false;
+    Stream stream(*c, Clock::now() + m_limits.requestTimeout, m_limits.ioTimeout);
+    const bool answered = process_request(stream, last, closed, nullptr);
+    if (!answered || closed || last) {
+        Release(*c);
+        return;
+    }
+    c->buffer.erase(0, c->consumed);
+    c->consumed = 0;
+    c->deadline = Clock::now() + m_limits.headTimeout;
+    Watch(std::move(c));
+}
+
+void GuardedServer::Release(Connection& c)
+{
+    shutdown(c.sock, SHUT_RDWR);
+    close(c.sock);
+    c.sock = -1;
+    std::lock_guard lock(m_mutex);
+    auto it = m_perAddress.find(c.source);
+    if (it != m_perAddress.end() && --it->second <= 0)
+        m_perAddress.erase(it);
+    --m_open;
+}
+
+void GuardedServer::CloseConnections()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        // The waiter drops what it holds; a worker's reads and writes fail at once.
+        m_closeAll = true;
+        for (int sock : m_serving)
+            shutdown(sock, SHUT_RDWR);
+        for (auto& c : m_ready)
+            shutdown(c->sock, SHUT_RDWR);
+    }
+    WakeWaiter();
+    for (int i = 0; i < 1000; ++i) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_open == 0)
+                return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}

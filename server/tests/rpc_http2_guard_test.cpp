@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "rpc/Http2Guard.h"
+#include "support/Http2Flood.h"
+
+namespace {
+const std::string Preface = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
+
+std::string HeadersFrame(uint32_t stream, bool endHeaders = true, size_t blockBytes = 0)
+{
+    const std::string block = blockBytes ? std::string(blockBytes, 'h') : Http2Flood::Headers("/x/y");
+    return Http2Flood::Frame(0x1, endHeaders ? 0x4 : 0, stream, block);
+}
+std::string DataFrame(uint32_t stream, size_t bytes, bool end = true)
+{
+    return Http2Flood::Frame(0x0, end ? 0x1 : 0, stream, std::string(bytes, 'd'));
+}
+std::string Reset(uint32_t stream)
+{
+    return Http2Flood::Frame(0x3, 0, stream, std::string(4, '\0'));
+}
+std::string Trailers(uint32_t stream)
+{
+    return Http2Flood::Frame(0x1, 0x5, stream, "t");
+}
+
+// Feeds the bytes in pieces of every size from 1 up, as TCP may deliver them.
+bool FromClientInPieces(Http2Guard& guard, const std::string& bytes)
+{
+    size_t at = 0, piece = 1;
+    while (at < bytes.size()) {
+        const size_t n = std::min(piece++, bytes.size() - at);
+        if (!guard.FromClient(bytes.data() + at, n))
+            return false;
+        at += n;
+    }
+    return true;
+}
+} // namespace
+
+TEST(Http2Guard, AConformingClientIsNeverRefused)
+{
+    Http2Guard guard({});
+    std::string client = Preface + Http2Flood::Frame(0x4, 0, 0, "") + Http2Flood::Frame(0x4, 0x1, 0, "");
+    ASSERT_TRUE(FromClientInPieces(guard, client));
+    // A thousand calls, a hundred at a time, each answered before the next hundred go out; every
+    // tenth is cancelled by the client.
+    uint32_t stream = 1;
+    for (int round = 0; round < 10; ++round) {
+        std::string calls;
+        std::vector<uint32_t> sent;
+        for (int i = 0; i < 100; ++i, stream += 2) {
+            calls += HeadersFrame(stream) + DataFrame(stream, 1000);
+            sent.push_back(stream);
+        }
+        ASSERT_TRUE(FromClientInPieces(guard, calls)) << guard.Violation();
+        EXPECT_EQ(guard.OpenStreams(), 100u);
+        std::string answers;
+        for (size_t i = 0; i < sent.size(); ++i)
+            if (i % 10 != 0)
+                answers += Http2Flood::Frame(0x1, 0x4, sent[i], "h") + Http2Flood::Frame(0x0, 0, sent[i], "reply") +
+                           Trailers(sent[i]);
+        guard.FromServer(answers.data(), answers.size());
+        std::string resets;
+        for (size_t i = 0; i < sent.size(); i += 10)
+            resets += Reset(sent[i]);
+        ASSERT_TRUE(FromClientInPieces(guard, resets)) << guard.Violation();
+        EXPECT_EQ(guard.OpenStreams(), 0u);
+    }
+}
+
+TEST(Http2Guard, WhatAFloodIsMadeOfClosesTheConnection)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+    std::string tooMany, tooLarge, hugeHeaders, endlessContinuation, resets;
+    for (uint32_t s = 1; s <= 201; s += 2)
+        tooMany += HeadersFrame(s) + DataFrame(s, 10);
+    tooLarge = HeadersFrame(1);
+    for (int i = 0; i < 5; ++i)
+        tooLarge += DataFrame(1, 16384, false);
+    hugeHeaders = HeadersFrame(1, true, 17 * 1024);
+    endlessContinuation = HeadersFrame(1, false);
+    for (int i = 0; i < 20; ++i)
+        endlessContinuation += Http2Flood::Frame(0x9, 0, 1, std::string(1000, 'c'));
+    for (uint32_t s = 1; s < 400; s += 2)
+        resets += HeadersFrame(s) + Reset(s);
+    const Case cases[] = {{"101 calls in flight", tooMany},
+                          {"a request of 80 KiB", tooLarge},
+                          {"a 17 KiB header block", hugeHeaders},
+                          {"a header block continued past 16 KiB", endlessContinuation},
+                          {"200 streams opened and reset at once", resets}};
+    for (const Case& c : cases) {
+        Http2Guard guard({});
+        EXPECT_FALSE(FromClientInPieces(guard, Preface + c.bytes)) << c.name;
+        EXPECT_NE(guard.Violation(), nullptr) << c.name;
+        EXPECT_FALSE(guard.FromClient("x", 1)) << "and stays refused: " << c.name;
+    }
+}
+
+TEST(Http2Guard, ResetsAreRationedOverTime)
+{
+    Http2Guard guard({});
+    auto t = Http2Guard::Clock::now();
+    ASSERT_TRUE(guard.FromClient(Preface.data(), Preface.size(), t));
+    uint32_t stream = 1;
+    auto resetOne = [&](Http2Guard::Clock::time_point at) {
+        const std::string bytes = HeadersFrame(stream) + Reset(stream);
+        stream += 2;
+        return guard.FromClient(bytes.data(), bytes.size(), at);
+    };
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(resetOne(t)) << i;
+    // Twenty a second come back: a client cancelling that often for a minute is never refused.
+    for (int second = 1; second <= 60; ++second)
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE(resetOne(t + std::chrono::seconds(second))) << second << "/" << i;
+    EXPECT_FALSE(resetOne(t + std::chrono::seconds(60)));
+}
