@@ -6,12 +6,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <stdexcept>
 
 #include "config/DataFolder.h"
 
 namespace {
-const char* const Schema = R"sql(
+// Schema changes, oldest first: migration n brings a database from user_version n-1 to n. A released
+// migration never changes; the next change is a new entry at the end. The first one is written with
+// IF NOT EXISTS because databases from before the schema had a version are at user_version 0 and
+// already hold these tables.
+const char* const Migrations[] = {
+    // 1: the game's tables as first released.
+    R"sql(
 CREATE TABLE IF NOT EXISTS accounts (id INTEGER PRIMARY KEY, phone TEXT NOT NULL UNIQUE, name TEXT NOT NULL,
   balance INTEGER NOT NULL, last_ad_ms INTEGER NOT NULL, last_create_day INTEGER NOT NULL, created_ms INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS topics (id INTEGER PRIMARY KEY, name TEXT NOT NULL, parent_id INTEGER NOT NULL,
@@ -43,7 +50,9 @@ CREATE TABLE IF NOT EXISTS watches (account_id INTEGER NOT NULL, stock_id INTEGE
 CREATE TABLE IF NOT EXISTS follows (follower INTEGER NOT NULL, followee INTEGER NOT NULL,
   PRIMARY KEY (follower, followee)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL);
-)sql";
+)sql",
+};
+constexpr int LatestVersion = static_cast<int>(std::size(Migrations));
 
 template <typename... Args> void Run(SQLite::Statement& st, const Args&... args)
 {
@@ -67,13 +76,47 @@ Store::Store(const std::string& path)
             ::close(m_lockFd);
         throw std::runtime_error(path + " is in use by another server");
     }
-    // Every player's phone number is in here.
-    DataFolder::OwnerOnlyDatabase(path);
-    m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    m_db->exec("PRAGMA journal_mode=WAL");
-    m_db->exec("PRAGMA synchronous=FULL");
-    m_db->exec("PRAGMA foreign_keys=OFF");
-    m_db->exec(Schema);
+    try {
+        // Every player's phone number is in here.
+        DataFolder::OwnerOnlyDatabase(path);
+        m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        m_db->exec("PRAGMA journal_mode=WAL");
+        m_db->exec("PRAGMA synchronous=FULL");
+        m_db->exec("PRAGMA foreign_keys=OFF");
+        Migrate();
+    } catch (...) {
+        // A refused database must not stay locked by a store that was never made.
+        m_db.reset();
+        ::close(m_lockFd);
+        throw;
+    }
+}
+
+int Store::SchemaVersion() const
+{
+    return m_db->execAndGet("PRAGMA user_version").getInt();
+}
+
+int Store::LatestSchemaVersion()
+{
+    return LatestVersion;
+}
+
+void Store::Migrate()
+{
+    int version = SchemaVersion();
+    if (version > LatestVersion)
+        // An older server would misread or overwrite what a newer one wrote.
+        throw std::runtime_error("zishi.db has schema version " + std::to_string(version) +
+                                 ", newer than this server knows (" + std::to_string(LatestVersion) +
+                                 "); run the newer server or restore a backup made for this one");
+    for (; version < LatestVersion; ++version) {
+        // Each step lands whole or not at all, so a crash mid-upgrade restarts from the last version.
+        SQLite::Transaction tx(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
+        m_db->exec(Migrations[version]);
+        m_db->exec("PRAGMA user_version = " + std::to_string(version + 1));
+        tx.commit();
+    }
 }
 
 Store::~Store()

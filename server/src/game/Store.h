@@ -44,6 +44,11 @@ class Store
 
     Snapshot Load(int64_t keepOrdersFromDay, size_t pricePointsPerStock);
 
+    // PRAGMA user_version of the open database, and the one this program migrates to. Opening
+    // applies the missing migrations in order and refuses a database newer than the program.
+    int SchemaVersion() const;
+    static int LatestSchemaVersion();
+
     void Begin();
     void Commit();
     void Rollback();
@@ -62,6 +67,7 @@ class Store
     void SetMeta(const std::string& key, int64_t value);
 
   private:
+    void Migrate();
     SQLite::Statement& Prepared(const char* sql);
 
     std::unique_ptr<SQLite::Database> m_db;
