@@ -17,8 +17,11 @@
 #include "ServerConfig.h"
 #include "game/Committer.h"
 #include "game/GameClock.h"
+#include "game/GameLock.h"
 #include "game/GameModel.h"
+#include "game/NameIndex.h"
 #include "game/OrderBook.h"
+#include "game/Ranking.h"
 #include "game/Store.h"
 #include "main.pb.h"
 
@@ -77,8 +80,11 @@ class Game
     void ListOrder(int32_t me, const pb::Pager& pager, pb::OrderPage* out) const;
     int32_t CreateOrder(int32_t me, const pb::CreateOrderForm& form);
 
-    // Day end, reviews and phase changes that fall due; called a few times a second.
+    // Day end, reviews and phase changes that fall due, then the ranking; called a few times a second.
     void Tick();
+    // A new ranking snapshot when anything changed since the last one. Off the request path: the
+    // ticker calls it, queries only read the snapshot.
+    void RefreshRanking();
 
     // Seeding (demo world, first start).
     void AddTopics(const std::vector<Model::Topic>& topics);
@@ -190,14 +196,14 @@ class Game
     void FillAccountBrief(const AccountState& a, pb::AccountBrief* out) const;
     int32_t RankOf(int32_t accountId) const;
     Totals TotalsLocked() const;
-    void RefreshRanking() const;
+    void NameFreed(const Model::Stock& s);
 
     ServerConfig m_config;
     GameClock m_clock;
     std::unique_ptr<Store> m_store;
     std::unique_ptr<Committer> m_committer;
 
-    mutable std::shared_mutex m_mutex;
+    mutable GameLock m_mutex;
     std::map<int32_t, AccountState> m_accounts;
     std::unordered_map<std::string, int32_t> m_phones;
     std::map<int32_t, Model::Topic> m_topics;
@@ -212,8 +218,9 @@ class Game
 
     std::atomic<uint64_t> m_version{0}; // bumped by every command that wrote something
     std::atomic<bool> m_bulk{false};
-    mutable std::mutex m_rankMutex;
-    mutable uint64_t m_rankVersion = UINT64_MAX;
-    mutable std::vector<std::pair<int32_t, int64_t>> m_rank; // account, assets; best first
-    mutable std::unordered_map<int32_t, int32_t> m_rankPlace;
+    NameIndex m_accountNames;
+    NameIndex m_stockNames;
+    std::unordered_map<std::string, int32_t> m_takenNames; // words not rejected or failed, by name
+    std::mutex m_refreshMutex; // one refresh at a time
+    Ranking m_ranking;
 };
