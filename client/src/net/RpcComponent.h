@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/AccountClient.h"
+#include "net/MarketClient.h"
 #include "net/OrderClient.h"
 #include "net/RpcEvent.h"
 #include "net/StockClient.h"
@@ -37,6 +38,7 @@ class RpcComponent : public QObject
     ::StockClient& StockClient() { return *m_StockClient; }
     ::TopicClient& TopicClient() { return *m_TopicClient; }
     ::OrderClient& OrderClient() { return *m_OrderClient; }
+    ::MarketClient& MarketClient() { return *m_MarketClient; }
 
     // Set when the channel reported ready; cleared only by ConnectToServer and on quit.
     bool IsConnected() const { return m_IsConnected.load(); }
@@ -64,6 +66,7 @@ class RpcComponent : public QObject
     std::unique_ptr<::StockClient> m_StockClient;
     std::unique_ptr<::TopicClient> m_TopicClient;
     std::unique_ptr<::OrderClient> m_OrderClient;
+    std::unique_ptr<::MarketClient> m_MarketClient;
 
     static inline std::atomic<std::chrono::milliseconds::rep> s_CallTimeoutMs{10000};
 };
