@@ -1,8 +1,16 @@
 #include "app_procedure_fixture.h"
 
+#include "app/DRScene.h"
+#include "app/ProcedureMain.h"
+#include "app/ProcedureMenu.h"
+#include "core/AssetUtility.h"
+#include "core/SystemProcedure.h"
+
 #include "lists/BaseListDataProvider.h"
 #include "ui/UGuiForm.h"
 #include "ui/UIExtension.h"
+
+#include <QFile>
 
 #include <thread>
 
@@ -13,6 +21,20 @@ namespace {
 class MainProcedureTest : public ProcedureFixture
 {
   protected:
+    void SetUp() override
+    {
+        ProcedureFixture::SetUp();
+        // Preload reads the forms' table; these tests start past it.
+        QString asset = AssetUtility::GetDataTableAsset("UIForm", false);
+        QFile table(qEnvironmentVariable("ZISHI_ASSETS") + QLatin1Char('/') + asset.remove(0, 7));
+        ASSERT_TRUE(table.open(QIODevice::ReadOnly)) << table.fileName().toStdString();
+        auto* rows = dataTables.CreateDataTable<DRUIForm>();
+        ASSERT_TRUE(rows && rows->ParseData(QString::fromUtf8(table.readAll())));
+        ASSERT_TRUE(config.ParseData("\tScene.Loading\t\t1\n\tScene.Menu\t\t2\n\tScene.Main\t\t4\n"));
+        auto* scenes = dataTables.CreateDataTable<DRScene>();
+        ASSERT_TRUE(scenes && scenes->ParseData(QStringLiteral("\t1\t\tLoading\t0\n\t2\t\tMenu\t0\n\t4\t\tMain\t0\n")));
+    }
+
     QStringList OpenForms() const
     {
         QStringList names;
@@ -43,7 +65,7 @@ TEST_F(MainProcedureTest, LeavingTheMainScreenClosesEverythingItOpened)
             machine.GetState<ProcedureMenu>()->isStart = true;
             ASSERT_TRUE(RunUntil([&] { return Is<ProcedureMain>(); })) << Current();
         }
-        ASSERT_TRUE(RunUntil([&] { return OpenForms().contains("MainForm"); }));
+        ASSERT_TRUE(RunUntil([&] { return OpenForms().contains("MainForm(Clone)"); }));
         UIExtension::OpenUIForm(&ui, UIFormId::CommonListForm,
                                 std::make_shared<BaseListDataProvider>("榜", [](const BaseListDataProvider::AddItem&) {}));
         DialogParams dialog;
@@ -55,7 +77,7 @@ TEST_F(MainProcedureTest, LeavingTheMainScreenClosesEverythingItOpened)
 
         c.leave(rpc);
         ASSERT_TRUE(RunUntil([&] { return Is<ProcedureMenu>(); })) << Current();
-        EXPECT_TRUE(RunUntil([&] { return OpenForms() == QStringList{"LoginForm"}; }))
+        EXPECT_TRUE(RunUntil([&] { return OpenForms() == QStringList{"LoginForm(Clone)"}; }))
             << OpenForms().join(",").toStdString();
         EXPECT_FALSE(guide.isVisible());
     }

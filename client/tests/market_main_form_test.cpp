@@ -163,11 +163,12 @@ TEST_F(MainFormTest, OnlyShowingAnotherTabFetchesAndTheBarMarksTheShownTab)
 
     // A failed fetch leaves the stored account and every text as they were.
     const QString assets = Home("Section2/Left/Assets/Value");
+    const auto stored = gameData.accountInfo;
     server.SetStatus("getInfo", grpc::Status(grpc::StatusCode::UNAVAILABLE, "down"));
     ShowHomeAgain();
     EXPECT_EQ(server.CallCount("getInfo"), 2u);
     EXPECT_EQ(Home("Section2/Left/Assets/Value"), assets);
-    EXPECT_EQ(gameData.accountInfo, account);
+    EXPECT_EQ(gameData.accountInfo, stored);
     EXPECT_TRUE(LogHas("MainHomeTab")) << "the failure is logged with the handler's name";
 
     // A reused instance opens on the tab it showed last and shows it anew.
@@ -265,10 +266,12 @@ TEST_F(MainFormTest, TheRewardVideoPaysOnlyWhatTheServerGrants)
         EXPECT_EQ(account->canwatchad(), c.canWatchAfter);
         EXPECT_EQ(Home("Section1/Name"), "墨客") << "only the two money texts follow a reward";
         EXPECT_EQ(gameData.accountInfo, account);
-        if (c.fetches > 0)
+        if (c.fetches > 0) {
             EXPECT_EQ(Home("Section2/Left/Balance/Value"), "2500");
-        if (c.loads > 0)
+        }
+        if (c.loads > 0) {
             EXPECT_EQ(ads->requests[0].userId, "42");
+        }
     }
 
     // After a reward, the cleared flag alone answers until the tab shows a fresh account.
