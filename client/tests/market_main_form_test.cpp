@@ -236,6 +236,7 @@ TEST_F(MainFormTest, TheRewardVideoPaysOnlyWhatTheServerGrants)
     server.SetReply("getInfo", fresh);
     MainForm* form = OpenMain();
     ASSERT_NE(form, nullptr);
+    EXPECT_EQ(Home("Section2/ShowAd/Status"), "免费领取");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         AdHelper::Reset();
@@ -268,6 +269,7 @@ TEST_F(MainFormTest, TheRewardVideoPaysOnlyWhatTheServerGrants)
         EXPECT_EQ(gameData.accountInfo, account);
         if (c.fetches > 0) {
             EXPECT_EQ(Home("Section2/Left/Balance/Value"), "2500");
+            EXPECT_EQ(Home("Section2/ShowAd/Status"), "稍后再来");
         }
         if (c.loads > 0) {
             EXPECT_EQ(ads->requests[0].userId, "42");

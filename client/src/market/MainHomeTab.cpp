@@ -83,6 +83,12 @@ void MainHomeTab::ShowAccount(const AccountInfo& account)
     textBalance.SetText(MoneyUtility::GetString(account.balance()));
     txtHoldings.SetText(HoldingsText(account));
     txtPrefs.SetText(PreferencesText(account));
+    ShowAdStatus(account.canwatchad() > 0);
+}
+
+void MainHomeTab::ShowAdStatus(bool canWatch)
+{
+    txtAdStatus.SetText(Loc::Translate(canWatch ? QStringLiteral("Main.Home.ShowAdReady") : QStringLiteral("Main.Home.ShowAdLater")));
 }
 
 void MainHomeTab::OnShowAd()
@@ -94,6 +100,7 @@ void MainHomeTab::OnShowAd()
                 return;
             textAssets.SetText(assets);
             textBalance.SetText(balance);
+            ShowAdStatus(false);
         }));
 }
 

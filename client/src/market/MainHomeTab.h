@@ -34,6 +34,8 @@ class MainHomeTab : public TabComponent
   private:
     void Refresh();
     void ShowAccount(const AccountInfo& account);
+    // Whether the account said a video may be watched, on the ad button.
+    void ShowAdStatus(bool canWatch);
     void OnShowAd();
     void OnRanking();
 
@@ -44,6 +46,7 @@ class MainHomeTab : public TabComponent
     ui::Label textBalance{this, "Section2/Left/Balance/Value"};
     ui::Label txtHoldings{this, "Section4/Holdings"};
     ui::Label txtPrefs{this, "Section5/Prefs"};
+    ui::Label txtAdStatus{this, "Section2/ShowAd/Status"};
     ui::Button btnShowAd{this, "Section2/ShowAd", ZISHI_HANDLER(MainHomeTab, OnShowAd)};
     ui::Button btnRanking{this, "Section3/Ranking", ZISHI_HANDLER(MainHomeTab, OnRanking)};
     bool isFirst = true;

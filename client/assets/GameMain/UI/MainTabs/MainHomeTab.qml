@@ -106,7 +106,6 @@ Item {
                                 color: Theme.currency
                                 font.family: Theme.fontFamily
                                 font.pixelSize: Theme.minText
-                                font.bold: true
                             }
                         }
                     }
@@ -197,12 +196,11 @@ Item {
                         Loc.key: "Main.Home.ShowAd"
                     }
                     CaptionText {
+                        objectName: "Status"
                         anchors.right: parent.right
                         anchors.rightMargin: Theme.spacing
                         anchors.verticalCenter: parent.verticalCenter
                         color: Theme.currency
-                        font.bold: true
-                        Loc.key: "Main.Home.ShowAdReward"
                     }
                 }
             }
