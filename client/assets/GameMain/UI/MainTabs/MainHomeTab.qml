@@ -124,27 +124,24 @@ Item {
                     x: Theme.spacing
                     y: Theme.spacing
                     width: parent.width - Theme.spacing * 2
-                    height: Theme.touchTarget * 1.3
                     spacing: Theme.spacing
 
                     Figure {
                         objectName: "Assets"
                         width: (left.width - 2 - Theme.spacing * 2) * 0.58
-                        anchors.verticalCenter: parent.verticalCenter
                         key: "Main.Home.Assets"
                         currency: true
                         valueSize: Theme.display
                     }
                     Rectangle {
                         width: 2
-                        height: left.height * 0.7
+                        height: Theme.touchTarget * 0.7
                         anchors.verticalCenter: parent.verticalCenter
                         color: Theme.divider
                     }
                     Figure {
                         objectName: "Balance"
                         width: (left.width - 2 - Theme.spacing * 2) * 0.42
-                        anchors.verticalCenter: parent.verticalCenter
                         key: "Main.Home.Balance"
                         valueSize: Theme.title
                     }
