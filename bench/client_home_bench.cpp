@@ -85,7 +85,11 @@ void BM_HomeTabShownAgainAndFilled(benchmark::State& state)
     state.counters["getInfo"] = double(screen.host.server.CallCount("getInfo"));
     screen.host.Shutdown();
 }
-BENCHMARK(BM_HomeTabShownAgainAndFilled)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_HomeTabShownAgainAndFilled)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 void BM_RankingOpenedAndFilled(benchmark::State& state)
 {
@@ -113,7 +117,11 @@ void BM_RankingOpenedAndFilled(benchmark::State& state)
     state.counters["rows"] = double(rows);
     screen.host.Shutdown();
 }
-BENCHMARK(BM_RankingOpenedAndFilled)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_RankingOpenedAndFilled)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 } // namespace
 

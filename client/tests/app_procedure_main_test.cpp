@@ -66,8 +66,9 @@ TEST_F(MainProcedureTest, LeavingTheMainScreenClosesEverythingItOpened)
             ASSERT_TRUE(RunUntil([&] { return Is<ProcedureMain>(); })) << Current();
         }
         ASSERT_TRUE(RunUntil([&] { return OpenForms().contains("MainForm(Clone)"); }));
-        UIExtension::OpenUIForm(&ui, UIFormId::CommonListForm,
-                                std::make_shared<BaseListDataProvider>("榜", [](const BaseListDataProvider::AddItem&) {}));
+        UIExtension::OpenUIForm(
+            &ui, UIFormId::CommonListForm,
+            std::make_shared<BaseListDataProvider>("榜", [](const BaseListDataProvider::AddItem&) {}));
         DialogParams dialog;
         dialog.Mode = 1;
         dialog.Message = "还开着";

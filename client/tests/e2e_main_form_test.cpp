@@ -23,10 +23,10 @@ TEST(MainFormEndToEnd, ANewPlayerLandsOnTheMainFormAndTheBarSwitchesViews)
     ASSERT_TRUE(game.WaitShown(Main + "Content/MainHomeTab"));
     for (const char* tab : {"2", "3", "4", "Setting"}) {
         ASSERT_TRUE(game.Click(Main + "Bottom/" + tab));
-        const QString view = QString::fromLatin1(tab) == "2"       ? "MainMarketTab"
-                             : QString::fromLatin1(tab) == "3"     ? "MainStockTab"
-                             : QString::fromLatin1(tab) == "4"     ? "MainSocialTab"
-                                                                   : "MainSettingTab";
+        const QString view = QString::fromLatin1(tab) == "2"   ? "MainMarketTab"
+                             : QString::fromLatin1(tab) == "3" ? "MainStockTab"
+                             : QString::fromLatin1(tab) == "4" ? "MainSocialTab"
+                                                               : "MainSettingTab";
         EXPECT_TRUE(game.WaitShown(Main + "Content/" + view, 3000)) << tab;
         EXPECT_FALSE(game.Shown(Main + "Content/MainHomeTab")) << tab;
     }

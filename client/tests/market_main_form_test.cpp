@@ -97,8 +97,13 @@ TEST_F(MainFormTest, TheHomeTabShowsTheAccountAsThePlayerReadsIt)
         QString idText, holdingsText, prefsText;
     };
     const Case cases[] = {
-        {"short id, two holdings, two topics", 7, {Holding("甲", 50), Holding("乙", 7)}, {3, 8}, "000007",
-         "1.甲：50字 2.乙：7字 ", "1.诗词\n2.山水"},
+        {"short id, two holdings, two topics",
+         7,
+         {Holding("甲", 50), Holding("乙", 7)},
+         {3, 8},
+         "000007",
+         "1.甲：50字 2.乙：7字 ",
+         "1.诗词\n2.山水"},
         {"long id, a segmented amount", 1234567, {Holding("丙", 120000)}, {8}, "1234567", "1.丙：12万字 ", "1.山水"},
         {"nothing held, nothing preferred", 100000, {}, {}, "100000", "未知", "未知"},
     };

@@ -1,7 +1,7 @@
 #include "app/ProcedureMain.h"
 
-#include "core/GameEntry.h"
 #include "app/ProcedureChangeScene.h"
+#include "core/GameEntry.h"
 #include "framework/ConfigComponent.h"
 #include "framework/UIComponent.h"
 #include "net/RpcComponent.h"

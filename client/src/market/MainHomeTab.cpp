@@ -5,7 +5,6 @@
 #include "data/GameDataComponent.h"
 #include "data/MoneyUtility.h"
 #include "data/NumberUtility.h"
-#include "engine/Log.h"
 #include "framework/CompositeFormat.h"
 #include "lists/ListProviders.h"
 #include "net/RpcComponent.h"
@@ -42,8 +41,10 @@ QString MainHomeTab::PreferencesText(const AccountInfo& account)
     for (const int topicId : account.holdingpreference()) {
         const auto* topic = data ? data->FindTopic(topicId) : nullptr;
         // The catalogue names every topic an account can prefer; a stale one still keeps its line.
-        const QString name = topic ? QString::fromStdString(topic->name()) : Loc::Translate(QStringLiteral("Common.Unknown"));
-        text += QStringLiteral("%1%2.%3").arg(position == 0 ? QString() : QStringLiteral("\n")).arg(position + 1).arg(name);
+        const QString name =
+            topic ? QString::fromStdString(topic->name()) : Loc::Translate(QStringLiteral("Common.Unknown"));
+        text +=
+            QStringLiteral("%1%2.%3").arg(position == 0 ? QString() : QStringLiteral("\n")).arg(position + 1).arg(name);
         ++position;
     }
     return text;
@@ -53,8 +54,6 @@ void MainHomeTab::OnBecameVisible()
 {
     Refresh();
 }
-
-void MainHomeTab::OnStart() {}
 
 void MainHomeTab::Refresh()
 {
@@ -88,7 +87,8 @@ void MainHomeTab::ShowAccount(const AccountInfo& account)
 
 void MainHomeTab::ShowAdStatus(bool canWatch)
 {
-    txtAdStatus.SetText(Loc::Translate(canWatch ? QStringLiteral("Main.Home.ShowAdReady") : QStringLiteral("Main.Home.ShowAdLater")));
+    txtAdStatus.SetText(
+        Loc::Translate(canWatch ? QStringLiteral("Main.Home.ShowAdReady") : QStringLiteral("Main.Home.ShowAdLater")));
 }
 
 void MainHomeTab::OnShowAd()

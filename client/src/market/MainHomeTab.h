@@ -18,6 +18,10 @@ class MainHomeTab : public TabComponent
     // Every player has this title for now.
     static inline const QString TitleText = QStringLiteral("新手");
 
+  protected:
+    void OnBecameVisible() override;
+
+  private:
     // "1.甲：50字 2.乙：7字 ", or the unknown text when nothing is held.
     static QString HoldingsText(const AccountInfo& account);
     // One preferred topic per line, "1.<name>", or the unknown text when there is none.
@@ -25,13 +29,6 @@ class MainHomeTab : public TabComponent
     // Zero-padded to at least six digits.
     static QString IdText(int id);
 
-    bool IsFirst() const { return isFirst; }
-
-  protected:
-    void OnBecameVisible() override;
-    void OnStart() override;
-
-  private:
     void Refresh();
     void ShowAccount(const AccountInfo& account);
     // Whether the account said a video may be watched, on the ad button.
