@@ -69,6 +69,7 @@ TEST(MainFormEndToEnd, HomeRankingRewardVideoSettingsAndSigningOut)
     ASSERT_TRUE(game.Click(Main + "Bottom/Setting"));
     ASSERT_TRUE(game.WaitShown(settings + "Version"));
     EXPECT_TRUE(game.Text(settings + "Version").contains("0.1.0"));
+    ASSERT_TRUE(game.Click(settings + "Sound/Music"));
     QThread::msleep(2500); // past the reward's toast
     game.Screenshot("settings-tab");
 

@@ -11,6 +11,8 @@ Rectangle {
     height: Theme.spacingLarge
     radius: height / 2
     color: root.checked ? Theme.primary : Theme.divider
+    border.color: root.checked ? Theme.primary : Theme.unchanged
+    border.width: Theme.borderWidth / 2
 
     Rectangle {
         x: root.checked ? root.width - width - Theme.borderWidth * 1.5 : Theme.borderWidth * 1.5
@@ -19,6 +21,8 @@ Rectangle {
         height: width
         radius: width / 2
         color: Theme.card
+        border.color: root.checked ? "transparent" : Theme.unchanged
+        border.width: Theme.borderWidth / 2
 
         Behavior on x {
             NumberAnimation { duration: 120 }
