@@ -61,6 +61,11 @@ bool RpcComponent::IsWatching() const
 
 void RpcComponent::OnApplicationQuit()
 {
+    Disconnect();
+}
+
+void RpcComponent::Disconnect()
+{
     if (m_IsConnected.exchange(false) && m_Channel)
         m_Channel->StartShutdown();
 }

@@ -47,6 +47,9 @@ class RpcComponent : public QObject
 
     // The application is quitting: a connected channel is shut down, otherwise nothing happens.
     void OnApplicationQuit();
+    // Signing out: a connected channel is shut down, which ends its session on the server; the
+    // disconnected event follows on the watcher thread. The next connect opens a new channel.
+    void Disconnect();
 
     // Deadline of every call, from the build settings. A server that accepts and never
     // answers would otherwise freeze the client for good.
