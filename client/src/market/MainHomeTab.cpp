@@ -11,6 +11,9 @@
 #include "ui/Loc.h"
 #include "ui/UIExtension.h"
 
+#include <QVariantList>
+
+#include <cmath>
 #include <stdexcept>
 
 QString MainHomeTab::IdText(int id)
@@ -71,6 +74,30 @@ void MainHomeTab::Refresh()
     }
     if (data->accountInfo)
         ShowAccount(*data->accountInfo);
+    growth.SetVisible(data->marketExtension);
+    if (data->marketExtension)
+        ShowGrowth();
+}
+
+void MainHomeTab::ShowGrowth()
+{
+    MarketClient& market = GameEntry::RpcComponent->MarketClient();
+    const MarketClient::Positions positions = market.positions({});
+    const int64_t profit = positions.total_profit();
+    const int trend = profit > 0 ? 1 : profit < 0 ? -1 : 0;
+    txtProfit.SetText(MoneyUtility::GetSignedString(profit));
+    const int64_t cost = positions.total_cost();
+    txtProfitPercent.SetText(NumberUtility::GetSignedPercentage(
+        cost > 0 ? int(std::llround(double(profit) * 10000.0 / double(cost))) : 0));
+    profitFigure->setProperty("trend", trend);
+
+    MarketClient::HistoryRequest days;
+    days.set_days(30);
+    QVariantList points;
+    const MarketClient::AssetHistory history = market.assetHistory(days);
+    for (const auto& point : history.points())
+        points << QVariant::fromValue(double(point.assets()));
+    assetLine->setProperty("points", points);
 }
 
 void MainHomeTab::ShowAccount(const AccountInfo& account)

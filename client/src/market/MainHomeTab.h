@@ -35,6 +35,8 @@ class MainHomeTab : public TabComponent
     void ShowAdStatus(bool canWatch);
     void OnShowAd();
     void OnRanking();
+    // The unrealised profit and the asset line, on a server with the market extension.
+    void ShowGrowth();
 
     ui::Label textName{this, "Section1/Name"};
     ui::Label textId{this, "Section1/Id"};
@@ -46,5 +48,10 @@ class MainHomeTab : public TabComponent
     ui::Label txtAdStatus{this, "Section2/ShowAd/Status"};
     ui::Button btnShowAd{this, "Section2/ShowAd", ZISHI_HANDLER(MainHomeTab, OnShowAd)};
     ui::Button btnRanking{this, "Section3/Ranking", ZISHI_HANDLER(MainHomeTab, OnRanking)};
+    ui::Node growth{this, "Growth"};
+    ui::Node profitFigure{this, "Growth/ProfitRow/Profit"};
+    ui::Label txtProfit{this, "Growth/ProfitRow/Profit/Value"};
+    ui::Label txtProfitPercent{this, "Growth/ProfitRow/ProfitPercent/Value"};
+    ui::Node assetLine{this, "Growth/History"};
     bool isFirst = true;
 };

@@ -228,7 +228,9 @@ bool LiveGame::SignIn(const QString& phone, QString* error)
     const QString announcement = Forms + "AnnouncementForm(Clone)/";
     const QString phoneLogin = Forms + "PhoneLoginForm(Clone)/";
     auto fail = [&](const QString& why) {
-        *error = why + "\n" + Log(60);
+        // A client that died answers no automation: its own output says why.
+        *error = why + "\n" +
+                 (m_Client.state() == QProcess::Running && m_Socket.state() == QAbstractSocket::ConnectedState ? Log(60) : QString::fromUtf8(ClientOutput().right(4000)));
         return false;
     };
     if (!WaitShown(login + "Buttons/StartButton", 20000))

@@ -202,6 +202,87 @@ Item {
                 }
             }
 
+            // On a server with the market extension: the unrealised profit of the holdings and the
+            // assets over the last game days. Hidden otherwise.
+            Card {
+                objectName: "Growth"
+                visible: false
+                width: parent.width
+                height: profitRow.height + history.height + Theme.spacing * 3
+
+                Row {
+                    id: profitRow
+                    objectName: "ProfitRow"
+                    x: Theme.spacing
+                    y: Theme.spacing
+                    width: parent.width - Theme.spacing * 2
+                    spacing: Theme.spacing
+
+                    Figure {
+                        id: profit
+                        objectName: "Profit"
+                        width: (profitRow.width - Theme.spacing) / 2
+                        key: "Main.Home.Profit"
+                        useTrend: true
+                    }
+                    Figure {
+                        objectName: "ProfitPercent"
+                        width: (profitRow.width - Theme.spacing) / 2
+                        key: "Main.Home.ProfitPercent"
+                        useTrend: true
+                        trend: profit.trend
+                        alignment: Text.AlignRight
+                    }
+                }
+
+                // The day-end assets, oldest first, as a line; the last point is now.
+                Canvas {
+                    id: history
+                    objectName: "History"
+                    property var points: []
+                    x: Theme.spacing
+                    y: profitRow.y + profitRow.height + Theme.spacing
+                    width: parent.width - Theme.spacing * 2
+                    height: Theme.touchTarget * 1.6
+                    onPointsChanged: requestPaint()
+                    onWidthChanged: requestPaint()
+                    onPaint: {
+                        const ctx = getContext("2d");
+                        ctx.reset();
+                        const n = points.length;
+                        if (n === 0)
+                            return;
+                        let lo = points[0], hi = points[0];
+                        for (let i = 1; i < n; ++i) {
+                            lo = Math.min(lo, points[i]);
+                            hi = Math.max(hi, points[i]);
+                        }
+                        const pad = 4;
+                        const span = hi - lo > 0 ? hi - lo : 1;
+                        const px = i => n === 1 ? width / 2 : pad + (width - pad * 2) * i / (n - 1);
+                        const py = v => hi === lo ? height / 2 : pad + (height - pad * 2) * (1 - (v - lo) / span);
+                        const up = points[n - 1] >= points[0];
+                        ctx.strokeStyle = hi === lo ? Theme.unchanged : up ? Theme.rising : Theme.falling;
+                        ctx.lineWidth = 2;
+                        ctx.lineJoin = "round";
+                        ctx.beginPath();
+                        ctx.moveTo(px(0), py(points[0]));
+                        for (let j = 1; j < n; ++j)
+                            ctx.lineTo(px(j), py(points[j]));
+                        ctx.stroke();
+                        ctx.fillStyle = ctx.strokeStyle;
+                        ctx.beginPath();
+                        ctx.arc(px(n - 1), py(points[n - 1]), 3.5, 0, Math.PI * 2);
+                        ctx.fill();
+                    }
+                }
+                CaptionText {
+                    anchors.left: history.left
+                    anchors.bottom: history.bottom
+                    Loc.key: "Main.Home.History"
+                }
+            }
+
             // The ranking of every player.
             Card {
                 objectName: "Section3"
