@@ -2,11 +2,12 @@
 
 #include "core/GameEntry.h"
 #include "social/GiftFlow.h"
+#include "social/SocialRpc.h"
 #include "ui/UIExtension.h"
 
 QString FriendListItem::IdText(int id)
 {
-    return QStringLiteral("ID %1").arg(id, 6, 10, QLatin1Char('0'));
+    return QStringLiteral("ID ") + social::SixDigits(id);
 }
 
 void FriendListItem::Init(const AccountBrief& brief, const std::function<void()>&)

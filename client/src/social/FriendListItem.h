@@ -13,7 +13,7 @@ class FriendListItem : public UGuiComponent
   public:
     using AccountBrief = com::brindlecove::grpc::service::AccountBrief;
 
-    // `refresh` reloads the list the item is in; the item itself changes nothing that needs it.
+    // `refresh` reloads the list the item is in; nothing the item does changes that list.
     void Init(const AccountBrief& data, const std::function<void()>& refresh);
     const AccountBrief& Data() const { return data; }
 

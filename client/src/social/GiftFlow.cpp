@@ -2,16 +2,15 @@
 
 #include "core/GameEntry.h"
 #include "data/MoneyUtility.h"
-#include "net/RpcComponent.h"
+#include "social/MainSocialTab.h"
 #include "social/OneInputForm.h"
+#include "social/SocialRpc.h"
 #include "ui/ToastManagerComponent.h"
 #include "ui/UIExtension.h"
 
-#include <stdexcept>
-
 QString GiftFlow::Hint(int id, const QString& name)
 {
-    return QStringLiteral("赠送给 %1 (%2)\n扣除手续费30%").arg(name).arg(id, 6, 10, QLatin1Char('0'));
+    return QStringLiteral("赠送给 %1 (%2)\n扣除手续费30%").arg(name, social::SixDigits(id));
 }
 
 void GiftFlow::Open(int id, const QString& name)
@@ -25,26 +24,33 @@ void GiftFlow::Open(int id, const QString& name)
     UIExtension::Open<OneInputForm>(GameEntry::UI, std::move(controller));
 }
 
+std::optional<int64_t> GiftFlow::Amount(const QString& text)
+{
+    if (!MoneyUtility::VerifyRange(text, MinAmount, MaxAmount) || !MoneyUtility::VerifyDecimal(text, Decimals))
+        return std::nullopt;
+    return MoneyUtility::GetLongMoney(text);
+}
+
 void GiftFlow::Confirm(int id, const QString& text, const std::function<void()>& close)
 {
-    const std::optional<int64_t> amount = MoneyUtility::VerifyRange(text, MinAmount, MaxAmount) &&
-                                                  MoneyUtility::VerifyDecimal(text, Decimals)
-                                              ? MoneyUtility::GetLongMoney(text)
-                                              : std::nullopt;
+    const std::optional<int64_t> amount = Amount(text);
     if (!amount) {
         if (GameEntry::ToastManager)
             GameEntry::ToastManager->Show(InvalidAmountText);
         return;
     }
-    if (!GameEntry::RpcComponent)
-        throw std::runtime_error("the RPC component is missing");
     AccountClient::GiveMoneyInfo gift;
     gift.set_id(id);
     gift.set_amount(*amount);
-    const int code = GameEntry::RpcComponent->AccountClient().giveMoney(gift).code();
+    const int code = social::Accounts().giveMoney(gift).code();
     // The result is shown either way: "操作成功" is the player's receipt.
     if (GameEntry::ToastManager)
         GameEntry::ToastManager->ShowError(code);
-    if (code == 0 && close)
+    if (code != 0)
+        return;
+    if (close)
         close();
+    // The player's own balance on the social tab went down by the gift.
+    if (MainSocialTab::Refresher)
+        MainSocialTab::Refresher();
 }

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 // Sending 文气 to another player through the one-field dialog; the server keeps 30 % of a gift.
 class GiftFlow
@@ -19,6 +21,8 @@ class GiftFlow
     static void Open(int id, const QString& name);
     // "赠送给 <name> (<id, six digits>)" and the fee on the next line.
     static QString Hint(int id, const QString& name);
+    // The amount typed, in thousandths, when it is one a player may give; nothing otherwise.
+    static std::optional<int64_t> Amount(const QString& text);
     // The dialog's confirm: checks the amount, sends the gift, reports the result and closes the
     // dialog when the server took it.
     static void Confirm(int id, const QString& text, const std::function<void()>& close);

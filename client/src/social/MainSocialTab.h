@@ -13,15 +13,16 @@ class MainSocialTab : public TabComponent
   public:
     ~MainSocialTab() override;
 
-    // Reloads the followee list and the follower count. A failed fetch leaves both as they were.
+    // Reloads the followee list, the player's own card and the follower count. A failed fetch of the
+    // list leaves the list as it was.
     void FetchData();
     void AddItem(const FriendListItem::AccountBrief& data);
 
     // The items of the list, in server order.
     QList<FriendListItem*> Items() const;
 
-    // Reloads the list of the social tab that started last; nothing before one has started. Other
-    // screens run it after they changed whom the player follows.
+    // Reloads the tab that started last; empty before one has started. Other screens run it after
+    // they changed whom the player follows or what the player owns.
     static std::function<void()> Refresher;
 
   protected:
@@ -32,10 +33,11 @@ class MainSocialTab : public TabComponent
     void OnSearch();
     void OnMessage();
     void ShowOwnAccount();
-    void FetchFollowerCount();
+    void ShowFollowerCount();
 
     ui::Label txtPlayerName{this, "Me/Name"};
     ui::Label txtPlayerId{this, "Me/Id"};
+    ui::Label txtBalance{this, "Me/Figures/Balance/Value"};
     ui::Label txtFolloweeCount{this, "Me/Figures/Followees/Value"};
     ui::Label txtFollowerCount{this, "Me/Figures/Followers/Value"};
     ui::Input inputSearch{this, "Search/Input"};

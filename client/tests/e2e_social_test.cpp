@@ -1,0 +1,113 @@
+#include "support/LiveGame.h"
+
+#include <gtest/gtest.h>
+
+// Two players on the demo world: A finds B, follows B and gives B 100 文气; B sees 70 of them arrive
+// and reads the gift in the inbox.
+namespace {
+
+const QString Main = LiveGame::Forms + "MainForm(Clone)/";
+const QString Social = Main + "Content/MainSocialTab/";
+const QString Profile = LiveGame::Forms + "UserInfoForm(Clone)/Card/";
+const QString Gift = LiveGame::Forms + "OneInputForm(Clone)/Card/";
+const QString SearchList = LiveGame::Forms + "CommonListForm(Clone)/Window/";
+const QString FirstResult = SearchList + "Scroll View/Viewport/List/CommonListItem(Clone)/";
+const QString FirstFriend = Social + "Friends/Scroll/List/FriendListItem(Clone)/";
+const QString Inbox = LiveGame::Forms + "InformationForm(Clone)/Window/";
+
+struct Player
+{
+    QString name, balance;
+};
+
+// Signs in on a fresh device and opens the social tab; the player's name and balance as it shows them.
+bool OpenSocialTab(LiveGame& game, const QString& phone, Player* player, QString* error)
+{
+    if (!game.StartClient(error) || !game.SignIn(phone, error))
+        return false;
+    if (!game.WaitShown(Main + "Bottom/4") || !game.Click(Main + "Bottom/4") || !game.WaitShown(Social + "Me")) {
+        *error = "no social tab\n" + game.Log(60);
+        return false;
+    }
+    if (!LiveGame::Poll([&] { return !(player->name = game.Text(Social + "Me/Name")).isEmpty(); }, 10000)) {
+        *error = "the own card stayed empty\n" + game.Log(60);
+        return false;
+    }
+    player->balance = game.Text(Social + "Me/Figures/Balance/Value");
+    return true;
+}
+
+// Finds `name` through the search and follows them from the profile.
+bool Follow(LiveGame& game, const QString& name)
+{
+    if (!game.Type(Social + "Search/Input", name) || !game.Click(Social + "Search/SearchButton") ||
+        !LiveGame::Poll([&] { return game.Text(FirstResult + "Left") == name; }, 10000))
+        return false;
+    game.Click(FirstResult + "Button");
+    if (!LiveGame::Poll([&] { return game.Text(Profile + "Name") == name; }, 10000))
+        return false;
+    if (game.Text(Profile + "Buttons/FollowButton/Label") == "关注")
+        game.Click(Profile + "Buttons/FollowButton");
+    return LiveGame::Poll([&] { return game.Text(Profile + "Buttons/FollowButton/Label") == "取消关注"; }, 5000);
+}
+
+void CloseProfileAndList(LiveGame& game)
+{
+    game.Click(Profile + "CloseButton");
+    LiveGame::Poll([&] { return !game.Shown(Profile + "Name"); }, 5000);
+    game.Click(SearchList + "CloseButton");
+    LiveGame::Poll([&] { return !game.Shown(SearchList + "Title"); }, 5000);
+}
+
+TEST(SocialEndToEnd, APlayerFollowsAnotherGivesAHundredAndTheyReceiveSeventy)
+{
+    LiveGame game;
+    QString error;
+    ASSERT_TRUE(game.StartServer(true, &error)) << error.toStdString();
+
+    Player b;
+    ASSERT_TRUE(OpenSocialTab(game, "13900000162", &b, &error)) << error.toStdString();
+    EXPECT_EQ(b.balance, "2000");
+    game.StopClient();
+
+    Player a;
+    ASSERT_TRUE(OpenSocialTab(game, "13900000161", &a, &error)) << error.toStdString();
+    ASSERT_EQ(a.balance, "2000");
+    ASSERT_TRUE(Follow(game, b.name)) << game.Log(60).toStdString();
+    game.Screenshot("user-profile");
+    CloseProfileAndList(game);
+
+    // The follow reloaded the list while the tab stayed open; B is its only row.
+    ASSERT_TRUE(LiveGame::Poll([&] { return game.Text(FirstFriend + "Name") == b.name; }, 5000));
+    ASSERT_TRUE(game.Click(FirstFriend + "GiftButton"));
+    ASSERT_TRUE(game.WaitShown(Gift + "ConfirmButton"));
+    EXPECT_TRUE(game.Text(Gift + "Hint").startsWith("赠送给 " + b.name + " (")) << game.Text(Gift + "Hint").toStdString();
+    ASSERT_TRUE(game.Type(Gift + "Field/Input", "100"));
+    game.Screenshot("gift-dialog");
+    ASSERT_TRUE(game.Click(Gift + "ConfirmButton"));
+    ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Gift + "ConfirmButton"); }, 5000)) << game.Log(40).toStdString();
+    EXPECT_TRUE(LiveGame::Poll([&] { return game.Text(Social + "Me/Figures/Balance/Value") == "1900"; }, 5000))
+        << game.Text(Social + "Me/Figures/Balance/Value").toStdString();
+
+    // Two demo players more, for a list of several rows.
+    for (const QString& other : {QStringLiteral("凌云"), QStringLiteral("墨香")}) {
+        EXPECT_TRUE(Follow(game, other)) << other.toStdString() << "\n" << game.Log(40).toStdString();
+        CloseProfileAndList(game);
+    }
+    EXPECT_TRUE(LiveGame::Poll([&] { return game.Text(Social + "Me/Figures/Followees/Value") == "3"; }, 5000));
+    game.Screenshot("social-tab");
+    game.StopClient();
+
+    Player b2;
+    ASSERT_TRUE(OpenSocialTab(game, "13900000162", &b2, &error)) << error.toStdString();
+    EXPECT_EQ(b2.balance, "2070");
+    ASSERT_TRUE(game.Click(Social + "Header/MessageButton"));
+    const QString message = Inbox + "Scroll/List/MessageItem(Clone)/";
+    ASSERT_TRUE(game.WaitShown(message + "Content")) << game.Log(40).toStdString();
+    const QString text = game.Text(message + "Content");
+    EXPECT_TRUE(text.contains(a.name) && text.contains("赠送给你70文气")) << text.toStdString();
+    EXPECT_FALSE(game.Text(message + "Time").isEmpty());
+    game.Screenshot("inbox");
+}
+
+} // namespace
