@@ -74,6 +74,7 @@ TEST_F(ProfileTest, FollowThenUnfollowTogglesTheLabelAndReloadsTheOpenSocialTab)
     server.SetReply("myFollowee", none);
     MainForm* main = Open<MainForm>();
     ASSERT_NE(main, nullptr);
+    Frame();
     Click(FormNode("MainForm", "Bottom/4"));
     ASSERT_TRUE(main->SocialTab().Items().isEmpty());
 

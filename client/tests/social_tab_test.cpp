@@ -54,6 +54,8 @@ class SocialTabTest : public ScreenFixture
         main = Open<MainForm>();
         if (!main)
             return nullptr;
+        // The bar takes touches once the form is laid out.
+        Frame();
         Click(TabNode("", "Bottom/4"));
         Frame();
         return &main->SocialTab();
