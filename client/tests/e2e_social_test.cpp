@@ -1,5 +1,7 @@
 #include "support/LiveGame.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 // Two players on the demo world: A finds B, follows B and gives B 100 文气; B sees 70 of them arrive
@@ -15,17 +17,24 @@ const QString FirstResult = SearchList + "Scroll View/Viewport/List/CommonListIt
 const QString FirstFriend = Social + "Friends/Scroll/List/FriendListItem(Clone)/";
 const QString Inbox = LiveGame::Forms + "InformationForm(Clone)/Window/";
 
+// Taps once the node is on screen: a form fading in or back from under another is not yet.
+bool Tap(LiveGame& game, const QString& path)
+{
+    return game.WaitShown(path, 10000) && game.Click(path);
+}
+
 struct Player
 {
     QString name, balance;
 };
 
-// Signs in on a fresh device and opens the social tab; the player's name and balance as it shows them.
-bool OpenSocialTab(LiveGame& game, const QString& phone, Player* player, QString* error)
+// Signs in on the device whose data is in `device` (a fresh one when empty) and opens the social
+// tab; the player's name and balance as it shows them.
+bool OpenSocialTab(LiveGame& game, const QString& phone, Player* player, QString* error, const QString& device = {})
 {
-    if (!game.StartClient(error) || !game.SignIn(phone, error))
+    if (!game.StartClient(error, device) || !game.SignIn(phone, error))
         return false;
-    if (!game.WaitShown(Main + "Bottom/4") || !game.Click(Main + "Bottom/4") || !game.WaitShown(Social + "Me")) {
+    if (!Tap(game, Main + "Bottom/4") || !game.WaitShown(Social + "Me")) {
         *error = "no social tab\n" + game.Log(60);
         return false;
     }
@@ -40,22 +49,22 @@ bool OpenSocialTab(LiveGame& game, const QString& phone, Player* player, QString
 // Finds `name` through the search and follows them from the profile.
 bool Follow(LiveGame& game, const QString& name)
 {
-    if (!game.Type(Social + "Search/Input", name) || !game.Click(Social + "Search/SearchButton") ||
+    if (!game.Type(Social + "Search/Input", name) || !Tap(game, Social + "Search/SearchButton") ||
         !LiveGame::Poll([&] { return game.Text(FirstResult + "Left") == name; }, 10000))
         return false;
-    game.Click(FirstResult + "Button");
+    Tap(game, FirstResult + "Button");
     if (!LiveGame::Poll([&] { return game.Text(Profile + "Name") == name; }, 10000))
         return false;
     if (game.Text(Profile + "Buttons/FollowButton/Label") == "关注")
-        game.Click(Profile + "Buttons/FollowButton");
+        Tap(game, Profile + "Buttons/FollowButton");
     return LiveGame::Poll([&] { return game.Text(Profile + "Buttons/FollowButton/Label") == "取消关注"; }, 5000);
 }
 
 void CloseProfileAndList(LiveGame& game)
 {
-    game.Click(Profile + "CloseButton");
+    Tap(game, Profile + "CloseButton");
     LiveGame::Poll([&] { return !game.Shown(Profile + "Name"); }, 5000);
-    game.Click(SearchList + "CloseButton");
+    Tap(game, SearchList + "CloseButton");
     LiveGame::Poll([&] { return !game.Shown(SearchList + "Title"); }, 5000);
 }
 
@@ -65,8 +74,10 @@ TEST(SocialEndToEnd, APlayerFollowsAnotherGivesAHundredAndTheyReceiveSeventy)
     QString error;
     ASSERT_TRUE(game.StartServer(true, &error)) << error.toStdString();
 
+    // B's device keeps B signed in for the second visit: a second code so soon would be refused.
+    QTemporaryDir deviceB;
     Player b;
-    ASSERT_TRUE(OpenSocialTab(game, "13900000162", &b, &error)) << error.toStdString();
+    ASSERT_TRUE(OpenSocialTab(game, "13900000162", &b, &error, deviceB.path())) << error.toStdString();
     EXPECT_EQ(b.balance, "2000");
     game.StopClient();
 
@@ -79,18 +90,18 @@ TEST(SocialEndToEnd, APlayerFollowsAnotherGivesAHundredAndTheyReceiveSeventy)
 
     // The follow reloaded the list while the tab stayed open; B is its only row.
     ASSERT_TRUE(LiveGame::Poll([&] { return game.Text(FirstFriend + "Name") == b.name; }, 5000));
-    ASSERT_TRUE(game.Click(FirstFriend + "GiftButton"));
+    ASSERT_TRUE(Tap(game, FirstFriend + "GiftButton"));
     ASSERT_TRUE(game.WaitShown(Gift + "ConfirmButton"));
     EXPECT_TRUE(game.Text(Gift + "Hint").startsWith("赠送给 " + b.name + " (")) << game.Text(Gift + "Hint").toStdString();
     ASSERT_TRUE(game.Type(Gift + "Field/Input", "100"));
     game.Screenshot("gift-dialog");
-    ASSERT_TRUE(game.Click(Gift + "ConfirmButton"));
+    ASSERT_TRUE(Tap(game, Gift + "ConfirmButton"));
     ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Gift + "ConfirmButton"); }, 5000)) << game.Log(40).toStdString();
     EXPECT_TRUE(LiveGame::Poll([&] { return game.Text(Social + "Me/Figures/Balance/Value") == "1900"; }, 5000))
         << game.Text(Social + "Me/Figures/Balance/Value").toStdString();
 
     // Two demo players more, for a list of several rows.
-    for (const QString& other : {QStringLiteral("凌云"), QStringLiteral("墨香")}) {
+    for (const QString& other : {QStringLiteral("词友1"), QStringLiteral("词友2")}) {
         EXPECT_TRUE(Follow(game, other)) << other.toStdString() << "\n" << game.Log(40).toStdString();
         CloseProfileAndList(game);
     }
@@ -99,9 +110,9 @@ TEST(SocialEndToEnd, APlayerFollowsAnotherGivesAHundredAndTheyReceiveSeventy)
     game.StopClient();
 
     Player b2;
-    ASSERT_TRUE(OpenSocialTab(game, "13900000162", &b2, &error)) << error.toStdString();
+    ASSERT_TRUE(OpenSocialTab(game, "13900000162", &b2, &error, deviceB.path())) << error.toStdString();
     EXPECT_EQ(b2.balance, "2070");
-    ASSERT_TRUE(game.Click(Social + "Header/MessageButton"));
+    ASSERT_TRUE(Tap(game, Social + "Header/MessageButton"));
     const QString message = Inbox + "Scroll/List/MessageItem(Clone)/";
     ASSERT_TRUE(game.WaitShown(message + "Content")) << game.Log(40).toStdString();
     const QString text = game.Text(message + "Content");

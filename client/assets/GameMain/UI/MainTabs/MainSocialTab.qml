@@ -31,7 +31,7 @@ Item {
         x: Theme.spacingLarge
         y: header.y + header.height + Theme.spacingSmall
         width: root.width - Theme.spacingLarge * 2
-        height: Theme.touchTarget * 2.6
+        height: figures.y + figures.height + Theme.spacing
 
         // A seal with the first character of the player's name.
         Rectangle {
@@ -60,6 +60,7 @@ Item {
             y: seal.y + seal.height / 2 - height
             width: me.width - x - Theme.spacingLarge
             elide: Text.ElideRight
+            font.bold: false
             text: ""
         }
         CaptionText {
@@ -79,10 +80,12 @@ Item {
         }
 
         Row {
+            id: figures
             objectName: "Figures"
             x: Theme.spacingLarge
             y: seal.y + seal.height + Theme.spacing * 2
             width: me.width - Theme.spacingLarge * 2
+            height: childrenRect.height
 
             Figure {
                 objectName: "Balance"

@@ -27,6 +27,7 @@ DrawingLayer {
 
             TitleText {
                 objectName: "Title"
+                font.bold: false
                 anchors.verticalCenter: parent.verticalCenter
                 x: Theme.spacingLarge
                 width: parent.width - x - close.width - Theme.spacing

@@ -34,6 +34,7 @@ DrawingLayer {
 
             TitleText {
                 objectName: "Title"
+                font.bold: false
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight

@@ -56,6 +56,7 @@ DrawingLayer {
                 TitleText {
                     id: nameText
                     objectName: "Name"
+                    font.bold: false
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     elide: Text.ElideRight

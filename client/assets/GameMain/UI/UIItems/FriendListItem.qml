@@ -39,7 +39,6 @@ Item {
         y: root.height / 2 - height
         width: info.x - x - Theme.spacingSmall
         elide: Text.ElideRight
-        font.bold: true
         text: ""
     }
     CaptionText {
