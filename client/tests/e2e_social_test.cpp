@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-// Two players on the demo world: A finds B, follows B and gives B 100 文气; B sees 70 of them arrive
-// and reads the gift in the inbox.
+// Two players on the demo world: A finds B, follows B and gives B 100 文气 from the list and 250 from
+// B's profile; B sees 70 % of each arrive and reads the gifts in the inbox.
 namespace {
 
 const QString Main = LiveGame::Forms + "MainForm(Clone)/";
@@ -68,7 +68,7 @@ void CloseProfileAndList(LiveGame& game)
     LiveGame::Poll([&] { return !game.Shown(SearchList + "Title"); }, 5000);
 }
 
-TEST(SocialEndToEnd, APlayerFollowsAnotherGivesAHundredAndTheyReceiveSeventy)
+TEST(SocialEndToEnd, APlayerFollowsAnotherGivesAndTheyReceiveSeventyPercent)
 {
     LiveGame game;
     QString error;
@@ -100,6 +100,19 @@ TEST(SocialEndToEnd, APlayerFollowsAnotherGivesAHundredAndTheyReceiveSeventy)
     EXPECT_TRUE(LiveGame::Poll([&] { return game.Text(Social + "Me/Figures/Balance/Value") == "1900"; }, 5000))
         << game.Text(Social + "Me/Figures/Balance/Value").toStdString();
 
+    // A second gift, from B's profile this time.
+    ASSERT_TRUE(Tap(game, FirstFriend + "InfoButton"));
+    ASSERT_TRUE(LiveGame::Poll([&] { return game.Text(Profile + "Name") == b.name; }, 10000));
+    ASSERT_TRUE(Tap(game, Profile + "Buttons/GiftButton"));
+    ASSERT_TRUE(game.WaitShown(Gift + "ConfirmButton"));
+    EXPECT_EQ(game.Text(Gift + "Field/Input"), "") << "the last amount is not offered again";
+    ASSERT_TRUE(game.Type(Gift + "Field/Input", "250"));
+    ASSERT_TRUE(Tap(game, Gift + "ConfirmButton"));
+    ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Gift + "ConfirmButton"); }, 5000)) << game.Log(40).toStdString();
+    Tap(game, Profile + "CloseButton");
+    EXPECT_TRUE(LiveGame::Poll([&] { return game.Text(Social + "Me/Figures/Balance/Value") == "1650"; }, 5000))
+        << game.Text(Social + "Me/Figures/Balance/Value").toStdString();
+
     // Two demo players more, for a list of several rows.
     for (const QString& other : {QStringLiteral("词友1"), QStringLiteral("词友2")}) {
         EXPECT_TRUE(Follow(game, other)) << other.toStdString() << "\n" << game.Log(40).toStdString();
@@ -111,12 +124,14 @@ TEST(SocialEndToEnd, APlayerFollowsAnotherGivesAHundredAndTheyReceiveSeventy)
 
     Player b2;
     ASSERT_TRUE(OpenSocialTab(game, "13900000162", &b2, &error, deviceB.path())) << error.toStdString();
-    EXPECT_EQ(b2.balance, "2070");
+    // 70 % of each gift: 70 of the 100 and 175 of the 250.
+    EXPECT_EQ(b2.balance, "2245");
     ASSERT_TRUE(Tap(game, Social + "Header/MessageButton"));
     const QString message = Inbox + "Scroll/List/MessageItem(Clone)/";
     ASSERT_TRUE(game.WaitShown(message + "Content")) << game.Log(40).toStdString();
+    // Newest first: the first row is the second gift.
     const QString text = game.Text(message + "Content");
-    EXPECT_TRUE(text.contains(a.name) && text.contains("赠送给你70文气")) << text.toStdString();
+    EXPECT_TRUE(text.contains(a.name) && text.contains("赠送给你175文气")) << text.toStdString();
     EXPECT_FALSE(game.Text(message + "Time").isEmpty());
     game.Screenshot("inbox");
 }

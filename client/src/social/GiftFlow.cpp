@@ -5,6 +5,7 @@
 #include "social/MainSocialTab.h"
 #include "social/OneInputForm.h"
 #include "social/SocialRpc.h"
+#include "ui/Loc.h"
 #include "ui/ToastManagerComponent.h"
 #include "ui/UIExtension.h"
 
@@ -19,7 +20,10 @@ void GiftFlow::Open(int id, const QString& name)
     controller.Title = Title;
     controller.Hint = Hint(id, name);
     controller.Label = Label;
-    controller.OnInit = [](OneInputForm& form) { form.SetContentType(OneInputForm::ContentType::DecimalNumber); };
+    controller.OnInit = [](OneInputForm& form) {
+        form.SetContentType(OneInputForm::ContentType::DecimalNumber);
+        form.SetPlaceholder(Loc::Translate(QStringLiteral("Form.Gift.Placeholder")));
+    };
     controller.OnConfirm = [id](const QString& text, const std::function<void()>& close) { Confirm(id, text, close); };
     UIExtension::Open<OneInputForm>(GameEntry::UI, std::move(controller));
 }

@@ -88,6 +88,9 @@ void MainSocialTab::OnSearch()
         return;
     }
     inputSearch.SetText(QString());
+    // The results cover the tab; the keyboard has nothing more to type into.
+    if (QQuickItem* field = inputSearch.Item())
+        field->setFocus(false);
     UIExtension::OpenUIForm(GameEntry::UI, UIFormId::CommonListForm, ListProviders::UserSearch(keyword));
 }
 

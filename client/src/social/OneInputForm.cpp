@@ -18,6 +18,7 @@ void OneInputForm::OnOpen(const OneInputController& opening)
     // Whatever was typed for the previous opening is not this one's: a gift meant for one player
     // must not be offered to the next.
     input.SetText(QString());
+    input.SetPlaceholder(QString());
     SetContentType(ContentType::Standard);
     txtTitle.SetText(controller.Title);
     txtHint.SetText(controller.Hint);

@@ -20,6 +20,9 @@ class OneInputForm : public ui::Form<OneInputForm, OneInputController>
     // What the input lets the player type; every opening starts from Standard.
     void SetContentType(ContentType type);
 
+    // The input's grey text while it is empty; every opening starts without one.
+    void SetPlaceholder(const QString& text) { input.SetPlaceholder(text); }
+
     // Runs the controller's confirm action with the input's text (the confirm button's handler).
     void OnConfirm();
 

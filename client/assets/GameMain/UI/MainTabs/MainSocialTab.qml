@@ -48,7 +48,6 @@ Item {
                 color: Theme.onPrimary
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.title
-                font.bold: true
                 text: myName.text.length > 0 ? myName.text.charAt(0) : "友"
             }
         }
@@ -85,9 +84,10 @@ Item {
             x: Theme.spacingLarge
             y: seal.y + seal.height + Theme.spacing * 2
             width: me.width - Theme.spacingLarge * 2
-            height: childrenRect.height
+            height: balance.implicitHeight
 
             Figure {
+                id: balance
                 objectName: "Balance"
                 width: parent.width * 0.44
                 key: "Main.Social.Balance"

@@ -14,10 +14,12 @@ DrawingLayer {
     Card {
         id: window
         objectName: "Window"
+        // As tall as the messages need, up to the screen; a short inbox sits in the middle.
         x: Theme.spacing
-        y: Theme.spacingLarge * 3
+        y: (parent.height - height) / 2
         width: parent.width - Theme.spacing * 2
-        height: parent.height - y - Theme.spacingLarge
+        height: Math.min(parent.height - Theme.spacingLarge * 4,
+                         header.height + Math.max(list.height, Theme.touchTarget * 2.5) + Theme.radius * 2)
         radius: Theme.radius * 2
 
         Item {

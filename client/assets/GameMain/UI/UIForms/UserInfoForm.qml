@@ -44,7 +44,6 @@ DrawingLayer {
                     color: Theme.onPrimary
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.display
-                    font.bold: true
                     text: nameText.text.length > 0 ? nameText.text.charAt(0) : "友"
                 }
             }

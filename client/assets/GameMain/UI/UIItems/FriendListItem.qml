@@ -27,7 +27,6 @@ Item {
             color: Theme.primary
             font.family: Theme.fontFamily
             font.pixelSize: Theme.body
-            font.bold: true
             text: nameText.text.length > 0 ? nameText.text.charAt(0) : "友"
         }
     }

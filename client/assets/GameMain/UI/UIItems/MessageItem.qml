@@ -11,8 +11,8 @@ Item {
 
     Rectangle {
         x: Theme.spacingLarge
-        y: Theme.spacing + body.font.pixelSize / 2 - height / 2
-        width: Theme.spacingSmall / 2
+        y: body.y + body.font.pixelSize * 0.65 - height / 2
+        width: Theme.spacingSmall * 0.75
         height: width
         radius: width / 2
         color: Theme.primary
