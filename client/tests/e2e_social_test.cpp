@@ -84,6 +84,8 @@ TEST(SocialEndToEnd, APlayerFollowsAnotherGivesAndTheyReceiveSeventyPercent)
     Player a;
     ASSERT_TRUE(OpenSocialTab(game, "13900000161", &a, &error)) << error.toStdString();
     ASSERT_EQ(a.balance, "2000");
+    ASSERT_TRUE(game.WaitShown(Social + "Friends/NoResultHint"));
+    game.Screenshot("social-tab-empty");
     ASSERT_TRUE(Follow(game, b.name)) << game.Log(60).toStdString();
     game.Screenshot("user-profile");
     CloseProfileAndList(game);
