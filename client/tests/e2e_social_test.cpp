@@ -94,11 +94,13 @@ TEST(SocialEndToEnd, APlayerFollowsAnotherGivesAndTheyReceiveSeventyPercent)
     ASSERT_TRUE(LiveGame::Poll([&] { return game.Text(FirstFriend + "Name") == b.name; }, 5000));
     ASSERT_TRUE(Tap(game, FirstFriend + "GiftButton"));
     ASSERT_TRUE(game.WaitShown(Gift + "ConfirmButton"));
-    EXPECT_TRUE(game.Text(Gift + "Hint").startsWith("赠送给 " + b.name + " (")) << game.Text(Gift + "Hint").toStdString();
+    EXPECT_TRUE(game.Text(Gift + "Hint").startsWith("赠送给 " + b.name + " ("))
+        << game.Text(Gift + "Hint").toStdString();
     ASSERT_TRUE(game.Type(Gift + "Field/Input", "100"));
     game.Screenshot("gift-dialog");
     ASSERT_TRUE(Tap(game, Gift + "ConfirmButton"));
-    ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Gift + "ConfirmButton"); }, 5000)) << game.Log(40).toStdString();
+    ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Gift + "ConfirmButton"); }, 5000))
+        << game.Log(40).toStdString();
     EXPECT_TRUE(LiveGame::Poll([&] { return game.Text(Social + "Me/Figures/Balance/Value") == "1900"; }, 5000))
         << game.Text(Social + "Me/Figures/Balance/Value").toStdString();
 
@@ -110,7 +112,8 @@ TEST(SocialEndToEnd, APlayerFollowsAnotherGivesAndTheyReceiveSeventyPercent)
     EXPECT_EQ(game.Text(Gift + "Field/Input"), "") << "the last amount is not offered again";
     ASSERT_TRUE(game.Type(Gift + "Field/Input", "250"));
     ASSERT_TRUE(Tap(game, Gift + "ConfirmButton"));
-    ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Gift + "ConfirmButton"); }, 5000)) << game.Log(40).toStdString();
+    ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Gift + "ConfirmButton"); }, 5000))
+        << game.Log(40).toStdString();
     Tap(game, Profile + "CloseButton");
     EXPECT_TRUE(LiveGame::Poll([&] { return game.Text(Social + "Me/Figures/Balance/Value") == "1650"; }, 5000))
         << game.Text(Social + "Me/Figures/Balance/Value").toStdString();

@@ -36,8 +36,8 @@ void OneInputForm::SetContentType(ContentType type)
         return;
     if (type == ContentType::DecimalNumber && !m_DecimalValidator) {
         // Digits, the group commas and one decimal point: what the money check reads.
-        m_DecimalValidator = new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("[0-9,]*([.][0-9]*)?")), field);
+        m_DecimalValidator =
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,]*([.][0-9]*)?")), field);
     }
     QValidator* validator = type == ContentType::DecimalNumber ? m_DecimalValidator.data() : nullptr;
     QQmlProperty::write(field, QStringLiteral("validator"), QVariant::fromValue(validator));

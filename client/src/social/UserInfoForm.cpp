@@ -44,7 +44,8 @@ void UserInfoForm::OnFollow()
     AccountClient::Num request;
     request.set_value(userInfo.id());
     const bool following = userInfo.isfollow() > 0;
-    const int code = following ? social::Accounts().unFollow(request).code() : social::Accounts().follow(request).code();
+    const int code =
+        following ? social::Accounts().unFollow(request).code() : social::Accounts().follow(request).code();
     if (code == CodeFollowSelf) {
         if (GameEntry::ToastManager)
             GameEntry::ToastManager->Show(FollowSelfText);
