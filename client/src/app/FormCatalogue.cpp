@@ -5,6 +5,9 @@
 #include "signin/AnnouncementForm.h"
 #include "signin/LoginForm.h"
 #include "signin/PhoneLoginForm.h"
+#include "social/InformationForm.h"
+#include "social/OneInputForm.h"
+#include "social/UserInfoForm.h"
 #include "ui/DialogForm.h"
 #include "ui/Form.h"
 
@@ -31,6 +34,9 @@ std::vector<FormCatalogue::Entry> Build()
         Make<PhoneLoginForm>(),
         Make<CommonListForm>(),
         Make<MainForm>(),
+        Make<UserInfoForm>(),
+        Make<OneInputForm>(),
+        Make<InformationForm>(),
     };
 }
 
