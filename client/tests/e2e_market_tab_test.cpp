@@ -30,6 +30,8 @@ class MarketEndToEnd : public ::testing::Test
     // Opens a list by `control`, checks that it shows rows, and closes it again.
     void ExpectListWithRows(const QString& control, const QString& title, const char* screenshot = nullptr)
     {
+        // The screen below a closed list comes back with a fade; a see-through control takes no tap.
+        ASSERT_TRUE(game.WaitShown(control, 3000)) << control.toStdString();
         ASSERT_TRUE(game.Click(control)) << control.toStdString();
         ASSERT_TRUE(game.WaitShown(FirstRow, 5000)) << control.toStdString() << "\n" << game.Log(40).toStdString();
         EXPECT_EQ(game.Text(List + "Title"), title);
@@ -71,6 +73,7 @@ TEST_F(MarketEndToEnd, EveryBoardShowsItsTotalsAndSectionsAndEveryListOpens)
     ExpectListWithRows(FirstSection + "Header/More", "题材一览", "topic-list");
     ExpectListWithRows(Content + "Statistics/Panel/SeeMore", "文字列表", "board-list");
 
+    ASSERT_TRUE(game.WaitShown(Tab + "Section1/Search/Button", 3000));
     ASSERT_TRUE(game.Type(Tab + "Section1/Search/Input", "春"));
     ASSERT_TRUE(game.Click(Tab + "Section1/Search/Button"));
     ASSERT_TRUE(game.WaitShown(FirstRow, 5000)) << game.Log(40).toStdString();

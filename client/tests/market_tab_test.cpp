@@ -92,6 +92,8 @@ class MarketTabTest : public ScreenFixture
         MainForm* form = Open<MainForm>();
         if (!form)
             return nullptr;
+        Step(0.4f, 2); // past the fade-in: a see-through form takes no taps
+        Frame();
         Click(FormNode("MainForm", "Bottom/2"));
         Frame();
         return form;
@@ -134,11 +136,20 @@ class MarketTabTest : public ScreenFixture
         return texts;
     }
 
-    CommonListForm* ShownList()
+    // The newest of `count` open lists, once that many are open.
+    CommonListForm* ShownList(int count = 1)
     {
-        WaitFor([&] { return Shown<CommonListForm>() != nullptr; });
+        auto open = [&] {
+            QList<CommonListForm*> lists;
+            for (fw::UIFormLogic* form : ui.GetUIForms(AssetUtility::GetUIFormAsset("CommonListForm")))
+                if (form->Available())
+                    lists << dynamic_cast<CommonListForm*>(form);
+            return lists;
+        };
+        WaitFor([&] { return open().size() >= count; });
         Frame();
-        return Shown<CommonListForm>();
+        const QList<CommonListForm*> lists = open();
+        return lists.size() >= count ? lists.last() : nullptr;
     }
     QStringList ListTexts(CommonListForm* list, const char* part) const
     {
@@ -161,7 +172,7 @@ TEST(MarketNumberText, CountsAreSegmentedFromTenThousandAndOneUp)
         int64_t n;
         QString text;
     };
-    for (const Case& c : {Case{0, "0"}, Case{10000, "10000"}, Case{10001, "1.0001万"}, Case{12345, "1.234万"},
+    for (const Case& c : {Case{0, "0"}, Case{10000, "10000"}, Case{10001, "1万"}, Case{10005, "1万"}, Case{10006, "1.001万"}, Case{12345, "1.234万"},
                           Case{50000, "5万"}, Case{123456789, "1.235亿"}, Case{-50000, "-50000"}})
         EXPECT_EQ(MainMarketTab::GetNumberString(c.n), c.text) << c.n;
     host.Shutdown();
@@ -180,7 +191,7 @@ TEST_F(MarketTabTest, TheBoardButtonCyclesPreparingCrowdFundingListedWithOneFetc
     };
     const Step steps[] = {
         {3, "预备板", "文字 10000 支 · 流通 5万 字\n总市值 5 文气"},
-        {1, "众筹板", "文字 7 支 · 流通 10.0001万 字\n总市值 100000 文气"},
+        {1, "众筹板", "文字 7 支 · 流通 10万 字\n总市值 100000 文气"},
         {4, "上市板", "文字 1.234万 支 · 流通 10000 字\n总市值 12.346万 文气"},
     };
     for (const Step& step : steps) {
@@ -270,38 +281,39 @@ TEST_F(MarketTabTest, TheMoreButtonListsEverySectionTopicAndTopicsOpenTheirWords
     EXPECT_EQ(server.CallCount("getTopicStock"), 0u) << "the topic list reads the store only";
 
     // A row of that list opens the topic's words on the section's board.
-    StockBriefPage words;
-    StockBrief* word = words.add_content();
+    StockBriefPage page;
+    StockBrief* word = page.add_content();
     word->set_id(5);
     word->set_name("春风");
     word->set_status(4);
     word->set_changepercentage(0);
     word->set_price(1500);
     word->set_marketvalue(3000000);
-    server.SetReply("getTopicStock", words);
+    server.SetReply("getTopicStock", page);
     Click(FormNode("CommonListForm", "Window/Scroll View/Viewport/List/CommonListItem(Clone)"));
-    list = ShownList();
-    ASSERT_NE(list, nullptr);
+    CommonListForm* words = ShownList(2);
+    ASSERT_NE(words, nullptr);
     ASSERT_EQ(server.Requests<BoardPager>("getTopicStock").size(), 1u);
     BoardPager request = server.Requests<BoardPager>("getTopicStock")[0];
     EXPECT_EQ(request.board(), 4);
     EXPECT_EQ(request.topic(), 11);
     EXPECT_TRUE(request.has_pager());
     EXPECT_EQ(request.pager().ByteSizeLong(), 0u) << "no field of the pager is set";
-    EXPECT_EQ(ListTexts(list, "Bottom"), QStringList{"已上市 +0% 3000"});
-    EXPECT_EQ(ListTexts(list, "Right"), QStringList{"1.5"});
+    EXPECT_EQ(ListTexts(words, "Bottom"), QStringList{"已上市 +0% 3000"});
+    EXPECT_EQ(ListTexts(words, "Right"), QStringList{"1.5"});
 
     // A box opens the same list for its own topic.
+    words->Close(true);
     list->Close(true);
     Frame();
     server.ClearRequests();
     Click(Market("Section1/Board"));
     Frame();
-    Click(engine::NodePath::Find(Boxes(Sections()[2])[1], "Button"));
+    Click(engine::NodePath::Find(Boxes(Sections()[0])[1], "Button"));
     ASSERT_NE(ShownList(), nullptr);
     request = server.Requests<BoardPager>("getTopicStock").at(0);
     EXPECT_EQ(request.board(), 3);
-    EXPECT_EQ(request.topic(), 32);
+    EXPECT_EQ(request.topic(), 12);
 }
 
 TEST_F(MarketTabTest, TheBoardListAsksForTheBoardShownWhenItFetches)
@@ -334,7 +346,7 @@ TEST_F(MarketTabTest, SearchRefusesAnEmptyKeywordAndSendsAnyOtherAsTyped)
     EXPECT_EQ(server.CallCount("searchStock"), 0u);
     EXPECT_EQ(Shown<CommonListForm>(), nullptr);
 
-    for (const QString keyword : {QStringLiteral("  "), QStringLiteral("春")}) {
+    for (const QString& keyword : {QStringLiteral("  "), QStringLiteral("春")}) {
         server.ClearRequests();
         Type(input, keyword);
         Click(Market("Section1/Search/Button"));

@@ -60,33 +60,33 @@ Item {
                 font.bold: true
                 Loc.key: "Main.Market.MarketBoard"
             }
-            // A small chevron pointing down: the switch offers the next board.
+            // A chevron pointing down: the switch offers the next board. Two bars turned about their
+            // centres meet at the bottom middle.
             Item {
+                id: chevron
                 anchors.right: parent.right
                 anchors.rightMargin: Theme.spacingLarge - Theme.spacingSmall / 2
                 anchors.verticalCenter: parent.verticalCenter
                 width: Theme.spacingSmall
-                height: Theme.spacingSmall
+                height: width / 2
 
                 Rectangle {
-                    x: 0
-                    y: parent.height / 2 - height / 2
-                    width: parent.width * 0.62
+                    x: chevron.width / 4 - width / 2
+                    y: chevron.height / 2 - height / 2
+                    width: chevron.width / 2 * 1.414
                     height: Theme.borderWidth
                     radius: height / 2
                     color: Theme.primary
                     rotation: 45
-                    transformOrigin: Item.Right
                 }
                 Rectangle {
-                    x: parent.width * 0.38
-                    y: parent.height / 2 - height / 2
-                    width: parent.width * 0.62
+                    x: chevron.width * 3 / 4 - width / 2
+                    y: chevron.height / 2 - height / 2
+                    width: chevron.width / 2 * 1.414
                     height: Theme.borderWidth
                     radius: height / 2
                     color: Theme.primary
                     rotation: -45
-                    transformOrigin: Item.Left
                 }
             }
         }
