@@ -79,8 +79,15 @@ MainForm* OpenMarket(ScreenHost& host, benchmark::State& state)
         state.SkipWithError("the main form did not open");
         return nullptr;
     }
+    // Past the fade-in: a see-through form takes no taps.
+    ScreenHost::Step(0.4f, 2);
+    screenbench::RenderFrame(host);
     host.Click(host.FormNode("MainForm", "Bottom/2"));
     screenbench::RenderFrame(host);
+    if (host.FormNode("MainForm", Tab + "Section2/Scroll View/Viewport/Content/Topics")->childItems().isEmpty()) {
+        state.SkipWithError("the market tab shows no sections");
+        return nullptr;
+    }
     return form;
 }
 
@@ -128,6 +135,8 @@ void BM_MarketBoardListFilled(benchmark::State& state)
         rows = list->RowData().rowCount();
         list->Close(true);
         QCoreApplication::processEvents();
+        // The main form comes back with a fade once the list is gone.
+        ScreenHost::Step(0.4f, 2);
         state.ResumeTiming();
     }
     state.counters["rows"] = double(rows);

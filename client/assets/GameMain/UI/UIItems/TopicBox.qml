@@ -5,7 +5,9 @@ import "../Common"
 // One topic of a section: its name over the board's figures for it, the whole card one button.
 // On the listed board `trend` colours the figures and the mark: above 0 rising red, below 0 falling
 // green, 0 unchanged grey; the other boards show what remains to subscribe in ink.
-Card {
+// A board switch makes every box anew, so a box is a few items: the card's face is the root and its
+// shadow a child drawn below it.
+Rectangle {
     id: root
     property int trend: 0
     property bool useTrend: false
@@ -14,7 +16,17 @@ Card {
 
     width: parent ? (parent.width - Theme.spacingSmall * 2) / 3 : 0
     height: detail.y + Theme.body * 1.25 * 3 + Theme.spacing
+    radius: Theme.radius
+    color: Theme.card
 
+    Rectangle {
+        z: -1
+        y: Theme.spacingSmall / 3
+        width: root.width
+        height: root.height
+        radius: root.radius
+        color: Theme.shadow
+    }
     CommonButton {
         objectName: "Button"
         anchors.fill: parent
