@@ -5,8 +5,8 @@ import "../Common"
 // One topic of a section: its name over the board's figures for it, the whole card one button.
 // On the listed board `trend` colours the figures and the mark: above 0 rising red, below 0 falling
 // green, 0 unchanged grey; the other boards show what remains to subscribe in ink.
-// A board switch makes every box anew, so a box is a few items: the card's face is the root and its
-// shadow a child drawn below it.
+// A board switch makes every box anew within one frame, so a box is a few plain items: a bordered
+// face without a shadow (each rounded shape costs the software renderer a corner image of its own).
 Rectangle {
     id: root
     property int trend: 0
@@ -18,15 +18,9 @@ Rectangle {
     height: detail.y + Theme.body * 1.25 * 3 + Theme.spacing
     radius: Theme.radius
     color: Theme.card
+    border.color: Theme.divider
+    border.width: Theme.borderWidth
 
-    Rectangle {
-        z: -1
-        y: Theme.spacingSmall / 3
-        width: root.width
-        height: root.height
-        radius: root.radius
-        color: Theme.shadow
-    }
     CommonButton {
         objectName: "Button"
         anchors.fill: parent
@@ -37,7 +31,6 @@ Rectangle {
         y: Theme.spacing
         width: Theme.spacingLarge
         height: Theme.borderWidth * 2
-        radius: height / 2
         color: root.tone
     }
     Text {
@@ -58,7 +51,6 @@ Rectangle {
         x: Theme.spacing
         y: Theme.spacing + Theme.spacingSmall + Theme.body * 1.5
         width: root.width - Theme.spacing * 2
-        elide: Text.ElideRight
         lineHeight: 1.15
         color: root.useTrend ? root.tone : Theme.secondary
         font.family: Theme.fontFamily
