@@ -15,7 +15,7 @@ Rectangle {
                                             : trend > 0 ? Theme.rising : trend < 0 ? Theme.falling : Theme.unchanged
 
     width: parent ? (parent.width - Theme.spacingSmall * 2) / 3 : 0
-    height: detail.y + Theme.body * 1.25 * 3 + Theme.spacing
+    height: detail.y + detail.height + Theme.spacing
     radius: Theme.radius
     color: Theme.card
     border.color: Theme.divider
