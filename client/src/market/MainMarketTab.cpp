@@ -74,7 +74,7 @@ MainMarketTab::BoardStaticsInfo MainMarketTab::Fetch(int boardCode)
 
 void MainMarketTab::FetchData(int boardCode)
 {
-    Show(Fetch(boardCode), boardCode);
+    ShowBoard(Fetch(boardCode), boardCode);
 }
 
 void MainMarketTab::OnBoardSwitch()
@@ -86,10 +86,10 @@ void MainMarketTab::OnBoardSwitch()
     const BoardStaticsInfo reply = Fetch(*next);
     *board = *next;
     buttonBoard.SetLabel(Loc::Translate(BoardLabelKey(*board)));
-    Show(reply, *board);
+    ShowBoard(reply, *board);
 }
 
-void MainMarketTab::Show(const BoardStaticsInfo& reply, int boardCode)
+void MainMarketTab::ShowBoard(const BoardStaticsInfo& reply, int boardCode)
 {
     const QVariantList args{GetNumberString(reply.count()), GetNumberString(reply.amount()),
                             MoneyUtility::GetString(reply.value())};

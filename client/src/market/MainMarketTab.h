@@ -29,6 +29,8 @@ class MainMarketTab : public TabComponent
 
     // Fetches one board and shows it; a failed fetch throws before anything on screen changes.
     void FetchData(int boardCode);
+    // Shows a board's reply: the totals, the store's figures of its topics and every section anew.
+    void ShowBoard(const BoardStaticsInfo& reply, int boardCode);
     int Board() const { return *board; }
 
   protected:
@@ -40,7 +42,6 @@ class MainMarketTab : public TabComponent
     void OnSearch();
 
     static BoardStaticsInfo Fetch(int boardCode);
-    void Show(const BoardStaticsInfo& reply, int boardCode);
 
     ui::Button buttonBoard{this, "Section1/Board", ZISHI_HANDLER(MainMarketTab, OnBoardSwitch)};
     ui::Node statistics{this, "Section2/Scroll View/Viewport/Content/Statistics"};
