@@ -5,6 +5,10 @@
 #include "signin/AnnouncementForm.h"
 #include "signin/LoginForm.h"
 #include "signin/PhoneLoginForm.h"
+#include "trading/BuyOrderForm.h"
+#include "trading/ClaimForm.h"
+#include "trading/SellOrderForm.h"
+#include "trading/StockDetailForm.h"
 #include "ui/DialogForm.h"
 #include "ui/Form.h"
 
@@ -31,6 +35,10 @@ std::vector<FormCatalogue::Entry> Build()
         Make<PhoneLoginForm>(),
         Make<CommonListForm>(),
         Make<MainForm>(),
+        Make<StockDetailForm>(),
+        Make<BuyOrderForm>(),
+        Make<SellOrderForm>(),
+        Make<ClaimForm>(),
     };
 }
 
