@@ -28,15 +28,13 @@ Code Result(int code)
     return reply;
 }
 
-TEST(OrderVerification, PricesAmountsAndFiguresFollowTheGamesRounding)
+TEST(OrderVerification, RefusalsComeInTheOrderOfTheChecks)
 {
     struct Case
     {
         const char* price;
         const char* amount;
-        const char* refusal; // empty when valid
-        double total, fee, buySum, sellSum;
-        int64_t rawPrice, rawAmount;
+        const char* refusal;
     } cases[] = {
         {"", "1", "Common.Order.PleaseInput"},
         {"1", "", "Common.Order.PleaseInput"},
@@ -50,28 +48,42 @@ TEST(OrderVerification, PricesAmountsAndFiguresFollowTheGamesRounding)
         {"1", "abc", "Common.Order.InvalidAmount"},
         // A bad price is reported before a bad amount.
         {"0", "0", "Common.Order.InvalidPrice"},
-        {"2.5", "100", "", 250, 0.25, 250.25, 249.75, 2500, 100},
-        {"100000", "1", "", 100000, 100, 100100, 99900, 100000000, 1},
-        {"0.001", "500", "", 0.5, 0, 0.5, 0.5, 1, 500},
-        {"0.001", "1500", "", 1.5, 0.002, 1.502, 1.498, 1, 1500},
-        {"1.5", "10000000", "", 15000000, 15000, 15015000, 14985000, 1500, 10000000},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+        for (const bool buy : {true, false}) {
+            const auto v = ::CreateOrderForm::Verify(c.price, c.amount, buy);
+            EXPECT_FALSE(v.valid) << c.price << " x " << c.amount;
+            EXPECT_EQ(v.refusalKey, QString(c.refusal)) << c.price << " x " << c.amount;
+        }
+}
+
+TEST(OrderVerification, FiguresFollowTheGamesRoundingAndTheSellerReceivesTotalLessFee)
+{
+    struct Case
+    {
+        const char* price;
+        const char* amount;
+        double total, fee, buySum, sellSum;
+        int64_t rawPrice, rawAmount;
+    } cases[] = {
+        {"2.5", "100", 250, 0.25, 250.25, 249.75, 2500, 100},
+        {"100000", "1", 100000, 100, 100100, 99900, 100000000, 1},
+        // A fee of half a thousandth goes to the even neighbour, 0; one and a half to 2.
+        {"0.001", "500", 0.5, 0, 0.5, 0.5, 1, 500},
+        {"0.001", "1500", 1.5, 0.002, 1.502, 1.498, 1, 1500},
+        {"1.5", "10000000", 15000000, 15000, 15015000, 14985000, 1500, 10000000},
+    };
+    for (const Case& c : cases)
         for (const bool buy : {true, false}) {
             const auto v = ::CreateOrderForm::Verify(c.price, c.amount, buy);
             const std::string what = std::string(c.price) + " x " + c.amount + (buy ? " buy" : " sell");
-            EXPECT_EQ(v.valid, *c.refusal == 0) << what;
-            if (*c.refusal) {
-                EXPECT_EQ(v.refusalKey, QString(c.refusal)) << what;
-                continue;
-            }
+            ASSERT_TRUE(v.valid) << what;
             EXPECT_NEAR(v.total, c.total, 1e-9) << what;
             EXPECT_NEAR(v.fee, c.fee, 1e-12) << what;
             EXPECT_NEAR(v.sum, buy ? c.buySum : c.sellSum, 1e-9) << what;
             EXPECT_EQ(v.price, c.rawPrice) << what;
             EXPECT_EQ(v.amount, c.rawAmount) << what;
         }
-    }
 }
 
 class OrderFormTest : public ScreenFixture

@@ -77,20 +77,24 @@ class StockDetailTest : public ScreenFixture
         BuildSettings::Instance().Reset();
     }
 
+    // Opens the form on `detail` (closing it first if open) and lets it lay out.
     StockDetailForm* OpenWord(const StockDetail& detail)
     {
+        if (StockDetailForm* open = Shown<StockDetailForm>()) {
+            open->Close(true);
+            QCoreApplication::processEvents();
+        }
         server.SetReply("getStock", detail);
-        return Open<StockDetailForm>(detail.stock().id());
+        StockDetailForm* form = Open<StockDetailForm>(detail.stock().id());
+        Frame();
+        return form;
     }
     QQuickItem* At(const QString& path) const { return FormNode("StockDetailForm", path); }
     QString Text(const QString& path) const { return TextOf(At(path)); }
     QQuickItem* Chart() const { return At("Scroll/Content/ChartCard/Chart"); }
     QLineSeries* Series() const
     {
-        for (QLineSeries* series : Chart()->findChildren<QLineSeries*>())
-            if (series->name() == "serie1")
-                return series;
-        return nullptr;
+        return StockDetailForm::ChartSeries(Chart(), "serie1");
     }
     QValueAxis* AxisY() const
     {
@@ -250,26 +254,26 @@ TEST_F(StockDetailTest, BuySellAndClaimOpenOnlyInTheirPhases)
         // Earlier cases' toasts run out first.
         Step(5.0f, 4);
         const qsizetype before = Toasts().size();
-        Click(At("Bottom/1"));
-        Click(At("Bottom/2"));
-        Click(At("Bottom/4"));
-        QCoreApplication::processEvents();
-        EXPECT_EQ(Shown<BuyOrderForm>() != nullptr, c.trades) << c.status;
-        EXPECT_EQ(Shown<SellOrderForm>() != nullptr, c.trades) << c.status;
-        EXPECT_EQ(Shown<ClaimForm>() != nullptr, c.claims) << c.status;
+        // One button at a time: a form that opens covers the screen.
+        // Forms load on a later turn: wait for one that should come, and a little for one that should not.
+        const auto tap = [&](const char* button, auto shown, bool expected) {
+            Click(At(button));
+            WaitFor([&] { return shown() != nullptr; }, expected ? 3000 : 200);
+            UGuiForm* form = shown();
+            if (form)
+                form->Close(true);
+            QCoreApplication::processEvents();
+            return form != nullptr;
+        };
+        EXPECT_EQ(tap("Bottom/1", [&] { return Shown<BuyOrderForm>(); }, c.trades), c.trades) << c.status;
+        EXPECT_EQ(tap("Bottom/2", [&] { return Shown<SellOrderForm>(); }, c.trades), c.trades) << c.status;
+        EXPECT_EQ(tap("Bottom/4", [&] { return Shown<ClaimForm>(); }, c.claims), c.claims) << c.status;
         QStringList expected;
         if (!c.trades)
             expected << "该文字当前不可交易" << "该文字当前不可交易";
         if (!c.claims)
             expected << "该文字当前不可申购";
         EXPECT_EQ(Toasts().mid(before), expected) << c.status;
-        if (::CreateOrderForm* buy = Shown<BuyOrderForm>())
-            buy->Close(true);
-        if (::CreateOrderForm* sell = Shown<SellOrderForm>())
-            sell->Close(true);
-        if (ClaimForm* claim = Shown<ClaimForm>())
-            claim->Close(true);
-        QCoreApplication::processEvents();
     }
 }
 

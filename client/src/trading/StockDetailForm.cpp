@@ -12,9 +12,12 @@
 #include "net/RpcComponent.h"
 #include "ui/Dispatch.h"
 #include "ui/Loc.h"
+#include "ui/Theme.h"
 #include "ui/ToastManagerComponent.h"
 #include "ui/UIExtension.h"
 
+#include <QFont>
+#include <QPen>
 #include <QPointer>
 #include <QTimer>
 #include <QtCharts/QAbstractAxis>
@@ -56,12 +59,7 @@ int Sign(int64_t value)
 
 QLineSeries* Series(QQuickItem* chart, const QString& name)
 {
-    if (!chart)
-        return nullptr;
-    for (QLineSeries* series : chart->findChildren<QLineSeries*>())
-        if (series->objectName() == name || series->name() == name)
-            return series;
-    return nullptr;
+    return StockDetailForm::ChartSeries(chart, name);
 }
 
 QValueAxis* FirstAxis(QLineSeries* series, Qt::Orientation orientation)
@@ -76,6 +74,15 @@ QValueAxis* FirstAxis(QLineSeries* series, Qt::Orientation orientation)
 }
 
 } // namespace
+
+QLineSeries* StockDetailForm::ChartSeries(QQuickItem* chart, const QString& name)
+{
+    QAbstractSeries* series = nullptr;
+    if (!chart || !QMetaObject::invokeMethod(chart, "series", Qt::DirectConnection, Q_RETURN_ARG(QAbstractSeries*, series),
+                                             Q_ARG(QString, name)))
+        return nullptr;
+    return qobject_cast<QLineSeries*>(series);
+}
 
 StockDetailForm::ChartData StockDetailForm::BuildChart(const StockDetail& detail)
 {
@@ -119,6 +126,43 @@ void StockDetailForm::OnInit(std::any userData)
     Form::OnInit(std::move(userData));
     m_Avatar = std::make_unique<StockAvatar>();
     m_Avatar->SetImage(&imgIcon, QUrl());
+    StyleChart();
+}
+
+void StockDetailForm::StyleChart()
+{
+    QLineSeries* series = Series(chart.Item(), QStringLiteral("serie1"));
+    if (!series) {
+        Log::Error(QStringLiteral("StockDetailForm: the chart has no series 'serie1'."));
+        return;
+    }
+    const Theme* theme = Theme::Instance();
+    QPen line = series->pen();
+    line.setCapStyle(Qt::RoundCap);
+    line.setJoinStyle(Qt::RoundJoin);
+    series->setPen(line);
+    if (QLineSeries* close = Series(chart.Item(), QStringLiteral("PrevClose"))) {
+        QPen dashed = close->pen();
+        dashed.setStyle(Qt::DashLine);
+        close->setPen(dashed);
+    }
+    // The price scale is the only chrome: faint rules and small grey figures, no frame, no time axis.
+    if (QValueAxis* x = FirstAxis(series, Qt::Horizontal)) {
+        x->setVisible(false);
+        x->setGridLineVisible(false);
+    }
+    if (QValueAxis* y = FirstAxis(series, Qt::Vertical)) {
+        QFont font(theme->FontFamily());
+        font.setPixelSize(theme->MinText());
+        y->setLabelsFont(font);
+        y->setLabelsColor(theme->Secondary());
+        y->setGridLineColor(theme->Divider());
+        y->setLineVisible(false);
+        y->setMinorGridLineVisible(false);
+        y->setShadesVisible(false);
+        y->setTickCount(5);
+        y->setLabelFormat(QStringLiteral("%.3f"));
+    }
 }
 
 void StockDetailForm::OnOpen(const int& stockId)
@@ -237,10 +281,8 @@ void StockDetailForm::FillChart()
 {
     QLineSeries* series = Series(chart.Item(), QStringLiteral("serie1"));
     QLineSeries* close = Series(chart.Item(), QStringLiteral("PrevClose"));
-    if (!series) {
-        Log::Error(QStringLiteral("StockDetailForm: the chart has no series 'serie1'."));
+    if (!series)
         return;
-    }
     const ChartData data = BuildChart(stock);
     chartEmpty.SetVisible(data.points.isEmpty());
     if (close)

@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <memory>
 
+QT_BEGIN_NAMESPACE
+class QLineSeries;
+QT_END_NAMESPACE
+
 // The screen of one word, opened with the word's id: it loads the word's whole detail and shows
 // it, and from it the player watches the word, trades or subscribes it, lists its orders and, as
 // its owner, edits it and replaces its picture.
@@ -35,6 +39,8 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
         double yMax = 0;
     };
     static ChartData BuildChart(const StockDetail& detail);
+    // A line series of the layout's chart by its name ("serie1"), or null.
+    static QLineSeries* ChartSeries(QQuickItem* chart, const QString& name);
     // "代码：000012": the word's id, zero-padded to six digits.
     static QString CodeLine(int id);
     // Statuses in which the word trades (listed, additional issue) and in which it takes claims.
@@ -68,6 +74,7 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
 
     void ClearShown();
     void AddAttribute(const QString& key, const QString& value);
+    void StyleChart();
     void FillChart();
     void FillBook();
     void UpdateWatchButton();

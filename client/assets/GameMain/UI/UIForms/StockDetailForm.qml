@@ -286,49 +286,17 @@ DrawingLayer {
                     margins.left: 0
                     margins.right: Theme.spacingSmall / 2
 
-                    ValueAxis {
-                        id: axisX
-                        min: 0
-                        max: 1
-                        visible: false
-                        gridVisible: false
-                        lineVisible: false
-                        labelsVisible: false
-                    }
-                    ValueAxis {
-                        id: axisY
-                        objectName: "AxisY"
-                        min: 0
-                        max: 1
-                        tickCount: 5
-                        labelFormat: "%.3f"
-                        lineVisible: false
-                        gridLineColor: Theme.divider
-                        labelsColor: Theme.secondary
-                        labelsFont.family: Theme.fontFamily
-                        labelsFont.pixelSize: Theme.minText
-                        shadesVisible: false
-                        minorGridVisible: false
-                    }
-
+                    // Axes are the chart's own; StockDetailForm gives them the theme's look.
                     // The previous close, the line the price is measured against.
                     LineSeries {
-                        objectName: "PrevClose"
                         name: "PrevClose"
-                        axisX: axisX
-                        axisY: axisY
                         color: Theme.unchanged
                         width: Theme.borderWidth - 1
-                        style: Qt.DashLine
                     }
                     LineSeries {
-                        objectName: "serie1"
                         name: "serie1"
-                        axisX: axisX
-                        axisY: axisY
                         color: root.trend > 0 ? Theme.rising : root.trend < 0 ? Theme.falling : Theme.unchanged
                         width: Theme.borderWidth + 1
-                        capStyle: Qt.RoundCap
                     }
                 }
 
