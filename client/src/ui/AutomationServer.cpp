@@ -4,6 +4,8 @@
 #include "engine/Log.h"
 #include "engine/NodePath.h"
 #include "framework/ProcedureComponent.h"
+#include "ui/UIExtension.h"
+#include "ui/UIFormId.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -214,6 +216,23 @@ QJsonObject AutomationServer::Handle(const QJsonObject& request, QTcpSocket* soc
         ok.insert("width", image.width());
         ok.insert("height", image.height());
         return ok;
+    }
+    if (cmd == QLatin1String("open")) {
+        // A form of the catalogue by its name, with an integer as its user data when "value" is given:
+        // scripts reach a screen directly, as a list row or a button of another screen would open it.
+        const QString name = request.value("form").toString();
+        for (int raw = 1; raw <= 255; ++raw) {
+            if (UIFormIdName(UIFormId(raw)) != name || name.isEmpty())
+                continue;
+            const QJsonValue value = request.value("value");
+            const std::optional<int> serial = UIExtension::OpenUIForm(
+                GameEntry::UI, UIFormId(raw), value.isDouble() ? std::any(value.toInt()) : std::any());
+            if (!serial)
+                return Error(id, QStringLiteral("Form '%1' did not open.").arg(name));
+            ok.insert("serial", *serial);
+            return ok;
+        }
+        return Error(id, QStringLiteral("No form named '%1'.").arg(name));
     }
     if (cmd == QLatin1String("wait")) {
         const int timeoutMs = request.value("timeoutMs").toInt(DefaultWaitMs);
