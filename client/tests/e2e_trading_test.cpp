@@ -79,6 +79,9 @@ TEST_F(TradingEndToEnd, BuyAtTheAskSellPartAndSubscribe)
     ASSERT_GT(listed, 0) << "the demo world has listed words";
     EXPECT_FALSE(game.Text(Detail + "Scroll/Content/Book/Buy/OrderBookRow(Clone)/Price").isEmpty());
     game.Screenshot("stock-detail-listed");
+    ASSERT_TRUE(game.Ok({{"cmd", "scroll"}, {"path", Detail + "Scroll"}, {"end", true}}));
+    game.Screenshot("stock-detail-book");
+    ASSERT_TRUE(game.Ok({{"cmd", "scroll"}, {"path", Detail + "Scroll"}, {"y", 0}}));
 
     // Buy 2 at the day's upper limit: the order takes the best ask at the ask's own price.
     ASSERT_TRUE(game.Click(Detail + "Bottom/1"));

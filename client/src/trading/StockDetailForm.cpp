@@ -287,7 +287,10 @@ void StockDetailForm::FillChart()
     chartEmpty.SetVisible(data.points.isEmpty());
     if (close)
         close->clear();
-    // An empty history keeps the axes as they were; there is nothing to draw against them.
+    QValueAxis* y = FirstAxis(series, Qt::Vertical);
+    // An empty history keeps the range as it was, but a scale with nothing on it is not shown.
+    if (y)
+        y->setVisible(!data.points.isEmpty());
     if (data.points.isEmpty()) {
         series->clear();
         return;
@@ -295,7 +298,7 @@ void StockDetailForm::FillChart()
     const double last = double(data.points.size() - 1);
     if (QValueAxis* x = FirstAxis(series, Qt::Horizontal))
         x->setRange(0, std::max(1.0, last));
-    if (QValueAxis* y = FirstAxis(series, Qt::Vertical))
+    if (y)
         y->setRange(data.yMin, data.yMax);
     // One replace draws once; appending point by point would lay the chart out 240 times.
     series->replace(data.points);

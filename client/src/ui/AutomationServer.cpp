@@ -293,6 +293,16 @@ QJsonObject AutomationServer::Handle(const QJsonObject& request, QTcpSocket* soc
         Click(item);
         return ok;
     }
+    if (cmd == QLatin1String("scroll")) {
+        // A view (Flickable, ListView) to a content position, as a swipe would leave it.
+        if (!item->property("contentY").isValid())
+            return Error(id, QStringLiteral("Node '%1' does not scroll.").arg(path));
+        const double most = qMax(0.0, item->property("contentHeight").toDouble() - item->height());
+        const double y = request.value("end").toBool() ? most : qBound(0.0, request.value("y").toDouble(), most);
+        item->setProperty("contentY", y);
+        ok.insert("y", y);
+        return ok;
+    }
     if (cmd == QLatin1String("type")) {
         if (!item->property("text").isValid())
             return Error(id, QStringLiteral("Node '%1' takes no text.").arg(path));

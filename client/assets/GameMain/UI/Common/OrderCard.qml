@@ -43,12 +43,12 @@ Card {
                     color: Theme.onPrimary
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.caption
-                    font.bold: true
                     Loc.key: root.buy ? "Form.BuyOrder.Side" : "Form.SellOrder.Side"
                 }
             }
             TitleText {
                 objectName: "StockName"
+                font.bold: false
                 anchors.verticalCenter: parent.verticalCenter
                 width: content.width - x - Theme.touchTarget
                 elide: Text.ElideRight

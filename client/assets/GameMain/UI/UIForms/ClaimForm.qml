@@ -46,12 +46,12 @@ DrawingLayer {
                         color: Theme.onPrimary
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.caption
-                        font.bold: true
                         Loc.key: "Form.Claim.Side"
                     }
                 }
                 TitleText {
                     objectName: "StockName"
+                    font.bold: false
                     anchors.verticalCenter: parent.verticalCenter
                     width: content.width - x - Theme.touchTarget
                     elide: Text.ElideRight

@@ -40,6 +40,7 @@ DrawingLayer {
         TitleText {
             objectName: "Title"
             anchors.centerIn: parent
+            font.bold: false
             Loc.key: "Form.StockDetail.Title"
         }
 
@@ -138,7 +139,7 @@ DrawingLayer {
                     id: nameColumn
                     x: icon.x + icon.width + Theme.spacing
                     y: Theme.spacing
-                    width: header.width - x - manage.width - Theme.spacing * 2
+                    width: header.width - x - (manage.visible ? manage.width + Theme.spacing : 0) - Theme.spacing
                     spacing: Theme.spacingSmall / 2
 
                     Text {
@@ -273,7 +274,7 @@ DrawingLayer {
                     x: Theme.spacingSmall / 2
                     y: chartHeader.height
                     width: parent.width - Theme.spacingSmall
-                    height: Theme.touchTarget * 4
+                    height: Theme.touchTarget * 3.4
                     antialiasing: true
                     legend.visible: false
                     backgroundColor: Theme.card
@@ -305,6 +306,7 @@ DrawingLayer {
                     anchors.horizontalCenter: chart.horizontalCenter
                     y: chart.y + chart.height / 2 - height / 2
                     visible: false
+                    font.pixelSize: Theme.body
                     Loc.key: "Form.StockDetail.NoPrice"
                 }
             }
