@@ -7,6 +7,8 @@
 #include "support/FakeObjectStore.h"
 #include "trading/StockDetailForm.h"
 
+#include <QElapsedTimer>
+
 namespace {
 
 using namespace com::brindlecove::grpc::service;
@@ -64,10 +66,23 @@ void BM_StockDetailTapToFilled(benchmark::State& state)
     }
     QQuickItem* refresh = host.FormNode("StockDetailForm", "Top/Refresh");
     screenbench::RenderFrame(host);
+    double handlerMs = 0, frameMs = 0, eventsMs = 0;
+    QElapsedTimer clock;
     for (auto _ : state) {
+        clock.start();
         host.Click(refresh);
-        screenbench::RenderFrame(host);
+        handlerMs += clock.nsecsElapsed() / 1e6;
+        clock.start();
+        QCoreApplication::processEvents();
+        eventsMs += clock.nsecsElapsed() / 1e6;
+        clock.start();
+        benchmark::DoNotOptimize(host.window.grabWindow());
+        frameMs += clock.nsecsElapsed() / 1e6;
     }
+    // Where the time goes: the tap's handler (the call and the rebuild) and the frame after it.
+    state.counters["handler_ms"] = benchmark::Counter(handlerMs, benchmark::Counter::kAvgIterations);
+    state.counters["events_ms"] = benchmark::Counter(eventsMs, benchmark::Counter::kAvgIterations);
+    state.counters["frame_ms"] = benchmark::Counter(frameMs, benchmark::Counter::kAvgIterations);
     state.counters["points"] = double(form->Stock().pricelist_size());
     host.Shutdown();
     BuildSettings::Instance().Reset();

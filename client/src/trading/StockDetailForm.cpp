@@ -250,14 +250,19 @@ void StockDetailForm::OnRefresh()
     else
         txtStatus.SetText(status);
 
-    attributeRow.Clear(attributesContainer);
-    AddAttribute(QStringLiteral("State"), status);
-    AddAttribute(QStringLiteral("Holding"), NumberUtility::GetString(stock.myamount()));
-    AddAttribute(QStringLiteral("Amount"), NumberUtility::GetString(info.amount()));
-    AddAttribute(QStringLiteral("MarketValue"), MoneyUtility::GetString(info.marketvalue()));
-    AddAttribute(QStringLiteral("Follower"), NumberUtility::GetString(info.followers()));
-    AddAttribute(QStringLiteral("Shareholder"), NumberUtility::GetString(info.shareholders()));
-    AddAttribute(QStringLiteral("Owner"), QString::fromStdString(info.ownername()));
+    QList<QVariantMap> attributes;
+    const auto attribute = [&attributes](const QString& key, const QString& value) {
+        attributes.append({{QStringLiteral("text"), Localized(QStringLiteral("Form.StockDetail.Attributes.") + key) +
+                                                        QStringLiteral(": ") + value}});
+    };
+    attribute(QStringLiteral("State"), status);
+    attribute(QStringLiteral("Holding"), NumberUtility::GetString(stock.myamount()));
+    attribute(QStringLiteral("Amount"), NumberUtility::GetString(info.amount()));
+    attribute(QStringLiteral("MarketValue"), MoneyUtility::GetString(info.marketvalue()));
+    attribute(QStringLiteral("Follower"), NumberUtility::GetString(info.followers()));
+    attribute(QStringLiteral("Shareholder"), NumberUtility::GetString(info.shareholders()));
+    attribute(QStringLiteral("Owner"), QString::fromStdString(info.ownername()));
+    FillRows(attributeRow, attributesContainer, attributes, false);
 
     FillChart();
     FillBook();
@@ -270,11 +275,31 @@ void StockDetailForm::OnRefresh()
     });
 }
 
-void StockDetailForm::AddAttribute(const QString& key, const QString& value)
+void StockDetailForm::FillRows(const ui::Prefab<PlainRow>& prefab, const ui::Node& container,
+                               const QList<QVariantMap>& rows, bool upwards)
 {
-    attributeRow.Add(attributesContainer,
-                     {{QStringLiteral("text"),
-                       Localized(QStringLiteral("Form.StockDetail.Attributes.") + key) + QStringLiteral(": ") + value}});
+    // A refresh usually brings as many rows as the last one: those are updated in place, which
+    // spares making and freeing every row's items on each refresh. Any other count is built anew.
+    QList<QQuickItem*> copies = prefab.Copies(container);
+    if (copies.size() == rows.size()) {
+        if (upwards)
+            std::reverse(copies.begin(), copies.end());
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            for (auto it = rows[i].begin(); it != rows[i].end(); ++it)
+                copies[i]->setProperty(it.key().toUtf8().constData(), it.value());
+        return;
+    }
+    prefab.Clear(container);
+    QQuickItem* previous = nullptr;
+    for (const QVariantMap& values : rows) {
+        PlainRow* row = prefab.Add(container, values);
+        // Upwards, each further row goes above the one before.
+        if (upwards && row && row->Root()) {
+            if (previous)
+                row->Root()->stackBefore(previous);
+            previous = row->Root();
+        }
+    }
 }
 
 void StockDetailForm::FillChart()
@@ -313,35 +338,33 @@ void StockDetailForm::FillBook()
     const int64_t previousClose = stock.stock().price() - stock.stock().change();
     const bool tradable = IsTradable(stock.stock().status());
     const auto fill = [&](const ui::Node& container, const auto& levels, bool buySide) {
-        bookRow.Clear(container);
+        QList<QVariantMap> rows;
         if (levels.empty()) {
-            bookRow.Add(container, {{QStringLiteral("price"), Localized(QStringLiteral("Common.NoItem"))},
-                                    {QStringLiteral("empty"), true},
-                                    {QStringLiteral("buySide"), buySide}});
-            return;
+            rows.append({{QStringLiteral("level"), QString()},
+                         {QStringLiteral("price"), Localized(QStringLiteral("Common.NoItem"))},
+                         {QStringLiteral("volume"), QString()},
+                         {QStringLiteral("trend"), 0},
+                         {QStringLiteral("depth"), 0.0},
+                         {QStringLiteral("empty"), true},
+                         {QStringLiteral("buySide"), buySide}});
+        } else {
+            int64_t deepest = 1;
+            for (const auto& level : levels)
+                deepest = std::max(deepest, level.amount());
+            const QString levelKey =
+                buySide ? QStringLiteral("Form.StockDetail.BuyLevel") : QStringLiteral("Form.StockDetail.SellLevel");
+            int index = 0;
+            for (const auto& level : levels)
+                rows.append({{QStringLiteral("level"), Localized(levelKey, {++index})},
+                             {QStringLiteral("price"), MoneyUtility::GetString(level.price())},
+                             {QStringLiteral("volume"), NumberUtility::GetString(level.amount())},
+                             {QStringLiteral("trend"), tradable ? Sign(level.price() - previousClose) : 0},
+                             {QStringLiteral("depth"), double(level.amount()) / double(deepest)},
+                             {QStringLiteral("empty"), false},
+                             {QStringLiteral("buySide"), buySide}});
         }
-        int64_t deepest = 1;
-        for (const auto& level : levels)
-            deepest = std::max(deepest, level.amount());
-        const QString levelKey = buySide ? QStringLiteral("Form.StockDetail.BuyLevel") : QStringLiteral("Form.StockDetail.SellLevel");
-        QQuickItem* first = nullptr;
-        int index = 0;
-        for (const auto& level : levels) {
-            ++index;
-            PlainRow* row = bookRow.Add(
-                container, {{QStringLiteral("level"), Localized(levelKey, {index})},
-                            {QStringLiteral("price"), MoneyUtility::GetString(level.price())},
-                            {QStringLiteral("volume"), NumberUtility::GetString(level.amount())},
-                            {QStringLiteral("trend"), tradable ? Sign(level.price() - previousClose) : 0},
-                            {QStringLiteral("depth"), double(level.amount()) / double(deepest)},
-                            {QStringLiteral("buySide"), buySide}});
-            // Asks stack upwards from the spread: each further level goes above the one before.
-            if (!buySide && row && row->Root()) {
-                if (first)
-                    row->Root()->stackBefore(first);
-                first = row->Root();
-            }
-        }
+        // Asks stack upwards from the spread, so the best one sits next to it.
+        FillRows(bookRow, container, rows, !buySide);
     };
     fill(sellPricesContainer, stock.pendingselling(), false);
     fill(buyPricesContainer, stock.pendingbuying(), true);

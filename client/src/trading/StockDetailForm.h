@@ -8,6 +8,7 @@
 #include "ui/Prefab.h"
 
 #include <QList>
+#include <QVariantMap>
 #include <QPointF>
 #include <QString>
 
@@ -73,7 +74,10 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     void OnBack() { Close(); }
 
     void ClearShown();
-    void AddAttribute(const QString& key, const QString& value);
+    // Shows one copy of `prefab` per entry of `rows` (the copy's properties) in `container`;
+    // `upwards` stacks them from the bottom.
+    void FillRows(const ui::Prefab<PlainRow>& prefab, const ui::Node& container, const QList<QVariantMap>& rows,
+                  bool upwards);
     void StyleChart();
     void FillChart();
     void FillBook();

@@ -275,7 +275,9 @@ DrawingLayer {
                     y: chartHeader.height
                     width: parent.width - Theme.spacingSmall
                     height: Theme.touchTarget * 3.4
-                    antialiasing: true
+                    // Smoothing a 240-point stroke on the software back end costs about three frames per
+                    // refresh; at phone density the thick line reads clean without it.
+                    antialiasing: false
                     legend.visible: false
                     backgroundColor: Theme.card
                     plotAreaColor: Theme.card
