@@ -205,6 +205,7 @@ void StockDetailForm::ClearShown()
     if (QLineSeries* close = Series(chart.Item(), QStringLiteral("PrevClose")))
         close->clear();
     chartEmpty.SetVisible(false);
+    progress.SetVisible(false);
     btnManage.SetVisible(false);
     btnIcon.SetInteractable(false);
     btnWatch.SetLabel(Localized(QStringLiteral("Form.StockDetail.Watch")));
@@ -249,6 +250,16 @@ void StockDetailForm::OnRefresh()
                                     {status, NumberUtility::GetString(stock.restclaim()), NumberUtility::GetString(stock.canclaim())}));
     else
         txtStatus.SetText(status);
+    // Subscribed so far against what the issue offers in all.
+    const bool issuing = IsClaimable(info.status()) && info.status() != 5;
+    progress.SetVisible(issuing);
+    if (issuing) {
+        const int64_t offered = info.amount() + stock.restclaim();
+        txtProgress.SetText(Localized(QStringLiteral("Form.StockDetail.Progress"),
+                                      {NumberUtility::GetString(info.amount()), NumberUtility::GetString(offered)}));
+        if (QQuickItem* item = progress.Item())
+            item->setProperty("fraction", offered > 0 ? double(info.amount()) / double(offered) : 0.0);
+    }
 
     QList<QVariantMap> attributes;
     const auto attribute = [&attributes](const QString& key, const QString& value) {

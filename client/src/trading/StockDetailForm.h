@@ -95,6 +95,8 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     ui::Label txtSpread{this, "Scroll/Content/Book/Spread/Text"};
     ui::Label txtStartPrice{this, "Scroll/Content/Quote/Price"};
     ui::Label txtChange{this, "Scroll/Content/Quote/Change"};
+    ui::Node progress{this, "Scroll/Content/Quote/Progress"};
+    ui::Label txtProgress{this, "Scroll/Content/Quote/Progress/Text"};
     ui::Node chart{this, "Scroll/Content/ChartCard/Chart"};
     ui::Node chartEmpty{this, "Scroll/Content/ChartCard/ChartEmpty"};
     ui::Node scroll{this, "Scroll"};

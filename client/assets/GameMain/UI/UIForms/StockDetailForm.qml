@@ -236,6 +236,43 @@ DrawingLayer {
                     }
                 }
 
+                // While shares are subscribed: how far the issue has come.
+                Item {
+                    id: progress
+                    objectName: "Progress"
+                    property real fraction: 0
+                    anchors.right: parent.right
+                    anchors.rightMargin: Theme.spacing
+                    y: priceRow.y + priceRow.height - height - Theme.spacingSmall / 2
+                    width: parent.width * 0.45
+                    height: progressText.height + Theme.spacingSmall / 2 + bar.height
+                    visible: false
+
+                    CaptionText {
+                        id: progressText
+                        objectName: "Text"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignRight
+                        elide: Text.ElideLeft
+                        text: ""
+                    }
+                    Rectangle {
+                        id: bar
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: Theme.spacingSmall / 2
+                        radius: height / 2
+                        color: Theme.divider
+
+                        Rectangle {
+                            width: Math.max(height, parent.width * Math.max(0, Math.min(1, progress.fraction)))
+                            height: parent.height
+                            radius: height / 2
+                            color: Theme.primary
+                        }
+                    }
+                }
+
                 Rectangle {
                     x: Theme.spacing
                     y: priceRow.y + priceRow.height + Theme.spacing / 2
