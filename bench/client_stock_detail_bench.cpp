@@ -87,7 +87,11 @@ void BM_StockDetailTapToFilled(benchmark::State& state)
     host.Shutdown();
     BuildSettings::Instance().Reset();
 }
-BENCHMARK(BM_StockDetailTapToFilled)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_StockDetailTapToFilled)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 } // namespace
 

@@ -128,7 +128,7 @@ TEST_F(OrderFormTest, BuyAndSellSendTheSameOrderWithTheirOwnTypeAndSum)
     for (const Case& c : cases) {
         server.ClearRequests();
         ::CreateOrderForm* form = c.buy ? static_cast<::CreateOrderForm*>(Open<BuyOrderForm>(Word(12, 2400)))
-                                      : static_cast<::CreateOrderForm*>(Open<SellOrderForm>(Word(12, 2400)));
+                                        : static_cast<::CreateOrderForm*>(Open<SellOrderForm>(Word(12, 2400)));
         ASSERT_TRUE(form) << c.form;
         Type(At(c.form, "Card/PriceInput"), "2.5");
         Type(At(c.form, "Card/AmountInput"), "100");

@@ -92,10 +92,7 @@ class StockDetailTest : public ScreenFixture
     QQuickItem* At(const QString& path) const { return FormNode("StockDetailForm", path); }
     QString Text(const QString& path) const { return TextOf(At(path)); }
     QQuickItem* Chart() const { return At("Scroll/Content/ChartCard/Chart"); }
-    QLineSeries* Series() const
-    {
-        return StockDetailForm::ChartSeries(Chart(), "serie1");
-    }
+    QLineSeries* Series() const { return StockDetailForm::ChartSeries(Chart(), "serie1"); }
     QValueAxis* AxisY() const
     {
         for (QAbstractAxis* axis : Series()->attachedAxes())
@@ -246,7 +243,7 @@ TEST_F(StockDetailTest, BuySellAndClaimOpenOnlyInTheirPhases)
         int status;
         bool trades, claims;
     } cases[] = {{1, false, true}, {2, false, false}, {3, false, true},
-                 {4, true, false}, {5, true, true},  {6, false, false}};
+                 {4, true, false}, {5, true, true},   {6, false, false}};
     for (const Case& c : cases) {
         StockDetail detail = Word(9, c.status);
         detail.set_myamount(10);
@@ -265,12 +262,22 @@ TEST_F(StockDetailTest, BuySellAndClaimOpenOnlyInTheirPhases)
             QCoreApplication::processEvents();
             return form != nullptr;
         };
-        EXPECT_EQ(tap("Bottom/1", [&] { return Shown<BuyOrderForm>(); }, c.trades), c.trades) << c.status;
-        EXPECT_EQ(tap("Bottom/2", [&] { return Shown<SellOrderForm>(); }, c.trades), c.trades) << c.status;
-        EXPECT_EQ(tap("Bottom/4", [&] { return Shown<ClaimForm>(); }, c.claims), c.claims) << c.status;
+        EXPECT_EQ(tap(
+                      "Bottom/1", [&] { return Shown<BuyOrderForm>(); }, c.trades),
+                  c.trades)
+            << c.status;
+        EXPECT_EQ(tap(
+                      "Bottom/2", [&] { return Shown<SellOrderForm>(); }, c.trades),
+                  c.trades)
+            << c.status;
+        EXPECT_EQ(tap(
+                      "Bottom/4", [&] { return Shown<ClaimForm>(); }, c.claims),
+                  c.claims)
+            << c.status;
         QStringList expected;
         if (!c.trades)
-            expected << "该文字当前不可交易" << "该文字当前不可交易";
+            expected << "该文字当前不可交易"
+                     << "该文字当前不可交易";
         if (!c.claims)
             expected << "该文字当前不可申购";
         EXPECT_EQ(Toasts().mid(before), expected) << c.status;

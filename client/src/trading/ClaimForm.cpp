@@ -16,7 +16,8 @@ QString Localized(const QString& key, const QVariantList& args = {})
 {
     if (!GameEntry::Localization)
         return key;
-    return args.isEmpty() ? GameEntry::Localization->GetString(key) : GameEntry::Localization->GetStringWithArgs(key, args);
+    return args.isEmpty() ? GameEntry::Localization->GetString(key)
+                          : GameEntry::Localization->GetStringWithArgs(key, args);
 }
 
 } // namespace

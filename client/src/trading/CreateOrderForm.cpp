@@ -17,7 +17,8 @@ QString Localized(const QString& key, const QVariantList& args = {})
 {
     if (!GameEntry::Localization)
         return key;
-    return args.isEmpty() ? GameEntry::Localization->GetString(key) : GameEntry::Localization->GetStringWithArgs(key, args);
+    return args.isEmpty() ? GameEntry::Localization->GetString(key)
+                          : GameEntry::Localization->GetStringWithArgs(key, args);
 }
 
 } // namespace
@@ -29,7 +30,8 @@ CreateOrderForm::Verification CreateOrderForm::Verify(const QString& priceText, 
         result.refusalKey = QStringLiteral("Common.Order.PleaseInput");
         return result;
     }
-    if (!MoneyUtility::VerifyRange(priceText, MinPrice, MaxPrice) || !MoneyUtility::VerifyDecimal(priceText, PriceDecimals)) {
+    if (!MoneyUtility::VerifyRange(priceText, MinPrice, MaxPrice) ||
+        !MoneyUtility::VerifyDecimal(priceText, PriceDecimals)) {
         result.refusalKey = QStringLiteral("Common.Order.InvalidPrice");
         return result;
     }
@@ -60,9 +62,10 @@ void CreateOrderForm::OnOpen(const StockDetail& input)
 {
     data = input;
     txtStockName.SetText(QString::fromStdString(data.stock().name()));
-    txtStockHint.SetText(Localized(QStringLiteral("Common.Order.StockHint"),
-                                   {MoneyUtility::GetString(data.stock().price()), MoneyUtility::GetString(data.uplimit()),
-                                    MoneyUtility::GetString(data.downlimit())}));
+    txtStockHint.SetText(
+        Localized(QStringLiteral("Common.Order.StockHint"),
+                  {MoneyUtility::GetString(data.stock().price()), MoneyUtility::GetString(data.uplimit()),
+                   MoneyUtility::GetString(data.downlimit())}));
     txtOrderHint.SetText(Localized(QStringLiteral("Common.Order.PleaseInput")));
     inputPrice.SetText(QString());
     inputAmount.SetText(QString());
@@ -82,8 +85,9 @@ void CreateOrderForm::OnVerify()
         isValid = false;
         return;
     }
-    txtOrderHint.SetText(Localized(IsBuy() ? QStringLiteral("Common.Order.OrderHintBuy") : QStringLiteral("Common.Order.OrderHintSell"),
-                                   {result.total, result.fee, result.sum}));
+    txtOrderHint.SetText(
+        Localized(IsBuy() ? QStringLiteral("Common.Order.OrderHintBuy") : QStringLiteral("Common.Order.OrderHintSell"),
+                  {result.total, result.fee, result.sum}));
     isValid = true;
     dataAmount = result.amount;
     dataPrice = result.price;

@@ -43,7 +43,8 @@ QString Localized(const QString& key, const QVariantList& args = {})
 {
     if (!GameEntry::Localization)
         return key;
-    return args.isEmpty() ? GameEntry::Localization->GetString(key) : GameEntry::Localization->GetStringWithArgs(key, args);
+    return args.isEmpty() ? GameEntry::Localization->GetString(key)
+                          : GameEntry::Localization->GetStringWithArgs(key, args);
 }
 
 void ShowError(int code)
@@ -78,8 +79,8 @@ QValueAxis* FirstAxis(QLineSeries* series, Qt::Orientation orientation)
 QLineSeries* StockDetailForm::ChartSeries(QQuickItem* chart, const QString& name)
 {
     QAbstractSeries* series = nullptr;
-    if (!chart || !QMetaObject::invokeMethod(chart, "series", Qt::DirectConnection, Q_RETURN_ARG(QAbstractSeries*, series),
-                                             Q_ARG(QString, name)))
+    if (!chart || !QMetaObject::invokeMethod(chart, "series", Qt::DirectConnection,
+                                             Q_RETURN_ARG(QAbstractSeries*, series), Q_ARG(QString, name)))
         return nullptr;
     return qobject_cast<QLineSeries*>(series);
 }
@@ -233,7 +234,8 @@ void StockDetailForm::OnRefresh()
     txtGlyph.SetText(name.left(4));
     txtDescription.SetText(QString::fromStdString(info.description()));
     txtCode.SetText(CodeLine(info.id()));
-    txtStartPrice.SetText(Localized(QStringLiteral("Form.StockDetail.StagePrice"), {MoneyUtility::GetString(info.price())}));
+    txtStartPrice.SetText(
+        Localized(QStringLiteral("Form.StockDetail.StagePrice"), {MoneyUtility::GetString(info.price())}));
 
     const bool tradable = IsTradable(info.status());
     if (QQuickItem* root = Item())
@@ -243,11 +245,13 @@ void StockDetailForm::OnRefresh()
                                : QString());
     const QString status = LocalizationUtil::GetStockStatus(info.status());
     if (tradable)
-        txtStatus.SetText(Localized(QStringLiteral("Form.StockDetail.TradeLine"),
-                                    {status, MoneyUtility::GetString(stock.uplimit()), MoneyUtility::GetString(stock.downlimit())}));
+        txtStatus.SetText(
+            Localized(QStringLiteral("Form.StockDetail.TradeLine"),
+                      {status, MoneyUtility::GetString(stock.uplimit()), MoneyUtility::GetString(stock.downlimit())}));
     else if (IsClaimable(info.status()))
-        txtStatus.SetText(Localized(QStringLiteral("Form.StockDetail.ClaimLine"),
-                                    {status, NumberUtility::GetString(stock.restclaim()), NumberUtility::GetString(stock.canclaim())}));
+        txtStatus.SetText(Localized(
+            QStringLiteral("Form.StockDetail.ClaimLine"),
+            {status, NumberUtility::GetString(stock.restclaim()), NumberUtility::GetString(stock.canclaim())}));
     else
         txtStatus.SetText(status);
     // Subscribed so far against what the issue offers in all.
@@ -381,8 +385,9 @@ void StockDetailForm::FillBook()
     fill(buyPricesContainer, stock.pendingbuying(), true);
 
     if (stock.pendingselling_size() > 0 && stock.pendingbuying_size() > 0)
-        txtSpread.SetText(Localized(QStringLiteral("Form.StockDetail.Spread"),
-                                    {MoneyUtility::GetString(stock.pendingselling(0).price() - stock.pendingbuying(0).price())}));
+        txtSpread.SetText(
+            Localized(QStringLiteral("Form.StockDetail.Spread"),
+                      {MoneyUtility::GetString(stock.pendingselling(0).price() - stock.pendingbuying(0).price())}));
     else
         txtSpread.SetText(Localized(QStringLiteral("Form.StockDetail.NoSpread")));
 }

@@ -8,9 +8,9 @@
 #include "ui/Prefab.h"
 
 #include <QList>
-#include <QVariantMap>
 #include <QPointF>
 #include <QString>
+#include <QVariantMap>
 
 #include <cstdint>
 #include <memory>
