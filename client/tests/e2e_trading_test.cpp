@@ -1,6 +1,12 @@
 #include "support/LiveGame.h"
 
+#include "framework/SettingComponent.h"
+#include "net/RpcComponent.h"
+
+#include <QDirIterator>
+#include <QImage>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -20,6 +26,11 @@ class TradingEndToEnd : public ::testing::Test
   protected:
     void SetUp() override
     {
+        // The gallery stand-in hands the client this picture when the owner taps the avatar.
+        QImage photo(1600, 1200, QImage::Format_RGB32);
+        photo.fill(QColor(0x2D, 0x5B, 0xC8));
+        ASSERT_TRUE(photo.save(pictures.filePath("photo.png")));
+        qputenv("ZISHI_GALLERY_PICK", pictures.filePath("photo.png").toUtf8());
         QString error;
         ASSERT_TRUE(game.StartServer(true, &error)) << error.toStdString();
         ASSERT_TRUE(game.StartClient(&error)) << error.toStdString();
@@ -70,6 +81,14 @@ class TradingEndToEnd : public ::testing::Test
         return LiveGame::Poll([&] { return game.Text("Toast/ToastLine(Clone)/Text") == text; }, 5000);
     }
 
+    // The session token the signed-in client stored, for a second connection of the same player.
+    std::string Token()
+    {
+        QDirIterator it(game.ClientData(), {"preferences.ini"}, QDir::Files, QDirIterator::Subdirectories);
+        return it.hasNext() ? fw::SettingComponent(it.next()).GetString("token").toStdString() : std::string();
+    }
+
+    QTemporaryDir pictures;
     LiveGame game;
 };
 
@@ -115,7 +134,7 @@ TEST_F(TradingEndToEnd, BuyAtTheAskSellPartAndSubscribe)
     EXPECT_TRUE(game.Text(Sell + "OrderHint").contains("预计到账"));
     game.Screenshot("sell-order");
     ASSERT_TRUE(game.Click(Sell + "ConfirmButton"));
-    EXPECT_TRUE(Toasted("订单提交成功！"));
+    EXPECT_TRUE(Toasted("订单提交成功！")) << game.Text("Toast/ToastLine(Clone)/Text").toStdString();
     ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Sell + "PriceInput"); }, 3000));
     CloseWord();
 
@@ -138,6 +157,46 @@ TEST_F(TradingEndToEnd, BuyAtTheAskSellPartAndSubscribe)
     ASSERT_TRUE(game.Click(Detail + "Top/Refresh"));
     EXPECT_TRUE(game.Text(Detail + "Scroll/Content/Header/Status").endsWith("可申购 4990字"))
         << before.toStdString() << " → " << game.Text(Detail + "Scroll/Content/Header/Status").toStdString();
+}
+
+TEST_F(TradingEndToEnd, TheOwnerReplacesTheAvatarAndSeesItAgainAfterReopening)
+{
+    // A word of this player's own, made over a second connection of the same account.
+    RpcComponent rpc;
+    rpc.ConnectToServer(game.Host().toStdString() + ":9898");
+    AccountClient::Token auth;
+    auth.set_token(Token());
+    ASSERT_FALSE(auth.token().empty());
+    ASSERT_EQ(rpc.AccountClient().auth(auth).code(), 0);
+    const int me = rpc.AccountClient().getInfo({}).id();
+    com::brindlecove::grpc::service::SetStockForm word;
+    word.set_name("墨韵");
+    word.set_topicid(101);
+    word.set_title("墨韵书香");
+    word.set_description("一个字的头像");
+    ASSERT_EQ(rpc.StockClient().createStock(word).code(), 0);
+    AccountClient::Pager pager;
+    pager.set_size(10);
+    int id = 0;
+    const auto watching = rpc.AccountClient().myWatch(pager);
+    for (const auto& watched : watching.content())
+        if (watched.owner() == me)
+            id = watched.id();
+    ASSERT_GT(id, 0);
+
+    const QString glyph = Detail + "Scroll/Content/Header/Icon/Glyph";
+    ASSERT_FALSE(OpenWord(id).isEmpty());
+    ASSERT_TRUE(game.WaitShown(Detail + "Scroll/Content/Header/Manage")) << "the owner manages the word";
+    EXPECT_TRUE(game.Shown(glyph)) << "no picture yet: the seal shows";
+    ASSERT_TRUE(game.Click(Detail + "Scroll/Content/Header/Icon"));
+    ASSERT_TRUE(LiveGame::Poll([&] { return game.Log(40).contains(QString("Upload stock avatar:%1 succeeded").arg(id)); }, 10000))
+        << game.Log(20).toStdString();
+    EXPECT_TRUE(LiveGame::Poll([&] { return !game.Shown(glyph); }, 3000)) << "the uploaded picture shows";
+    CloseWord();
+
+    ASSERT_FALSE(OpenWord(id).isEmpty());
+    EXPECT_TRUE(LiveGame::Poll([&] { return !game.Shown(glyph); }, 5000)) << "the picture comes back from the store";
+    game.Screenshot("stock-detail-avatar");
 }
 
 } // namespace

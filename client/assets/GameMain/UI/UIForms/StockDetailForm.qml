@@ -108,6 +108,8 @@ DrawingLayer {
                     }
                     Text {
                         objectName: "Glyph"
+                        // Hidden once the word's own picture is shown.
+                        visible: avatar.status !== Image.Ready
                         anchors.centerIn: parent
                         width: parent.width - Theme.spacingSmall
                         horizontalAlignment: Text.AlignHCenter
@@ -120,6 +122,7 @@ DrawingLayer {
                         text: ""
                     }
                     Image {
+                        id: avatar
                         objectName: "Image"
                         anchors.fill: parent
                         fillMode: Image.PreserveAspectCrop
@@ -128,7 +131,8 @@ DrawingLayer {
                     }
                     Rectangle {
                         anchors.fill: parent
-                        radius: Theme.radius
+                        // Square around a picture, whose corners are square too.
+                        radius: avatar.status === Image.Ready ? 0 : Theme.radius
                         color: "transparent"
                         border.color: Theme.divider
                         border.width: Theme.borderWidth
