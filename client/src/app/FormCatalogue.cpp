@@ -8,6 +8,10 @@
 #include "social/InformationForm.h"
 #include "social/OneInputForm.h"
 #include "social/UserInfoForm.h"
+#include "trading/BuyOrderForm.h"
+#include "trading/ClaimForm.h"
+#include "trading/SellOrderForm.h"
+#include "trading/StockDetailForm.h"
 #include "ui/DialogForm.h"
 #include "ui/Form.h"
 
@@ -37,6 +41,10 @@ std::vector<FormCatalogue::Entry> Build()
         Make<UserInfoForm>(),
         Make<OneInputForm>(),
         Make<InformationForm>(),
+        Make<StockDetailForm>(),
+        Make<BuyOrderForm>(),
+        Make<SellOrderForm>(),
+        Make<ClaimForm>(),
     };
 }
 
