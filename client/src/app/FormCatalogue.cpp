@@ -5,6 +5,7 @@
 #include "signin/AnnouncementForm.h"
 #include "signin/LoginForm.h"
 #include "signin/PhoneLoginForm.h"
+#include "trading/SetStockForm.h"
 #include "ui/DialogForm.h"
 #include "ui/Form.h"
 
@@ -31,6 +32,7 @@ std::vector<FormCatalogue::Entry> Build()
         Make<PhoneLoginForm>(),
         Make<CommonListForm>(),
         Make<MainForm>(),
+        Make<SetStockForm>(),
     };
 }
 
