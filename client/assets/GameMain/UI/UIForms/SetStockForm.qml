@@ -169,6 +169,7 @@ DrawingLayer {
                         required property int index
                         required property string modelData
 
+                        objectName: "Option" + index
                         width: topic.width
                         height: Theme.touchTarget * 0.9
                         highlighted: topic.highlightedIndex === index
@@ -192,7 +193,9 @@ DrawingLayer {
                         height: Math.min(contentItem.implicitHeight + Theme.spacingSmall, Theme.touchTarget * 7)
                         padding: Theme.spacingSmall / 2
 
+                        // Outside the form's tree, in the window's overlay: found as TopicOptions/Option<n>.
                         contentItem: ListView {
+                            objectName: "TopicOptions"
                             clip: true
                             implicitHeight: contentHeight
                             model: topic.popup.visible ? topic.delegateModel : null
