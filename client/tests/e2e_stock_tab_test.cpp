@@ -103,9 +103,9 @@ TEST(StockTabEndToEnd, ACreatedWordIsWatchedAtOnceAndGoesFromReviewToCrowdFundin
     ASSERT_TRUE(game.Type(Form + "Scroll/Fields/Title/Input", "晴川历历汉阳树"));
     ASSERT_TRUE(game.Type(Form + "Scroll/Fields/Description/Input", "芳草萋萋鹦鹉洲。取自崔颢《黄鹤楼》，一个关于远望与乡愁的词。"));
     ASSERT_TRUE(game.Click(Form + "Scroll/Fields/Topic/Dropdown"));
-    ASSERT_TRUE(game.WaitShown("TopicOptions/Option1", 3000));
-    ASSERT_TRUE(game.Click("TopicOptions/Option1"));
-    ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown("TopicOptions/Option1"); }, 3000));
+    ASSERT_TRUE(game.WaitShown("Option1", 3000));
+    ASSERT_TRUE(game.Click("Option1"));
+    ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown("Option1"); }, 3000));
     EXPECT_EQ(game.Text(Form + "Scroll/Fields/Name/Counter"), QString("%1/8").arg(name.size()));
     game.Screenshot("set-stock-create");
     ASSERT_TRUE(game.Click(Form + "Bottom/ConfirmButton"));

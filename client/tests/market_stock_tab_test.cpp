@@ -57,6 +57,8 @@ class StockTabTest : public ScreenFixture
         MainForm* main = Open<MainForm>();
         if (!main)
             return nullptr;
+        // The bar has its place only once the form is laid out.
+        Frame();
         Click(FormNode("MainForm", "Bottom/3"));
         Frame();
         return &main->StockTab();
@@ -248,6 +250,7 @@ TEST_F(StockTabTest, TheActivityButtonsOpenTheirListsWithTheFirstNinetyNine)
     };
     for (const Case& c : cases) {
         Click(TabNode(c.button));
+        ASSERT_TRUE(WaitFor([&] { return Shown<CommonListForm>() != nullptr; })) << c.button;
         CommonListForm* list = Shown<CommonListForm>();
         ASSERT_NE(list, nullptr) << c.button;
         const auto requests = server.Requests<Pager>(c.method);
@@ -280,7 +283,8 @@ TEST_F(StockTabTest, CreateOpensTheEmptyWordFormAndClosingItShowsTheListAnew)
     EXPECT_EQ(server.CallCount("myWatch"), 1u) << "showing the tab fetches once, not again when it is drawn";
 
     Click(TabNode("2"));
-    SetStockForm* form = Shown<SetStockForm>();
+    ASSERT_TRUE(WaitFor([&] { return Shown<::SetStockForm>() != nullptr; }));
+    ::SetStockForm* form = Shown<::SetStockForm>();
     ASSERT_NE(form, nullptr);
     EXPECT_FALSE(form->IsEditing());
 

@@ -52,9 +52,9 @@ class SetStockFormTest : public ScreenFixture
             Catalogue({{1, "文学", 0}, {21, "诗词", 1}, {22, "成语", 1}, {2, "网络", 0}, {23, "热词", 2}}));
     }
 
-    SetStockForm* OpenForm(std::optional<StockInfo> stock = std::nullopt)
+    ::SetStockForm* OpenForm(std::optional<StockInfo> stock = std::nullopt)
     {
-        SetStockForm* form = stock ? Open<SetStockForm>(*stock) : Open<SetStockForm>();
+        ::SetStockForm* form = stock ? Open<::SetStockForm>(*stock) : Open<::SetStockForm>();
         Frame();
         return form;
     }
@@ -72,7 +72,7 @@ class SetStockFormTest : public ScreenFixture
 
 TEST_F(SetStockFormTest, CreateSendsNameTopicTitleAndDescriptionAndClosesOnSuccess)
 {
-    SetStockForm* form = OpenForm();
+    ::SetStockForm* form = OpenForm();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(TextOf(Node("TopBar/Title")), "创建文字");
     EXPECT_FALSE(Input("Name")->property("readOnly").toBool());
@@ -103,7 +103,7 @@ TEST_F(SetStockFormTest, CreateSendsNameTopicTitleAndDescriptionAndClosesOnSucce
 
 TEST_F(SetStockFormTest, TheChosenTopicFollowsTheDropdownAndARefusalKeepsTheFormOpen)
 {
-    SetStockForm* form = OpenForm();
+    ::SetStockForm* form = OpenForm();
     ASSERT_NE(form, nullptr);
     Dropdown()->setProperty("currentIndex", 2);
     EXPECT_EQ(form->DataTopic(), 22);
@@ -131,7 +131,7 @@ TEST_F(SetStockFormTest, TheChosenTopicFollowsTheDropdownAndARefusalKeepsTheForm
 
 TEST_F(SetStockFormTest, EditOpensOnTheWordsTopicAndNeverSendsTheName)
 {
-    SetStockForm* form = OpenForm(Word(7, "春风", 23));
+    ::SetStockForm* form = OpenForm(Word(7, "春风", 23));
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(TextOf(Node("TopBar/Title")), "编辑文字");
     EXPECT_TRUE(Input("Name")->property("readOnly").toBool());
@@ -161,7 +161,7 @@ TEST_F(SetStockFormTest, EditOpensOnTheWordsTopicAndNeverSendsTheName)
 
 TEST_F(SetStockFormTest, EachOpeningTakesTheTopicsAsTheyAreNow)
 {
-    SetStockForm* form = OpenForm(Word(7, "春风", 99));
+    ::SetStockForm* form = OpenForm(Word(7, "春风", 99));
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(Dropdown()->property("currentIndex").toInt(), 0) << "a topic no longer listed opens on 请选择";
     EXPECT_EQ(form->DataTopic(), 0);
@@ -221,12 +221,12 @@ TEST_F(SetStockFormTest, TheServersLimitsAreCountedInCharacters)
         {"an edit does not send the name", "一二三四五六七八九", "", "", false, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SetStockForm::CheckInput(c.name, c.title, c.description, c.creating), c.refusal) << c.what;
+        EXPECT_EQ(::SetStockForm::CheckInput(c.name, c.title, c.description, c.creating), c.refusal) << c.what;
 }
 
 TEST_F(SetStockFormTest, ANameTooLongIsSaidBeforeSending)
 {
-    SetStockForm* form = OpenForm();
+    ::SetStockForm* form = OpenForm();
     ASSERT_NE(form, nullptr);
     Fill("一二三四五六七八九", "标题", "");
     EXPECT_EQ(TextOf(Node("Scroll/Fields/Name/Counter")), "9/8");

@@ -164,49 +164,27 @@ DrawingLayer {
                             transformOrigin: Item.Left
                         }
                     }
+                    // Options live in the window's overlay, outside the form's tree: found as Option<n>.
                     delegate: ItemDelegate {
                         id: option
                         required property int index
                         required property string modelData
 
                         objectName: "Option" + index
-                        width: topic.width
+                        width: ListView.view ? ListView.view.width : 0
                         height: Theme.touchTarget * 0.9
-                        highlighted: topic.highlightedIndex === index
                         contentItem: Text {
                             leftPadding: Theme.spacingSmall
                             verticalAlignment: Text.AlignVCenter
                             elide: Text.ElideRight
-                            color: option.index === topic.currentIndex ? Theme.primary : option.index === 0 ? Theme.secondary : Theme.ink
+                            color: option.ListView.isCurrentItem ? Theme.primary : option.index === 0 ? Theme.secondary : Theme.ink
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.body
-                            font.bold: option.index === topic.currentIndex
+                            font.bold: option.ListView.isCurrentItem
                             text: option.modelData
                         }
                         background: Rectangle {
-                            color: option.highlighted ? Theme.background : Theme.card
-                        }
-                    }
-                    popup: Popup {
-                        y: topic.height + Theme.spacingSmall / 2
-                        width: topic.width
-                        height: Math.min(contentItem.implicitHeight + Theme.spacingSmall, Theme.touchTarget * 7)
-                        padding: Theme.spacingSmall / 2
-
-                        // Outside the form's tree, in the window's overlay: found as TopicOptions/Option<n>.
-                        contentItem: ListView {
-                            objectName: "TopicOptions"
-                            clip: true
-                            implicitHeight: contentHeight
-                            model: topic.popup.visible ? topic.delegateModel : null
-                            currentIndex: topic.highlightedIndex
-                            boundsBehavior: Flickable.StopAtBounds
-                        }
-                        background: Rectangle {
-                            radius: Theme.radius
-                            color: Theme.card
-                            border.color: Theme.divider
-                            border.width: Theme.borderWidth
+                            color: option.pressed ? Theme.background : Theme.card
                         }
                     }
                 }
@@ -314,7 +292,7 @@ DrawingLayer {
         Item {
             id: fieldHolder
             width: block.width
-            height: childrenRect.height
+            height: children.length > 0 ? children[0].height : 0
         }
         Column {
             id: extraHolder
