@@ -2,14 +2,11 @@
 
 #include "net/RpcComponent.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QDir>
+#include <QDirIterator>
+#include <QSettings>
 #include <QThread>
-#include <QTimer>
-#include <QUrl>
 #include <gtest/gtest.h>
 
 // A new player against the demo world creates a word from the stock tab, finds it there at once
@@ -26,36 +23,19 @@ const QString FirstItem = Tab + "Stocks/List/MyStockListItem(Clone)/";
 const QString Form = LiveGame::Forms + "SetStockForm(Clone)/";
 const QString List = LiveGame::Forms + "CommonListForm(Clone)/";
 
-QByteArray Get(const QUrl& url)
-{
-    QNetworkAccessManager network;
-    QNetworkReply* reply = network.get(QNetworkRequest(url));
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    const QByteArray body = reply->readAll();
-    reply->deleteLater();
-    return body;
-}
-
-// The same player signed in on a second channel, as a second phone would be.
+// The same player signed in on a second channel with the session token the client stored, as a
+// second connection of the same phone would be.
 class SecondDevice
 {
   public:
-    bool SignIn(LiveGame& game, const QString& phone, QString* error)
+    bool SignIn(LiveGame& game, QString* error)
     {
-        const QString api = "http://" + game.Host() + ":9899/api";
-        const QString before = game.SmsCode(phone);
-        Get(QUrl(api + "/smsRequest?phone=" + phone));
-        QString code;
-        if (!LiveGame::Poll([&] { return !(code = game.SmsCode(phone)).isEmpty() && code != before; }, 10000)) {
-            *error = "no second SMS code";
-            return false;
-        }
-        const QByteArray token = Get(QUrl(api + "/login?phone=" + phone + "&code=" + code));
-        if (token.isEmpty() || token == "1") {
-            *error = "the second sign-in was refused";
+        QString token;
+        QDirIterator files(game.ClientData(), {"preferences.ini"}, QDir::Files, QDirIterator::Subdirectories);
+        while (token.isEmpty() && files.hasNext())
+            token = QSettings(files.next(), QSettings::IniFormat).value("token").toString();
+        if (token.isEmpty()) {
+            *error = "the client stored no session token";
             return false;
         }
         rpc.ConnectToServer((game.Host() + ":9898").toStdString());
@@ -129,9 +109,10 @@ TEST(StockTabEndToEnd, ACreatedWordIsWatchedAtOnceAndGoesFromReviewToCrowdFundin
     EXPECT_TRUE(funded) << game.Text(FirstItem + "Status").toStdString();
 
     SecondDevice device;
-    ASSERT_TRUE(device.SignIn(game, phone, &error)) << error.toStdString();
+    ASSERT_TRUE(device.SignIn(game, &error)) << error.toStdString();
     int createdId = 0;
-    for (const StockBrief& stock : device.Board(1).content())
+    const StockBriefPage funding = device.Board(1);
+    for (const StockBrief& stock : funding.content())
         if (QString::fromStdString(stock.name()) == name)
             createdId = stock.id();
     EXPECT_NE(createdId, 0) << "the word is on the crowd-funding board";

@@ -142,6 +142,10 @@ TEST_F(SetStockFormTest, EditOpensOnTheWordsTopicAndNeverSendsTheName)
     EXPECT_EQ(form->DataTopic(), 23);
 
     Type(Input("Title"), "春风又绿");
+    if (qEnvironmentVariableIsSet("ZISHI_SCREENS")) {
+        Step(0.4f, 2);
+        Screenshot(QDir(qEnvironmentVariable("ZISHI_SCREENS")).filePath("set-stock-edit-fixture.png"));
+    }
     Confirm();
     const auto requests = server.Requests<Request>("editStock");
     ASSERT_EQ(requests.size(), 1u);
@@ -153,10 +157,6 @@ TEST_F(SetStockFormTest, EditOpensOnTheWordsTopicAndNeverSendsTheName)
     EXPECT_EQ(server.CallCount("createStock"), 0u);
     EXPECT_EQ(Toasts().last(), "修改成功！");
     EXPECT_TRUE(form->IsClosing());
-    if (qEnvironmentVariableIsSet("ZISHI_SCREENS")) {
-        Step(0.4f, 2);
-        Screenshot(QDir(qEnvironmentVariable("ZISHI_SCREENS")).filePath("set-stock-edit-fixture.png"));
-    }
 }
 
 TEST_F(SetStockFormTest, EachOpeningTakesTheTopicsAsTheyAreNow)

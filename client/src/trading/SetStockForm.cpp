@@ -123,6 +123,8 @@ void SetStockForm::OnOpen(const std::optional<StockInfo>& input)
     // Setting the value the drop-down already had raises no change; the chosen topic follows it anyway.
     OnTopicSelect(dropdownTopic.Value());
     nameLocked.SetVisible(IsEditing());
+    // A name that can not change has no limit to count against.
+    txtNameCounter.SetVisible(!IsEditing());
     createNotice.SetVisible(!IsEditing());
     buttonConfirm.SetLabel(Loc::Translate(IsEditing() ? SaveButtonKey : CreateButtonKey));
     UpdateCounters();

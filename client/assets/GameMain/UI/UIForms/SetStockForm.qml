@@ -29,7 +29,7 @@ DrawingLayer {
         height: Theme.touchTarget * 1.2
         color: Theme.card
 
-        BackButton {
+        CloseButton {
             objectName: "BackButton"
             anchors.verticalCenter: parent.verticalCenter
             x: Theme.spacingSmall
@@ -137,16 +137,18 @@ DrawingLayer {
                         font: topic.font
                         text: topic.displayText
                     }
+                    // A chevron pointing down: two strokes meeting at the bottom.
                     indicator: Item {
+                        id: chevron
                         x: topic.width - width - Theme.spacing
                         y: (topic.height - height) / 2
                         width: Theme.spacing
                         height: Theme.spacing
 
                         Rectangle {
-                            x: parent.width * 0.12
-                            y: parent.height * 0.3
-                            width: parent.width * 0.55
+                            x: chevron.width / 2 - width
+                            y: chevron.height * 0.7 - height / 2
+                            width: chevron.width * 0.55
                             height: Theme.borderWidth
                             radius: height / 2
                             color: Theme.secondary
@@ -154,9 +156,9 @@ DrawingLayer {
                             transformOrigin: Item.Right
                         }
                         Rectangle {
-                            x: parent.width * 0.33
-                            y: parent.height * 0.3
-                            width: parent.width * 0.55
+                            x: chevron.width / 2
+                            y: chevron.height * 0.7 - height / 2
+                            width: chevron.width * 0.55
                             height: Theme.borderWidth
                             radius: height / 2
                             color: Theme.secondary
