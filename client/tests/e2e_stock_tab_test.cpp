@@ -164,8 +164,8 @@ TEST(StockTabEndToEnd, ACreatedWordIsWatchedAtOnceAndGoesFromReviewToCrowdFundin
     EXPECT_EQ(game.Text(List + "Window/Title"), "订单列表");
     game.Screenshot("my-orders");
     ASSERT_TRUE(game.Click(List + "Window/CloseButton"));
-    ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(List + "Window/CloseButton"); }, 3000));
-
+    // The main form comes back once the list has faded out.
+    ASSERT_TRUE(game.WaitShown(Tab + "Activity/Claim", 5000));
     ASSERT_TRUE(game.Click(Tab + "Activity/Claim"));
     ASSERT_TRUE(game.WaitShown(List + "Window/Scroll View/Viewport/List/CommonListItem(Clone)", 5000));
     EXPECT_EQ(game.Text(List + "Window/Title"), "我的申购");

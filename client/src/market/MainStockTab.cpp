@@ -87,7 +87,7 @@ void MainStockTab::Show(const StockBriefPage& page)
 
 void MainStockTab::AddItem(const StockBrief& data)
 {
-    if (MyStockListItem* item = stockItemPrefab.Add(stockListTransform))
+    if (MyStockListItem* item = stockItemPrefab.Add(stockListTransform, MyStockListItem::InitialProperties(data)))
         item->Init(data);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "main.pb.h"
+
+#include <QVariantMap>
 #include "ui/Elements.h"
 #include "ui/UGuiComponent.h"
 
@@ -12,6 +14,9 @@ class MyStockListItem : public UGuiComponent
   public:
     using StockBrief = com::brindlecove::grpc::service::StockBrief;
 
+    // What a new copy starts with: its texts, trend and owner look, set before its bindings run.
+    static QVariantMap InitialProperties(const StockBrief& data);
+    // Takes the word's id for the tap and cuts the name to its column when it does not fit.
     void Init(const StockBrief& data);
     int StockId() const { return m_StockId; }
     bool IsOwned() const { return m_Owned; }

@@ -139,16 +139,15 @@ DrawingLayer {
                     }
                     // A chevron pointing down: two strokes meeting at the bottom.
                     indicator: Item {
-                        id: chevron
                         x: topic.width - width - Theme.spacing
                         y: (topic.height - height) / 2
                         width: Theme.spacing
                         height: Theme.spacing
 
                         Rectangle {
-                            x: chevron.width / 2 - width
-                            y: chevron.height * 0.7 - height / 2
-                            width: chevron.width * 0.55
+                            x: parent.width / 2 - width
+                            y: parent.height * 0.7 - height / 2
+                            width: parent.width * 0.55
                             height: Theme.borderWidth
                             radius: height / 2
                             color: Theme.secondary
@@ -156,9 +155,9 @@ DrawingLayer {
                             transformOrigin: Item.Right
                         }
                         Rectangle {
-                            x: chevron.width / 2
-                            y: chevron.height * 0.7 - height / 2
-                            width: chevron.width * 0.55
+                            x: parent.width / 2
+                            y: parent.height * 0.7 - height / 2
+                            width: parent.width * 0.55
                             height: Theme.borderWidth
                             radius: height / 2
                             color: Theme.secondary

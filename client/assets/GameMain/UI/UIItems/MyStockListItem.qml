@@ -2,11 +2,18 @@ import QtQuick
 import Zishi.Ui 1.0
 
 // One word of the stock tab: name and status on the left, price, change and market value in the
-// columns the tab's captions name. MyStockListItem fills it; `trend` colours the change. A word the
-// player created gets the OwnerBackground: a vermilion wash, a bar at its edge and a seal.
+// columns the tab's captions name. MyStockListItem makes each copy with its texts as initial
+// properties, so every text is laid out once; `trend` colours the change. A word the player
+// created gets the OwnerBackground: a vermilion wash, a bar at its edge and a seal.
 Item {
     id: root
+    property string nameText
+    property string statusText
+    property string priceText
+    property string changeText
+    property string valueText
     property int trend: 0
+    property bool owned: false
 
     width: parent ? parent.width : 0
     height: Theme.touchTarget * 1.3
@@ -23,7 +30,7 @@ Item {
         Item {
             objectName: "OwnerBackground"
             anchors.fill: parent
-            visible: false
+            visible: root.owned
 
             Rectangle {
                 anchors.fill: parent
@@ -48,6 +55,7 @@ Item {
         font.family: Theme.fontFamily
         font.pixelSize: Theme.body
         font.bold: true
+        text: root.nameText
     }
     Row {
         x: Theme.spacing
@@ -56,7 +64,7 @@ Item {
 
         Rectangle {
             objectName: "OwnerSeal"
-            visible: false
+            visible: root.owned
             width: ownerSealText.implicitWidth + Theme.spacingSmall / 2
             height: ownerSealText.implicitHeight
             radius: Theme.radius / 4
@@ -76,6 +84,7 @@ Item {
             color: Theme.secondary
             font.family: Theme.fontFamily
             font.pixelSize: Theme.minText
+            text: root.statusText
         }
     }
     Text {
@@ -89,6 +98,7 @@ Item {
         font.family: Theme.fontFamily
         font.pixelSize: Theme.body
         font.bold: true
+        text: root.priceText
     }
     Rectangle {
         anchors.verticalCenter: parent.verticalCenter
@@ -109,6 +119,7 @@ Item {
             font.family: Theme.fontFamily
             font.pixelSize: Theme.caption
             font.bold: true
+            text: root.changeText
         }
     }
     Text {
@@ -121,6 +132,7 @@ Item {
         color: Theme.secondary
         font.family: Theme.fontFamily
         font.pixelSize: Theme.caption
+        text: root.valueText
     }
 
     Rectangle {
