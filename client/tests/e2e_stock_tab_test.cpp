@@ -7,6 +7,8 @@
 #include <QDirIterator>
 #include <QSettings>
 #include <QThread>
+
+#include <algorithm>
 #include <gtest/gtest.h>
 
 // A new player against the demo world creates a word from the stock tab, finds it there at once
@@ -117,7 +119,7 @@ TEST(StockTabEndToEnd, ACreatedWordIsWatchedAtOnceAndGoesFromReviewToCrowdFundin
             createdId = stock.id();
     EXPECT_NE(createdId, 0) << "the word is on the crowd-funding board";
 
-    // The player plays on: watches three listed words, buys one of them and subscribes another word.
+    // The player plays on: watches three listed words, buys some and subscribes another word.
     const StockBriefPage listed = device.Board(4);
     ASSERT_GE(listed.content_size(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -125,7 +127,8 @@ TEST(StockTabEndToEnd, ACreatedWordIsWatchedAtOnceAndGoesFromReviewToCrowdFundin
         id.set_value(listed.content(i).id());
         EXPECT_EQ(device.rpc.AccountClient().doWatch(id).code(), 0);
     }
-    for (int i = 0; i < 2; ++i) {
+    // Words at their day's limit may have no seller; a few more buys make sure some are held.
+    for (int i = 0; i < std::min(6, listed.content_size()); ++i) {
         Num id;
         id.set_value(listed.content(i).id());
         const StockDetail detail = device.rpc.StockClient().getStock(id);
@@ -148,6 +151,9 @@ TEST(StockTabEndToEnd, ACreatedWordIsWatchedAtOnceAndGoesFromReviewToCrowdFundin
         EXPECT_EQ(device.rpc.StockClient().claimStock(claim).code(), 0);
         break;
     }
+
+    // Buys meet the offers as the market matches them; the held list is asked for once some are.
+    EXPECT_TRUE(LiveGame::Poll([&] { return device.rpc.AccountClient().myHolding(Pager()).content_size() > 0; }, 20000));
 
     game.Click(Main + "Bottom/1");
     game.Click(Main + "Bottom/3");

@@ -169,7 +169,7 @@ Item {
                             Rectangle {
                                 anchors.bottom: parent.bottom
                                 width: parent.width
-                                height: 2
+                                height: Theme.borderWidth
                                 color: Theme.divider
                             }
                         }

@@ -135,11 +135,12 @@ Item {
         text: root.valueText
     }
 
+    // As thick as a border, so it survives the scaling of small screens.
     Rectangle {
         anchors.bottom: parent.bottom
         x: Theme.spacing
         width: root.width - Theme.spacing * 2
-        height: 2
+        height: Theme.borderWidth
         color: Theme.divider
     }
 }
