@@ -51,6 +51,11 @@ void MainForm::CheckTutorial() const
     fw::SettingComponent* settings = GameEntry::Setting;
     if (settings && settings->HasSetting(GuideKey))
         return;
+    ActivateTutorial();
+}
+
+void MainForm::ActivateTutorial()
+{
     // Until the layer carries the tutorial's script, an active overlay would only catch every touch.
     if (QQuickItem* guide = GameEntry::GuideObject; guide && guide->property("scripted").toBool())
         guide->setVisible(true);
