@@ -12,6 +12,7 @@
 #include "trading/ClaimForm.h"
 #include "trading/SellOrderForm.h"
 #include "trading/StockDetailForm.h"
+#include "trading/SetStockForm.h"
 #include "ui/DialogForm.h"
 #include "ui/Form.h"
 
@@ -45,6 +46,7 @@ std::vector<FormCatalogue::Entry> Build()
         Make<BuyOrderForm>(),
         Make<SellOrderForm>(),
         Make<ClaimForm>(),
+        Make<SetStockForm>(),
     };
 }
 
