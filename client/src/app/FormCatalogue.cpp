@@ -11,8 +11,8 @@
 #include "trading/BuyOrderForm.h"
 #include "trading/ClaimForm.h"
 #include "trading/SellOrderForm.h"
-#include "trading/StockDetailForm.h"
 #include "trading/SetStockForm.h"
+#include "trading/StockDetailForm.h"
 #include "ui/DialogForm.h"
 #include "ui/Form.h"
 
