@@ -23,10 +23,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <memory>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -57,6 +59,38 @@ bool IsShown(const QQuickItem* item)
         if (!i->isVisible() || i->opacity() <= 0)
             return false;
     return item && item->window();
+}
+
+// Every node the path names, not only the first: rows of a list share one name, and a view that
+// reuses its rows keeps hidden ones among them in no particular order.
+void FindAll(QQuickItem* node, const QStringList& segments, qsizetype index, QList<QQuickItem*>& out)
+{
+    if (index >= segments.size()) {
+        out.append(node);
+        return;
+    }
+    for (QQuickItem* child : engine::NodePath::Children(node)) {
+        if (child->objectName() == segments[index])
+            FindAll(child, segments, index + 1, out);
+        else if (child->objectName().isEmpty())
+            FindAll(child, segments, index, out);
+    }
+}
+
+// The shown nodes at `path`, top to bottom and left to right as the player reads them.
+QList<QQuickItem*> ShownInScreenOrder(QQuickItem* root, const QString& path)
+{
+    QList<QQuickItem*> all, shown;
+    if (root)
+        FindAll(root, path.split(QLatin1Char('/'), Qt::SkipEmptyParts), 0, all);
+    for (QQuickItem* item : all)
+        if (IsShown(item) && !shown.contains(item))
+            shown.append(item);
+    std::stable_sort(shown.begin(), shown.end(), [](QQuickItem* a, QQuickItem* b) {
+        const QPointF pa = a->mapToScene(QPointF()), pb = b->mapToScene(QPointF());
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    return shown;
 }
 
 } // namespace
@@ -177,6 +211,9 @@ QQuickItem* AutomationServer::Resolve(const QString& path) const
 {
     if (!m_Window)
         return nullptr;
+    // A form under another keeps its nodes, hidden: a path names what the player can see first.
+    if (QQuickItem* shown = engine::NodePath::FindActive(m_Window->contentItem(), path))
+        return shown;
     return engine::NodePath::Find(m_Window->contentItem(), path);
 }
 
@@ -237,10 +274,14 @@ QJsonObject AutomationServer::Handle(const QJsonObject& request, QTcpSocket* soc
     if (cmd == QLatin1String("wait")) {
         const int timeoutMs = request.value("timeoutMs").toInt(DefaultWaitMs);
         const bool needVisible = request.value("visible").toBool(false);
-        auto found = [this, path, needVisible] {
+        const QJsonValue wantedText = request.value("text");
+        auto found = [this, path, needVisible, wantedText] {
             QQuickItem* item = Resolve(path);
-            return item && (!needVisible || IsShown(item));
+            return item && (!needVisible || IsShown(item)) &&
+                   (!wantedText.isString() || item->property("text").toString() == wantedText.toString());
         };
+        if (request.value("frame").toBool(false))
+            return WaitForFrame(socket, id, path, found, timeoutMs);
         if (found()) {
             ok.insert("exists", true);
             return ok;
@@ -269,7 +310,26 @@ QJsonObject AutomationServer::Handle(const QJsonObject& request, QTcpSocket* soc
         return {};
     }
 
-    QQuickItem* item = Resolve(path);
+    if (cmd == QLatin1String("shown")) {
+        QJsonArray texts;
+        for (QQuickItem* item : ShownInScreenOrder(m_Window ? m_Window->contentItem() : nullptr, path))
+            texts.append(item->property("text").toString());
+        ok.insert("count", texts.size());
+        ok.insert("texts", texts);
+        return ok;
+    }
+
+    // With `index`, the index-th shown node at the path in screen order (see "shown").
+    QQuickItem* item = nullptr;
+    if (request.contains("index")) {
+        const QList<QQuickItem*> shown = ShownInScreenOrder(m_Window ? m_Window->contentItem() : nullptr, path);
+        const int index = request.value("index").toInt(-1);
+        if (index < 0 || index >= shown.size())
+            return Error(id, QStringLiteral("No shown node %1 at '%2'; %3 shown.").arg(index).arg(path).arg(shown.size()));
+        item = shown[index];
+    } else {
+        item = Resolve(path);
+    }
     if (!item)
         return Error(id, QStringLiteral("No node at '%1'.").arg(path));
 
@@ -311,6 +371,53 @@ QJsonObject AutomationServer::Handle(const QJsonObject& request, QTcpSocket* soc
         return ok;
     }
     return Error(id, QStringLiteral("Unknown command '%1'.").arg(cmd));
+}
+
+QJsonObject AutomationServer::WaitForFrame(QTcpSocket* socket, const QJsonValue& id, const QString& path,
+                                           const std::function<bool()>& found, int timeoutMs)
+{
+    if (!m_Window)
+        return Error(id, QStringLiteral("No window."));
+    // A frame shows what the scene held when it was synchronized, so the condition is sampled there
+    // and the reply goes out once that frame has been swapped: the first frame a player would see.
+    socket->setProperty("busy", true);
+    auto sampled = std::make_shared<bool>(false);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    auto connections = std::make_shared<std::vector<QMetaObject::Connection>>();
+    auto* timer = new QTimer(socket);
+    auto finish = [this, socket, timer, connections, id, path, clock](bool met) {
+        for (const QMetaObject::Connection& connection : *connections)
+            disconnect(connection);
+        connections->clear();
+        timer->stop();
+        timer->deleteLater();
+        QJsonObject reply{{"id", id}, {"ok", met}};
+        if (met)
+            reply.insert("exists", true);
+        else
+            reply = Error(id, QStringLiteral("Timed out waiting for a frame showing '%1'.").arg(path));
+        reply.insert("waitedMs", double(clock->nsecsElapsed()) / 1e6);
+        Reply(socket, reply);
+        socket->setProperty("busy", false);
+        OnReadyRead(socket);
+    };
+    connections->push_back(connect(m_Window, &QQuickWindow::beforeSynchronizing, socket,
+                                   [sampled, found] { *sampled = found(); }, Qt::DirectConnection));
+    connections->push_back(connect(m_Window, &QQuickWindow::frameSwapped, socket, [sampled, finish] {
+        if (*sampled)
+            finish(true);
+    }));
+    connections->push_back(connect(timer, &QTimer::timeout, socket, [finish, clock, timeoutMs, window = m_Window] {
+        if (clock->elapsed() >= timeoutMs)
+            finish(false);
+        else if (window)
+            // Nothing may be animating: ask for a frame so a change that needs none is still seen.
+            window->update();
+    }));
+    timer->start(WaitPollMs);
+    m_Window->update();
+    return {};
 }
 
 void AutomationServer::Click(QQuickItem* item)

@@ -43,6 +43,9 @@ class AutomationServer : public QObject
     void Reply(QTcpSocket* socket, const QJsonObject& reply);
     QQuickItem* Resolve(const QString& path) const;
     void Click(QQuickItem* item);
+    // Replies once a drawn frame showed `found` true; empty (the reply comes later) or an error.
+    QJsonObject WaitForFrame(QTcpSocket* socket, const QJsonValue& id, const QString& path,
+                             const std::function<bool()>& found, int timeoutMs);
     void Type(QQuickItem* item, const QString& text, bool replace);
 
     QPointer<QQuickWindow> m_Window;

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -22,7 +23,8 @@ class LiveGame
     ~LiveGame();
 
     // Starts the server (with its demo world when `demo`), waits until it answers; false with `error`.
-    bool StartServer(bool demo, QString* error);
+    // `extra` goes on the server's command line (e.g. shorter waits for a scripted session).
+    bool StartServer(bool demo, QString* error, const QStringList& extra = {});
     // Starts a client on a fresh data folder, or on `dataDir` to play on as the same device.
     bool StartClient(QString* error, const QString& dataDir = {});
     void StopClient();
@@ -42,9 +44,18 @@ class LiveGame
     bool Type(const QString& path, const QString& text) { return Ok({{"cmd", "type"}, {"path", path}, {"text", text}}); }
     QString Text(const QString& path) { return Call({{"cmd", "text"}, {"path", path}}).value("text").toString(); }
     bool Shown(const QString& path) { return Call({{"cmd", "exists"}, {"path", path}}).value("visible").toBool(); }
+    // The texts of every shown node at `path` (list rows share a name), top to bottom; a click on
+    // the index-th of them.
+    QStringList ShownTexts(const QString& path)
+    {
+        return Call({{"cmd", "shown"}, {"path", path}}).value("texts").toVariant().toStringList();
+    }
+    bool ClickShown(const QString& path, int index) { return Ok({{"cmd", "click"}, {"path", path}, {"index", index}}); }
     QString Procedure() { return Call({{"cmd", "procedure"}}).value("procedure").toString(); }
     // Waits until the node is shown.
     bool WaitShown(const QString& path, int timeoutMs = 10000);
+    // Waits for the first drawn frame that shows the node (with `text`, when given); false on timeout.
+    bool WaitFrame(const QString& path, int timeoutMs = 10000, const QString& text = {});
     QString Log(int count = 400);
 
     // From a fresh start: closes the first announcement if it opens, signs in with `phone` through
