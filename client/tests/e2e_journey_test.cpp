@@ -176,6 +176,14 @@ class Journey : public ::testing::Test
         ASSERT_TRUE(game.WaitShown(PhoneLogin + "Card/ConfirmButton")) << Why("no phone form");
         const QString before = game.SmsCode(phone);
         ASSERT_TRUE(game.Type(PhoneLogin + "Card/PhoneInput", phone));
+        // A code is sent once a minute: after a sign-out the send button counts down what is left.
+        ASSERT_TRUE(LiveGame::Poll(
+            [&] {
+                bool counting = false;
+                game.Text(PhoneLogin + "Card/CodeRow/SendButton/Label").toInt(&counting);
+                return !counting;
+            },
+            65000));
         ASSERT_TRUE(game.Click(PhoneLogin + "Card/CodeRow/SendButton"));
         QString code;
         ASSERT_TRUE(LiveGame::Poll([&] { return !(code = game.SmsCode(phone)).isEmpty() && code != before; }, 10000))
