@@ -216,8 +216,8 @@ class Journey : public ::testing::Test
                 [&] { return game.Shown(Guide + "MessagePanel/ContinueHint") && game.Text(Guide + "MessagePanel/Text") == step.text; },
                 10000))
                 << Why("its message never finished");
-            if (i == 0)
-                Shot("tutorial");
+            if (i == 0) // outside the numbering, which stays the same with or without a tutorial
+                game.Screenshot("journey-tutorial");
             ASSERT_TRUE(game.Click(step.type == GuideStep::PressTarget ? target : Guide + "Guide"));
             ASSERT_TRUE(LiveGame::Poll(
                 [&] { return !game.Shown(Guide + "MessagePanel") || game.Text(Guide + "MessagePanel/Text") != step.text; }, 5000))
@@ -578,6 +578,8 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     const AccountInfo beforeCancel = me.Info();
     ASSERT_TRUE(TapRow(0));
     ASSERT_TRUE(game.WaitShown(Confirm)) << Why("no confirmation");
+    const QString asked = game.Text(QString(Confirm).replace("Mode2/ConfirmButton", "Message"));
+    EXPECT_TRUE(asked.contains("挂单中") && !asked.contains("点按撤单")) << asked.toStdString();
     Shot("cancel-order");
     ASSERT_TRUE(game.Click(Confirm));
     EXPECT_TRUE(Toasted("已撤单，冻结的文气或文字已退回")) << Why("no toast");

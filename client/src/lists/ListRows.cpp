@@ -110,9 +110,10 @@ ListItemData ListRows::Order(const OrderInfo& order)
                                  QString::number(order.amount())});
     row.Right = WithCurrency(order.totalmoney());
     if (Cancellable(order)) {
+        // The confirmation names the order, not the hint that led to it.
+        const QString summary = row.Main + QStringLiteral(" ") + row.Description;
         row.Description += Loc::Translate(QStringLiteral("Common.List.Order.TapToCancel"));
         const int64_t id = order.id();
-        const QString summary = row.Main + QStringLiteral(" ") + row.Description;
         row.Action = [id, summary] {
             DialogParams params;
             params.Mode = 2;
