@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QQmlComponent>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <memory>
 
@@ -163,6 +164,48 @@ TEST_F(AutomationTest, TypesIntoAnInput)
     const QJsonObject reply = Send({{"cmd", "type"}, {"path", "Price"}, {"text", "12.5"}});
     EXPECT_EQ(reply.value("text").toString(), "12.5");
     EXPECT_EQ(input->property("text").toString(), "12.5");
+}
+
+// Rows of a list share one name, and a view that reuses rows keeps hidden ones among them, in no
+// order of their own: the path names the first shown, `shown` lists them as the screen reads.
+TEST_F(AutomationTest, RowsOfOneNameAreReachedAsShownTopToBottom)
+{
+    QQmlComponent component(&qml);
+    component.setData(R"(
+import QtQuick
+Item {
+    width: 400; height: 700
+    Text { objectName: "Row"; text: "kept for reuse"; visible: false; width: 200; height: 60 }
+    Text { objectName: "Row"; text: "third"; y: 400; width: 200; height: 60
+           MouseArea { anchors.fill: parent; onClicked: parent.text = "third tapped" } }
+    Text { objectName: "Row"; text: "first"; width: 200; height: 60 }
+    Text { objectName: "Row"; text: "second"; y: 200; width: 200; height: 60 }
+})",
+                      QUrl());
+    std::unique_ptr<QQuickItem> owned(qobject_cast<QQuickItem*>(component.create()));
+    ASSERT_NE(owned, nullptr) << component.errorString().toStdString();
+    owned->setParentItem(window.contentItem());
+
+    QJsonObject reply = Send({{"cmd", "shown"}, {"path", "Row"}});
+    EXPECT_EQ(reply.value("texts").toArray(), (QJsonArray{"first", "second", "third"}));
+    EXPECT_EQ(Send({{"cmd", "text"}, {"path", "Row"}}).value("text").toString(), "third");
+    EXPECT_EQ(Send({{"cmd", "text"}, {"path", "Row"}, {"index", 1}}).value("text").toString(), "second");
+
+    ASSERT_TRUE(Send({{"cmd", "click"}, {"path", "Row"}, {"index", 2}}).value("ok").toBool());
+    EXPECT_EQ(Send({{"cmd", "shown"}, {"path", "Row"}}).value("texts").toArray().last().toString(), "third tapped");
+    reply = Send({{"cmd", "click"}, {"path", "Row"}, {"index", 3}});
+    EXPECT_FALSE(reply.value("ok").toBool());
+    EXPECT_TRUE(reply.value("error").toString().contains("3 shown")) << reply.value("error").toString().toStdString();
+
+    // A frame wait answers once a drawn frame holds the text, not before, and not at all without it.
+    QQuickItem* third = owned->childItems().at(1);
+    QTimer::singleShot(150, third, [third] { third->setProperty("text", "third, later"); });
+    reply = Send({{"cmd", "wait"}, {"path", "Row"}, {"visible", true}, {"frame", true}, {"text", "third, later"}});
+    ASSERT_TRUE(reply.value("ok").toBool()) << QJsonDocument(reply).toJson().toStdString();
+    EXPECT_GE(reply.value("waitedMs").toDouble(), 100.0);
+    reply = Send({{"cmd", "wait"}, {"path", "Row"}, {"frame", true}, {"text", "never"}, {"timeoutMs", 200}});
+    EXPECT_FALSE(reply.value("ok").toBool());
+    EXPECT_TRUE(Send({{"cmd", "procedure"}}).value("ok").toBool()) << "the connection takes requests after a wait";
 }
 
 TEST(AutomationEndpointTest, OnlyLoopbackAddressesAreAccepted)
