@@ -60,9 +60,8 @@ std::function<bool(LiveGame&)> Closing(const QString& button, const QString& gon
 }
 std::function<bool(LiveGame&)> OnTab(const char* tab, const QString& shown)
 {
-    return [=](LiveGame& game) {
-        return game.Click(Main + "Bottom/" + tab) && game.WaitShown(shown, 5000) && Settle();
-    };
+    return
+        [=](LiveGame& game) { return game.Click(Main + "Bottom/" + tab) && game.WaitShown(shown, 5000) && Settle(); };
 }
 std::function<bool(LiveGame&)> Nothing()
 {
@@ -98,7 +97,11 @@ std::vector<Tap> Journey()
         {"settings tab", onHome, Main + "Bottom/Setting", Main + "Content/MainSettingTab/Version", {}, Nothing()},
         {"home tab", onMarket, Main + "Bottom/1", Home + "Section3/Ranking", {}, Nothing()},
         {"ranking list", onHome, Home + "Section3/Ranking", Rows + "Left", {}, closeList},
-        {"user profile", Then(onHome, Opening(Home + "Section3/Ranking", Rows + "Left")), Rows + "Button", Profile + "Name", {},
+        {"user profile",
+         Then(onHome, Opening(Home + "Section3/Ranking", Rows + "Left")),
+         Rows + "Button",
+         Profile + "Name",
+         {},
          Then(Closing(Profile + "CloseButton", Profile + "Name"), closeList)},
         {"board switch", onMarket, Market + "Section1/Board", board, "预备板",
          [=](LiveGame& game) {
@@ -109,25 +112,58 @@ std::vector<Tap> Journey()
              }
              return game.Text(board) == "上市板";
          }},
-        {"topic words list", onMarket,
-         Market + "Section2/Scroll View/Viewport/Content/Topics/TopicSection(Clone)/Topics/TopicBox(Clone)/Button", Rows + "Left", {},
+        {"topic words list",
+         onMarket,
+         Market + "Section2/Scroll View/Viewport/Content/Topics/TopicSection(Clone)/Topics/TopicBox(Clone)/Button",
+         Rows + "Left",
+         {},
          closeList},
         {"board word list", onMarket, seeAll, Rows + "Left", {}, closeList},
-        {"search list", Then(onMarket, [](LiveGame& game) { return game.Type(Market + "Section1/Search/Input", "春"); }),
-         Market + "Section1/Search/Button", Rows + "Left", {}, closeList},
-        {"stock detail", boardList, Rows + "Button", Detail + "Scroll/Content/Header/Name", {}, Then(closeDetail, closeList)},
-        {"buy form", wordDetail, Detail + "Bottom/1", Buy + "PriceInput", {},
+        {"search list",
+         Then(onMarket, [](LiveGame& game) { return game.Type(Market + "Section1/Search/Input", "春"); }),
+         Market + "Section1/Search/Button",
+         Rows + "Left",
+         {},
+         closeList},
+        {"stock detail",
+         boardList,
+         Rows + "Button",
+         Detail + "Scroll/Content/Header/Name",
+         {},
+         Then(closeDetail, closeList)},
+        {"buy form",
+         wordDetail,
+         Detail + "Bottom/1",
+         Buy + "PriceInput",
+         {},
          Then(Closing(Buy + "CloseButton", Buy + "PriceInput"), Then(closeDetail, closeList))},
-        {"word order list", wordDetail, Detail + "Bottom/3", List + "Title", {},
+        {"word order list",
+         wordDetail,
+         Detail + "Bottom/3",
+         List + "Title",
+         {},
          [=](LiveGame& game) {
              // Two lists are open now: the word's orders over the detail over the board's words.
              return game.Click(List + "CloseButton") && game.WaitShown(Detail + "Top/1", 5000) && Settle() &&
                     closeDetail(game) && closeList(game);
          }},
-        {"my orders list", OnTab("3", Stocks + "Activity/Order"), Stocks + "Activity/Order", List + "Title", {}, closeList},
-        {"create word form", OnTab("3", Stocks + "2"), Stocks + "2", Create + "Bottom/ConfirmButton", {},
+        {"my orders list",
+         OnTab("3", Stocks + "Activity/Order"),
+         Stocks + "Activity/Order",
+         List + "Title",
+         {},
+         closeList},
+        {"create word form",
+         OnTab("3", Stocks + "2"),
+         Stocks + "2",
+         Create + "Bottom/ConfirmButton",
+         {},
          Closing(Create + "TopBar/BackButton", Create + "Bottom/ConfirmButton")},
-        {"inbox", OnTab("4", Social + "Header/MessageButton"), Social + "Header/MessageButton", Inbox + "Title", {},
+        {"inbox",
+         OnTab("4", Social + "Header/MessageButton"),
+         Social + "Header/MessageButton",
+         Inbox + "Title",
+         {},
          Closing(Inbox + "CloseButton", Inbox + "Title")},
     };
 }

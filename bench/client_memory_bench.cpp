@@ -107,10 +107,11 @@ void BM_OpenAndCloseDetailListDialog(benchmark::State& state)
 
         CommonListForm* list = nullptr;
         if (screens & 2) {
-            auto provider = std::make_shared<BaseListDataProvider>("文字列表", [&words](const BaseListDataProvider::AddItem& add) {
-                for (const StockBrief& stock : words.content())
-                    add(ListRows::Stock(stock));
-            });
+            auto provider =
+                std::make_shared<BaseListDataProvider>("文字列表", [&words](const BaseListDataProvider::AddItem& add) {
+                    for (const StockBrief& stock : words.content())
+                        add(ListRows::Stock(stock));
+                });
             list = host.Open<CommonListForm>(provider);
             screenbench::RenderFrame(host);
             CloseAndFade(list);
@@ -139,7 +140,14 @@ void BM_OpenAndCloseDetailListDialog(benchmark::State& state)
     state.counters["growth_per_cycle_kib"] = double(atEnd - warm) / double(cycle - WarmCycles);
     host.Shutdown();
 }
-BENCHMARK(BM_OpenAndCloseDetailListDialog)->Arg(7)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(Cycles)->UseRealTime();
+BENCHMARK(BM_OpenAndCloseDetailListDialog)
+    ->Arg(7)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Cycles)
+    ->UseRealTime();
 
 } // namespace
 

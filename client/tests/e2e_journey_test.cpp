@@ -52,7 +52,8 @@ const QString Create = LiveGame::Forms + "SetStockForm(Clone)/";
 const QString Profile = LiveGame::Forms + "UserInfoForm(Clone)/Card/";
 const QString Gift = LiveGame::Forms + "OneInputForm(Clone)/Card/";
 const QString Inbox = LiveGame::Forms + "InformationForm(Clone)/Window/";
-const QString Confirm = "Framework/Builtin/UI/UI Form Instances/UI Group - Dialog/DialogForm(Clone)/Card/Mode2/ConfirmButton";
+const QString Confirm =
+    "Framework/Builtin/UI/UI Form Instances/UI Group - Dialog/DialogForm(Clone)/Card/Mode2/ConfirmButton";
 const QString Guide = "GuideCanvas/GuideLayer/";
 const QString Toast = "Toast/ToastLine(Clone)/Text";
 
@@ -213,14 +214,20 @@ class Journey : public ::testing::Test
             if (step.HasTarget())
                 ASSERT_TRUE(game.WaitShown(target, 15000)) << Why("its target never showed");
             ASSERT_TRUE(LiveGame::Poll(
-                [&] { return game.Shown(Guide + "MessagePanel/ContinueHint") && game.Text(Guide + "MessagePanel/Text") == step.text; },
+                [&] {
+                    return game.Shown(Guide + "MessagePanel/ContinueHint") &&
+                           game.Text(Guide + "MessagePanel/Text") == step.text;
+                },
                 10000))
                 << Why("its message never finished");
             if (i == 0) // outside the numbering, which stays the same with or without a tutorial
                 game.Screenshot("journey-tutorial");
             ASSERT_TRUE(game.Click(step.type == GuideStep::PressTarget ? target : Guide + "Guide"));
             ASSERT_TRUE(LiveGame::Poll(
-                [&] { return !game.Shown(Guide + "MessagePanel") || game.Text(Guide + "MessagePanel/Text") != step.text; }, 5000))
+                [&] {
+                    return !game.Shown(Guide + "MessagePanel") || game.Text(Guide + "MessagePanel/Text") != step.text;
+                },
+                5000))
                 << Why("the click did not count");
         }
         ASSERT_TRUE(Gone(Guide + "MessagePanel")) << Why("the tutorial did not end");
@@ -301,8 +308,8 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
         const auto sent = api.Get("/api/smsRequest?phone=" + friendPhone.toStdString());
         ASSERT_TRUE(sent && sent->body == "0") << (sent ? sent->body : httplib::to_string(sent.error()));
         ASSERT_TRUE(LiveGame::Poll([&] { return !game.SmsCode(friendPhone).isEmpty(); }, 5000));
-        const auto token = api.Get("/api/login?phone=" + friendPhone.toStdString() + "&code=" +
-                                   game.SmsCode(friendPhone).toStdString());
+        const auto token = api.Get("/api/login?phone=" + friendPhone.toStdString() +
+                                   "&code=" + game.SmsCode(friendPhone).toStdString());
         ASSERT_TRUE(token && token->body != "1");
         ASSERT_TRUE(friendAccount.SignIn(game.Host(), token->body));
     }
@@ -337,7 +344,8 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     ASSERT_TRUE(Tap(Home + "Section2/ShowAd"));
     ASSERT_TRUE(game.WaitShown("Overlay/RewardVideoOverlay/btnAdClose")) << Why("no video");
     Shot("reward-video");
-    ASSERT_TRUE(LiveGame::Poll([&] { return me.Info().balance() == beforeAd + Raw("1000"); }, 15000)) << Why("no reward");
+    ASSERT_TRUE(LiveGame::Poll([&] { return me.Info().balance() == beforeAd + Raw("1000"); }, 15000))
+        << Why("no reward");
     ASSERT_TRUE(game.Click("Overlay/RewardVideoOverlay/btnAdClose"));
     ASSERT_TRUE(Gone("Overlay/RewardVideoOverlay/btnAdClose"));
     EXPECT_TRUE(TextBecomes(Home + "Section2/Left/Balance/Value", Money(beforeAd + Raw("1000"))));
@@ -363,15 +371,19 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
         int board;
         const char* screen;
     };
-    for (const BoardCase& board : {BoardCase{"预备板", 3, "market-preparing"}, BoardCase{"众筹板", 1, "market-crowdfunding"},
-                                   BoardCase{"上市板", 4, "market-listed"}}) {
+    for (const BoardCase& board :
+         {BoardCase{"预备板", 3, "market-preparing"}, BoardCase{"众筹板", 1, "market-crowdfunding"},
+          BoardCase{"上市板", 4, "market-listed"}}) {
         ASSERT_TRUE(Tap(Market + "Section1/Board"));
         ASSERT_TRUE(TextBecomes(Market + "Section1/Board/Label", board.label)) << board.label;
         Num which;
         which.set_value(board.board);
         const BoardStaticsInfo figures = me.rpc.TopicClient().boardStatistic(which);
         EXPECT_TRUE(LiveGame::Poll(
-            [&] { return game.Text(MarketContent + "Statistics/Panel/Statics").startsWith(QString("文字 %1").arg(figures.count())); },
+            [&] {
+                return game.Text(MarketContent + "Statistics/Panel/Statics")
+                    .startsWith(QString("文字 %1").arg(figures.count()));
+            },
             3000))
             << board.label << ": " << game.Text(MarketContent + "Statistics/Panel/Statics").toStdString();
         ASSERT_TRUE(game.WaitShown(FirstSection + "Topics/TopicBox(Clone)", 3000)) << board.label;
@@ -406,7 +418,8 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(LiveGame::Poll(
-        [&] { return game.Text(Detail + "Scroll/Content/Quote/Attributes/AttributeRow(Clone)").endsWith("已上市"); }, 3000));
+        [&] { return game.Text(Detail + "Scroll/Content/Quote/Attributes/AttributeRow(Clone)").endsWith("已上市"); },
+        3000));
     Shot("stock-detail");
     const int64_t beforeBuy = me.Info().balance();
     ASSERT_TRUE(Tap(Detail + "Bottom/1"));
@@ -495,7 +508,8 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     ASSERT_TRUE(game.WaitShown(Create + "Bottom/ConfirmButton"));
     ASSERT_TRUE(game.Type(Create + "Scroll/Fields/Name/Input", name));
     ASSERT_TRUE(game.Type(Create + "Scroll/Fields/Title/Input", "夜航船上读书声"));
-    ASSERT_TRUE(game.Type(Create + "Scroll/Fields/Description/Input", "一条夜里开的船，一船听书的人，一个慢慢讲完的故事。"));
+    ASSERT_TRUE(
+        game.Type(Create + "Scroll/Fields/Description/Input", "一条夜里开的船，一船听书的人，一个慢慢讲完的故事。"));
     ASSERT_TRUE(game.Click(Create + "Scroll/Fields/Topic/Dropdown"));
     ASSERT_TRUE(Tap("Option1", 3000));
     ASSERT_TRUE(Gone("Option1", 3000));
@@ -558,8 +572,10 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     ASSERT_TRUE(game.WaitShown(message)) << Why("no message");
     Num newest;
     newest.set_value(0);
-    EXPECT_EQ(game.Text(message), QString::fromStdString(me.rpc.AccountClient().getMessages(newest).content().content()));
-    EXPECT_TRUE(game.Text(message).contains(friendName) && game.Text(message).contains("140")) << game.Text(message).toStdString();
+    EXPECT_EQ(game.Text(message),
+              QString::fromStdString(me.rpc.AccountClient().getMessages(newest).content().content()));
+    EXPECT_TRUE(game.Text(message).contains(friendName) && game.Text(message).contains("140"))
+        << game.Text(message).toStdString();
     Shot("inbox");
     ASSERT_TRUE(Tap(Inbox + "CloseButton"));
     ASSERT_TRUE(Gone(message));

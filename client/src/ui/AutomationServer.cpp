@@ -325,7 +325,8 @@ QJsonObject AutomationServer::Handle(const QJsonObject& request, QTcpSocket* soc
         const QList<QQuickItem*> shown = ShownInScreenOrder(m_Window ? m_Window->contentItem() : nullptr, path);
         const int index = request.value("index").toInt(-1);
         if (index < 0 || index >= shown.size())
-            return Error(id, QStringLiteral("No shown node %1 at '%2'; %3 shown.").arg(index).arg(path).arg(shown.size()));
+            return Error(id,
+                         QStringLiteral("No shown node %1 at '%2'; %3 shown.").arg(index).arg(path).arg(shown.size()));
         item = shown[index];
     } else {
         item = Resolve(path);
@@ -402,8 +403,9 @@ QJsonObject AutomationServer::WaitForFrame(QTcpSocket* socket, const QJsonValue&
         socket->setProperty("busy", false);
         OnReadyRead(socket);
     };
-    connections->push_back(connect(m_Window, &QQuickWindow::beforeSynchronizing, socket,
-                                   [sampled, found] { *sampled = found(); }, Qt::DirectConnection));
+    connections->push_back(connect(
+        m_Window, &QQuickWindow::beforeSynchronizing, socket, [sampled, found] { *sampled = found(); },
+        Qt::DirectConnection));
     connections->push_back(connect(m_Window, &QQuickWindow::frameSwapped, socket, [sampled, finish] {
         if (*sampled)
             finish(true);
