@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <algorithm>
@@ -168,6 +169,17 @@ std::vector<Tap> Journey()
     };
 }
 
+long ResidentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
 double Percentile(std::vector<double> values, double p)
 {
     std::sort(values.begin(), values.end());
@@ -201,6 +213,8 @@ int main(int argc, char** argv)
     std::printf("%-18s %9s %9s %9s  (ms from the tap to the first frame showing the reply, %d taps)\n", "screen",
                 "median", "p95", "max", reps);
     int status = 0;
+    const long residentBefore = ResidentKiB(game.ClientPid());
+    int taps = 0;
     for (const Tap& tap : Journey()) {
         std::vector<double> times;
         for (int rep = 0; rep < reps; ++rep) {
@@ -221,6 +235,7 @@ int main(int argc, char** argv)
                 break;
             }
             times.push_back(ms);
+            ++taps;
             QThread::msleep(400); // past the fade-in
             if (!tap.after(game)) {
                 std::fprintf(stderr, "client_journey_bench: %s: can not get back\n", tap.screen);
@@ -233,6 +248,10 @@ int main(int argc, char** argv)
                         *std::max_element(times.begin(), times.end()));
         std::fflush(stdout);
     }
+    // Every tap opened a screen and closed it again: the client should hold no more than before.
+    const long residentAfter = ResidentKiB(game.ClientPid());
+    std::printf("client resident memory: %ld KiB before the taps, %ld KiB after %d of them (%.2f KiB per tap)\n",
+                residentBefore, residentAfter, taps, taps ? double(residentAfter - residentBefore) / taps : 0.0);
     game.StopClient();
     game.StopServer();
     return status;
