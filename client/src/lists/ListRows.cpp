@@ -110,9 +110,10 @@ ListItemData ListRows::Order(const OrderInfo& order)
                                  QString::number(order.amount())});
     row.Right = WithCurrency(order.totalmoney());
     if (Cancellable(order)) {
+        // The dialog names the order; the hint to tap is the row's alone.
+        const QString summary = row.Main + QStringLiteral(" ") + row.Description;
         row.Description += Loc::Translate(QStringLiteral("Common.List.Order.TapToCancel"));
         const int64_t id = order.id();
-        const QString summary = row.Main + QStringLiteral(" ") + row.Description;
         row.Action = [id, summary] {
             DialogParams params;
             params.Mode = 2;

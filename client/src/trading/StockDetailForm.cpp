@@ -128,9 +128,10 @@ StockDetailForm::CandleData StockDetailForm::BuildCandles(const zishi::ext::v1::
         lowest = std::min(lowest, low);
         highest = std::max(highest, high);
     }
-    // As the line chart: a hundredth of a unit of room, never below 0.
-    data.yMin = lowest >= 10 ? double(lowest - 10) * 0.001 : 0.0;
-    data.yMax = double(highest + 10) * 0.001;
+    // Room of a tenth of the span (at least a hundredth of a unit) above and below, never below 0.
+    const int64_t room = std::max<int64_t>(10, (highest - lowest) / 10);
+    data.yMin = double(std::max<int64_t>(0, lowest - room)) * 0.001;
+    data.yMax = double(highest + room) * 0.001;
     return data;
 }
 
@@ -513,10 +514,13 @@ void StockDetailForm::PlaceCandlePlots()
     const Theme* theme = Theme::Instance();
     const double gutter = root->property("chartGutter").toDouble();
     const double right = theme->SpacingSmall() / 2.0;
-    const double top = theme->SpacingSmall() / 2.0;
+    // Room for the scale's top label, which the chart leaves out when it would be cut, and for half
+    // of its bottom one.
+    const double top = theme->MinText() * 1.1;
+    const double edge = theme->MinText() * 0.75;
     const double width = std::max(1.0, candles->width() - gutter - right);
-    candles->setProperty("plotArea", QRectF(gutter, top, width, std::max(1.0, candles->height() - top * 3)));
-    volume->setProperty("plotArea", QRectF(gutter, top * 2, width, std::max(1.0, volume->height() - top * 3)));
+    candles->setProperty("plotArea", QRectF(gutter, top, width, std::max(1.0, candles->height() - top - edge)));
+    volume->setProperty("plotArea", QRectF(gutter, edge * 1.5, width, std::max(1.0, volume->height() - edge * 2)));
 }
 
 void StockDetailForm::FillCandles(const CandleData& data)

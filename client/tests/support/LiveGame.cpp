@@ -42,7 +42,7 @@ bool LiveGame::Poll(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
-bool LiveGame::StartServer(bool demo, QString* error)
+bool LiveGame::StartServer(bool demo, QString* error, const QStringList& options)
 {
     if (!QFile::exists(m_Bin + "/zishi-server")) {
         *error = "build zishi-server first (ZISHI_BIN_DIR is " + m_Bin + ")";
@@ -51,6 +51,7 @@ bool LiveGame::StartServer(bool demo, QString* error)
     QStringList args = {"--data", m_ServerData.path(), "--host", m_Host, "--content", m_Source + "/server/content"};
     if (demo)
         args.prepend("--demo");
+    args << options;
     m_Server.start(m_Bin + "/zishi-server", args);
     if (!m_Server.waitForStarted(5000)) {
         *error = "zishi-server did not start";

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -21,8 +22,9 @@ class LiveGame
     LiveGame();
     ~LiveGame();
 
-    // Starts the server (with its demo world when `demo`), waits until it answers; false with `error`.
-    bool StartServer(bool demo, QString* error);
+    // Starts the server (with its demo world when `demo`, and further command-line `options`), waits
+    // until it answers; false with `error`.
+    bool StartServer(bool demo, QString* error, const QStringList& options = {});
     // Starts a client on a fresh data folder, or on `dataDir` to play on as the same device.
     bool StartClient(QString* error, const QString& dataDir = {});
     void StopClient();

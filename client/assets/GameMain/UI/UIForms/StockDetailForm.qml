@@ -463,7 +463,8 @@ DrawingLayer {
                         name: "candles"
                         increasingColor: Theme.rising
                         decreasingColor: Theme.falling
-                        bodyOutlineVisible: false
+                        // The outline in the body's colour keeps a day that closed at its open a line.
+                        bodyOutlineVisible: true
                         capsVisible: false
                         bodyWidth: 0.6
                     }
