@@ -191,8 +191,9 @@ TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
         << game.Text(Home + "Section2/Left/Balance/Value").toStdString() << " against " << homeBalance.toStdString();
 }
 
-// Short game days, so the asset line has a few day-end points: the player acts each day (a
-// waiting buy), which the day's end snapshots.
+// Short game days, so the asset line has a few day-end points: the player buys each day at the
+// upper limit, which takes the cheapest offers and moves the held word's price, and the day's end
+// snapshots the assets.
 TEST_F(MarketExtensionEndToEnd, TheAssetLineGainsAPointAtEachDayEnd)
 {
     ASSERT_NO_FATAL_FAILURE(Start({"--day-length", "15s"}));
@@ -207,8 +208,8 @@ TEST_F(MarketExtensionEndToEnd, TheAssetLineGainsAPointAtEachDayEnd)
             CreateOrderForm order;
             order.set_stockid(word);
             order.set_type(1);
-            order.set_price(detail.downlimit());
-            order.set_amount(1);
+            order.set_price(detail.uplimit());
+            order.set_amount(200);
             rpc().OrderClient().createOrder(order);
             zishi::ext::v1::HistoryRequest days;
             days.set_days(30);

@@ -7,6 +7,7 @@
 #include "data/MoneyUtility.h"
 #include "data/NumberUtility.h"
 #include "engine/Log.h"
+#include "engine/SignalRelay.h"
 #include "framework/LocalizationComponent.h"
 #include "lists/ListProviders.h"
 #include "net/RpcComponent.h"
@@ -179,6 +180,7 @@ void StockDetailForm::OnInit(std::any userData)
     m_Avatar->SetImage(&imgIcon, QUrl());
     StyleChart();
     StyleCandles();
+    engine::SignalRelay::Connect(candleChart.Item(), "plotAreaChanged(QRectF)", [this] { PlaceCandlePlots(); });
 }
 
 void StockDetailForm::StyleCandles()
@@ -509,18 +511,14 @@ void StockDetailForm::PlaceCandlePlots()
     QQuickItem* volume = volumeChart.Item();
     if (!root || !candles || !volume)
         return;
-    // Fixed plots rather than the charts' own: each chart would size its plot to its own labels,
-    // and the volume has none.
-    const Theme* theme = Theme::Instance();
-    const double gutter = root->property("chartGutter").toDouble();
-    const double right = theme->SpacingSmall() / 2.0;
-    // Room for the scale's top label, which the chart leaves out when it would be cut, and for half
-    // of its bottom one.
-    const double top = theme->MinText() * 1.1;
-    const double edge = theme->MinText() * 0.75;
-    const double width = std::max(1.0, candles->width() - gutter - right);
-    candles->setProperty("plotArea", QRectF(gutter, top, width, std::max(1.0, candles->height() - top - edge)));
-    volume->setProperty("plotArea", QRectF(gutter, edge * 1.5, width, std::max(1.0, volume->height() - edge * 2)));
+    // The candle chart sizes its plot to its price labels; the volume below has none, so it takes
+    // the same left edge and width, and a day's bar stands under its candle.
+    const QRectF area = candles->property("plotArea").toRectF();
+    if (area.width() <= 0)
+        return;
+    const double edge = Theme::Instance()->SpacingSmall() / 2.0;
+    root->setProperty("chartGutter", area.x());
+    volume->setProperty("plotArea", QRectF(area.x(), edge * 2, area.width(), std::max(1.0, volume->height() - edge * 3)));
 }
 
 void StockDetailForm::FillCandles(const CandleData& data)

@@ -208,7 +208,7 @@ Item {
                 objectName: "Growth"
                 visible: false
                 width: parent.width
-                height: profitRow.height + history.height + Theme.spacing * 3
+                height: profitRow.height + history.height + historyCaption.height + Theme.spacing * 3
 
                 Row {
                     id: profitRow
@@ -257,28 +257,43 @@ Item {
                             lo = Math.min(lo, points[i]);
                             hi = Math.max(hi, points[i]);
                         }
-                        const pad = 4;
+                        const pad = Theme.borderWidth * 3;
                         const span = hi - lo > 0 ? hi - lo : 1;
                         const px = i => n === 1 ? width / 2 : pad + (width - pad * 2) * i / (n - 1);
                         const py = v => hi === lo ? height / 2 : pad + (height - pad * 2) * (1 - (v - lo) / span);
                         const up = points[n - 1] >= points[0];
-                        ctx.strokeStyle = hi === lo ? Theme.unchanged : up ? Theme.rising : Theme.falling;
-                        ctx.lineWidth = 2;
+                        const tone = hi === lo ? Theme.unchanged : up ? Theme.rising : Theme.falling;
+                        // A faint wash under the line, then the line, then a dot on now.
+                        if (n > 1 && hi !== lo) {
+                            ctx.beginPath();
+                            ctx.moveTo(px(0), height);
+                            for (let k = 0; k < n; ++k)
+                                ctx.lineTo(px(k), py(points[k]));
+                            ctx.lineTo(px(n - 1), height);
+                            ctx.closePath();
+                            ctx.fillStyle = Qt.rgba(tone.r, tone.g, tone.b, 0.1);
+                            ctx.fill();
+                        }
+                        ctx.strokeStyle = tone;
+                        ctx.lineWidth = Theme.borderWidth * 1.5;
                         ctx.lineJoin = "round";
+                        ctx.lineCap = "round";
                         ctx.beginPath();
                         ctx.moveTo(px(0), py(points[0]));
                         for (let j = 1; j < n; ++j)
                             ctx.lineTo(px(j), py(points[j]));
                         ctx.stroke();
-                        ctx.fillStyle = ctx.strokeStyle;
+                        ctx.fillStyle = tone;
                         ctx.beginPath();
-                        ctx.arc(px(n - 1), py(points[n - 1]), 3.5, 0, Math.PI * 2);
+                        ctx.arc(px(n - 1), py(points[n - 1]), Theme.borderWidth * 2.5, 0, Math.PI * 2);
                         ctx.fill();
                     }
                 }
                 CaptionText {
+                    id: historyCaption
                     anchors.left: history.left
-                    anchors.bottom: history.bottom
+                    anchors.top: history.bottom
+                    anchors.topMargin: Theme.spacingSmall / 2
                     Loc.key: "Main.Home.History"
                 }
             }

@@ -16,7 +16,8 @@ DrawingLayer {
     property int trend: 0
     property bool extension: false
     property bool daily: false
-    readonly property real chartGutter: Theme.touchTarget
+    // Where the candles' plot begins, as their chart laid it out; the volume below follows it.
+    property real chartGutter: Theme.touchTarget
 
     Rectangle {
         objectName: "Background"
@@ -436,9 +437,8 @@ DrawingLayer {
                 }
 
 
-                // Daily candles over their volume; StockDetailForm gives both plots the same left edge
-                // (`chartGutter`, room for the price scale) and width, so a day's bar stands under its
-                // candle, and styles the axes.
+                // Daily candles over their volume; StockDetailForm gives the volume's plot the candles'
+                // left edge (`chartGutter`) and width, and styles the axes.
                 ChartView {
                     id: candles
                     objectName: "Candles"
