@@ -1,6 +1,9 @@
 #include "game/Committer.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <cstdlib>
 #include <exception>
 
@@ -34,6 +37,18 @@ void Committer::Wait(uint64_t ticket)
     m_done.wait(lock, [&] { return m_committed >= ticket; });
 }
 
+void Committer::WhenCommitted(uint64_t ticket, std::function<void()> done)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_committed < ticket) {
+            m_callbacks.emplace_back(ticket, std::move(done));
+            return;
+        }
+    }
+    done();
+}
+
 uint64_t Committer::LastTicket() const
 {
     std::lock_guard lock(m_mutex);
@@ -54,16 +69,29 @@ uint64_t Committer::Transactions() const
 void Committer::Run()
 {
     std::vector<Op> batch;
+    std::vector<std::pair<uint64_t, std::function<void()>>> ready;
+    uint64_t lastCommands = 0;
+    std::chrono::steady_clock::duration lastCommit{};
     for (;;) {
         uint64_t upTo;
         {
             std::unique_lock lock(m_mutex);
             m_work.wait(lock, [&] { return m_stop || m_enqueued > m_committed; });
+            // The players answered by the last commit are usually sending their next command
+            // right now: waiting a little for as many commands as that commit carried lets one
+            // fsync serve them all, where starting at once would catch a few and leave the rest a
+            // whole commit behind. The wait is bounded by half a commit, and a lone player, for
+            // whom one command is as many as last time, never waits.
+            auto deadline = std::chrono::steady_clock::now() +
+                            std::min<std::chrono::steady_clock::duration>(lastCommit / 2, std::chrono::milliseconds(1));
+            m_work.wait_until(lock, deadline, [&] { return m_stop || m_enqueued - m_committed >= lastCommands; });
             if (m_enqueued == m_committed && m_stop)
                 return;
             batch.swap(m_pending);
+            lastCommands = m_enqueued - m_committed;
             upTo = m_enqueued;
         }
+        auto began = std::chrono::steady_clock::now();
         try {
             m_store.Begin();
             for (auto& op : batch)
@@ -76,11 +104,20 @@ void Committer::Run()
             std::abort();
         }
         batch.clear();
+        lastCommit = std::chrono::steady_clock::now() - began;
         {
             std::lock_guard lock(m_mutex);
             m_committed = upTo;
             ++m_transactions;
+            // Callers register after taking their ticket, so the list is not quite in ticket order.
+            auto end = std::stable_partition(m_callbacks.begin(), m_callbacks.end(),
+                                             [upTo](const auto& c) { return c.first <= upTo; });
+            ready.assign(std::make_move_iterator(m_callbacks.begin()), std::make_move_iterator(end));
+            m_callbacks.erase(m_callbacks.begin(), end);
         }
         m_done.notify_all();
+        for (auto& [ticket, done] : ready)
+            done();
+        ready.clear();
     }
 }

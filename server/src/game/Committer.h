@@ -25,6 +25,11 @@ class Committer
     // Callers serialise Enqueue themselves (the game's write lock), which fixes the commit order.
     uint64_t Enqueue(std::vector<Op>&& ops);
     void Wait(uint64_t ticket);
+    // Calls done once the ticket is committed: at once on this thread if it already is, else on
+    // the committer's thread right after the commit. Nobody waits in between, so a caller with
+    // many requests in flight hands them all to the next commit instead of parking a thread each.
+    // done must be quick and must not call back into the committer's waiting functions.
+    void WhenCommitted(uint64_t ticket, std::function<void()> done);
     void Flush();
     // The ticket of the newest writes handed in: waiting for it covers everything a caller could have read.
     uint64_t LastTicket() const;
@@ -39,6 +44,7 @@ class Committer
     std::condition_variable m_work;
     std::condition_variable m_done;
     std::vector<Op> m_pending;
+    std::vector<std::pair<uint64_t, std::function<void()>>> m_callbacks;
     uint64_t m_enqueued = 0;
     uint64_t m_committed = 0;
     uint64_t m_transactions = 0;

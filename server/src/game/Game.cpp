@@ -182,6 +182,27 @@ template <typename Fn> int32_t Game::Command(Fn&& fn)
     return result;
 }
 
+template <typename Fn> void Game::CommandThen(Fn&& fn, Done done)
+{
+    uint64_t ticket = 0;
+    int32_t result;
+    {
+        std::unique_lock lock(m_mutex);
+        Tx tx(*this);
+        result = fn(tx);
+        if (!tx.Empty()) {
+            ticket = m_committer->Enqueue(tx.Build());
+            ++m_version;
+        } else {
+            ticket = m_committer->LastTicket(); // as in Command: a refusal waits for what it read
+        }
+    }
+    if (m_bulk)
+        done(result);
+    else
+        m_committer->WhenCommitted(ticket, [done = std::move(done), result] { done(result); });
+}
+
 void Game::SetBulk(bool on)
 {
     m_bulk = on;
@@ -804,25 +825,33 @@ int32_t Game::MyFollower(int32_t me) const
 
 int32_t Game::GiveMoney(int32_t me, int32_t target, int64_t amount)
 {
-    return Command([&](Tx& tx) -> int32_t {
-        if (amount < m_config.giftMin || amount > m_config.giftMax || target == me)
-            return ResultCode::Param;
-        auto a = m_accounts.find(me);
-        auto b = m_accounts.find(target);
-        if (a == m_accounts.end() || b == m_accounts.end())
-            return ResultCode::TargetNotFound;
-        if (a->second.row.balance < amount)
-            return ResultCode::MoneyNotEnough;
-        int64_t received = amount * m_config.giftReceivePercent / 100;
-        a->second.row.balance -= amount;
-        b->second.row.balance += received;
-        m_removed += amount - received;
-        tx.Account(me);
-        tx.Account(target);
-        tx.Meta();
-        Notify(tx, target, a->second.row.name + "（" + SixDigits(me) + "）赠送给你" + FormatMoney(received) + "文气");
-        return ResultCode::Success;
-    });
+    return Command([&](Tx& tx) { return Gift(tx, me, target, amount); });
+}
+
+void Game::GiveMoney(int32_t me, int32_t target, int64_t amount, Done done)
+{
+    CommandThen([&](Tx& tx) { return Gift(tx, me, target, amount); }, std::move(done));
+}
+
+int32_t Game::Gift(Tx& tx, int32_t me, int32_t target, int64_t amount)
+{
+    if (amount < m_config.giftMin || amount > m_config.giftMax || target == me)
+        return ResultCode::Param;
+    auto a = m_accounts.find(me);
+    auto b = m_accounts.find(target);
+    if (a == m_accounts.end() || b == m_accounts.end())
+        return ResultCode::TargetNotFound;
+    if (a->second.row.balance < amount)
+        return ResultCode::MoneyNotEnough;
+    int64_t received = amount * m_config.giftReceivePercent / 100;
+    a->second.row.balance -= amount;
+    b->second.row.balance += received;
+    m_removed += amount - received;
+    tx.Account(me);
+    tx.Account(target);
+    tx.Meta();
+    Notify(tx, target, a->second.row.name + "（" + SixDigits(me) + "）赠送给你" + FormatMoney(received) + "文气");
+    return ResultCode::Success;
 }
 
 void Game::GetMessages(int32_t me, int32_t page, pb::MessagePage* out) const
@@ -1024,52 +1053,60 @@ int32_t Game::EditStock(int32_t me, const pb::SetStockForm& form)
 
 int32_t Game::ClaimStock(int32_t me, const pb::CreateClaimForm& form)
 {
-    return Command([&](Tx& tx) -> int32_t {
-        int64_t amount = form.amount();
-        if (amount < 1 || amount > m_config.maxOrderAmount)
-            return ResultCode::Param;
-        auto it = m_stocks.find(form.stockid());
-        auto a = m_accounts.find(me);
-        if (it == m_stocks.end() || a == m_accounts.end())
-            return ResultCode::TargetNotFound;
-        StockState& s = it->second;
-        int64_t price = ClaimPrice(s);
-        if (price <= 0)
-            return ResultCode::StockNotClaimable;
-        // The form's price is the most the player pays: during an additional issue the market
-        // price moves between the player's last look and the claim.
-        if (form.price() < price)
-            return ResultCode::Param;
-        if (amount > RestClaim(s))
-            return ResultCode::StockClaimNotEnough;
-        if (Claimed(me, s) + amount > m_config.claimLimitPerPlayer)
-            return ResultCode::StockClaimLimit;
-        auto cost = Money::Mul(price, amount);
-        if (!cost)
-            return ResultCode::Param;
-        if (a->second.row.balance < *cost)
-            return ResultCode::MoneyNotEnough;
+    return Command([&](Tx& tx) { return Subscribe(tx, me, form); });
+}
 
-        int64_t now = m_clock.NowMs();
-        Model::Claim c{m_nextClaimId++,     me, s.row.id, s.row.status, s.row.issueRound, price, amount,
-                       Model::ClaimWaiting, now};
-        m_claims[c.id] = c;
-        a->second.claims.push_back(c.id);
-        a->second.claimed[{c.stockId, c.round, c.phase}] += amount;
-        a->second.row.balance -= *cost;
-        a->second.lockedClaims += *cost;
-        s.pendingClaims.push_back(c.id);
-        s.row.subscribed += amount;
-        if (s.row.status == Model::Collecting && s.row.subscribed >= m_config.collectTarget) {
-            s.row.status = Model::Preparing;
-            s.row.phaseMs = now;
-            Notify(tx, s.row.ownerId, "你的文字「" + s.row.name + "」众筹成功，进入预备期");
-        }
-        tx.Claim(c.id);
-        tx.Account(me);
-        tx.Stock(s.row.id);
-        return ResultCode::Success;
-    });
+void Game::ClaimStock(int32_t me, const pb::CreateClaimForm& form, Done done)
+{
+    CommandThen([&](Tx& tx) { return Subscribe(tx, me, form); }, std::move(done));
+}
+
+int32_t Game::Subscribe(Tx& tx, int32_t me, const pb::CreateClaimForm& form)
+{
+    int64_t amount = form.amount();
+    if (amount < 1 || amount > m_config.maxOrderAmount)
+        return ResultCode::Param;
+    auto it = m_stocks.find(form.stockid());
+    auto a = m_accounts.find(me);
+    if (it == m_stocks.end() || a == m_accounts.end())
+        return ResultCode::TargetNotFound;
+    StockState& s = it->second;
+    int64_t price = ClaimPrice(s);
+    if (price <= 0)
+        return ResultCode::StockNotClaimable;
+    // The form's price is the most the player pays: during an additional issue the market
+    // price moves between the player's last look and the claim.
+    if (form.price() < price)
+        return ResultCode::Param;
+    if (amount > RestClaim(s))
+        return ResultCode::StockClaimNotEnough;
+    if (Claimed(me, s) + amount > m_config.claimLimitPerPlayer)
+        return ResultCode::StockClaimLimit;
+    auto cost = Money::Mul(price, amount);
+    if (!cost)
+        return ResultCode::Param;
+    if (a->second.row.balance < *cost)
+        return ResultCode::MoneyNotEnough;
+
+    int64_t now = m_clock.NowMs();
+    Model::Claim c{m_nextClaimId++,     me, s.row.id, s.row.status, s.row.issueRound, price, amount,
+                   Model::ClaimWaiting, now};
+    m_claims[c.id] = c;
+    a->second.claims.push_back(c.id);
+    a->second.claimed[{c.stockId, c.round, c.phase}] += amount;
+    a->second.row.balance -= *cost;
+    a->second.lockedClaims += *cost;
+    s.pendingClaims.push_back(c.id);
+    s.row.subscribed += amount;
+    if (s.row.status == Model::Collecting && s.row.subscribed >= m_config.collectTarget) {
+        s.row.status = Model::Preparing;
+        s.row.phaseMs = now;
+        Notify(tx, s.row.ownerId, "你的文字「" + s.row.name + "」众筹成功，进入预备期");
+    }
+    tx.Claim(c.id);
+    tx.Account(me);
+    tx.Stock(s.row.id);
+    return ResultCode::Success;
 }
 
 void Game::DeliverClaims(Tx& tx, StockState& s, int32_t round)
@@ -1379,83 +1416,91 @@ void Game::ListOrder(int32_t me, const pb::Pager& pager, pb::OrderPage* out) con
 
 int32_t Game::CreateOrder(int32_t me, const pb::CreateOrderForm& form)
 {
-    return Command([&](Tx& tx) -> int32_t {
-        int32_t type = form.type();
-        int64_t price = form.price();
-        int64_t amount = form.amount();
-        if ((type != 0 && type != 1) || amount < 1 || amount > m_config.maxOrderAmount || price <= 0)
-            return ResultCode::Param;
-        auto it = m_stocks.find(form.stockid());
-        auto acc = m_accounts.find(me);
-        if (it == m_stocks.end() || acc == m_accounts.end())
-            return ResultCode::TargetNotFound;
-        StockState& s = it->second;
-        if (s.row.status != Model::Listed && s.row.status != Model::Issuing)
-            return ResultCode::StockNotAvailable;
-        if (price > UpLimit(s))
-            return ResultCode::StockPriceUpLimit;
-        if (price < DownLimit(s))
-            return ResultCode::StockPriceDownLimit;
-        AccountState& a = acc->second;
-        if (a.openOrders >= m_config.maxOpenOrdersPerPlayer)
-            return ResultCode::NoTimes;
-        // Both sides: a sell's price x amount is its totalMoney and the money its fills can pay out.
-        auto cost = Money::Mul(price, amount);
-        auto total = cost ? Money::Add(*cost, Money::Fee(*cost)) : std::nullopt;
-        if (!total)
-            return ResultCode::Param;
-        int64_t lock = 0;
-        if (type == 1) {
-            if (a.row.balance < *total)
-                return ResultCode::MoneyNotEnough;
-            lock = *total;
-        } else {
-            auto h = a.holdings.find(s.row.id);
-            if (h == a.holdings.end() || h->second.free < amount)
-                return ResultCode::CountNotEnough;
-        }
+    return Command([&](Tx& tx) { return PlaceOrder(tx, me, form); });
+}
 
-        int64_t now = m_clock.NowMs();
-        auto order = std::make_shared<Model::Order>();
-        Model::Order& o = *order;
-        o.id = m_nextOrderId++;
-        o.accountId = me;
-        o.stockId = s.row.id;
-        o.type = type;
-        o.price = price;
-        o.amount = amount;
-        o.locked = lock;
-        o.day = m_day;
-        o.timeMs = now;
-        if (type == 1) {
-            a.row.balance -= lock;
-            a.lockedOrders += lock;
-        } else {
-            Model::Holding& h = a.holdings.at(s.row.id);
-            h.free -= amount;
-            h.locked += amount;
-            tx.Holding(me, s.row.id);
-        }
-        m_openOrders[o.id] = order;
-        ++a.openOrders;
-        Remember(s, a, order);
-        tx.Account(me);
-        tx.Order(order);
+void Game::CreateOrder(int32_t me, const pb::CreateOrderForm& form, Done done)
+{
+    CommandThen([&](Tx& tx) { return PlaceOrder(tx, me, form); }, std::move(done));
+}
 
-        std::vector<OrderBook::Fill> fills;
-        s.book.Submit(o.id, me, type == 1 ? OrderBook::Side::Buy : OrderBook::Side::Sell, price, amount, fills);
-        for (const auto& f : fills)
-            SettleFill(tx, s, o, f, now);
-        if (o.filled == o.amount) {
-            m_openOrders.erase(o.id);
-            --a.openOrders;
-        }
-        if (!fills.empty()) {
-            tx.Stock(s.row.id);
-            tx.Meta();
-        }
-        return ResultCode::Success;
-    });
+int32_t Game::PlaceOrder(Tx& tx, int32_t me, const pb::CreateOrderForm& form)
+{
+    int32_t type = form.type();
+    int64_t price = form.price();
+    int64_t amount = form.amount();
+    if ((type != 0 && type != 1) || amount < 1 || amount > m_config.maxOrderAmount || price <= 0)
+        return ResultCode::Param;
+    auto it = m_stocks.find(form.stockid());
+    auto acc = m_accounts.find(me);
+    if (it == m_stocks.end() || acc == m_accounts.end())
+        return ResultCode::TargetNotFound;
+    StockState& s = it->second;
+    if (s.row.status != Model::Listed && s.row.status != Model::Issuing)
+        return ResultCode::StockNotAvailable;
+    if (price > UpLimit(s))
+        return ResultCode::StockPriceUpLimit;
+    if (price < DownLimit(s))
+        return ResultCode::StockPriceDownLimit;
+    AccountState& a = acc->second;
+    if (a.openOrders >= m_config.maxOpenOrdersPerPlayer)
+        return ResultCode::NoTimes;
+    // Both sides: a sell's price x amount is its totalMoney and the money its fills can pay out.
+    auto cost = Money::Mul(price, amount);
+    auto total = cost ? Money::Add(*cost, Money::Fee(*cost)) : std::nullopt;
+    if (!total)
+        return ResultCode::Param;
+    int64_t lock = 0;
+    if (type == 1) {
+        if (a.row.balance < *total)
+            return ResultCode::MoneyNotEnough;
+        lock = *total;
+    } else {
+        auto h = a.holdings.find(s.row.id);
+        if (h == a.holdings.end() || h->second.free < amount)
+            return ResultCode::CountNotEnough;
+    }
+
+    int64_t now = m_clock.NowMs();
+    auto order = std::make_shared<Model::Order>();
+    Model::Order& o = *order;
+    o.id = m_nextOrderId++;
+    o.accountId = me;
+    o.stockId = s.row.id;
+    o.type = type;
+    o.price = price;
+    o.amount = amount;
+    o.locked = lock;
+    o.day = m_day;
+    o.timeMs = now;
+    if (type == 1) {
+        a.row.balance -= lock;
+        a.lockedOrders += lock;
+    } else {
+        Model::Holding& h = a.holdings.at(s.row.id);
+        h.free -= amount;
+        h.locked += amount;
+        tx.Holding(me, s.row.id);
+    }
+    m_openOrders[o.id] = order;
+    ++a.openOrders;
+    Remember(s, a, order);
+    tx.Account(me);
+    tx.Order(order);
+
+    std::vector<OrderBook::Fill> fills;
+    s.book.Submit(o.id, me, type == 1 ? OrderBook::Side::Buy : OrderBook::Side::Sell, price, amount, fills);
+    for (const auto& f : fills)
+        SettleFill(tx, s, o, f, now);
+    if (o.filled == o.amount) {
+        m_openOrders.erase(o.id);
+        --a.openOrders;
+    }
+    if (!fills.empty()) {
+        tx.Stock(s.row.id);
+        tx.Meta();
+    }
+    return ResultCode::Success;
 }
 
 void Game::SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const OrderBook::Fill& fill, int64_t now)

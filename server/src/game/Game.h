@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -60,6 +61,11 @@ class Game
     void MyFollowee(int32_t me, pb::UserPage* out) const;
     int32_t MyFollower(int32_t me) const;
     int32_t GiveMoney(int32_t me, int32_t target, int64_t amount);
+    // The hot commands also come without a waiting thread: done gets the result once the
+    // command's writes are committed (on the committer's thread, or at once when nothing is
+    // pending), and must be quick.
+    using Done = std::function<void(int32_t result)>;
+    void GiveMoney(int32_t me, int32_t target, int64_t amount, Done done);
     void GetMessages(int32_t me, int32_t page, pb::MessagePage* out) const;
     bool GetUser(int32_t me, int32_t target, pb::UserDetailInfo* out) const;
 
@@ -69,6 +75,7 @@ class Game
     int32_t CreateStock(int32_t me, const pb::SetStockForm& form);
     int32_t EditStock(int32_t me, const pb::SetStockForm& form);
     int32_t ClaimStock(int32_t me, const pb::CreateClaimForm& form);
+    void ClaimStock(int32_t me, const pb::CreateClaimForm& form, Done done);
 
     // Topic
     void BoardStatistic(int32_t board, pb::BoardStaticsInfo* out) const;
@@ -79,6 +86,7 @@ class Game
     void ListStockOrder(const pb::StockOrderPager& pager, pb::OrderPage* out) const;
     void ListOrder(int32_t me, const pb::Pager& pager, pb::OrderPage* out) const;
     int32_t CreateOrder(int32_t me, const pb::CreateOrderForm& form);
+    void CreateOrder(int32_t me, const pb::CreateOrderForm& form, Done done);
 
     // Day end, reviews and phase changes that fall due, then the ranking; called a few times a second.
     void Tick();
@@ -166,6 +174,10 @@ class Game
     class Tx;
 
     template <typename Fn> int32_t Command(Fn&& fn);
+    template <typename Fn> void CommandThen(Fn&& fn, Done done);
+    int32_t PlaceOrder(Tx& tx, int32_t me, const pb::CreateOrderForm& form);
+    int32_t Subscribe(Tx& tx, int32_t me, const pb::CreateClaimForm& form);
+    int32_t Gift(Tx& tx, int32_t me, int32_t target, int64_t amount);
     int32_t SetWatch(int32_t me, int32_t stockId, bool on);
     int32_t SetFollow(int32_t me, int32_t target, bool on);
 
