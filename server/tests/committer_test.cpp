@@ -62,3 +62,37 @@ TEST(Committer, CallbacksRunOnlyAfterTheirCommitLands)
     committer.WhenCommitted(second, [&] { inline_ = true; });
     EXPECT_TRUE(inline_) << "a committed ticket answers at once";
 }
+
+// Within one transaction only the last write of a row runs (it carries the row as it ended), and
+// writes without a row key all run in their order.
+TEST(Committer, TheLastWriteOfARowInABatchWins)
+{
+    TempStore t;
+    {
+        Committer committer(*t.store);
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> inCommit{false};
+        committer.Enqueue({[&](Store&) {
+            inCommit = true;
+            released.wait();
+        }});
+        while (!inCommit)
+            std::this_thread::yield();
+        // These three commands queue behind the open transaction and share the next one.
+        using Key = Committer::RowKey;
+        std::atomic<int> ran{0};
+        committer.Enqueue({Committer::Op(Key{6, 0, 0}, [&](Store& s) { ++ran, s.SetMeta("row", 1); }),
+                           Committer::Op([](Store& s) { s.SetMeta("log", 1); })});
+        committer.Enqueue({Committer::Op(Key{6, 0, 0}, [&](Store& s) { ++ran, s.SetMeta("row", 2); }),
+                           Committer::Op([](Store& s) { s.SetMeta("log", 2); })});
+        committer.Enqueue({Committer::Op(Key{6, 1, 0}, [&](Store& s) { ++ran, s.SetMeta("other", 7); })});
+        release.set_value();
+        committer.Flush();
+        EXPECT_EQ(ran.load(), 2) << "the replaced write of the row ran anyway";
+    }
+    auto snap = t.store->Load(0, 0);
+    EXPECT_EQ(snap.meta["row"], 2);
+    EXPECT_EQ(snap.meta["log"], 2);
+    EXPECT_EQ(snap.meta["other"], 7);
+}

@@ -1,7 +1,6 @@
 #include "game/Committer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <iterator>
 #include <cstdlib>
@@ -70,32 +69,27 @@ void Committer::Run()
 {
     std::vector<Op> batch;
     std::vector<std::pair<uint64_t, std::function<void()>>> ready;
-    uint64_t lastCommands = 0;
-    std::chrono::steady_clock::duration lastCommit{};
     for (;;) {
         uint64_t upTo;
         {
             std::unique_lock lock(m_mutex);
             m_work.wait(lock, [&] { return m_stop || m_enqueued > m_committed; });
-            // The players answered by the last commit are usually sending their next command
-            // right now: waiting a little for as many commands as that commit carried lets one
-            // fsync serve them all, where starting at once would catch a few and leave the rest a
-            // whole commit behind. The wait is bounded by half a commit, and a lone player, for
-            // whom one command is as many as last time, never waits.
-            auto deadline = std::chrono::steady_clock::now() +
-                            std::min<std::chrono::steady_clock::duration>(lastCommit / 2, std::chrono::milliseconds(1));
-            m_work.wait_until(lock, deadline, [&] { return m_stop || m_enqueued - m_committed >= lastCommands; });
             if (m_enqueued == m_committed && m_stop)
                 return;
             batch.swap(m_pending);
-            lastCommands = m_enqueued - m_committed;
             upTo = m_enqueued;
         }
-        auto began = std::chrono::steady_clock::now();
         try {
+            // Later writes of a row win, so walk back and skip what they replace.
+            m_seen.clear();
+            std::vector<bool> skip(batch.size(), false);
+            for (size_t i = batch.size(); i-- > 0;)
+                if (batch[i].key.table != 0 && !m_seen.insert(batch[i].key).second)
+                    skip[i] = true;
             m_store.Begin();
-            for (auto& op : batch)
-                op(m_store);
+            for (size_t i = 0; i < batch.size(); ++i)
+                if (!skip[i])
+                    batch[i].write(m_store);
             m_store.Commit();
         } catch (const std::exception& e) {
             // Memory already holds these changes and no reply went out: the only safe way on is a
@@ -104,7 +98,6 @@ void Committer::Run()
             std::abort();
         }
         batch.clear();
-        lastCommit = std::chrono::steady_clock::now() - began;
         {
             std::lock_guard lock(m_mutex);
             m_committed = upTo;

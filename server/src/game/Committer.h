@@ -5,6 +5,8 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 class Store;
@@ -15,7 +17,25 @@ class Store;
 class Committer
 {
   public:
-    using Op = std::function<void(Store&)>;
+    // One write. Writes with the same row key replace the whole row, so in one transaction only
+    // the last of them needs to run: a batch of orders on one word then writes the word, the
+    // totals and the chart point once instead of once per order. Key table 0 is never merged.
+    struct RowKey
+    {
+        int32_t table = 0;
+        int64_t a = 0, b = 0;
+        bool operator==(const RowKey&) const = default;
+    };
+    struct Op
+    {
+        template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Op>>>
+        Op(F&& f) : write(std::forward<F>(f))
+        {
+        }
+        template <typename F> Op(RowKey k, F&& f) : key(k), write(std::forward<F>(f)) {}
+        RowKey key;
+        std::function<void(Store&)> write;
+    };
 
     explicit Committer(Store& store);
     ~Committer();
@@ -38,6 +58,14 @@ class Committer
 
   private:
     void Run();
+    struct KeyHash
+    {
+        size_t operator()(const RowKey& k) const
+        {
+            return std::hash<int64_t>()(k.a * 1'000'003 + k.b) ^ static_cast<size_t>(k.table) << 56;
+        }
+    };
+    std::unordered_set<RowKey, KeyHash> m_seen;
 
     Store& m_store;
     mutable std::mutex m_mutex;

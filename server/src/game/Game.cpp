@@ -127,19 +127,21 @@ class Game::Tx
 
     std::vector<Committer::Op> Build()
     {
+        using Key = Committer::RowKey;
         std::vector<Committer::Op> ops;
         for (int32_t id : m_accounts)
-            ops.push_back([row = m_game.m_accounts.at(id).row](Store& s) { s.SaveAccount(row); });
+            ops.emplace_back(Key{1, id, 0}, [row = m_game.m_accounts.at(id).row](Store& s) { s.SaveAccount(row); });
         for (int32_t id : m_stocks)
-            ops.push_back([row = m_game.m_stocks.at(id).row](Store& s) { s.SaveStock(row); });
+            ops.emplace_back(Key{2, id, 0}, [row = m_game.m_stocks.at(id).row](Store& s) { s.SaveStock(row); });
         for (auto [a, st] : m_holdings)
-            ops.push_back([row = m_game.m_accounts.at(a).holdings.at(st)](Store& s) { s.SaveHolding(row); });
+            ops.emplace_back(Key{3, a, st},
+                             [row = m_game.m_accounts.at(a).holdings.at(st)](Store& s) { s.SaveHolding(row); });
         for (auto& [id, o] : m_orders)
-            ops.push_back([row = *o](Store& s) { s.SaveOrder(row); });
+            ops.emplace_back(Key{4, id, 0}, [row = *o](Store& s) { s.SaveOrder(row); });
         for (int64_t id : m_claims)
-            ops.push_back([row = m_game.m_claims.at(id)](Store& s) { s.SaveClaim(row); });
+            ops.emplace_back(Key{5, id, 0}, [row = m_game.m_claims.at(id)](Store& s) { s.SaveClaim(row); });
         if (m_meta)
-            ops.push_back([g = m_game.m_granted, r = m_game.m_removed, d = m_game.m_day](Store& s) {
+            ops.emplace_back(Key{6, 0, 0}, [g = m_game.m_granted, r = m_game.m_removed, d = m_game.m_day](Store& s) {
                 s.SetMeta("granted", g);
                 s.SetMeta("removed", r);
                 s.SetMeta("day", d);
@@ -370,7 +372,8 @@ void Game::RecordPrice(Tx& tx, StockState& s, int64_t price, int64_t now)
         if (s.prices.size() > PricePoints)
             s.prices.pop_front();
     }
-    tx.Op([id = s.row.id, p = s.prices.back()](Store& st) { st.SavePrice(id, p); });
+    tx.Op({Committer::RowKey{7, s.row.id, s.prices.back().bucket},
+           [id = s.row.id, p = s.prices.back()](Store& st) { st.SavePrice(id, p); }});
 }
 
 int64_t Game::ClaimPrice(const StockState& s) const
