@@ -1,10 +1,14 @@
 #include "support/LiveGame.h"
 
+#include <csignal>
+#include <sys/types.h>
+
 #include "support/TestHost.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
@@ -139,6 +143,41 @@ void LiveGame::StopServer()
         m_Server.kill();
         m_Server.waitForFinished(2000);
     }
+}
+
+void LiveGame::KillServer()
+{
+    if (m_Server.state() == QProcess::NotRunning)
+        return;
+    m_Server.kill();
+    m_Server.waitForFinished(5000);
+}
+
+void LiveGame::PauseServer(bool paused)
+{
+    if (m_Server.state() != QProcess::NotRunning)
+        ::kill(pid_t(m_Server.processId()), paused ? SIGSTOP : SIGCONT);
+}
+
+void LiveGame::ForgetServerData()
+{
+    QDir data(m_ServerData.path());
+    for (const QString& entry : data.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        QFileInfo info(data.filePath(entry));
+        if (info.isDir() && !info.isSymLink())
+            QDir(info.filePath()).removeRecursively();
+        else
+            data.remove(entry);
+    }
+}
+
+void LiveGame::KillClient()
+{
+    m_Socket.abort();
+    if (m_Client.state() == QProcess::NotRunning)
+        return;
+    m_Client.kill();
+    m_Client.waitForFinished(5000);
 }
 
 QByteArray LiveGame::ClientOutput()

@@ -27,6 +27,13 @@ class LiveGame
     bool StartClient(QString* error, const QString& dataDir = {});
     void StopClient();
     void StopServer();
+    // Faults a phone meets: the server dies at once, or stays connected and never answers (stopped,
+    // its sockets still accept), or comes back as a new server that knows nobody.
+    void KillServer();
+    void PauseServer(bool paused);
+    void ForgetServerData();
+    // The client as a phone's system would end it, mid-whatever.
+    void KillClient();
 
     // One automation request; the reply object (with "ok" and, on failure, "error").
     QJsonObject Call(QJsonObject request);
@@ -54,6 +61,7 @@ class LiveGame
     const QString& Host() const { return m_Host; }
     QString ServerData() const { return m_ServerData.path(); }
     QString ClientData() const { return m_ClientDir; }
+    qint64 ClientPid() const { return m_Client.processId(); }
     QByteArray ClientOutput();
 
   private:

@@ -111,7 +111,12 @@ class Game::Tx
   public:
     explicit Tx(Game& game) : m_game(game) {}
 
-    void Account(int32_t id) { m_accounts.insert(id); }
+    // An account a command writes was active today: its assets are kept when the day ends.
+    void Account(int32_t id)
+    {
+        m_accounts.insert(id);
+        m_game.m_activeToday.insert(id);
+    }
     void Stock(int32_t id) { m_stocks.insert(id); }
     void Holding(int32_t accountId, int32_t stockId) { m_holdings.insert({accountId, stockId}); }
     void Order(const std::shared_ptr<Model::Order>& o) { m_orders[o->id] = o; }
@@ -233,7 +238,7 @@ Game::~Game()
 void Game::Load()
 {
     int64_t today = m_clock.Today();
-    Store::Snapshot snap = m_store->Load(today - 1, PricePoints);
+    Store::Snapshot snap = m_store->Load(today - 1, PricePoints, today - MaxHistoryDays);
     m_granted = snap.meta.count("granted") ? snap.meta["granted"] : 0;
     m_removed = snap.meta.count("removed") ? snap.meta["removed"] : 0;
     m_day = snap.meta.count("day") ? snap.meta["day"] : today;
@@ -297,6 +302,16 @@ void Game::Load()
     for (auto& b : snap.bonuses)
         if (auto a = m_accounts.find(b.accountId); a != m_accounts.end())
             a->second.bonuses.push_back(b);
+    for (auto& c : snap.candles)
+        if (auto st = m_stocks.find(c.stockId); st != m_stocks.end())
+            st->second.candles.push_back(c);
+    for (auto& d : snap.assetDays)
+        if (auto a = m_accounts.find(d.accountId); a != m_accounts.end())
+            a->second.assetDays.push_back(d);
+    // Who was active today before a restart: at least everyone who placed an order.
+    for (auto& o : snap.orders)
+        if (o.day == m_day && m_accounts.count(o.accountId))
+            m_activeToday.insert(o.accountId);
     for (auto& [stockId, p] : snap.prices)
         if (auto s = m_stocks.find(stockId); s != m_stocks.end())
             s->second.prices.push_back(p);
@@ -374,6 +389,40 @@ void Game::RecordPrice(Tx& tx, StockState& s, int64_t price, int64_t now)
     }
     tx.Op({Committer::RowKey{7, s.row.id, s.prices.back().bucket},
            [id = s.row.id, p = s.prices.back()](Store& st) { st.SavePrice(id, p); }});
+}
+
+void Game::RecordCandle(Tx& tx, StockState& s, int64_t price, int64_t amount)
+{
+    if (s.candles.empty() || s.candles.back().day != m_day) {
+        s.candles.push_back(Model::Candle{s.row.id, m_day, price, price, price, price, 0});
+        if (s.candles.size() > MaxHistoryDays)
+            s.candles.pop_front();
+    }
+    Model::Candle& c = s.candles.back();
+    c.high = std::max(c.high, price);
+    c.low = std::min(c.low, price);
+    c.close = price;
+    c.volume += amount;
+    tx.Op([c](Store& st) { st.SaveCandle(c); });
+}
+
+void Game::SnapshotAssets(Tx& tx, int64_t day, int64_t now)
+{
+    for (int32_t id : m_activeToday) {
+        auto it = m_accounts.find(id);
+        if (it == m_accounts.end())
+            continue;
+        AccountState& a = it->second;
+        Model::AssetDay d{id, day, AssetsOf(a), now};
+        if (!a.assetDays.empty() && a.assetDays.back().day == day)
+            a.assetDays.back() = d;
+        else
+            a.assetDays.push_back(d);
+        if (a.assetDays.size() > MaxHistoryDays)
+            a.assetDays.pop_front();
+        tx.Op([d](Store& st) { st.SaveAssetDay(d); });
+    }
+    m_activeToday.clear();
 }
 
 int64_t Game::ClaimPrice(const StockState& s) const
@@ -1126,6 +1175,7 @@ void Game::DeliverClaims(Tx& tx, StockState& s, int32_t round)
         a.lockedClaims -= cost;
         m_removed += cost; // subscription money is the price and leaves the economy
         AddShares(tx, c.accountId, s, c.amount);
+        HoldingOf(a, s.row.id).cost += cost;
         s.row.issued += c.amount;
         c.state = Model::ClaimDelivered;
         tx.Claim(id);
@@ -1195,6 +1245,7 @@ void Game::ExpireOrders(Tx& tx, StockState& s)
 void Game::RollDay(Tx& tx, int64_t today)
 {
     int64_t now = m_clock.NowMs();
+    SnapshotAssets(tx, m_day, now);
     for (auto& [id, s] : m_stocks) {
         ExpireOrders(tx, s);
         Model::Stock& r = s.row;
@@ -1506,6 +1557,39 @@ int32_t Game::PlaceOrder(Tx& tx, int32_t me, const pb::CreateOrderForm& form)
     return ResultCode::Success;
 }
 
+int32_t Game::CancelOrder(int32_t me, int64_t orderId)
+{
+    return Command([&](Tx& tx) -> int32_t {
+        auto it = m_openOrders.find(orderId);
+        // Another player's order answers as if it did not exist: ids are sequential, so telling
+        // "not yours" from "no such order" would show who traded when.
+        if (it == m_openOrders.end() || it->second->accountId != me)
+            return ResultCode::TargetNotFound;
+        std::shared_ptr<Model::Order> order = it->second;
+        Model::Order& o = *order;
+        StockState& s = m_stocks.at(o.stockId);
+        AccountState& a = m_accounts.at(me);
+        s.book.Remove(o.id);
+        if (o.type == 1) {
+            a.row.balance += o.locked;
+            a.lockedOrders -= o.locked;
+            o.locked = 0;
+        } else {
+            Model::Holding& h = HoldingOf(a, s.row.id);
+            int64_t rest = o.amount - o.filled;
+            h.locked -= rest;
+            h.free += rest;
+            tx.Holding(me, s.row.id);
+        }
+        o.status = Model::Cancelled;
+        --a.openOrders;
+        m_openOrders.erase(it);
+        tx.Order(order);
+        tx.Account(me);
+        return ResultCode::Success;
+    });
+}
+
 void Game::SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const OrderBook::Fill& fill, int64_t now)
 {
     auto restingIt = m_openOrders.find(fill.restingId);
@@ -1522,6 +1606,14 @@ void Game::SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const Order
 
     int64_t q = fill.amount;
     int64_t total = fill.price * q;
+    // The seller's cost basis shrinks by the average cost of what it sold, before the buyer's grows,
+    // so a word traded with oneself keeps its cost.
+    {
+        int64_t heldBefore = sellerHolding.free + sellerHolding.locked;
+        int64_t soldCost =
+            heldBefore > 0 ? Clamp64(static_cast<__int128>(sellerHolding.cost) * q / heldBefore) : sellerHolding.cost;
+        sellerHolding.cost -= soldCost;
+    }
 
     int64_t buyFee = Money::FeeIncrement(buy.traded, total);
     buy.traded += total;
@@ -1536,6 +1628,7 @@ void Game::SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const Order
     buyer.lockedOrders -= excess;
     buyer.row.balance += excess;
     buyerHolding.free += q;
+    buyerHolding.cost += total + buyFee;
 
     int64_t sellFee = Money::FeeIncrement(sell.traded, total);
     sell.traded += total;
@@ -1573,6 +1666,7 @@ void Game::SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const Order
 
     s.row.price = fill.price;
     RecordPrice(tx, s, fill.price, now);
+    RecordCandle(tx, s, fill.price, q);
     tx.Account(buyer.row.id);
     tx.Account(seller.row.id);
     tx.Holding(buyer.row.id, s.row.id);
@@ -1748,6 +1842,9 @@ std::string Game::Audit() const
         for (auto& [sid, h] : a.holdings) {
             if (h.free < 0 || h.locked < 0)
                 return "account " + std::to_string(id) + " has a negative holding";
+            if (h.cost < 0 || (h.free + h.locked == 0 && h.cost != 0))
+                return "account " + std::to_string(id) + " has a cost of " + std::to_string(h.cost) + " for " +
+                       std::to_string(h.free + h.locked) + " shares of word " + std::to_string(sid);
             if (h.locked != sellLocked[{id, sid}])
                 return "account " + std::to_string(id) + " has wrong locked shares";
             sharesByStock[sid] += h.free + h.locked;

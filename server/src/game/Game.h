@@ -88,6 +88,25 @@ class Game
     int32_t CreateOrder(int32_t me, const pb::CreateOrderForm& form);
     void CreateOrder(int32_t me, const pb::CreateOrderForm& form, Done done);
 
+    // Beyond the game's protocol (GameExtension.cpp, cancel next to the order path): results as plain
+    // values; the extension's service turns them into its replies.
+    int32_t CancelOrder(int32_t me, int64_t orderId);
+    struct Position
+    {
+        int32_t stockId = 0;
+        std::string name;
+        int64_t amount = 0;
+        int64_t cost = 0;
+        int64_t price = 0;
+    };
+    std::vector<Position> Positions(int32_t me) const;
+    // The word's candles of the last `days` game days with trades, the current one included; nullopt
+    // for a word that does not exist.
+    std::optional<std::vector<Model::Candle>> Candles(int32_t stockId, int32_t days) const;
+    // Day-end assets of the last `days` game days, then the assets now (day = the current one).
+    std::vector<Model::AssetDay> AssetHistory(int32_t me, int32_t days) const;
+    static constexpr int32_t MaxHistoryDays = 120;
+
     // Day end, reviews and phase changes that fall due, then the ranking; called a few times a second.
     void Tick();
     // A new ranking snapshot when anything changed since the last one. Off the request path: the
@@ -157,6 +176,7 @@ class Game
         std::vector<int64_t> claims;
         std::deque<Model::Bonus> bonuses; // newest last
         std::vector<Model::Message> messages;
+        std::deque<Model::AssetDay> assetDays; // oldest first, at most MaxHistoryDays
     };
 
     struct StockState
@@ -166,6 +186,7 @@ class Game
         std::deque<Model::PricePoint> prices;
         std::deque<std::shared_ptr<Model::Order>> recentOrders;
         std::vector<int64_t> pendingClaims;
+        std::deque<Model::Candle> candles; // oldest first, at most MaxHistoryDays
         int32_t watchers = 0;
         int32_t shareholders = 0;
     };
@@ -189,6 +210,8 @@ class Game
     void ExpireOrders(Tx& tx, StockState& s);
     void SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const OrderBook::Fill& fill, int64_t now);
     void RecordPrice(Tx& tx, StockState& s, int64_t price, int64_t now);
+    void RecordCandle(Tx& tx, StockState& s, int64_t price, int64_t amount);
+    void SnapshotAssets(Tx& tx, int64_t day, int64_t now);
     void Notify(Tx& tx, int32_t accountId, const std::string& text);
     void Remember(StockState& s, AccountState& a, const std::shared_ptr<Model::Order>& o);
     void AddShares(Tx& tx, int32_t accountId, StockState& s, int64_t amount);
@@ -230,6 +253,7 @@ class Game
 
     std::atomic<uint64_t> m_version{0}; // bumped by every command that wrote something
     std::atomic<bool> m_bulk{false};
+    std::set<int32_t> m_activeToday; // accounts whose day-end assets are kept
     NameIndex m_accountNames;
     NameIndex m_stockNames;
     std::unordered_map<std::string, int32_t> m_takenNames; // words not rejected or failed, by name

@@ -51,6 +51,17 @@ CREATE TABLE IF NOT EXISTS follows (follower INTEGER NOT NULL, followee INTEGER 
   PRIMARY KEY (follower, followee)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL);
 )sql",
+    // 2: what the market extension keeps. A holding's cost basis (money paid for the shares held,
+    // fees included); holdings from before start at their market value, the only figure there is,
+    // so their profit counts from the upgrade. Daily candles and the accounts' day-end assets.
+    R"sql(
+ALTER TABLE holdings ADD COLUMN cost INTEGER NOT NULL DEFAULT 0;
+UPDATE holdings SET cost = (free + locked) * COALESCE((SELECT price FROM stocks WHERE stocks.id = holdings.stock_id), 0);
+CREATE TABLE candles (stock_id INTEGER NOT NULL, day INTEGER NOT NULL, open INTEGER NOT NULL, high INTEGER NOT NULL,
+  low INTEGER NOT NULL, close INTEGER NOT NULL, volume INTEGER NOT NULL, PRIMARY KEY (stock_id, day)) WITHOUT ROWID;
+CREATE TABLE asset_days (account_id INTEGER NOT NULL, day INTEGER NOT NULL, assets INTEGER NOT NULL,
+  time_ms INTEGER NOT NULL, PRIMARY KEY (account_id, day)) WITHOUT ROWID;
+)sql",
 };
 constexpr int LatestVersion = static_cast<int>(std::size(Migrations));
 
@@ -149,7 +160,7 @@ void Store::Rollback()
     m_db->exec("ROLLBACK");
 }
 
-Store::Snapshot Store::Load(int64_t keepOrdersFromDay, size_t pricePointsPerStock)
+Store::Snapshot Store::Load(int64_t keepOrdersFromDay, size_t pricePointsPerStock, int64_t keepHistoryFromDay)
 {
     Snapshot s;
     {
@@ -199,10 +210,29 @@ Store::Snapshot Store::Load(int64_t keepOrdersFromDay, size_t pricePointsPerStoc
         }
     }
     {
-        SQLite::Statement q(*m_db, "SELECT account_id, stock_id, free, locked FROM holdings");
+        SQLite::Statement q(*m_db, "SELECT account_id, stock_id, free, locked, cost FROM holdings");
         while (q.executeStep())
             s.holdings.push_back(Model::Holding{q.getColumn(0).getInt(), q.getColumn(1).getInt(),
-                                                q.getColumn(2).getInt64(), q.getColumn(3).getInt64()});
+                                                q.getColumn(2).getInt64(), q.getColumn(3).getInt64(),
+                                                q.getColumn(4).getInt64()});
+    }
+    {
+        SQLite::Statement q(*m_db, "SELECT stock_id, day, open, high, low, close, volume FROM candles "
+                                   "WHERE day >= ? ORDER BY stock_id, day");
+        q.bind(1, keepHistoryFromDay);
+        while (q.executeStep())
+            s.candles.push_back(Model::Candle{q.getColumn(0).getInt(), q.getColumn(1).getInt64(),
+                                              q.getColumn(2).getInt64(), q.getColumn(3).getInt64(),
+                                              q.getColumn(4).getInt64(), q.getColumn(5).getInt64(),
+                                              q.getColumn(6).getInt64()});
+    }
+    {
+        SQLite::Statement q(*m_db, "SELECT account_id, day, assets, time_ms FROM asset_days WHERE day >= ? "
+                                   "ORDER BY account_id, day");
+        q.bind(1, keepHistoryFromDay);
+        while (q.executeStep())
+            s.assetDays.push_back(Model::AssetDay{q.getColumn(0).getInt(), q.getColumn(1).getInt64(),
+                                                  q.getColumn(2).getInt64(), q.getColumn(3).getInt64()});
     }
     {
         SQLite::Statement q(*m_db, "SELECT id, account_id, stock_id, type, price, amount, filled, traded, locked, "
@@ -318,8 +348,21 @@ void Store::SaveStock(const Model::Stock& s)
 
 void Store::SaveHolding(const Model::Holding& h)
 {
-    Run(Prepared("INSERT OR REPLACE INTO holdings (account_id, stock_id, free, locked) VALUES (?, ?, ?, ?)"),
-        h.accountId, h.stockId, h.free, h.locked);
+    Run(Prepared("INSERT OR REPLACE INTO holdings (account_id, stock_id, free, locked, cost) VALUES (?, ?, ?, ?, ?)"),
+        h.accountId, h.stockId, h.free, h.locked, h.cost);
+}
+
+void Store::SaveCandle(const Model::Candle& c)
+{
+    Run(Prepared("INSERT OR REPLACE INTO candles (stock_id, day, open, high, low, close, volume) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        c.stockId, c.day, c.open, c.high, c.low, c.close, c.volume);
+}
+
+void Store::SaveAssetDay(const Model::AssetDay& d)
+{
+    Run(Prepared("INSERT OR REPLACE INTO asset_days (account_id, day, assets, time_ms) VALUES (?, ?, ?, ?)"),
+        d.accountId, d.day, d.assets, d.timeMs);
 }
 
 void Store::SaveOrder(const Model::Order& o)
