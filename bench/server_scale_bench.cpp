@@ -238,8 +238,8 @@ int main(int argc, char** argv)
 
     std::printf("%9s %8s %9s %9s %9s %9s %9s %9s %9s %9s\n", "accounts", "build s", "ranking", "rank p5", "user id",
                 "user nam", "getUser", "board 4", "board 1", "topic 1");
-    std::printf("%9s %8s %9s %9s %9s %9s %9s %9s %9s %9s   (median microseconds, each after a trade)\n", "", "", "",
-                "", "", "", "", "", "", "");
+    std::printf("%9s %8s %9s %9s %9s %9s %9s %9s %9s %9s   (median microseconds, each after a trade)\n", "", "", "", "",
+                "", "", "", "", "", "");
     struct Row
     {
         int n;

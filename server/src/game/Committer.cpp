@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 
 #include "game/Store.h"
 

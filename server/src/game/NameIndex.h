@@ -30,7 +30,7 @@ class NameIndex
     std::string_view View(const Suffix& s) const;
     bool Less(const Suffix& a, const Suffix& b) const;
 
-    std::vector<std::string> m_names;       // by id
+    std::vector<std::string> m_names;        // by id
     std::vector<std::vector<Suffix>> m_runs; // each sorted, larger ones first
     size_t m_count = 0;
 };
