@@ -46,20 +46,31 @@ void Game::Load()
     m_nextBonusId = snap.maxBonusId + 1;
     m_nextMessageId = snap.maxMessageId + 1;
 
-    for (auto& a : snap.accounts) {
-        m_phones[a.phone] = a.id;
-        m_accountNames.Add(a.id, a.name);
-        m_accounts[a.id].row = std::move(a);
+    {
+        std::vector<std::pair<int32_t, std::string>> names;
+        names.reserve(snap.accounts.size());
+        m_phones.reserve(snap.accounts.size());
+        for (auto& a : snap.accounts) {
+            m_phones[a.phone] = a.id;
+            names.emplace_back(a.id, a.name);
+            m_accounts.emplace_hint(m_accounts.end(), a.id, AccountState{})->second.row = std::move(a);
+        }
+        m_accountNames.AddMany(names);
     }
     for (auto& t : snap.topics) {
         m_topicOrder.push_back(t.id);
         m_topics[t.id] = std::move(t);
     }
-    for (auto& s : snap.stocks) {
-        m_stockNames.Add(s.id, s.name);
-        if (s.status != Model::Rejected && s.status != Model::Failed)
-            m_takenNames[s.name] = s.id;
-        m_stocks[s.id].row = std::move(s);
+    {
+        std::vector<std::pair<int32_t, std::string>> names;
+        names.reserve(snap.stocks.size());
+        for (auto& s : snap.stocks) {
+            if (s.status != Model::Rejected && s.status != Model::Failed)
+                m_takenNames[s.name] = s.id;
+            names.emplace_back(s.id, s.name);
+            m_stocks[s.id].row = std::move(s);
+        }
+        m_stockNames.AddMany(names);
     }
     for (auto& h : snap.holdings) {
         auto a = m_accounts.find(h.accountId);
