@@ -10,9 +10,7 @@
 
 namespace pb = com::brindlecove::grpc::service;
 
-// Runs body for the account the calling connection signed in as. Every method but Account.auth goes
-// through here, so none can act without a bound connection; a body that returns nothing answers OK.
-// The same for a method on the callback API: body gets the account and a function that answers
+// AsCaller for a method on the callback API: body gets the account and a function that answers
 // with a result code. The game calls it once the command's commit has landed, so requests keep
 // arriving and share the next commit while one is in flight, and no thread waits for a reply.
 template <typename Body>
@@ -32,6 +30,9 @@ grpc::ServerUnaryReactor* AsCallerAnswering(Sessions& sessions, grpc::CallbackSe
     return reactor;
 }
 
+// Runs body for the account the calling connection signed in as. Every method but Account.auth goes
+// through here (or AsCallerAnswering), so none can act without a bound connection; a body that
+// returns nothing answers OK.
 template <typename Body> grpc::Status AsCaller(Sessions& sessions, grpc::ServerContext* context, Body&& body)
 {
     auto me = sessions.Lookup(context->peer());
