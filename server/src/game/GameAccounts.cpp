@@ -17,28 +17,32 @@ int64_t Game::AssetsOf(const AccountState& a) const
 
 void Game::RefreshRanking()
 {
+    // Players this many at a time: the game is held for a fraction of a millisecond at a time
+    // instead of the whole copy, so commands never wait long behind a refresh. Players copied in
+    // different pieces are seen a few milliseconds apart, which a ranking can afford.
+    constexpr size_t Piece = 4096;
     std::lock_guard refresh(m_refreshMutex);
     std::vector<Ranking::Entry> entries;
     uint64_t version;
-    {
-        // Only the copy holds the game: sorting and indexing happen after it is let go.
+    int32_t next = INT32_MIN;
+    for (bool more = true; more;) {
         std::shared_lock lock(m_mutex);
-        version = m_version.load();
-        if (m_ranking.Current()->version == version)
-            return;
-        std::unordered_map<int32_t, int64_t> prices;
-        prices.reserve(m_stocks.size());
-        for (auto& [id, s] : m_stocks)
-            prices.emplace(id, s.row.price);
-        entries.reserve(m_accounts.size());
-        for (auto& [id, a] : m_accounts) {
-            __int128 v = static_cast<__int128>(a.row.balance) + a.lockedOrders + a.lockedClaims;
-            for (auto& [stockId, h] : a.holdings)
-                if (auto p = prices.find(stockId); p != prices.end())
-                    v += static_cast<__int128>(h.free + h.locked) * p->second;
-            entries.push_back(Ranking::Entry{id, Clamp64(v), a.followers, a.row.name});
+        if (next == INT32_MIN) {
+            version = m_version.load();
+            if (m_ranking.Current()->version == version)
+                return;
+            entries.reserve(m_accounts.size());
         }
+        auto it = m_accounts.lower_bound(next);
+        for (size_t n = 0; it != m_accounts.end() && n < Piece; ++it, ++n) {
+            const AccountState& a = it->second;
+            entries.push_back(Ranking::Entry{it->first, AssetsOf(a), a.followers, a.row.name});
+        }
+        more = it != m_accounts.end();
+        if (more)
+            next = it->first;
     }
+    // Sorting and indexing happen with the game let go.
     m_ranking.Publish(std::move(entries), version);
 }
 
