@@ -20,6 +20,7 @@
 #include "game/GameClock.h"
 #include "game/GameLock.h"
 #include "game/GameModel.h"
+#include "game/ShortHistory.h"
 #include "game/NameIndex.h"
 #include "game/OrderBook.h"
 #include "game/Ranking.h"
@@ -172,21 +173,21 @@ class Game
         std::set<int32_t> watches;
         std::set<int32_t> followees;
         int32_t followers = 0;
-        std::deque<std::shared_ptr<Model::Order>> recentOrders; // newest last
+        ShortHistory<std::shared_ptr<Model::Order>> recentOrders; // newest last
         std::vector<int64_t> claims;
-        std::deque<Model::Bonus> bonuses; // newest last
+        ShortHistory<Model::Bonus> bonuses; // newest last
         std::vector<Model::Message> messages;
-        std::deque<Model::AssetDay> assetDays; // oldest first, at most MaxHistoryDays
+        ShortHistory<Model::AssetDay> assetDays; // oldest first, at most MaxHistoryDays
     };
 
     struct StockState
     {
         Model::Stock row;
         OrderBook book;
-        std::deque<Model::PricePoint> prices;
-        std::deque<std::shared_ptr<Model::Order>> recentOrders;
+        ShortHistory<Model::PricePoint> prices;
+        ShortHistory<std::shared_ptr<Model::Order>> recentOrders;
         std::vector<int64_t> pendingClaims;
-        std::deque<Model::Candle> candles; // oldest first, at most MaxHistoryDays
+        ShortHistory<Model::Candle> candles; // oldest first, at most MaxHistoryDays
         int32_t watchers = 0;
         int32_t shareholders = 0;
     };
@@ -257,6 +258,6 @@ class Game
     NameIndex m_accountNames;
     NameIndex m_stockNames;
     std::unordered_map<std::string, int32_t> m_takenNames; // words not rejected or failed, by name
-    std::mutex m_refreshMutex; // one refresh at a time
+    std::mutex m_refreshMutex;                             // one refresh at a time
     Ranking m_ranking;
 };
