@@ -13,6 +13,7 @@ namespace {
 const QString Layer = QStringLiteral("GuideCanvas/GuideLayer/");
 const QString Message = Layer + QStringLiteral("MessagePanel/Text");
 const QString Panel = Layer + QStringLiteral("MessagePanel");
+const QString Hint = Layer + QStringLiteral("MessagePanel/ContinueHint");
 const QString Main = LiveGame::Forms + QStringLiteral("MainForm(Clone)/");
 // The settings tab's control that runs the tutorial again.
 const QString RestartControl = Main + QStringLiteral("Content/MainSettingTab/Tutorial");
@@ -41,10 +42,10 @@ class TutorialEndToEnd : public ::testing::Test
         return stored.HasSetting(TutorialGuideController::GuidePrefKey);
     }
 
-    // Waits until the step's message is typed out in full.
+    // Waits until the step's message is typed out in full and a click counts, which the hint shows.
     bool WaitTyped(const GuideStep& step, int timeoutMs = 10000)
     {
-        return LiveGame::Poll([&] { return game.Shown(Panel) && game.Text(Message) == step.text; }, timeoutMs);
+        return LiveGame::Poll([&] { return game.Shown(Hint) && game.Text(Message) == step.text; }, timeoutMs);
     }
 
     // Plays step `index`: its message typed, then the click that counts. False with `why` when the
@@ -68,7 +69,9 @@ class TutorialEndToEnd : public ::testing::Test
             game.Screenshot(index == 4 ? "tutorial-hole-bottom-button" : "tutorial-hole-detail-buy");
         }
         const bool clicked = game.Click(step.type == GuideStep::PressTarget ? target : Layer + "Guide");
-        if (!clicked || !LiveGame::Poll([&] { return !game.Shown(Panel); }, 5000)) {
+        // Counted: the panel goes, or the next message starts typing over it.
+        const auto moved = [&] { return !game.Shown(Panel) || game.Text(Message) != step.text; };
+        if (!clicked || !LiveGame::Poll(moved, 5000)) {
             *why = "step " + std::to_string(index) + " did not take its click";
             return false;
         }
@@ -121,14 +124,23 @@ TEST_F(TutorialEndToEnd, SkipEndsItForGoodAndTheScreensTakeTouchesAgain)
     ASSERT_TRUE(game.StartClient(&error, device)) << error.toStdString();
     SignIn("13900000102");
     EXPECT_FALSE(LiveGame::Poll([&] { return game.Shown(Layer); }, 3000));
+}
 
-    // The settings' control runs it again from its first step.
+TEST_F(TutorialEndToEnd, TheSettingsControlRunsItAgainForAPlayerWhoFinishedIt)
+{
+    // A device that went through the tutorial before.
+    game.StopClient();
+    game.firstRunTutorial = false;
+    QString error;
+    ASSERT_TRUE(game.StartClient(&error)) << error.toStdString();
+    SignIn("13900000104");
+    EXPECT_FALSE(LiveGame::Poll([&] { return game.Shown(Layer); }, 2000));
     ASSERT_TRUE(game.Click(Main + "Bottom/Setting"));
     ASSERT_TRUE(game.WaitShown(Main + "Content/MainSettingTab", 5000));
     if (!game.WaitShown(RestartControl, 3000))
         GTEST_SKIP() << "enable once the settings tab has its tutorial control at " << RestartControl.toStdString();
     ASSERT_TRUE(game.Click(RestartControl));
-    EXPECT_TRUE(WaitTyped(steps[0]));
+    EXPECT_TRUE(WaitTyped(TutorialGuideController::BuildSteps()[0]));
 }
 
 TEST_F(TutorialEndToEnd, ALostChannelMidRunLeavesTheLoginScreenUncovered)

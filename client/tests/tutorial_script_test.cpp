@@ -1,12 +1,12 @@
 #include "support/ScreenFixture.h"
 
+#include "engine/PointerRaycaster.h"
 #include "market/MainForm.h"
 #include "signin/LoginForm.h"
 #include "tutorial/Guide.h"
 #include "tutorial/GuideLayer.h"
 #include "tutorial/TutorialGuideController.h"
 #include "tutorial/TutorialQml.h"
-#include "engine/PointerRaycaster.h"
 #include "ui/CommonButton.h"
 
 #include <QQmlComponent>
@@ -22,7 +22,7 @@ static void LoadShellResources()
 
 namespace {
 
-constexpr float Frame = 1.0f / 60;
+constexpr float FrameTime = 1.0f / 60;
 
 // The tutorial layer as the first scene authors it, over the screen host's forms, published as
 // GameEntry::GuideObject. Its frame clock is stepped by hand.
@@ -59,17 +59,17 @@ class TutorialScriptTest : public ScreenFixture
 
     static void Run(float seconds)
     {
-        for (float t = 0; t < seconds; t += Frame)
-            Step(Frame);
+        for (float t = 0; t < seconds; t += FrameTime)
+            Step(FrameTime);
     }
 
     // Frames until the script is at `step` (or has ended, for -1); false after `seconds`.
     bool RunUntilStep(int step, float seconds = 5)
     {
-        for (float t = 0; t < seconds; t += Frame) {
+        for (float t = 0; t < seconds; t += FrameTime) {
             if (controller->CurrentStep() == step)
                 return true;
-            Step(Frame);
+            Step(FrameTime);
         }
         return controller->CurrentStep() == step;
     }
@@ -148,8 +148,10 @@ TEST_F(TutorialScriptTest, TypedMessagesCountOnlyTheClickAfterTypingAndStepThree
         Run(TutorialGuideController::TypingSeconds + 0.05f);
         EXPECT_EQ(TextOf(text), steps[i].text) << i;
         ClickAnywhere();
-        Step(Frame);
-        EXPECT_FALSE(panel->isVisible()) << i;
+        Step(FrameTime);
+        // The next message follows at once, except after step 3.
+        EXPECT_EQ(controller->CurrentStep(), i < 3 ? i + 1 : 3);
+        EXPECT_NE(TextOf(text), steps[i].text);
     }
     // Step 3 holds half a second after its click; step 4 follows, and waits for a main form that is
     // not there, the hole not yet anywhere.
@@ -239,7 +241,7 @@ TEST_F(TutorialScriptTest, RunsEveryStepOverItsTargetsToTheEndAndStoresTheKey)
             delete Node(TutorialGuideController::BasePath + row);
             QQuickItem* again = makeRow();
             again->setY(700);
-            Step(Frame);
+            Step(FrameTime);
             EXPECT_NEAR(guide->CenterInScene().y(), 786, 1);
         }
         Run(TutorialGuideController::TypingSeconds + 0.05f);
@@ -254,7 +256,7 @@ TEST_F(TutorialScriptTest, RunsEveryStepOverItsTargetsToTheEndAndStoresTheKey)
             EXPECT_TRUE(targetAbove ? message.top() > 960 : message.bottom() < 960) << i;
             // Beside the target nothing happens; on it, the press reaches it and counts.
             ClickAt(hole.topLeft() + QPointF(hole.width() / 2, targetAbove ? hole.height() + 60 : -60));
-            Step(Frame);
+            Step(FrameTime);
             EXPECT_EQ(controller->CurrentStep(), i);
             EXPECT_TRUE(panel->isVisible()) << i;
             Click(target);
@@ -262,8 +264,9 @@ TEST_F(TutorialScriptTest, RunsEveryStepOverItsTargetsToTheEndAndStoresTheKey)
         } else {
             ClickAnywhere();
         }
-        Step(Frame);
-        EXPECT_FALSE(panel->isVisible()) << i;
+        Step(FrameTime);
+        // Counted: a step with a target re-opens its hole for a moment, one without goes on at once.
+        EXPECT_TRUE(!panel->isVisible() || controller->CurrentStep() != i) << i;
     }
     ASSERT_TRUE(RunUntilStep(-1, 2));
     EXPECT_FALSE(layer->IsActive());
@@ -311,10 +314,12 @@ TEST_F(TutorialScriptTest, LeavingTheMainFormEndsTheRunWithoutTheKeyAndTheLoginS
     gameData.accountInfo = std::make_shared<GameDataComponent::AccountInfo>();
     for (const char* leave : {"main form closed", "login screen opened"}) {
         SCOPED_TRACE(leave);
-        if (!Shown<MainForm>())
+        if (!Shown<MainForm>()) {
             ASSERT_NE(Open<MainForm>(), nullptr);
+        }
         ASSERT_TRUE(layer->IsActive());
-        ASSERT_TRUE(RunUntilStep(1, 4)) << "from the first step again";
+        ASSERT_TRUE(RunUntilStep(0, 2)) << "from the first step again";
+        Run(0.5f);
         if (QString(leave) == "main form closed") {
             ui.CloseUIForm(Shown<MainForm>());
         } else {

@@ -23,7 +23,7 @@ using engine::Routine;
 
 namespace {
 
-// The target of a step, as last focused.
+// Layouts settle by fractions of a unit; only a real move focuses anew.
 bool SameRect(const QRectF& a, const QRectF& b)
 {
     constexpr qreal Tolerance = 0.5;
@@ -447,18 +447,18 @@ Routine TutorialGuideController::TargetStep(const GuideStep& step)
         Routine::Call([this, focus, typed] {
             FocusOn(focus);
             if (typed)
-                ShowPanel(true);
+                ShowPanel(focus->step.text, true);
         }),
         Following(focus, typed ? TypeMessage(step.text) : Routine()),
         Routine::Call([this, focus] {
-            if (focus->step.type == GuideStep::PressTarget) {
+            const bool press = focus->step.type == GuideStep::PressTarget;
+            if (press) {
                 m_Guide->SetClickTarget(Receiver(focus->target));
                 focus->clickTargetSet = true;
-            } else if (m_ContinueHint && m_MessagePanel && m_MessagePanel->isVisible()) {
-                m_ContinueHint->setVisible(true);
             }
             // A click made while the message was typing does not count.
             m_IsTargetClicked = false;
+            ShowContinueHint(press);
         }),
         Following(focus, Poll(ClickPollSeconds, [this] { return m_IsTargetClicked; })),
         Routine::Call([this] {
@@ -476,20 +476,19 @@ Routine TutorialGuideController::NoTargetStep(const GuideStep& step)
 {
     const bool typed = !step.text.isEmpty();
     return Routine::Sequence({
-        Routine::Call([this, typed] {
+        Routine::Call([this, typed, text = step.text] {
             m_Guide->MaskAll([self = QPointer<TutorialGuideController>(this)] {
                 if (self)
                     self->OnTargetClick();
             });
             PlaceSkipButton({});
             if (typed)
-                ShowPanel(false);
+                ShowPanel(text, false);
         }),
         typed ? TypeMessage(step.text) : Routine(),
         Routine::Call([this] {
-            if (m_ContinueHint && m_MessagePanel && m_MessagePanel->isVisible())
-                m_ContinueHint->setVisible(true);
             m_IsTargetClicked = false;
+            ShowContinueHint(false);
         }),
         Poll(ClickPollSeconds, [this] { return m_IsTargetClicked; }),
         Routine::Call([this] {
@@ -550,15 +549,26 @@ QQuickItem* TutorialGuideController::FindTarget(const QString& path) const
     return window ? engine::NodePath::FindActive(window, BasePath + path) : nullptr;
 }
 
-void TutorialGuideController::ShowPanel(bool oppositeTarget)
+void TutorialGuideController::ShowPanel(const QString& text, bool oppositeTarget)
 {
     if (!m_MessagePanel)
         return;
+    m_MessagePanel->setProperty("fullText", text);
     if (m_ContinueHint)
         m_ContinueHint->setVisible(false);
     m_Layer->PlaceMessagePanel(m_MessagePanel, oppositeTarget ? GuideLayer::PanelPlacement::OppositeTarget
                                                               : GuideLayer::PanelPlacement::Centre);
     m_MessagePanel->setVisible(true);
+}
+
+void TutorialGuideController::ShowContinueHint(bool pressTarget)
+{
+    // Shown exactly from the moment a click counts, which is when the player may act.
+    if (!m_ContinueHint || !m_MessagePanel || !m_MessagePanel->isVisible())
+        return;
+    m_ContinueHint->setProperty(
+        "text", Loc::Translate(pressTarget ? QStringLiteral("Tutorial.PressTarget") : QStringLiteral("Tutorial.Continue")));
+    m_ContinueHint->setVisible(true);
 }
 
 void TutorialGuideController::HidePanel()

@@ -3,6 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "engine/Routine.h"
+#include "tutorial/Guide.h"
 #include "tutorial/GuideStep.h"
 
 #include <QMetaObject>
@@ -16,7 +17,6 @@
 #include <memory>
 #include <vector>
 
-class Guide;
 class GuideLayer;
 
 // The first-run tutorial: it sits on the guide layer and, each time the layer becomes active, runs
@@ -40,7 +40,7 @@ class TutorialGuideController : public QObject, public QQmlParserStatus
     // A CommonButton above the mask that skips the tutorial; it must never be out of reach, or a
     // player whose target never appears would be held at that step for good.
     Q_PROPERTY(QQuickItem* skipButton READ SkipButton WRITE SetSkipButton NOTIFY partsChanged)
-    // Shown on the panel once a message is typed, at steps where a click anywhere continues.
+    // Shown on the panel once a message is typed and a click counts; its text says which click.
     Q_PROPERTY(QQuickItem* continueHint READ ContinueHint WRITE SetContinueHint NOTIFY partsChanged)
     // A disabled controller leaves the layer to whoever activates it (tests of the overlay alone).
     Q_PROPERTY(bool enabled READ IsEnabled WRITE SetEnabled NOTIFY enabledChanged)
@@ -130,7 +130,8 @@ class TutorialGuideController : public QObject, public QQmlParserStatus
     QRectF RectInLayer(QQuickItem* item) const;
 
     QQuickItem* FindTarget(const QString& path) const;
-    void ShowPanel(bool oppositeTarget);
+    void ShowPanel(const QString& text, bool oppositeTarget);
+    void ShowContinueHint(bool pressTarget);
     void HidePanel();
     void SetMessage(const QString& text);
     void PlaceSkipButton(const QRectF& avoid);

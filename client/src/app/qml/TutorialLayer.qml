@@ -21,9 +21,12 @@ GuideLayer {
     Item {
         id: panel
         objectName: "MessagePanel"
+        // The whole message, set before it is typed, so the panel has its final height from the start.
+        property string fullText
         visible: false
         width: parent.width - Theme.spacingLarge * 2
-        height: 480
+        height: message.y + Math.max(measure.contentHeight, Theme.body * 2) + Theme.spacingSmall + hint.height
+                + Theme.spacing
 
         Rectangle {
             y: Theme.spacingSmall / 3
@@ -73,14 +76,22 @@ GuideLayer {
             x: Theme.spacingLarge
             y: seal.y + seal.height + Theme.spacingSmall
             width: panel.width - Theme.spacingLarge * 2
-            height: hint.y - y - Theme.spacingSmall / 2
             color: Theme.ink
             font.family: Theme.fontFamily
             font.pixelSize: Theme.body
             lineHeight: 1.25
             wrapMode: Text.Wrap
             textFormat: Text.StyledText
-            horizontalAlignment: Text.AlignLeft
+        }
+        Text {
+            id: measure
+            visible: false
+            width: message.width
+            text: panel.fullText
+            font: message.font
+            lineHeight: message.lineHeight
+            wrapMode: message.wrapMode
+            textFormat: message.textFormat
         }
         Text {
             id: hint
@@ -92,7 +103,6 @@ GuideLayer {
             color: Theme.primary
             font.family: Theme.fontFamily
             font.pixelSize: Theme.caption
-            Loc.key: "Tutorial.Continue"
         }
     }
 
