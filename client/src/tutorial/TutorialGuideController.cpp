@@ -102,13 +102,17 @@ std::vector<GuideStep> TutorialGuideController::BuildSteps()
     const QString list = QStringLiteral("CommonListForm(Clone)/");
     return {
         {T::AnyClick, {}, QStringLiteral("- 字市 -<br/>每一个文字，都是一支股票"), 0},
-        {T::AnyClick, {},
-         QStringLiteral("文字的组合无穷无尽，而哪个文字的组合才是最有价值的呢？这一切的决定权将掌控在你的手中！"), 0},
-        {T::AnyClick, {},
+        {T::AnyClick,
+         {},
+         QStringLiteral("文字的组合无穷无尽，而哪个文字的组合才是最有价值的呢？这一切的决定权将掌控在你的手中！"),
+         0},
+        {T::AnyClick,
+         {},
          QStringLiteral("每一个文字在诞生时都拥有相同的价值，您也可以按自己的喜好创建新的文字；"
                         "若志同道合的朋友买入了您创建的文字，它的价值也会随之上涨。"),
          0},
-        {T::AnyClick, {},
+        {T::AnyClick,
+         {},
          QStringLiteral("而您也可以不断的创建新的文字，然后通过自己的眼光对所持有的文字进行买卖，从而赚取更多的文气，"
                         "成为游戏中的大文豪。"),
          500},
@@ -116,9 +120,13 @@ std::vector<GuideStep> TutorialGuideController::BuildSteps()
         {T::AnyClick, {}, QStringLiteral("在总览界面，您可以看到账户的基本信息、资产、偏好等"), 0},
         {T::AnyClick, home + QStringLiteral("Section2/Left"),
          QStringLiteral("在这里将会显示您的总资产，包含所拥有的文字价值和持有的现金。"), 0},
-        {T::AnyClick, {},
-         QStringLiteral("每一名玩家进入游戏可以获得2000点的初始文气，玩家可以每8小时观看一次广告额外获得1000文气。"), 0},
-        {T::AnyClick, {}, QStringLiteral("您也可以通过赠送的方式将文气赠送给亲朋好友，不过此行为将收取高额的手续费。"),
+        {T::AnyClick,
+         {},
+         QStringLiteral("每一名玩家进入游戏可以获得2000点的初始文气，玩家可以每8小时观看一次广告额外获得1000文气。"),
+         0},
+        {T::AnyClick,
+         {},
+         QStringLiteral("您也可以通过赠送的方式将文气赠送给亲朋好友，不过此行为将收取高额的手续费。"),
          0},
         {T::AnyClick, home + QStringLiteral("Section3/Ranking"),
          QStringLiteral("这里将记录游戏内所有的大文豪，期待您能在榜上的一天。"), 0},
@@ -128,9 +136,11 @@ std::vector<GuideStep> TutorialGuideController::BuildSteps()
          QStringLiteral("玩家可以通过选择点击右上角此按钮切换板块，在上市板中，您可以购买已经上市流通和正在增发的文字，"
                         "预备板里是筹募成功即将上市的文字，而众筹板里是申购刚刚创建正在筹募中的文字"),
          0},
-        {T::AnyClick, {},
-         QStringLiteral("您可以申购处于募集、预备以及增发状态的文字，申购将会是限量的，募集、预备期的申购单价为0.1文气，"
-                        "增发期申购价格会根据当时的市场价确定。"),
+        {T::AnyClick,
+         {},
+         QStringLiteral(
+             "您可以申购处于募集、预备以及增发状态的文字，申购将会是限量的，募集、预备期的申购单价为0.1文气，"
+             "增发期申购价格会根据当时的市场价确定。"),
          0},
         {T::PressTarget, market + QStringLiteral("Section2/Scroll View/Viewport/Content/Statistics/Panel/SeeMore"),
          QStringLiteral("现在点击展开文字列表"), 0},
@@ -140,11 +150,14 @@ std::vector<GuideStep> TutorialGuideController::BuildSteps()
         {T::AnyClick, detail + QStringLiteral("Bottom/2"), QStringLiteral("您可以点击出售按钮发起出售订单"), 0},
         {T::AnyClick, detail + QStringLiteral("Bottom/4"),
          QStringLiteral("您可以点击申购按钮申购处于募集、预备以及增发状态的文字"), 0},
-        {T::AnyClick, {},
-         QStringLiteral("您若想要购买已经上市状态的文字，可先观察该文字是否有人出售，若有人出售，则您可以直接发起等价的求购，"
-                        "将会直接购入"),
+        {T::AnyClick,
+         {},
+         QStringLiteral(
+             "您若想要购买已经上市状态的文字，可先观察该文字是否有人出售，若有人出售，则您可以直接发起等价的求购，"
+             "将会直接购入"),
          0},
-        {T::AnyClick, {},
+        {T::AnyClick,
+         {},
          QStringLiteral("若无人出售，则您可以以设定好的价格求购该文字以及数量，发起求购后将会锁定您该部分的文气，"
                         "直到求购完成或者您取消求购。反之，您亦可将持有的文字进行出售"),
          0},
@@ -156,9 +169,11 @@ std::vector<GuideStep> TutorialGuideController::BuildSteps()
          QStringLiteral("您可以此按钮切换到持仓界面，显示所持有的文字。"), 0},
         {T::AnyClick, stock + QStringLiteral("Section1/Scroll View/Viewport/Content/2"),
          QStringLiteral("您可以点击创建文字按钮创建一个新的文字"), 0},
-        {T::AnyClick, {},
-         QStringLiteral("每一名玩家每日仅能够创建一支文字，创建通过审核后，该文字将进入众筹板开始募集，当募集股数达到5万时，"
-                        "该文字进入上市前的预备期，预备期结束后文字进入上市板开始正式流通，持有该文字的玩家可以进行自由交易。"),
+        {T::AnyClick,
+         {},
+         QStringLiteral(
+             "每一名玩家每日仅能够创建一支文字，创建通过审核后，该文字将进入众筹板开始募集，当募集股数达到5万时，"
+             "该文字进入上市前的预备期，预备期结束后文字进入上市板开始正式流通，持有该文字的玩家可以进行自由交易。"),
          0},
         {T::PressTarget, main + QStringLiteral("Bottom/4"), QStringLiteral("现在点击进入词友界面"), 0},
         {T::AnyClick, {}, QStringLiteral("在词友界面中，您可以收到您的好友发来的信息以及诸多咨询"), 0},
@@ -566,8 +581,8 @@ void TutorialGuideController::ShowContinueHint(bool pressTarget)
     // Shown exactly from the moment a click counts, which is when the player may act.
     if (!m_ContinueHint || !m_MessagePanel || !m_MessagePanel->isVisible())
         return;
-    m_ContinueHint->setProperty(
-        "text", Loc::Translate(pressTarget ? QStringLiteral("Tutorial.PressTarget") : QStringLiteral("Tutorial.Continue")));
+    m_ContinueHint->setProperty("text", Loc::Translate(pressTarget ? QStringLiteral("Tutorial.PressTarget")
+                                                                   : QStringLiteral("Tutorial.Continue")));
     m_ContinueHint->setVisible(true);
 }
 
