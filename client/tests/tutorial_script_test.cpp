@@ -1,6 +1,9 @@
 #include "support/ScreenFixture.h"
 
 #include "engine/PointerRaycaster.h"
+#include "lists/BaseListDataProvider.h"
+#include "lists/CommonListForm.h"
+#include "lists/ListItemData.h"
 #include "market/MainForm.h"
 #include "signin/LoginForm.h"
 #include "tutorial/Guide.h"
@@ -275,6 +278,43 @@ TEST_F(TutorialScriptTest, RunsEveryStepOverItsTargetsToTheEndAndStoresTheKey)
     // Highlighted controls only show: clicks at those steps reached none of the buttons again.
     for (const auto& [path, count] : clicks)
         EXPECT_EQ(count, 1) << path.toStdString();
+}
+
+TEST_F(TutorialScriptTest, OnTheCommonListThePressReachesTheFirstRowAndTheCloseButtonClosesIt)
+{
+    // The list's rows lay out their parts around a button; the script names the row.
+    const std::vector<GuideStep> script = TutorialGuideController::BuildSteps();
+    const GuideStep pickRow = script[15];
+    const GuideStep close = script[22];
+    ASSERT_TRUE(pickRow.path.contains("CommonListItem(Clone)"));
+    ASSERT_TRUE(close.path.endsWith("Window/CloseButton"));
+    controller->SetStepSource([&] { return std::vector<GuideStep>{pickRow, close}; });
+    std::vector<int> picked(2, 0);
+    auto provider = std::make_shared<BaseListDataProvider>("词", [&](const BaseListDataProvider::AddItem& add) {
+        for (int i = 0; i < 2; ++i)
+            add(ListItemData{QString("词%1").arg(i), {}, {}, [&picked, i] { ++picked[size_t(i)]; }, {}});
+    });
+    ASSERT_NE(Open<CommonListForm>(std::shared_ptr<BaseListDataProvider>(provider)), nullptr);
+    Frame();
+
+    layer->SetActive(true);
+    ASSERT_TRUE(RunUntilStep(0, 1.5f));
+    Step(FrameTime);
+    Frame();
+    Run(TutorialGuideController::TypingSeconds + 0.05f);
+    QQuickItem* row = FormNode("CommonListForm", "Window/Scroll View/Viewport/List/CommonListItem(Clone)");
+    ASSERT_NE(row, nullptr);
+    EXPECT_NEAR(guide->CenterInScene().y(), row->mapToScene(QPointF(0, row->height() / 2)).y(), 1);
+    Click(row);
+    EXPECT_EQ(picked, (std::vector<int>{1, 0}));
+    ASSERT_TRUE(RunUntilStep(1, 1));
+    Run(TutorialGuideController::TypingSeconds + 0.05f);
+    Click(FormNode("CommonListForm", "Window/CloseButton"));
+    ASSERT_TRUE(RunUntilStep(-1, 1));
+    Run(0.5f); // the closing fade
+    EXPECT_EQ(Shown<CommonListForm>(), nullptr);
+    EXPECT_FALSE(layer->IsActive());
+    EXPECT_TRUE(KeyStored());
 }
 
 TEST_F(TutorialScriptTest, MainFormStartsTheTutorialOnlyWithoutTheKeyAndRestartRunsItAgain)
