@@ -379,6 +379,8 @@ TEST_F(TutorialScriptTest, LeavingTheMainFormEndsTheRunWithoutTheKeyAndTheLoginS
     const auto hits = engine::PointerRaycaster::RaycastAll(&window, start->mapToScene(QPointF(10, 10)));
     ASSERT_FALSE(hits.empty());
     EXPECT_TRUE(hits.front() == start || start->isAncestorOf(hits.front()));
+    // The login screen's announcement check, refused by this host, runs to its end.
+    WaitFor([] { return false; }, 500);
 }
 
 } // namespace
