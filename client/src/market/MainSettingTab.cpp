@@ -1,5 +1,7 @@
 #include "market/MainSettingTab.h"
 
+#include "tutorial/TutorialGuideController.h"
+
 #include "core/Constant.h"
 #include "core/GameEntry.h"
 #include "core/SystemProcedure.h"
@@ -105,7 +107,9 @@ void MainSettingTab::OnUISound()
 
 void MainSettingTab::OnTutorial()
 {
-    MainForm::ActivateTutorial();
+    // The last message of the tutorial promises this: it runs again from its first step.
+    if (!TutorialGuideController::Restart())
+        MainForm::ActivateTutorial();
 }
 
 void MainSettingTab::OnAnnouncement()

@@ -5,6 +5,8 @@
 
 #include "support/TestHost.h"
 
+#include "framework/SettingComponent.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -77,6 +79,12 @@ bool LiveGame::StartClient(QString* error, const QString& dataDir)
     if (dataDir.isEmpty()) {
         m_ClientData = std::make_unique<QTemporaryDir>();
         m_ClientDir = m_ClientData->path();
+        if (!firstRunTutorial) {
+            QDir().mkpath(QFileInfo(PreferencesFile()).path());
+            fw::SettingComponent preferences(PreferencesFile());
+            preferences.SetInt(QStringLiteral("GuideKeyV0.2"), 1);
+            preferences.Save();
+        }
     } else {
         m_ClientDir = dataDir;
     }
@@ -120,6 +128,12 @@ bool LiveGame::StartClient(QString* error, const QString& dataDir)
         return false;
     }
     return true;
+}
+
+QString LiveGame::PreferencesFile() const
+{
+    // The client puts its data location in the folder and names it after the organisation and the app.
+    return QDir(m_ClientDir).filePath(QStringLiteral("zishi/zishi/preferences.ini"));
 }
 
 void LiveGame::StopClient()
