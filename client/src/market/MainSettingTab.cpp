@@ -1,7 +1,5 @@
 #include "market/MainSettingTab.h"
 
-#include "tutorial/TutorialGuideController.h"
-
 #include "core/Constant.h"
 #include "core/GameEntry.h"
 #include "core/SystemProcedure.h"
@@ -10,6 +8,7 @@
 #include "framework/SettingComponent.h"
 #include "framework/SoundComponent.h"
 #include "framework/SoundGroup.h"
+#include "tutorial/TutorialGuideController.h"
 #include "market/MainForm.h"
 #include "net/RpcComponent.h"
 #include "signin/LoginForm.h"

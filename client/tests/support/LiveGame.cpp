@@ -79,14 +79,15 @@ bool LiveGame::StartClient(QString* error, const QString& dataDir)
     if (dataDir.isEmpty()) {
         m_ClientData = std::make_unique<QTemporaryDir>();
         m_ClientDir = m_ClientData->path();
-        if (!firstRunTutorial) {
-            QDir().mkpath(QFileInfo(PreferencesFile()).path());
-            fw::SettingComponent preferences(PreferencesFile());
-            preferences.SetInt(QStringLiteral("GuideKeyV0.2"), 1);
-            preferences.Save();
-        }
     } else {
         m_ClientDir = dataDir;
+    }
+    // A device that never ran has seen the tutorial, unless the test is about the tutorial.
+    if (!firstRunTutorial && !QFileInfo::exists(PreferencesFile())) {
+        QDir().mkpath(QFileInfo(PreferencesFile()).path());
+        fw::SettingComponent preferences(PreferencesFile());
+        preferences.SetInt(QStringLiteral("GuideKeyV0.2"), 1);
+        preferences.Save();
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
