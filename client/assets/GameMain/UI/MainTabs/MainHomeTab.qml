@@ -259,20 +259,23 @@ Item {
                         }
                         const pad = 4;
                         const span = hi - lo > 0 ? hi - lo : 1;
-                        const px = i => n === 1 ? width / 2 : pad + (width - pad * 2) * i / (n - 1);
+                        // One point (a new player's "now") is a level line ending in it.
+                        const px = i => n === 1 ? (i === 0 ? pad : width - pad) : pad + (width - pad * 2) * i / (n - 1);
                         const py = v => hi === lo ? height / 2 : pad + (height - pad * 2) * (1 - (v - lo) / span);
                         const up = points[n - 1] >= points[0];
                         ctx.strokeStyle = hi === lo ? Theme.unchanged : up ? Theme.rising : Theme.falling;
                         ctx.lineWidth = 2;
                         ctx.lineJoin = "round";
+                        const last = n === 1 ? 1 : n - 1;
+                        const at = i => points[Math.min(i, n - 1)];
                         ctx.beginPath();
-                        ctx.moveTo(px(0), py(points[0]));
-                        for (let j = 1; j < n; ++j)
-                            ctx.lineTo(px(j), py(points[j]));
+                        ctx.moveTo(px(0), py(at(0)));
+                        for (let j = 1; j <= last; ++j)
+                            ctx.lineTo(px(j), py(at(j)));
                         ctx.stroke();
                         ctx.fillStyle = ctx.strokeStyle;
                         ctx.beginPath();
-                        ctx.arc(px(n - 1), py(points[n - 1]), 3.5, 0, Math.PI * 2);
+                        ctx.arc(px(last), py(at(last)), 3.5, 0, Math.PI * 2);
                         ctx.fill();
                     }
                 }
