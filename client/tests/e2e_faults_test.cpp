@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -94,14 +95,17 @@ TEST(Faults, AServerThatNeverAnswersEndsTheCallAtItsDeadlineWithAToast)
     game.PauseServer(true);
     game.Click(Main + "Content/MainHomeTab/Section3/Ranking");
     EXPECT_TRUE(LiveGame::Poll([&] { return game.Text("Toast/ToastLine(Clone)/Text") == "网络连接失败！"; }, 8000))
-        << game.Log(30).toStdString();
+        << game.Log(30).toStdString() << "\n"
+        << QJsonDocument(game.Call({{"cmd", "children"}, {"path", "Toast"}})).toJson().toStdString();
     game.PauseServer(false);
 
     // The next tap works: the ranking opens with its rows.
     const QString list = LiveGame::Forms + "CommonListForm(Clone)/Window/";
     game.Click(list + "CloseButton");
     ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(list + "CloseButton"); }, 5000));
-    ASSERT_TRUE(game.Click(Main + "Content/MainHomeTab/Section3/Ranking"));
+    ASSERT_TRUE(game.WaitShown(Main + "Content/MainHomeTab/Section3/Ranking", 5000)) << game.Log(20).toStdString();
+    const QJsonObject reply = game.Call({{"cmd", "click"}, {"path", Main + "Content/MainHomeTab/Section3/Ranking"}});
+    ASSERT_TRUE(reply.value("ok").toBool()) << QJsonDocument(reply).toJson().toStdString();
     EXPECT_TRUE(game.WaitShown(list + "Scroll View/Viewport/List/CommonListItem(Clone)", 8000))
         << game.Log(30).toStdString();
 }

@@ -5,6 +5,8 @@
 
 #include "support/TestHost.h"
 
+#include "framework/SettingComponent.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -80,6 +82,13 @@ bool LiveGame::StartClient(QString* error, const QString& dataDir)
     } else {
         m_ClientDir = dataDir;
     }
+    // A device that never ran has seen the tutorial, unless the test is about the tutorial.
+    if (!firstRunTutorial && !QFileInfo::exists(PreferencesFile())) {
+        QDir().mkpath(QFileInfo(PreferencesFile()).path());
+        fw::SettingComponent preferences(PreferencesFile());
+        preferences.SetInt(QStringLiteral("GuideKeyV0.2"), 1);
+        preferences.Save();
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QT_QUICK_BACKEND", "software");
@@ -120,6 +129,12 @@ bool LiveGame::StartClient(QString* error, const QString& dataDir)
         return false;
     }
     return true;
+}
+
+QString LiveGame::PreferencesFile() const
+{
+    // The client puts its data location in the folder and names it after the organisation and the app.
+    return QDir(m_ClientDir).filePath(QStringLiteral("zishi/zishi/preferences.ini"));
 }
 
 void LiveGame::StopClient()
@@ -228,7 +243,9 @@ bool LiveGame::SignIn(const QString& phone, QString* error)
     const QString announcement = Forms + "AnnouncementForm(Clone)/";
     const QString phoneLogin = Forms + "PhoneLoginForm(Clone)/";
     auto fail = [&](const QString& why) {
-        *error = why + "\n" + Log(60);
+        // A client that died answers no automation: its own output says why.
+        *error = why + "\n" +
+                 (m_Client.state() == QProcess::Running && m_Socket.state() == QAbstractSocket::ConnectedState ? Log(60) : QString::fromUtf8(ClientOutput().right(4000)));
         return false;
     };
     if (!WaitShown(login + "Buttons/StartButton", 20000))
