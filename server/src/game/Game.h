@@ -209,6 +209,9 @@ class Game
     void DeliverClaims(Tx& tx, StockState& s, int32_t round);
     void RefundClaims(Tx& tx, StockState& s);
     void ExpireOrders(Tx& tx, StockState& s);
+    // Ends an open order with `status`, giving back what it holds.
+    void CloseOrder(Tx& tx, StockState& s, std::unordered_map<int64_t, std::shared_ptr<Model::Order>>::iterator it,
+                    int32_t status);
     void SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const OrderBook::Fill& fill, int64_t now);
     void RecordPrice(Tx& tx, StockState& s, int64_t price, int64_t now);
     void RecordCandle(Tx& tx, StockState& s, int64_t price, int64_t amount);

@@ -52,30 +52,36 @@ int64_t Game::DownLimit(const StockState& s) const
     return std::max<int64_t>(1, std::min(base - base * m_config.priceLimitPercent / 100, base - 1));
 }
 
+void Game::CloseOrder(Tx& tx, StockState& s, std::unordered_map<int64_t, std::shared_ptr<Model::Order>>::iterator it,
+                      int32_t status)
+{
+    std::shared_ptr<Model::Order> order = it->second;
+    Model::Order& o = *order;
+    AccountState& a = m_accounts.at(o.accountId);
+    // What the order still holds goes back: a buy's money for the rest, a sell's unsold shares.
+    if (o.type == 1) {
+        a.row.balance += o.locked;
+        a.lockedOrders -= o.locked;
+        o.locked = 0;
+    } else {
+        Model::Holding& h = HoldingOf(a, s.row.id);
+        int64_t rest = o.amount - o.filled;
+        h.locked -= rest;
+        h.free += rest;
+        tx.Holding(o.accountId, s.row.id);
+    }
+    o.status = status;
+    --a.openOrders;
+    m_openOrders.erase(it);
+    tx.Order(order);
+    tx.Account(o.accountId);
+}
+
 void Game::ExpireOrders(Tx& tx, StockState& s)
 {
-    for (const OrderBook::Entry& e : s.book.TakeAll()) {
-        auto it = m_openOrders.find(e.id);
-        if (it == m_openOrders.end())
-            continue;
-        Model::Order& o = *it->second;
-        AccountState& a = m_accounts.at(o.accountId);
-        if (o.type == 1) {
-            a.row.balance += o.locked;
-            a.lockedOrders -= o.locked;
-            o.locked = 0;
-        } else {
-            Model::Holding& h = HoldingOf(a, s.row.id);
-            h.locked -= e.remaining;
-            h.free += e.remaining;
-            tx.Holding(o.accountId, s.row.id);
-        }
-        o.status = Model::Expired;
-        --a.openOrders;
-        tx.Order(it->second);
-        tx.Account(o.accountId);
-        m_openOrders.erase(it);
-    }
+    for (const OrderBook::Entry& e : s.book.TakeAll())
+        if (auto it = m_openOrders.find(e.id); it != m_openOrders.end())
+            CloseOrder(tx, s, it, Model::Expired);
 }
 
 int32_t Game::CreateOrder(int32_t me, const pb::CreateOrderForm& form)
@@ -175,27 +181,9 @@ int32_t Game::CancelOrder(int32_t me, int64_t orderId)
         // "not yours" from "no such order" would show who traded when.
         if (it == m_openOrders.end() || it->second->accountId != me)
             return ResultCode::TargetNotFound;
-        std::shared_ptr<Model::Order> order = it->second;
-        Model::Order& o = *order;
-        StockState& s = m_stocks.at(o.stockId);
-        AccountState& a = m_accounts.at(me);
-        s.book.Remove(o.id);
-        if (o.type == 1) {
-            a.row.balance += o.locked;
-            a.lockedOrders -= o.locked;
-            o.locked = 0;
-        } else {
-            Model::Holding& h = HoldingOf(a, s.row.id);
-            int64_t rest = o.amount - o.filled;
-            h.locked -= rest;
-            h.free += rest;
-            tx.Holding(me, s.row.id);
-        }
-        o.status = Model::Cancelled;
-        --a.openOrders;
-        m_openOrders.erase(it);
-        tx.Order(order);
-        tx.Account(me);
+        StockState& s = m_stocks.at(it->second->stockId);
+        s.book.Remove(orderId);
+        CloseOrder(tx, s, it, Model::Cancelled);
         return ResultCode::Success;
     });
 }
