@@ -48,6 +48,8 @@ class Theme : public QObject
     Q_PROPERTY(int shadowRadius READ ShadowRadius CONSTANT)
     Q_PROPERTY(int borderWidth READ BorderWidth CONSTANT)
     Q_PROPERTY(int dialogWidth READ DialogWidth CONSTANT)
+    Q_PROPERTY(int headingSpacing READ HeadingSpacing CONSTANT)
+    Q_PROPERTY(int nameSpacing READ NameSpacing CONSTANT)
     Q_PROPERTY(QString fontFamily READ FontFamily NOTIFY fontFamilyChanged)
 
   public:
@@ -89,6 +91,10 @@ class Theme : public QObject
     int ShadowRadius() const { return 24; }
     int BorderWidth() const { return 3; }
     int DialogWidth() const { return 888; }
+    // The main font has no bold face and a synthesised one smudges dense characters, so headings
+    // and word names stand out by size, ink and a little air between the characters instead.
+    int HeadingSpacing() const { return 4; }
+    int NameSpacing() const { return 2; }
 
     QString FontFamily() const { return m_FontFamily; }
     void SetFontFamily(const QString& family);

@@ -63,7 +63,6 @@ Item {
         color: root.useTrend ? root.trendColor : Theme.ink
         font.family: Theme.fontFamily
         font.pixelSize: Theme.body
-        font.bold: true
     }
 
     Rectangle {

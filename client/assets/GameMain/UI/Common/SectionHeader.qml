@@ -13,7 +13,7 @@ Item {
     Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         width: Theme.borderWidth * 2
-        height: Theme.title * 0.8
+        height: Theme.title * 0.75
         radius: width / 2
         color: Theme.primary
     }
@@ -27,7 +27,7 @@ Item {
         color: Theme.ink
         font.family: Theme.fontFamily
         font.pixelSize: Theme.title
-        font.bold: true
+        font.letterSpacing: Theme.headingSpacing
         Loc.key: root.key
     }
     Row {

@@ -23,7 +23,6 @@ CommonButton {
             color: root.selected ? Theme.onPrimary : Theme.secondary
             font.family: Theme.fontFamily
             font.pixelSize: Theme.caption
-            font.bold: true
             text: root.glyph
         }
     }
@@ -35,7 +34,7 @@ CommonButton {
         color: root.selected ? Theme.primary : Theme.secondary
         font.family: Theme.fontFamily
         font.pixelSize: Theme.minText
-        font.bold: root.selected
+        font.letterSpacing: Theme.nameSpacing
         Loc.key: root.key
     }
 }

@@ -56,7 +56,6 @@ Item {
                         color: Theme.onPrimary
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.display
-                        font.bold: true
                         text: nameText.text.length > 0 ? nameText.text.charAt(0) : "字"
                     }
                 }
@@ -75,7 +74,7 @@ Item {
                         color: Theme.ink
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.title
-                        font.bold: true
+                        font.letterSpacing: Theme.nameSpacing
                     }
                     Row {
                         spacing: Theme.spacingSmall
@@ -309,7 +308,6 @@ Item {
                             color: Theme.primary
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.body
-                            font.bold: true
                             text: "榜"
                         }
                     }
@@ -326,7 +324,7 @@ Item {
                             color: Theme.ink
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.body
-                            font.bold: true
+                            font.letterSpacing: Theme.nameSpacing
                             Loc.key: "Form.RankingList.Title"
                         }
                         CaptionText {
@@ -335,15 +333,13 @@ Item {
                             Loc.key: "Main.Home.RankingHint"
                         }
                     }
-                    Text {
+                    Chevron {
                         id: chevron
                         anchors.right: parent.right
                         anchors.rightMargin: Theme.spacing
                         anchors.verticalCenter: parent.verticalCenter
-                        color: Theme.secondary
-                        font.family: Theme.fontFamily
-                        font.pixelSize: Theme.title
-                        text: "›"
+                        width: Theme.spacingSmall
+                        height: Theme.spacing
                     }
                 }
             }

@@ -53,16 +53,14 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             checked: row.checked
         }
-        Text {
+        Chevron {
             id: chevron
             visible: !row.isSwitch
             anchors.right: parent.right
             anchors.rightMargin: Theme.spacing
             anchors.verticalCenter: parent.verticalCenter
-            color: Theme.secondary
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.title
-            text: "›"
+            width: Theme.spacingSmall
+            height: Theme.spacing
         }
         Rectangle {
             visible: row.showDivider

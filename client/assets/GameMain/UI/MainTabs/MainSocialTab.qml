@@ -59,7 +59,6 @@ Item {
             y: seal.y + seal.height / 2 - height
             width: me.width - x - Theme.spacingLarge
             elide: Text.ElideRight
-            font.bold: false
             text: ""
         }
         CaptionText {

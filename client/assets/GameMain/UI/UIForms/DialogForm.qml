@@ -17,7 +17,7 @@ DrawingLayer {
         y: card.y + Theme.spacingSmall / 3 + 2
         width: card.width + 4
         height: card.height + 4
-        radius: Theme.radius + 2
+        radius: Theme.radius * 2 + 2
         color: Theme.shadow
         opacity: 0.55
     }
@@ -26,7 +26,7 @@ DrawingLayer {
         y: card.y + Theme.spacingSmall / 3
         width: card.width + 8
         height: card.height + 8
-        radius: Theme.radius + 4
+        radius: Theme.radius * 2 + 4
         color: Theme.shadow
         opacity: 0.4
     }
@@ -35,7 +35,7 @@ DrawingLayer {
         y: card.y + Theme.spacingSmall / 3 - 2
         width: card.width + 12
         height: card.height + 12
-        radius: Theme.radius + 6
+        radius: Theme.radius * 2 + 6
         color: Theme.shadow
         opacity: 0.25
     }
@@ -46,7 +46,7 @@ DrawingLayer {
         width: Theme.dialogWidth
         height: content.implicitHeight + Theme.spacingLarge * 2
         anchors.centerIn: parent
-        radius: Theme.radius
+        radius: Theme.radius * 2
         color: Theme.card
 
         Column {
@@ -62,8 +62,9 @@ DrawingLayer {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 color: Theme.ink
+                font.family: Theme.fontFamily
                 font.pixelSize: Theme.title
-                font.bold: true
+                font.letterSpacing: Theme.headingSpacing
                 visible: text.length > 0
                 text: ""
             }
@@ -75,6 +76,7 @@ DrawingLayer {
                 wrapMode: Text.Wrap
                 lineHeight: 1.25
                 color: Theme.secondary
+                font.family: Theme.fontFamily
                 font.pixelSize: Theme.body
                 text: ""
             }
@@ -94,13 +96,14 @@ DrawingLayer {
                 CommonButton {
                     objectName: "ConfirmButton"
                     anchors.fill: parent
-                    Rectangle { anchors.fill: parent; radius: Theme.radius; color: Theme.primary }
+                    Rectangle { anchors.fill: parent; radius: height / 2; color: Theme.primary }
                     Text {
                         objectName: "Label"
                         anchors.centerIn: parent
                         color: Theme.onPrimary
+                        font.family: Theme.fontFamily
                         font.pixelSize: Theme.body
-                        font.bold: true
+                        font.letterSpacing: Theme.spacingSmall / 4
                         Loc.key: "Dialog.ConfirmButton"
                     }
                 }
@@ -119,7 +122,7 @@ DrawingLayer {
                     height: parent.height
                     Rectangle {
                         anchors.fill: parent
-                        radius: Theme.radius
+                        radius: height / 2
                         color: Theme.card
                         border.color: Theme.primary
                         border.width: Theme.borderWidth
@@ -128,7 +131,9 @@ DrawingLayer {
                         objectName: "Label"
                         anchors.centerIn: parent
                         color: Theme.primary
+                        font.family: Theme.fontFamily
                         font.pixelSize: Theme.body
+                        font.letterSpacing: Theme.spacingSmall / 4
                         Loc.key: "Dialog.CancelButton"
                     }
                 }
@@ -138,13 +143,14 @@ DrawingLayer {
                     x: parent.width - width
                     width: (parent.width - Theme.spacing) / 2
                     height: parent.height
-                    Rectangle { anchors.fill: parent; radius: Theme.radius; color: Theme.primary }
+                    Rectangle { anchors.fill: parent; radius: height / 2; color: Theme.primary }
                     Text {
                         objectName: "Label"
                         anchors.centerIn: parent
                         color: Theme.onPrimary
+                        font.family: Theme.fontFamily
                         font.pixelSize: Theme.body
-                        font.bold: true
+                        font.letterSpacing: Theme.spacingSmall / 4
                         Loc.key: "Dialog.ConfirmButton"
                     }
                 }
@@ -161,13 +167,14 @@ DrawingLayer {
                     objectName: "ConfirmButton"
                     width: parent.width
                     height: Theme.touchTarget
-                    Rectangle { anchors.fill: parent; radius: Theme.radius; color: Theme.primary }
+                    Rectangle { anchors.fill: parent; radius: height / 2; color: Theme.primary }
                     Text {
                         objectName: "Label"
                         anchors.centerIn: parent
                         color: Theme.onPrimary
+                        font.family: Theme.fontFamily
                         font.pixelSize: Theme.body
-                        font.bold: true
+                        font.letterSpacing: Theme.spacingSmall / 4
                         Loc.key: "Dialog.ConfirmButton"
                     }
                 }
@@ -178,7 +185,7 @@ DrawingLayer {
                     height: Theme.touchTarget
                     Rectangle {
                         anchors.fill: parent
-                        radius: Theme.radius
+                        radius: height / 2
                         color: Theme.card
                         border.color: Theme.divider
                         border.width: Theme.borderWidth
@@ -187,7 +194,9 @@ DrawingLayer {
                         objectName: "Label"
                         anchors.centerIn: parent
                         color: Theme.secondary
+                        font.family: Theme.fontFamily
                         font.pixelSize: Theme.body
+                        font.letterSpacing: Theme.spacingSmall / 4
                         Loc.key: "Dialog.CancelButton"
                     }
                 }
@@ -198,7 +207,7 @@ DrawingLayer {
                     height: Theme.touchTarget
                     Rectangle {
                         anchors.fill: parent
-                        radius: Theme.radius
+                        radius: height / 2
                         color: Theme.card
                         border.color: Theme.primary
                         border.width: Theme.borderWidth
@@ -207,7 +216,9 @@ DrawingLayer {
                         objectName: "Label"
                         anchors.centerIn: parent
                         color: Theme.primary
+                        font.family: Theme.fontFamily
                         font.pixelSize: Theme.body
+                        font.letterSpacing: Theme.spacingSmall / 4
                         Loc.key: "Dialog.OtherButton"
                     }
                 }

@@ -29,7 +29,6 @@ DrawingLayer {
 
             TitleText {
                 objectName: "Title"
-                font.bold: false
                 anchors.verticalCenter: parent.verticalCenter
                 x: Theme.spacingLarge
                 width: parent.width - x - close.width - Theme.spacing

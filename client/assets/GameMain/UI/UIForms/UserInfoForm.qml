@@ -55,7 +55,6 @@ DrawingLayer {
                 TitleText {
                     id: nameText
                     objectName: "Name"
-                    font.bold: false
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     elide: Text.ElideRight
