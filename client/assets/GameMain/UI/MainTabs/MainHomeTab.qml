@@ -207,7 +207,8 @@ Item {
                 objectName: "Growth"
                 visible: false
                 width: parent.width
-                height: profitRow.height + history.height + Theme.spacing * 3
+                height: profitRow.height + historyCaption.height + history.height + Theme.spacing * 3
+                        + Theme.spacingSmall / 2
 
                 Row {
                     id: profitRow
@@ -234,13 +235,19 @@ Item {
                     }
                 }
 
+                CaptionText {
+                    id: historyCaption
+                    x: Theme.spacing
+                    y: profitRow.y + profitRow.height + Theme.spacing
+                    Loc.key: "Main.Home.History"
+                }
                 // The day-end assets, oldest first, as a line; the last point is now.
                 Canvas {
                     id: history
                     objectName: "History"
                     property var points: []
                     x: Theme.spacing
-                    y: profitRow.y + profitRow.height + Theme.spacing
+                    y: historyCaption.y + historyCaption.height + Theme.spacingSmall / 2
                     width: parent.width - Theme.spacing * 2
                     height: Theme.touchTarget * 1.6
                     onPointsChanged: requestPaint()
@@ -256,29 +263,25 @@ Item {
                             lo = Math.min(lo, points[i]);
                             hi = Math.max(hi, points[i]);
                         }
-                        const pad = 4;
+                        const pad = Theme.borderWidth * 2;
                         const span = hi - lo > 0 ? hi - lo : 1;
-                        const px = i => n === 1 ? width / 2 : pad + (width - pad * 2) * i / (n - 1);
+                        // A single day is drawn as a flat line up to now rather than a lone dot.
+                        const px = i => n === 1 ? width - pad : pad + (width - pad * 2) * i / (n - 1);
                         const py = v => hi === lo ? height / 2 : pad + (height - pad * 2) * (1 - (v - lo) / span);
                         const up = points[n - 1] >= points[0];
                         ctx.strokeStyle = hi === lo ? Theme.unchanged : up ? Theme.rising : Theme.falling;
-                        ctx.lineWidth = 2;
+                        ctx.lineWidth = Theme.borderWidth;
                         ctx.lineJoin = "round";
                         ctx.beginPath();
-                        ctx.moveTo(px(0), py(points[0]));
-                        for (let j = 1; j < n; ++j)
+                        ctx.moveTo(n === 1 ? pad : px(0), py(points[0]));
+                        for (let j = n === 1 ? 0 : 1; j < n; ++j)
                             ctx.lineTo(px(j), py(points[j]));
                         ctx.stroke();
                         ctx.fillStyle = ctx.strokeStyle;
                         ctx.beginPath();
-                        ctx.arc(px(n - 1), py(points[n - 1]), 3.5, 0, Math.PI * 2);
+                        ctx.arc(px(n - 1), py(points[n - 1]), Theme.borderWidth * 2, 0, Math.PI * 2);
                         ctx.fill();
                     }
-                }
-                CaptionText {
-                    anchors.left: history.left
-                    anchors.bottom: history.bottom
-                    Loc.key: "Main.Home.History"
                 }
             }
 

@@ -14,22 +14,13 @@ Item {
         width: root.width
         height: search.y + search.height + Theme.spacing
 
-        TitleText {
+        SectionHeader {
             id: title
             x: Theme.spacingLarge
             y: Theme.spacingLarge
-            height: Theme.touchTarget
-            verticalAlignment: Text.AlignVCenter
-            font.pixelSize: Theme.display
-            Loc.key: "Main.Nav.Market"
-        }
-        CaptionText {
-            anchors.left: title.right
-            anchors.leftMargin: Theme.spacing
-            anchors.baseline: title.baseline
             width: board.x - x - Theme.spacing
-            elide: Text.ElideRight
-            Loc.key: "Main.Market.Subtitle"
+            key: "Main.Nav.Market"
+            subtitleKey: "Main.Market.Subtitle"
         }
 
         // The board switch: the board's name with a mark that it turns to the next board.
