@@ -127,20 +127,20 @@ Item {
 
                     Figure {
                         objectName: "Assets"
-                        width: (left.width - 2 - Theme.spacing * 2) * 0.58
+                        width: (left.width - Theme.dividerWidth - Theme.spacing * 2) * 0.58
                         key: "Main.Home.Assets"
                         currency: true
                         valueSize: Theme.display
                     }
                     Rectangle {
-                        width: 2
+                        width: Theme.dividerWidth
                         height: Theme.touchTarget * 0.7
                         anchors.verticalCenter: parent.verticalCenter
                         color: Theme.divider
                     }
                     Figure {
                         objectName: "Balance"
-                        width: (left.width - 2 - Theme.spacing * 2) * 0.42
+                        width: (left.width - Theme.dividerWidth - Theme.spacing * 2) * 0.42
                         key: "Main.Home.Balance"
                         valueSize: Theme.title
                     }

@@ -67,7 +67,7 @@ Item {
             anchors.bottom: parent.bottom
             x: Theme.spacing
             width: row.width - Theme.spacing * 2
-            height: 2
+            height: Theme.dividerWidth
             color: Theme.divider
         }
     }

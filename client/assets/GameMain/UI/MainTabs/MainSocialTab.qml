@@ -73,7 +73,7 @@ Item {
             x: Theme.spacingLarge
             y: seal.y + seal.height + Theme.spacing
             width: me.width - Theme.spacingLarge * 2
-            height: 2
+            height: Theme.dividerWidth
             color: Theme.divider
         }
 

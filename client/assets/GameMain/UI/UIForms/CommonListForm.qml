@@ -60,7 +60,7 @@ DrawingLayer {
             Rectangle {
                 anchors.bottom: parent.bottom
                 width: parent.width
-                height: 2
+                height: Theme.dividerWidth
                 color: Theme.divider
             }
         }

@@ -44,7 +44,9 @@ DrawingLayer {
         id: card
         objectName: "Card"
         width: Theme.dialogWidth
-        height: content.implicitHeight + Theme.spacingLarge * 2
+        // Whole, even sizes keep the card and its rows on whole pixels: rounded shapes drawn by the
+        // software back end show seams where they sit between two.
+        height: Math.ceil(content.implicitHeight / 2) * 2 + Theme.spacingLarge * 2
         anchors.centerIn: parent
         radius: Theme.radius * 2
         color: Theme.card
@@ -65,6 +67,7 @@ DrawingLayer {
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.title
                 font.letterSpacing: Theme.headingSpacing
+                height: Math.ceil(implicitHeight)
                 visible: text.length > 0
                 text: ""
             }
@@ -75,6 +78,7 @@ DrawingLayer {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 lineHeight: 1.25
+                height: Math.ceil(implicitHeight)
                 color: Theme.secondary
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.body
@@ -83,7 +87,7 @@ DrawingLayer {
 
             Rectangle {
                 width: parent.width
-                height: 2
+                height: Theme.dividerWidth
                 color: Theme.divider
             }
 
@@ -93,19 +97,10 @@ DrawingLayer {
                 width: parent.width
                 height: visible ? Theme.touchTarget : 0
 
-                CommonButton {
+                PrimaryButton {
                     objectName: "ConfirmButton"
                     anchors.fill: parent
-                    Rectangle { anchors.fill: parent; radius: height / 2; color: Theme.primary }
-                    Text {
-                        objectName: "Label"
-                        anchors.centerIn: parent
-                        color: Theme.onPrimary
-                        font.family: Theme.fontFamily
-                        font.pixelSize: Theme.body
-                        font.letterSpacing: Theme.spacingSmall / 4
-                        Loc.key: "Dialog.ConfirmButton"
-                    }
+                    key: "Dialog.ConfirmButton"
                 }
             }
 
@@ -116,43 +111,20 @@ DrawingLayer {
                 height: visible ? Theme.touchTarget : 0
                 visible: false
 
-                CommonButton {
+                OutlineButton {
                     objectName: "CancelButton"
                     width: (parent.width - Theme.spacing) / 2
                     height: parent.height
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: height / 2
-                        color: Theme.card
-                        border.color: Theme.primary
-                        border.width: Theme.borderWidth
-                    }
-                    Text {
-                        objectName: "Label"
-                        anchors.centerIn: parent
-                        color: Theme.primary
-                        font.family: Theme.fontFamily
-                        font.pixelSize: Theme.body
-                        font.letterSpacing: Theme.spacingSmall / 4
-                        Loc.key: "Dialog.CancelButton"
-                    }
+                    accent: true
+                    key: "Dialog.CancelButton"
                 }
 
-                CommonButton {
+                PrimaryButton {
                     objectName: "ConfirmButton"
                     x: parent.width - width
                     width: (parent.width - Theme.spacing) / 2
                     height: parent.height
-                    Rectangle { anchors.fill: parent; radius: height / 2; color: Theme.primary }
-                    Text {
-                        objectName: "Label"
-                        anchors.centerIn: parent
-                        color: Theme.onPrimary
-                        font.family: Theme.fontFamily
-                        font.pixelSize: Theme.body
-                        font.letterSpacing: Theme.spacingSmall / 4
-                        Loc.key: "Dialog.ConfirmButton"
-                    }
+                    key: "Dialog.ConfirmButton"
                 }
             }
 
@@ -163,64 +135,23 @@ DrawingLayer {
                 spacing: Theme.spacingSmall
                 visible: false
 
-                CommonButton {
+                PrimaryButton {
                     objectName: "ConfirmButton"
                     width: parent.width
-                    height: Theme.touchTarget
-                    Rectangle { anchors.fill: parent; radius: height / 2; color: Theme.primary }
-                    Text {
-                        objectName: "Label"
-                        anchors.centerIn: parent
-                        color: Theme.onPrimary
-                        font.family: Theme.fontFamily
-                        font.pixelSize: Theme.body
-                        font.letterSpacing: Theme.spacingSmall / 4
-                        Loc.key: "Dialog.ConfirmButton"
-                    }
+                    key: "Dialog.ConfirmButton"
                 }
 
-                CommonButton {
+                OutlineButton {
                     objectName: "CancelButton"
                     width: parent.width
-                    height: Theme.touchTarget
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: height / 2
-                        color: Theme.card
-                        border.color: Theme.divider
-                        border.width: Theme.borderWidth
-                    }
-                    Text {
-                        objectName: "Label"
-                        anchors.centerIn: parent
-                        color: Theme.secondary
-                        font.family: Theme.fontFamily
-                        font.pixelSize: Theme.body
-                        font.letterSpacing: Theme.spacingSmall / 4
-                        Loc.key: "Dialog.CancelButton"
-                    }
+                    key: "Dialog.CancelButton"
                 }
 
-                CommonButton {
+                OutlineButton {
                     objectName: "OtherButton"
                     width: parent.width
-                    height: Theme.touchTarget
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: height / 2
-                        color: Theme.card
-                        border.color: Theme.primary
-                        border.width: Theme.borderWidth
-                    }
-                    Text {
-                        objectName: "Label"
-                        anchors.centerIn: parent
-                        color: Theme.primary
-                        font.family: Theme.fontFamily
-                        font.pixelSize: Theme.body
-                        font.letterSpacing: Theme.spacingSmall / 4
-                        Loc.key: "Dialog.OtherButton"
-                    }
+                    accent: true
+                    key: "Dialog.OtherButton"
                 }
             }
         }

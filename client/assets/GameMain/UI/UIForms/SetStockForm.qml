@@ -45,7 +45,7 @@ DrawingLayer {
         Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width
-            height: 2
+            height: Theme.dividerWidth
             color: Theme.divider
         }
     }
@@ -226,7 +226,7 @@ DrawingLayer {
 
         Rectangle {
             width: parent.width
-            height: 2
+            height: Theme.dividerWidth
             color: Theme.divider
         }
         PrimaryButton {

@@ -77,7 +77,7 @@ DrawingLayer {
 
             Rectangle {
                 width: parent.width
-                height: 2
+                height: Theme.dividerWidth
                 color: Theme.divider
             }
 
