@@ -66,6 +66,7 @@ DrawingLayer {
         }
 
         Item {
+            id: scrollView
             objectName: "Scroll View"
             y: header.height
             width: window.width
@@ -88,9 +89,10 @@ DrawingLayer {
             }
         }
 
+        // Centred on the rows' area, under the header.
         CaptionText {
             objectName: "NoResultHint"
-            anchors.centerIn: parent
+            anchors.centerIn: scrollView
             font.pixelSize: Theme.body
             Loc.key: "Form.CommonList.NoResult"
         }

@@ -72,7 +72,7 @@ DrawingLayer {
 
         CaptionText {
             objectName: "NoResultHint"
-            anchors.centerIn: parent
+            anchors.centerIn: scroll
             font.pixelSize: Theme.body
             visible: false
             Loc.key: "Form.Information.Empty"
