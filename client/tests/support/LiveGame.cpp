@@ -5,6 +5,8 @@
 
 #include "support/TestHost.h"
 
+#include "framework/SettingComponent.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -81,6 +83,13 @@ bool LiveGame::StartClient(QString* error, const QString& dataDir)
     } else {
         m_ClientDir = dataDir;
     }
+    // A device that never ran has seen the tutorial, unless the test is about the tutorial.
+    if (!firstRunTutorial && !QFileInfo::exists(PreferencesFile())) {
+        QDir().mkpath(QFileInfo(PreferencesFile()).path());
+        fw::SettingComponent preferences(PreferencesFile());
+        preferences.SetInt(QStringLiteral("GuideKeyV0.2"), 1);
+        preferences.Save();
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QT_QUICK_BACKEND", "software");
@@ -121,6 +130,12 @@ bool LiveGame::StartClient(QString* error, const QString& dataDir)
         return false;
     }
     return true;
+}
+
+QString LiveGame::PreferencesFile() const
+{
+    // The client puts its data location in the folder and names it after the organisation and the app.
+    return QDir(m_ClientDir).filePath(QStringLiteral("zishi/zishi/preferences.ini"));
 }
 
 void LiveGame::StopClient()
