@@ -26,7 +26,8 @@ const QString Chart = Detail + "Scroll/Content/ChartCard/";
 const QString Buy = LiveGame::Forms + "BuyOrderForm(Clone)/Card/";
 const QString List = LiveGame::Forms + "CommonListForm(Clone)/Window/";
 const QString FirstRow = List + "Scroll View/Viewport/List/CommonListItem(Clone)";
-const QString Confirm = "Framework/Builtin/UI/UI Form Instances/UI Group - Dialog/DialogForm(Clone)/Card/Mode2/ConfirmButton";
+const QString Confirm =
+    "Framework/Builtin/UI/UI Form Instances/UI Group - Dialog/DialogForm(Clone)/Card/Mode2/ConfirmButton";
 
 class MarketExtensionEndToEnd : public ::testing::Test
 {
@@ -113,7 +114,8 @@ TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
     ASSERT_TRUE(LiveGame::Poll([&] { return game.Text(Tab + "1/Label") == "我的持仓"; }, 3000));
     ASSERT_TRUE(game.WaitShown(FirstItem + "Cost", 5000)) << game.Log(40).toStdString();
     EXPECT_FALSE(game.Text(FirstItem + "Cost").isEmpty());
-    EXPECT_TRUE(game.Text(FirstItem + "ProfitPercent").endsWith("%")) << game.Text(FirstItem + "ProfitPercent").toStdString();
+    EXPECT_TRUE(game.Text(FirstItem + "ProfitPercent").endsWith("%"))
+        << game.Text(FirstItem + "ProfitPercent").toStdString();
     EXPECT_TRUE(game.Shown(FirstItem + "Profit"));
     game.Screenshot("positions-held");
 
@@ -130,7 +132,8 @@ TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
     EXPECT_TRUE(game.Shown(Chart + "Volume"));
     EXPECT_FALSE(game.Shown(Chart + "Chart"));
     EXPECT_FALSE(game.Shown(Chart + "ChartEmpty")) << "the demo world has days of trades";
-    EXPECT_TRUE(game.Text(Chart + "Volume/Caption").startsWith("成交量")) << game.Text(Chart + "Volume/Caption").toStdString();
+    EXPECT_TRUE(game.Text(Chart + "Volume/Caption").startsWith("成交量"))
+        << game.Text(Chart + "Volume/Caption").toStdString();
     ASSERT_TRUE(game.Ok({{"cmd", "scroll"}, {"path", Detail + "Scroll"}, {"y", 420}}));
     game.Screenshot("stock-detail-candles");
     ASSERT_TRUE(game.Ok({{"cmd", "scroll"}, {"path", Detail + "Scroll"}, {"y", 0}}));

@@ -19,7 +19,6 @@ bool OwnedByPlayer(const MyStockListItem::StockBrief& data)
 
 } // namespace
 
-
 QVariantMap MyStockListItem::InitialProperties(const StockBrief& data, const Position* position)
 {
     const int change = data.changepercentage();
@@ -29,7 +28,9 @@ QVariantMap MyStockListItem::InitialProperties(const StockBrief& data, const Pos
         {QStringLiteral("priceText"), MoneyUtility::GetString(data.price())},
         {QStringLiteral("changeText"), NumberUtility::GetSignedPercentage(change)},
         {QStringLiteral("valueText"), MoneyUtility::GetString(data.marketvalue())},
-        {QStringLiteral("trend"), change > 0 ? 1 : change < 0 ? -1 : 0},
+        {QStringLiteral("trend"), change > 0   ? 1
+                                  : change < 0 ? -1
+                                               : 0},
         {QStringLiteral("owned"), OwnedByPlayer(data)},
     };
     if (position) {

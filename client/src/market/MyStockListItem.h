@@ -3,9 +3,9 @@
 #include "main.pb.h"
 #include "market_ext.pb.h"
 
-#include <QVariantMap>
 #include "ui/Elements.h"
 #include "ui/UGuiComponent.h"
+#include <QVariantMap>
 
 // One word of the stock tab, made from the template UI/UIItems/MyStockListItem: name, status, price,
 // change and market value; the owner's look on words the signed-in player created. A held word on a

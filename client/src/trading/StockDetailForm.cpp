@@ -32,6 +32,7 @@
 #include <QtCharts/QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -458,7 +459,8 @@ void StockDetailForm::FillPosition()
         reply = GameEntry::RpcComponent->MarketClient().positions({});
     } catch (const RpcError& error) {
         // The word's own figures are shown already; only the position is missing.
-        Log::Warning(QStringLiteral("StockDetailForm: the position is not shown: %1").arg(QString::fromUtf8(error.what())));
+        Log::Warning(
+            QStringLiteral("StockDetailForm: the position is not shown: %1").arg(QString::fromUtf8(error.what())));
         positionCard.SetVisible(false);
         return;
     }
@@ -518,7 +520,8 @@ void StockDetailForm::PlaceCandlePlots()
         return;
     const double edge = Theme::Instance()->SpacingSmall() / 2.0;
     root->setProperty("chartGutter", area.x());
-    volume->setProperty("plotArea", QRectF(area.x(), edge * 2, area.width(), std::max(1.0, volume->height() - edge * 3)));
+    volume->setProperty("plotArea",
+                        QRectF(area.x(), edge * 2, area.width(), std::max(1.0, volume->height() - edge * 3)));
 }
 
 void StockDetailForm::FillCandles(const CandleData& data)
@@ -543,9 +546,13 @@ void StockDetailForm::FillCandles(const CandleData& data)
     }
     QList<QCandlestickSet*> sets;
     sets.reserve(data.days.size());
+    // A day that closed where it opened has no body, and the chart draws nothing for a body of no
+    // height: such a day gets the thinnest body that shows.
+    const double thinnest = (data.yMax - data.yMin) * 0.008;
     for (qsizetype i = 0; i < data.days.size(); ++i) {
         const CandleData::Day& day = data.days[i];
-        auto* set = new QCandlestickSet(day.open, day.high, day.low, day.close, double(i));
+        const double close = std::abs(day.close - day.open) < thinnest ? day.open + thinnest : day.close;
+        auto* set = new QCandlestickSet(day.open, std::max(day.high, close), day.low, close, double(i));
         // The wick in the body's colour, as players of Chinese markets read a candle.
         const QColor colour = day.rising ? theme->Rising() : theme->Falling();
         set->setBrush(colour);
@@ -569,10 +576,9 @@ void StockDetailForm::FillCandles(const CandleData& data)
             value->setRange(0, double(std::max<int64_t>(1, data.maxVolume)) * 1.05);
     }
     PlaceCandlePlots();
-    txtVolume.SetText(data.days.isEmpty()
-                          ? QString()
-                          : Localized(QStringLiteral("Form.StockDetail.VolumeLine"),
-                                      {NumberUtility::GetString(data.maxVolume)}));
+    txtVolume.SetText(data.days.isEmpty() ? QString()
+                                          : Localized(QStringLiteral("Form.StockDetail.VolumeLine"),
+                                                      {NumberUtility::GetString(data.maxVolume)}));
 }
 
 void StockDetailForm::FillBook()
