@@ -120,7 +120,22 @@ TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
     game.Screenshot("positions-held");
 
     // The word's screen: the position, and the chart switched to daily candles and back.
-    const int word = held.content(0).id();
+    // A held word whose lower limit is under its best bid and its best ask, so a buy there waits.
+    int word = 0;
+    int64_t price = 0;
+    for (const StockBrief& stock : held.content()) {
+        Num id;
+        id.set_value(stock.id());
+        const StockDetail detail = rpc().StockClient().getStock(id);
+        const int64_t low = detail.downlimit();
+        if (low > 0 && (detail.pendingbuying_size() == 0 || low < detail.pendingbuying(0).price()) &&
+            (detail.pendingselling_size() == 0 || low < detail.pendingselling(0).price())) {
+            word = stock.id();
+            price = low;
+            break;
+        }
+    }
+    ASSERT_NE(word, 0) << "every held word trades at its lower limit";
     ASSERT_TRUE(game.Ok({{"cmd", "open"}, {"form", "StockDetailForm"}, {"value", word}}));
     ASSERT_TRUE(game.WaitShown(Detail + "Scroll/Content/Position/Row/Cost/Value", 5000)) << game.Log(40).toStdString();
     EXPECT_FALSE(game.Text(Detail + "Scroll/Content/Position/Row/Amount/Value").isEmpty());
@@ -141,13 +156,6 @@ TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
     ASSERT_TRUE(LiveGame::Poll([&] { return game.Shown(Chart + "Chart") && !game.Shown(Chart + "Candles"); }, 3000));
 
     // Buy under the market: at the day's lower limit, under the best bid, the order waits.
-    Num id;
-    id.set_value(word);
-    const StockDetail detail = rpc().StockClient().getStock(id);
-    const int64_t price = detail.downlimit();
-    ASSERT_GT(price, 0);
-    if (detail.pendingbuying_size() > 0)
-        ASSERT_LT(price, detail.pendingbuying(0).price()) << "the best bid is at the lower limit";
     const int64_t before = Balance();
     const QString homeBalance = game.Text(Home + "Section2/Left/Balance/Value");
     ASSERT_TRUE(game.Click(Detail + "Bottom/1"));
