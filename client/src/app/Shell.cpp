@@ -339,8 +339,14 @@ bool Shell::Start()
         }
     }
 
-    if (!m_Options.headless)
+    if (!m_Options.headless) {
         m_View->show();
+    } else {
+        // A window that is never shown gets no resize event, so its content would stay 0×0 and
+        // the stage scaled to nothing: automation taps would all land on one point and
+        // screenshots would be empty. The content takes the window's size as a shown one would.
+        m_View->contentItem()->setSize(m_View->size());
+    }
 
     engine::FrameClock::Instance()->Start();
     StartProcedures();

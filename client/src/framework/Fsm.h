@@ -41,7 +41,8 @@ class Fsm
     bool HasState(std::type_index type) const { return GetState(type) != nullptr; }
     std::vector<ProcedureBase*> GetAllStates() const;
 
-    // One frame: the current state's OnUpdate, then the change it asked for, if any.
+    // One turn: the current state's OnUpdate, then the change it asked for, if any, and the new
+    // state's first OnUpdate (with no time passed) at once, and so on for at most one change per state.
     void Update(float elapse, float realElapse);
 
     // Leaves the current state with isShutdown = true, destroys every state and clears the data.
@@ -85,7 +86,7 @@ class Fsm
     int DataCount() const { return static_cast<int>(m_Data.size()); }
 
   private:
-    void ApplyPendingChange();
+    bool ApplyPendingChange();
 
     std::vector<std::unique_ptr<ProcedureBase>> m_States;
     ProcedureBase* m_Current = nullptr;

@@ -87,13 +87,25 @@ ResourceComponent::~ResourceComponent()
 void ResourceComponent::AttachClock(engine::FrameClock* clock)
 {
     QObject::disconnect(m_Tick);
-    if (clock)
-        m_Tick = connect(clock, &engine::FrameClock::Tick, this, &ResourceComponent::Update);
+    QObject::disconnect(m_Turn);
+    m_Clock = clock;
+    if (!clock)
+        return;
+    m_Tick = connect(clock, &engine::FrameClock::Tick, this, &ResourceComponent::Update);
+    m_Turn = connect(clock, &engine::FrameClock::Turn, this, [this] { Update(0.0f, 0.0f); });
+}
+
+void ResourceComponent::RequestTurn()
+{
+    if (m_Clock)
+        m_Clock->RequestTurn();
 }
 
 void ResourceComponent::Shutdown()
 {
     QObject::disconnect(m_Tick);
+    QObject::disconnect(m_Turn);
+    m_Clock = nullptr;
     m_Pending.clear();
     m_NextFrame.clear();
     m_UpdateQueue.clear();
@@ -217,6 +229,7 @@ void ResourceComponent::LoadAsset(const QString& assetName, int priority, AssetL
     load->failure = std::move(failure);
     load->since.start();
     m_Pending.push_back(std::move(load));
+    RequestTurn();
 }
 
 void ResourceComponent::Update(float, float)
@@ -268,6 +281,9 @@ void ResourceComponent::FinishLoad(const std::shared_ptr<PendingLoad>& load, con
                                    const QString& error)
 {
     --m_InFlight;
+    // A slot is free for the next queued load.
+    if (!m_Pending.empty())
+        RequestTurn();
     if (!error.isEmpty()) {
         if (load->failure)
             load->failure(load->assetName, error);
@@ -296,6 +312,7 @@ void ResourceComponent::InitResources(InitResourcesCompleteCallback complete)
         if (complete)
             complete();
     });
+    RequestTurn();
 }
 
 CheckVersionListResult ResourceComponent::CheckVersionList(int internalResourceVersion)

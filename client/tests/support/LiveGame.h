@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -23,8 +24,9 @@ class LiveGame
 
     // Starts the server (with its demo world when `demo`), waits until it answers; false with `error`.
     bool StartServer(bool demo, QString* error);
-    // Starts a client on a fresh data folder, or on `dataDir` to play on as the same device.
-    bool StartClient(QString* error, const QString& dataDir = {});
+    // Starts a client on a fresh data folder, or on `dataDir` to play on as the same device;
+    // `extraArguments` go on its command line after the usual ones.
+    bool StartClient(QString* error, const QString& dataDir = {}, const QStringList& extraArguments = {});
     void StopClient();
     void StopServer();
 
