@@ -21,6 +21,7 @@
 #include "framework/LoadDictionaryFailureEventArgs.h"
 #include "framework/LoadDictionarySuccessEventArgs.h"
 #include "framework/LocalizationComponent.h"
+#include "framework/ProcedureComponent.h"
 #include "framework/UserData.h"
 #include "net/NetworkUtility.h"
 #include "platform/StoreSdk.h"
@@ -199,6 +200,9 @@ QCoro::Task<> ProcedurePreload::CheckVersion(std::weak_ptr<void> alive)
     if (alive.expired())
         co_return;
     HandleVersionFile(text);
+    // The answer came from the network, not from a frame: the machine moves on at its next turn.
+    if (GameEntry::Procedure)
+        GameEntry::Procedure->RequestUpdate();
 }
 
 void ProcedurePreload::HandleVersionFile(const std::optional<QString>& text)

@@ -39,6 +39,11 @@ void FrameClock::Stop()
     m_Timer.stop();
 }
 
+void FrameClock::SetFrameInterval(int milliseconds)
+{
+    m_Timer.setInterval(milliseconds < 1 ? 1 : milliseconds);
+}
+
 bool FrameClock::IsRunning() const
 {
     return m_Timer.isActive();

@@ -17,6 +17,9 @@ class FrameClock : public QObject
     void Start();
     void Stop();
     bool IsRunning() const;
+    // 16 ms unless set; a running clock takes the new interval from its next frame.
+    void SetFrameInterval(int milliseconds);
+    int FrameInterval() const { return m_Timer.interval(); }
 
     // 0 pauses scaled time; realElapse keeps running so paused screens can still animate.
     void SetTimeScale(float scale);

@@ -295,7 +295,14 @@ void ResourceComponent::FinishLoad(const std::shared_ptr<PendingLoad>& load, con
 
 void ResourceComponent::Post(std::function<void()> work)
 {
-    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    // Whoever the work calls back (a procedure, mostly) acts on it at the next turn.
+    QMetaObject::invokeMethod(
+        this,
+        [this, work = std::move(work)] {
+            work();
+            RequestTurn();
+        },
+        Qt::QueuedConnection);
 }
 
 void ResourceComponent::Fire(std::shared_ptr<GameEventArgs> args)
@@ -433,6 +440,7 @@ void ResourceComponent::UpdateVersionList(int versionListLength, int versionList
         m_VersionListRead = true;
         if (success)
             success(uri);
+        RequestTurn();
     });
 }
 
@@ -493,6 +501,7 @@ void ResourceComponent::CheckResources(CheckResourcesCompleteCallback complete)
                 }
                 if (complete)
                     complete(int(waiting.size()), length, compressedLength);
+                RequestTurn();
             },
             Qt::QueuedConnection);
     });
