@@ -127,7 +127,10 @@ bool Fsm::ApplyPendingChange()
     m_Pending = nullptr;
     if (!next || !m_Current)
         return false;
-    m_Current->OnLeave(*this, false);
+    ProcedureBase* previous = m_Current;
+    previous->OnLeave(*this, false);
+    if (m_ChangeObserver)
+        m_ChangeObserver(previous, next);
     m_Current = next;
     m_CurrentTime = 0.0f;
     m_Current->OnEnter(*this);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <any>
+#include <functional>
 #include <map>
 #include <memory>
 #include <type_traits>
@@ -47,6 +48,13 @@ class Fsm
 
     // Leaves the current state with isShutdown = true, destroys every state and clears the data.
     void Shutdown();
+
+    // Told of every change between the old state's OnLeave and the new one's OnEnter, so what the old
+    // state left in the data is still as it left it. For diagnostics and tests; one observer at most.
+    void SetChangeObserver(std::function<void(const ProcedureBase* from, const ProcedureBase* to)> observer)
+    {
+        m_ChangeObserver = std::move(observer);
+    }
 
     // Used by ProcedureBase::ChangeState. Honoured only while `from` is inside its OnUpdate.
     void RequestChange(const ProcedureBase* from, std::type_index to);
@@ -96,6 +104,7 @@ class Fsm
     bool m_ShuttingDown = false;
     bool m_ShutdownDeferred = false;
     std::map<QString, std::any> m_Data;
+    std::function<void(const ProcedureBase*, const ProcedureBase*)> m_ChangeObserver;
 };
 
 using ProcedureOwner = Fsm;
