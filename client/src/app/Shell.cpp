@@ -36,6 +36,7 @@
 #include "framework/SoundComponent.h"
 #include "framework/UIComponent.h"
 #include "framework/WebRequestComponent.h"
+#include "net/NetworkUtility.h"
 #include "net/RpcComponent.h"
 #include "platform/OverlayHost.h"
 #include "tutorial/TutorialQml.h"
@@ -47,6 +48,7 @@
 #include "ui/UiQml.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -92,6 +94,13 @@ Shell::~Shell()
     fw::FrameworkEntry::Shutdown();
     if (m_UI && !uiRegistered)
         m_UI->Shutdown();
+    // HTTP requests still in flight (the version check, the announcements) are ended, and their
+    // coroutines get the turns they need to finish: left suspended, they would hold their frames
+    // past the end of the process. Their owners are gone by now and look before they touch anything.
+    NetworkUtility::AbortAll();
+    QDeadlineTimer deadline(1000);
+    while (NetworkUtility::InFlight() > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     platform::OverlayHost::Set(nullptr, nullptr);
     fw::AssetLoader::Set(nullptr);
     m_Automation.reset();
