@@ -38,7 +38,7 @@ class FrameClock : public QObject
     // move on) asks for one here instead of idling until the next 16 ms tick. A turn is one extra
     // pass of the components that queue work, on the next pass of the event loop; it advances no
     // time, so nothing that animates or draws hangs off it. Only while the clock runs: frames
-    // stepped by hand stay exactly the frames asked for.
+    // stepped by hand stay exactly the frames asked for. Main thread only.
     void RequestTurn();
 
 
