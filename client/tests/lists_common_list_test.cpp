@@ -1,3 +1,5 @@
+#include "core/GameEntry.h"
+#include "data/GameDataComponent.h"
 #include "support/ScreenFixture.h"
 
 #include "engine/Log.h"
@@ -103,6 +105,35 @@ TEST_F(ListRowsTest, EveryRowFormatMatchesTheGamesFormats)
     EXPECT_TRUE(cases[0].row.Action) << "a user row opens the profile";
     EXPECT_TRUE(cases[2].row.Action) << "a word row opens the word";
     EXPECT_FALSE(cases[5].row.Action) << "order, claim and bonus rows do nothing";
+}
+
+TEST_F(ListRowsTest, OnlyThePlayersOwnWaitingOrderOffersACancelAndOnlyWithTheExtension)
+{
+    ASSERT_TRUE(GameEntry::GameData);
+    auto me = std::make_shared<GameDataComponent::AccountInfo>();
+    me->set_id(5);
+    GameEntry::GameData->accountInfo = me;
+    struct Case
+    {
+        bool extension;
+        int owner, status;
+        bool offered;
+    } cases[] = {
+        {true, 5, 0, true},   {true, 5, 1, true},   {true, 5, 2, false}, {true, 5, 3, false},
+        {true, 5, 4, false},  {true, 6, 0, false},  {false, 5, 0, false},
+    };
+    for (const Case& c : cases) {
+        GameEntry::GameData->marketExtension = c.extension;
+        OrderInfo order;
+        order.set_stockname("春风");
+        order.set_ownerid(c.owner);
+        order.set_status(c.status);
+        const ListItemData row = ListRows::Order(order);
+        EXPECT_EQ(bool(row.Action), c.offered) << c.extension << " owner " << c.owner << " status " << c.status;
+        EXPECT_EQ(row.Description.endsWith(QStringLiteral("点按撤单")), c.offered) << row.Description.toStdString();
+    }
+    GameEntry::GameData->marketExtension = false;
+    GameEntry::GameData->accountInfo.reset();
 }
 
 TEST_F(ListRowsTest, TopicRowsFollowTheBoardAndSkipUnknownTopics)

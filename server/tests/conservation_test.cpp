@@ -45,6 +45,13 @@ TEST_P(Conservation, MoneyAndSharesAddUpUnderConcurrentPlay)
                     int64_t amount = std::uniform_int_distribution<int64_t>(-1, 3000)(rng);
                     w.Order(me, word, std::uniform_int_distribution<int>(0, 2)(rng) == 0 ? 1 : 0, price, amount);
                     w.Order(me, word, 1, price, amount);
+                    if (roll % 4 == 0) {
+                        // Cancel one of the player's orders, open or not (most are filled or refused).
+                        pb::OrderPage mine;
+                        w.game->ListOrder(me, pb::Pager(), &mine);
+                        if (mine.content_size() > 0)
+                            w.game->CancelOrder(me, pick(*mine.mutable_content()).id());
+                    }
                 } else if (roll < 82)
                     w.Claim(me, word, std::uniform_int_distribution<int64_t>(-10, 6000)(rng));
                 else if (roll < 95)

@@ -112,6 +112,20 @@ TEST(Words, ReviewListsOrRejectsAfterTheDelay)
     pb::MessagePage msg;
     w.game->GetMessages(w.Player(2), 0, &msg);
     EXPECT_NE(msg.content().content().find("未通过审核"), std::string::npos);
+
+    // A rejected word frees its name, a listed one keeps it, and a restart remembers which is which.
+    for (int open = 0; open < 2; ++open) {
+        f.set_name("好词");
+        EXPECT_EQ(w.game->CreateStock(w.Player(10 + open), f), ResultCode::NameExists);
+        pb::Pager search;
+        search.set_keyword("禁词");
+        pb::StockBriefPage found;
+        w.game->SearchStock(search, &found);
+        EXPECT_EQ(found.content_size(), 0) << "a rejected word is not found";
+        w.Open();
+    }
+    f.set_name("含禁词的");
+    EXPECT_EQ(w.game->CreateStock(w.Player(3), f), 0) << "the rejected word's name is free again";
 }
 
 TEST(Words, OnlyTheOwnerEdits)
@@ -502,9 +516,14 @@ TEST(Lists, PagingRankingAndSearch)
         EXPECT_EQ(out.content_size(), c.expected) << c.page << "/" << c.size;
     }
 
+    // The ranking is a snapshot: nothing changes in it until the ticker refreshes it.
     pb::Pager p;
     p.set_page(1);
     pb::UserPage rank;
+    w.game->GetRanking(p, &rank);
+    EXPECT_EQ(rank.content_size(), 0) << "nobody had signed in when the game opened";
+    w.Advance(std::chrono::milliseconds(0));
+    rank.Clear();
     w.game->GetRanking(p, &rank);
     ASSERT_EQ(rank.content_size(), 21);
     EXPECT_EQ(rank.content(0).rankings(), 100);

@@ -57,6 +57,9 @@ TEST(Sessions, EveryMethodButAuthNeedsASignedInConnection)
     for (const std::string& token : {std::string(), std::string("forged"), "token-" + std::string(507, '1')})
         EXPECT_EQ(c.Auth(token), ResultCode::TargetNotFound) << token.size() << " bytes";
     EXPECT_NE(c.Auth(std::string(100'000, 'x')), 0) << "a request over the message limit";
+    // The frame guard closes a connection that broke a limit; the client may not have seen it close
+    // yet, so the rest goes on a connection of its own.
+    c = w.Connect();
     EXPECT_EQ(c.Auth("token-13900001111"), 0);
     grpc::ClientContext ctx;
     pb::AccountInfo info;

@@ -5,6 +5,7 @@
 #include "engine/Log.h"
 #include "framework/LocalizationComponent.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 // Resources of a static library are only linked in when asked for by name.
@@ -42,6 +43,8 @@ void BuiltinDataComponent::InitBuildInfo()
         Log::Warning(QStringLiteral("Parse build info failure."));
         return;
     }
+    // Screens that show the version (the settings) read it where Qt keeps an application's version.
+    QCoreApplication::setApplicationVersion(m_BuildInfo->GameVersion);
     // The version file lives on the announcement host, which is a build setting.
     const QString host = BuildSettings::Instance().AnnouncementHost();
     if (!host.isEmpty())

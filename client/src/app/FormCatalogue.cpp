@@ -5,6 +5,14 @@
 #include "signin/AnnouncementForm.h"
 #include "signin/LoginForm.h"
 #include "signin/PhoneLoginForm.h"
+#include "social/InformationForm.h"
+#include "social/OneInputForm.h"
+#include "social/UserInfoForm.h"
+#include "trading/BuyOrderForm.h"
+#include "trading/ClaimForm.h"
+#include "trading/SellOrderForm.h"
+#include "trading/SetStockForm.h"
+#include "trading/StockDetailForm.h"
 #include "ui/DialogForm.h"
 #include "ui/Form.h"
 
@@ -31,6 +39,14 @@ std::vector<FormCatalogue::Entry> Build()
         Make<PhoneLoginForm>(),
         Make<CommonListForm>(),
         Make<MainForm>(),
+        Make<UserInfoForm>(),
+        Make<OneInputForm>(),
+        Make<InformationForm>(),
+        Make<StockDetailForm>(),
+        Make<BuyOrderForm>(),
+        Make<SellOrderForm>(),
+        Make<ClaimForm>(),
+        Make<SetStockForm>(),
     };
 }
 

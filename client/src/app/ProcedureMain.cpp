@@ -1,10 +1,13 @@
 #include "app/ProcedureMain.h"
 
-#include "core/GameEntry.h"
 #include "app/ProcedureChangeScene.h"
+#include "core/GameEntry.h"
 #include "framework/ConfigComponent.h"
+#include "framework/UIComponent.h"
 #include "net/RpcComponent.h"
 #include "ui/UIExtension.h"
+
+#include <QQuickItem>
 
 void ProcedureMain::OnEnter(fw::ProcedureOwner& owner)
 {
@@ -31,6 +34,21 @@ void ProcedureMain::OnUpdate(fw::ProcedureOwner& owner, float elapse, float real
     owner.SetData<int>(QStringLiteral("NextSceneId"),
                        GameEntry::Config ? GameEntry::Config->GetInt(QStringLiteral("Scene.Menu")) : 0);
     ChangeState<ProcedureChangeScene>(owner);
+}
+
+void ProcedureMain::OnLeave(fw::ProcedureOwner& owner, bool isShutdown)
+{
+    // The login screen opens next; nothing the main screen opened (a list, a word, a dialog) may be
+    // left over it, and neither may a tutorial that was running.
+    if (!isShutdown) {
+        if (GameEntry::UI) {
+            GameEntry::UI->CloseAllLoadingUIForms();
+            GameEntry::UI->CloseAllLoadedUIForms();
+        }
+        if (GameEntry::GuideObject)
+            GameEntry::GuideObject->setVisible(false);
+    }
+    ProcedureBase::OnLeave(owner, isShutdown);
 }
 
 void ProcedureMain::OnDestroy(fw::ProcedureOwner& owner)

@@ -14,10 +14,13 @@ class ProcedureMain : public ProcedureBase
     bool UseNativeDialog() const override { return false; }
 
     bool IsBack() const { return m_IsBack->load(); }
+    // Signing out: back to the login screen on the next frame, as after a lost channel.
+    void ReturnToLogin() override { m_IsBack->store(true); }
 
   protected:
     void OnEnter(fw::ProcedureOwner& owner) override;
     void OnUpdate(fw::ProcedureOwner& owner, float elapse, float realElapse) override;
+    void OnLeave(fw::ProcedureOwner& owner, bool isShutdown) override;
     void OnDestroy(fw::ProcedureOwner& owner) override;
 
   private:

@@ -42,6 +42,7 @@
 #include "tutorial/TutorialQml.h"
 #include "ui/AutomationServer.h"
 #include "ui/DRUIForm.h"
+#include "net/RpcError.h"
 #include "ui/Dispatch.h"
 #include "ui/ToastManagerComponent.h"
 #include "ui/UGuiGroupHelper.h"
@@ -104,6 +105,7 @@ Shell::~Shell()
     platform::OverlayHost::Set(nullptr, nullptr);
     fw::AssetLoader::Set(nullptr);
     m_Automation.reset();
+    Dispatch::SetFailureNotice({});
     m_ToastManager.reset();
     m_UI.reset();
     m_FrameworkComponents.clear();
@@ -290,6 +292,17 @@ void Shell::CreateComponents()
     m_GameData = std::make_unique<GameDataComponent>();
     m_ToastManager = std::make_unique<ToastManagerComponent>();
     m_ToastManager->SetToastLayer(engine::NodePath::Find(m_ContentRoot, QStringLiteral("Toast")));
+    Dispatch::SetFailureNotice([toasts = m_ToastManager.get()](const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const RpcError& e) {
+            // A server that is gone or hangs: say so, like the sign-in does, rather than leave a
+            // screen that silently stays as it was. Refusals of a live server are each screen's own.
+            if (e.Code() == grpc::StatusCode::UNAVAILABLE || e.Code() == grpc::StatusCode::DEADLINE_EXCEEDED)
+                toasts->Show(QStringLiteral("网络连接失败！"));
+        } catch (...) {
+        }
+    });
 
     platform::OverlayHost::Set(m_Engine.get(), engine::NodePath::Find(m_ContentRoot, QStringLiteral("Overlay")));
 

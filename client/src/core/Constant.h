@@ -40,4 +40,6 @@ struct Constant : ResultCode
     };
 
     enum class BoardTypeEnum : int { Collect = 1, Prepare = 3, Market = 4 };
+    // OrderInfo.status as the server answers it.
+    enum class OrderStatus : int { Open = 0, PartlyFilled = 1, Filled = 2, Cancelled = 3, Expired = 4 };
 };

@@ -23,6 +23,9 @@ class GameDataComponent
     std::vector<std::shared_ptr<TopicInfo>> secondTopicList;
     std::map<int, std::shared_ptr<TopicInfo>> topicMap;
     std::vector<TopicMarketData> topicDataList;
+    // Whether the server offers our market extension (cancel, positions, candles, asset history);
+    // asked once per game start, and the extended controls show only when it does.
+    bool marketExtension = false;
 
     // Splits a catalogue reply by parentId (below 1: a section) in reply order; the map keeps ids
     // that the reply no longer carries.

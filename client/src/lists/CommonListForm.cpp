@@ -15,8 +15,10 @@ void CommonListForm::OnInit(std::any userData)
     if (!view)
         return;
     view->setProperty("model", QVariant::fromValue(static_cast<QObject*>(&m_Rows)));
+    // Bound to the row model, which dies with this form: a pooled layout is freed after its form and
+    // loses its rows on the way.
     if (QQuickItem* content = view->property("contentItem").value<QQuickItem*>())
-        QObject::connect(content, &QQuickItem::childrenChanged, content, [this] { AttachNewRows(); });
+        QObject::connect(content, &QQuickItem::childrenChanged, &m_Rows, [this] { AttachNewRows(); });
 }
 
 void CommonListForm::OnOpen(const std::shared_ptr<BaseListDataProvider>& input)

@@ -7,18 +7,17 @@
 #include "data/MoneyUtility.h"
 #include "data/NumberUtility.h"
 #include "framework/LocalizationComponent.h"
+#include "framework/UIComponent.h"
+#include "lists/CommonListForm.h"
 #include "lists/ListProviders.h"
+#include "net/RpcComponent.h"
+#include "ui/ToastManagerComponent.h"
 #include "ui/Loc.h"
 #include "ui/UIExtension.h"
 
 #include <QDateTime>
 
 namespace {
-
-QString Localized(const QString& key, const QVariantList& args)
-{
-    return GameEntry::Localization ? GameEntry::Localization->GetStringWithArgs(key, args) : key;
-}
 
 int Sign(int64_t value)
 {
@@ -28,6 +27,34 @@ int Sign(int64_t value)
 QString PaddedId(int id)
 {
     return QStringLiteral("ID %1").arg(id, 6, 10, QLatin1Char('0'));
+}
+
+// The player's own order that still waits, on a server that can cancel: the row offers to cancel it.
+bool Cancellable(const com::brindlecove::grpc::service::OrderInfo& order)
+{
+    const GameDataComponent* data = GameEntry::GameData;
+    return data && data->marketExtension && data->accountInfo && order.ownerid() == data->accountInfo->id() &&
+           (order.status() == int(Constant::OrderStatus::Open) || order.status() == int(Constant::OrderStatus::PartlyFilled));
+}
+
+void CancelOrder(int64_t orderId)
+{
+    if (!GameEntry::RpcComponent)
+        return;
+    MarketClient::OrderRef ref;
+    ref.set_order_id(orderId);
+    const int code = GameEntry::RpcComponent->MarketClient().cancelOrder(ref).code();
+    if (GameEntry::ToastManager) {
+        if (code == Constant::Success)
+            GameEntry::ToastManager->ShowLocalization(QStringLiteral("Common.List.Order.Cancelled"));
+        else
+            GameEntry::ToastManager->ShowError(code);
+    }
+    // Every open list shows the order's new status and the money it gave back.
+    if (GameEntry::UI)
+        for (fw::UIFormLogic* form : GameEntry::UI->GetAllLoadedUIForms())
+            if (auto* list = dynamic_cast<CommonListForm*>(form))
+                list->Refresh();
 }
 
 } // namespace
@@ -72,11 +99,24 @@ ListItemData ListRows::Order(const OrderInfo& order)
 {
     ListItemData row;
     row.Main = QString::fromStdString(order.stockname());
-    row.Description = Localized(QStringLiteral("Common.List.Order.Info"),
+    row.Description = Loc::Translate(QStringLiteral("Common.List.Order.Info"),
                                 {LocalizationUtil::GetOrderType(order.type()),
                                  LocalizationUtil::GetOrderStatus(order.status()), MoneyUtility::GetString(order.price()),
                                  QString::number(order.amount())});
     row.Right = WithCurrency(order.totalmoney());
+    if (Cancellable(order)) {
+        row.Description += Loc::Translate(QStringLiteral("Common.List.Order.TapToCancel"));
+        const int64_t id = order.id();
+        const QString summary = row.Main + QStringLiteral(" ") + row.Description;
+        row.Action = [id, summary] {
+            DialogParams params;
+            params.Mode = 2;
+            params.Title = Loc::Translate(QStringLiteral("Common.List.Order.CancelTitle"));
+            params.Message = summary;
+            params.OnClickConfirm = [id](std::any) { CancelOrder(id); };
+            UIExtension::OpenDialog(GameEntry::UI, std::move(params));
+        };
+    }
     return row;
 }
 
@@ -84,7 +124,7 @@ ListItemData ListRows::Claim(const StockAttribute& claim)
 {
     ListItemData row;
     row.Main = QString::fromStdString(claim.stockname());
-    row.Description = Localized(QStringLiteral("Common.List.Claim.Info"),
+    row.Description = Loc::Translate(QStringLiteral("Common.List.Claim.Info"),
                                 {LocalizationUtil::GetClaimType(claim.type()), MoneyUtility::GetString(claim.price()),
                                  QString::number(claim.amount())});
     row.Right = WithCurrency(claim.value());
@@ -96,7 +136,7 @@ ListItemData ListRows::Bonus(const StockAttribute& bonus)
     ListItemData row;
     row.Main = QString::fromStdString(bonus.stockname());
     row.Description =
-        Localized(QStringLiteral("Common.List.Bonus.Info"),
+        Loc::Translate(QStringLiteral("Common.List.Bonus.Info"),
                   {LocalizationUtil::GetBonusType(bonus.type()), QDateTime::fromMSecsSinceEpoch(bonus.time()).toLocalTime()});
     row.Right = WithCurrency(bonus.value());
     return row;

@@ -19,7 +19,8 @@ class ListRows
     static ListItemData User(const AccountBrief& user);
     // name; "<status> <+12.34%> <market value>"; price, coloured by the change; opens the word.
     static ListItemData Stock(const StockBrief& stock);
-    // word; type, status, price and amount; total + currency name; no tap.
+    // word; type, status, price and amount; total + currency name. The player's own waiting order
+    // taps to cancel it, on a server with the market extension; other orders have no tap.
     static ListItemData Order(const OrderInfo& order);
     // word; claim type, price and amount; value + currency name; no tap.
     static ListItemData Claim(const StockAttribute& claim);

@@ -51,7 +51,12 @@ void MainForm::CheckTutorial() const
     fw::SettingComponent* settings = GameEntry::Setting;
     if (settings && settings->HasSetting(GuideKey))
         return;
-    // Until the layer carries the tutorial's script, an active overlay would only catch every touch.
-    if (QQuickItem* guide = GameEntry::GuideObject; guide && guide->property("scripted").toBool())
+    ActivateTutorial();
+}
+
+void MainForm::ActivateTutorial()
+{
+    // Activating the layer starts the tutorial, which stores the key when it ends or is skipped.
+    if (QQuickItem* guide = GameEntry::GuideObject)
         guide->setVisible(true);
 }

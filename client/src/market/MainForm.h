@@ -33,6 +33,9 @@ class MainForm : public ui::Form<MainForm>
     MainSocialTab& SocialTab() const { return *m_Social; }
     MainSettingTab& SettingTab() const { return *m_Setting; }
 
+    // Starts the tutorial layer (again): the tutorial runs from its first step.
+    static void ActivateTutorial();
+
     // Navigation is the tab controller's; these only select the tab.
     void OnNavHome() { m_Tabs.Select(Home); }
     void OnNavMarket() { m_Tabs.Select(Market); }

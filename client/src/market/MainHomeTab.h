@@ -1,11 +1,57 @@
 #pragma once
 
+#include "ui/Elements.h"
 #include "ui/TabComponent.h"
 
-// The overview of the player's account: name, id, assets, holdings, preferences, the ranking and the reward video.
+#include "main.pb.h"
+
+#include <QString>
+
+// The overview of the player's account: name, id, assets, holdings, preferences, the ranking and the
+// reward video. Each display shows the account afresh: the first one the account the game start just
+// fetched, every later one a new Account.getInfo.
 class MainHomeTab : public TabComponent
 {
+  public:
+    using AccountInfo = com::brindlecove::grpc::service::AccountInfo;
+
+    // Every player has this title for now.
+    static inline const QString TitleText = QStringLiteral("新手");
+
   protected:
     void OnBecameVisible() override;
-    void OnStart() override;
+
+  private:
+    // "1.甲：50字 2.乙：7字 ", or the unknown text when nothing is held.
+    static QString HoldingsText(const AccountInfo& account);
+    // One preferred topic per line, "1.<name>", or the unknown text when there is none.
+    static QString PreferencesText(const AccountInfo& account);
+    // Zero-padded to at least six digits.
+    static QString IdText(int id);
+
+    void Refresh();
+    void ShowAccount(const AccountInfo& account);
+    // Whether the account said a video may be watched, on the ad button.
+    void ShowAdStatus(bool canWatch);
+    void OnShowAd();
+    void OnRanking();
+    // The unrealised profit and the asset line, on a server with the market extension.
+    void ShowGrowth();
+
+    ui::Label textName{this, "Section1/Name"};
+    ui::Label textId{this, "Section1/Id"};
+    ui::Label textTitle{this, "Section1/Title/Label"};
+    ui::Label textAssets{this, "Section2/Left/Assets/Value"};
+    ui::Label textBalance{this, "Section2/Left/Balance/Value"};
+    ui::Label txtHoldings{this, "Section4/Holdings"};
+    ui::Label txtPrefs{this, "Section5/Prefs"};
+    ui::Label txtAdStatus{this, "Section2/ShowAd/Status"};
+    ui::Button btnShowAd{this, "Section2/ShowAd", ZISHI_HANDLER(MainHomeTab, OnShowAd)};
+    ui::Button btnRanking{this, "Section3/Ranking", ZISHI_HANDLER(MainHomeTab, OnRanking)};
+    ui::Node growth{this, "Growth"};
+    ui::Node profitFigure{this, "Growth/ProfitRow/Profit"};
+    ui::Label txtProfit{this, "Growth/ProfitRow/Profit/Value"};
+    ui::Label txtProfitPercent{this, "Growth/ProfitRow/ProfitPercent/Value"};
+    ui::Node assetLine{this, "Growth/History"};
+    bool isFirst = true;
 };

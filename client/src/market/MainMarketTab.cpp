@@ -1,5 +1,121 @@
 #include "market/MainMarketTab.h"
 
-void MainMarketTab::OnBecameVisible() {}
+#include "core/Constant.h"
+#include "core/GameEntry.h"
+#include "data/GameDataComponent.h"
+#include "data/MoneyUtility.h"
+#include "data/NumberUtility.h"
+#include "framework/LocalizationComponent.h"
+#include "framework/UIComponent.h"
+#include "lists/ListProviders.h"
+#include "net/RpcComponent.h"
+#include "ui/Loc.h"
+#include "ui/ToastManagerComponent.h"
+#include "ui/UIExtension.h"
 
-void MainMarketTab::OnStart() {}
+#include <stdexcept>
+
+namespace {
+
+constexpr int Collect = int(Constant::BoardTypeEnum::Collect);
+constexpr int Prepare = int(Constant::BoardTypeEnum::Prepare);
+constexpr int Market = int(Constant::BoardTypeEnum::Market);
+constexpr double NumberStringThreshold = 10000.0;
+constexpr int NumberStringMaxSegment = 4;
+
+} // namespace
+
+QString MainMarketTab::GetNumberString(int64_t n)
+{
+    const double value = static_cast<double>(n);
+    return NumberUtility::Segmented(value, NumberStringThreshold, NumberStringMaxSegment,
+                                    NumberUtility::GeneralText(value));
+}
+
+std::optional<int> MainMarketTab::NextBoard(int board)
+{
+    switch (board) {
+    case Market:
+        return Prepare;
+    case Prepare:
+        return Collect;
+    case Collect:
+        return Market;
+    default:
+        return std::nullopt;
+    }
+}
+
+QString MainMarketTab::BoardLabelKey(int board)
+{
+    switch (board) {
+    case Collect:
+        return QStringLiteral("Main.Market.CollectBoard");
+    case Prepare:
+        return QStringLiteral("Main.Market.PrepareBoard");
+    default:
+        return QStringLiteral("Main.Market.MarketBoard");
+    }
+}
+
+void MainMarketTab::OnBecameVisible()
+{
+    FetchData(*board);
+}
+
+MainMarketTab::BoardStaticsInfo MainMarketTab::Fetch(int boardCode)
+{
+    if (!GameEntry::RpcComponent)
+        throw std::runtime_error("the RPC component is missing");
+    TopicClient::Num request;
+    request.set_value(boardCode);
+    return GameEntry::RpcComponent->TopicClient().boardStatistic(request);
+}
+
+void MainMarketTab::FetchData(int boardCode)
+{
+    ShowBoard(Fetch(boardCode), boardCode);
+}
+
+void MainMarketTab::OnBoardSwitch()
+{
+    const std::optional<int> next = NextBoard(*board);
+    if (!next)
+        return;
+    // The reply comes first, so a failed fetch leaves the name and the figures of one board together.
+    const BoardStaticsInfo reply = Fetch(*next);
+    *board = *next;
+    buttonBoard.SetLabel(Loc::Translate(BoardLabelKey(*board)));
+    ShowBoard(reply, *board);
+}
+
+void MainMarketTab::ShowBoard(const BoardStaticsInfo& reply, int boardCode)
+{
+    const QVariantList args{GetNumberString(reply.count()), GetNumberString(reply.amount()),
+                            MoneyUtility::GetString(reply.value())};
+    const QString key = QStringLiteral("Common.Board.Statics");
+    txtStatics.SetText(GameEntry::Localization ? GameEntry::Localization->GetStringWithArgs(key, args) : key);
+
+    GameDataComponent* store = GameEntry::GameData;
+    if (store)
+        store->StoreTopicData(reply);
+
+    topicSectionPrefab.Clear(topicListParent);
+    if (!store)
+        return;
+    for (const auto& section : store->firstTopicList)
+        if (TopicSectionComponent* copy = topicSectionPrefab.Add(topicListParent))
+            copy->Init(*section, boardCode);
+}
+
+void MainMarketTab::OnBoardSeeAll()
+{
+    // The board is read when the list fetches, so a refresh asks for the board shown then.
+    UIExtension::OpenUIForm(GameEntry::UI, UIFormId::CommonListForm, ListProviders::BoardStocks([cell = board] { return *cell; }));
+}
+
+void MainMarketTab::OnSearch()
+{
+    if (const std::optional<QString> keyword = ListProviders::TakeKeyword(inputSearch))
+        UIExtension::OpenUIForm(GameEntry::UI, UIFormId::CommonListForm, ListProviders::StockSearch(*keyword));
+}

@@ -44,6 +44,7 @@ RpcChannel::RpcChannel(const std::string& target, StateHandler handler)
     stubs->stock = svc::Stock::NewStub(channel);
     stubs->topic = svc::Topic::NewStub(channel);
     stubs->order = svc::Order::NewStub(channel);
+    stubs->market = zishi::ext::v1::Market::NewStub(channel);
     m_Stubs = std::move(stubs);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main.grpc.pb.h"
+#include "market_ext.grpc.pb.h"
 
 #include <grpcpp/alarm.h>
 #include <grpcpp/channel.h>
@@ -14,7 +15,7 @@
 #include <string>
 #include <thread>
 
-// One gRPC channel with its four stubs and the thread that watches its connectivity.
+// One gRPC channel with its stubs (the game's four services and our extension) and the thread that watches its connectivity.
 //
 // gRPC C++ cannot shut a channel down, so shutting down is ours: StartShutdown() withdraws
 // the stubs (later calls fail at once with UNAVAILABLE) and wakes the watch loop, which stops
@@ -34,6 +35,8 @@ class RpcChannel : public std::enable_shared_from_this<RpcChannel>
         std::unique_ptr<com::brindlecove::grpc::service::Stock::Stub> stock;
         std::unique_ptr<com::brindlecove::grpc::service::Topic::Stub> topic;
         std::unique_ptr<com::brindlecove::grpc::service::Order::Stub> order;
+        // Our own extension; a server without it answers UNIMPLEMENTED.
+        std::unique_ptr<zishi::ext::v1::Market::Stub> market;
     };
 
     // Called on the watcher thread with each state read after a change, and once with

@@ -8,7 +8,8 @@
 RpcComponent::RpcComponent(QObject* parent)
     : QObject(parent), m_AccountClient(std::make_unique<::AccountClient>(nullptr)),
       m_StockClient(std::make_unique<::StockClient>(nullptr)), m_TopicClient(std::make_unique<::TopicClient>(nullptr)),
-      m_OrderClient(std::make_unique<::OrderClient>(nullptr))
+      m_OrderClient(std::make_unique<::OrderClient>(nullptr)),
+      m_MarketClient(std::make_unique<::MarketClient>(nullptr))
 {
     OnConnected.Add([this] {
         m_IsConnected.store(true);
@@ -50,6 +51,7 @@ void RpcComponent::ConnectToServer(const std::string& target)
     m_StockClient = std::make_unique<::StockClient>(m_Channel);
     m_TopicClient = std::make_unique<::TopicClient>(m_Channel);
     m_OrderClient = std::make_unique<::OrderClient>(m_Channel);
+    m_MarketClient = std::make_unique<::MarketClient>(m_Channel);
 }
 
 bool RpcComponent::IsWatching() const
@@ -58,6 +60,11 @@ bool RpcComponent::IsWatching() const
 }
 
 void RpcComponent::OnApplicationQuit()
+{
+    Disconnect();
+}
+
+void RpcComponent::Disconnect()
 {
     if (m_IsConnected.exchange(false) && m_Channel)
         m_Channel->StartShutdown();

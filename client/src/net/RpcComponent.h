@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/AccountClient.h"
+#include "net/MarketClient.h"
 #include "net/OrderClient.h"
 #include "net/RpcEvent.h"
 #include "net/StockClient.h"
@@ -37,6 +38,7 @@ class RpcComponent : public QObject
     ::StockClient& StockClient() { return *m_StockClient; }
     ::TopicClient& TopicClient() { return *m_TopicClient; }
     ::OrderClient& OrderClient() { return *m_OrderClient; }
+    ::MarketClient& MarketClient() { return *m_MarketClient; }
 
     // Set when the channel reported ready; cleared only by ConnectToServer and on quit.
     bool IsConnected() const { return m_IsConnected.load(); }
@@ -45,6 +47,9 @@ class RpcComponent : public QObject
 
     // The application is quitting: a connected channel is shut down, otherwise nothing happens.
     void OnApplicationQuit();
+    // Signing out: a connected channel is shut down, which ends its session on the server; the
+    // disconnected event follows on the watcher thread. The next connect opens a new channel.
+    void Disconnect();
 
     // Deadline of every call, from the build settings. A server that accepts and never
     // answers would otherwise freeze the client for good.
@@ -64,6 +69,7 @@ class RpcComponent : public QObject
     std::unique_ptr<::StockClient> m_StockClient;
     std::unique_ptr<::TopicClient> m_TopicClient;
     std::unique_ptr<::OrderClient> m_OrderClient;
+    std::unique_ptr<::MarketClient> m_MarketClient;
 
     static inline std::atomic<std::chrono::milliseconds::rep> s_CallTimeoutMs{10000};
 };

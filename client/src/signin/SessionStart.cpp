@@ -46,5 +46,6 @@ bool SessionStart::Run()
     platform::StoreAnalytics::Instance().SetUser(accountId);
 
     gameData->StoreTopicCatalogue(rpc->TopicClient().getAllTopicInfo(TopicClient::Void()));
+    gameData->marketExtension = rpc->MarketClient().Probe();
     return true;
 }

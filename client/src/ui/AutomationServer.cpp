@@ -4,6 +4,8 @@
 #include "engine/Log.h"
 #include "engine/NodePath.h"
 #include "framework/ProcedureComponent.h"
+#include "ui/UIExtension.h"
+#include "ui/UIFormId.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -215,6 +217,23 @@ QJsonObject AutomationServer::Handle(const QJsonObject& request, QTcpSocket* soc
         ok.insert("height", image.height());
         return ok;
     }
+    if (cmd == QLatin1String("open")) {
+        // A form of the catalogue by its name, with an integer as its user data when "value" is given:
+        // scripts reach a screen directly, as a list row or a button of another screen would open it.
+        const QString name = request.value("form").toString();
+        for (int raw = 1; raw <= 255; ++raw) {
+            if (UIFormIdName(UIFormId(raw)) != name || name.isEmpty())
+                continue;
+            const QJsonValue value = request.value("value");
+            const std::optional<int> serial = UIExtension::OpenUIForm(
+                GameEntry::UI, UIFormId(raw), value.isDouble() ? std::any(value.toInt()) : std::any());
+            if (!serial)
+                return Error(id, QStringLiteral("Form '%1' did not open.").arg(name));
+            ok.insert("serial", *serial);
+            return ok;
+        }
+        return Error(id, QStringLiteral("No form named '%1'.").arg(name));
+    }
     if (cmd == QLatin1String("wait")) {
         const int timeoutMs = request.value("timeoutMs").toInt(DefaultWaitMs);
         const bool needVisible = request.value("visible").toBool(false);
@@ -272,6 +291,16 @@ QJsonObject AutomationServer::Handle(const QJsonObject& request, QTcpSocket* soc
         if (!IsShown(item))
             return Error(id, QStringLiteral("Node '%1' is not visible.").arg(path));
         Click(item);
+        return ok;
+    }
+    if (cmd == QLatin1String("scroll")) {
+        // A view (Flickable, ListView) to a content position, as a swipe would leave it.
+        if (!item->property("contentY").isValid())
+            return Error(id, QStringLiteral("Node '%1' does not scroll.").arg(path));
+        const double most = qMax(0.0, item->property("contentHeight").toDouble() - item->height());
+        const double y = request.value("end").toBool() ? most : qBound(0.0, request.value("y").toDouble(), most);
+        item->setProperty("contentY", y);
+        ok.insert("y", y);
         return ok;
     }
     if (cmd == QLatin1String("type")) {

@@ -15,6 +15,12 @@ QString Describe(const std::exception_ptr& error)
     }
 }
 
+Dispatch::FailureNotice& Notice()
+{
+    static Dispatch::FailureNotice notice;
+    return notice;
+}
+
 void Report(const QString& what, const std::exception_ptr& error)
 {
     try {
@@ -23,6 +29,13 @@ void Report(const QString& what, const std::exception_ptr& error)
         Log::Debug(QStringLiteral("%1 stopped: its form was closed or opened again.").arg(what));
     } catch (...) {
         Log::Error(QStringLiteral("%1 failed: %2").arg(what, Describe(error)));
+        if (const Dispatch::FailureNotice& notice = Notice()) {
+            try {
+                notice(error);
+            } catch (...) {
+                Log::Error(QStringLiteral("The failure notice for %1 failed: %2").arg(what, Describe(std::current_exception())));
+            }
+        }
     }
 }
 
@@ -60,4 +73,9 @@ void Dispatch::Start(const char* what, std::function<QCoro::Task<>()> coroutine,
 {
     // Dropping the task is safe: QCoro lets a started coroutine finish and free itself.
     Guarded(QString::fromUtf8(what), std::move(coroutine), std::move(done));
+}
+
+void Dispatch::SetFailureNotice(FailureNotice notice)
+{
+    Notice() = std::move(notice);
 }

@@ -23,4 +23,9 @@ class Dispatch
     // Lets a coroutine run to its end on its own; a failure before or after any suspension is logged
     // with `what`. `done` runs when it ends, however it ends.
     static void Start(const char* what, std::function<QCoro::Task<>()> coroutine, std::function<void()> done = {});
+
+    // Told of every failure after it is logged, so the player hears of the ones that concern them
+    // (a lost network) instead of a screen that silently stays as it was. One notice at a time.
+    using FailureNotice = std::function<void(const std::exception_ptr&)>;
+    static void SetFailureNotice(FailureNotice notice);
 };

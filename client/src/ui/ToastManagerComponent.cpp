@@ -9,6 +9,8 @@
 #include "ui/ToastLineItem.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -19,7 +21,11 @@ ToastManagerComponent::ToastManagerComponent(QObject* parent) : QObject(parent)
 {
     // Real time, so toasts still rise and go while a dialog pauses the game.
     m_Tick = connect(engine::FrameClock::Instance(), &engine::FrameClock::Tick, this, [this](float, float realElapse) {
-        Dispatch::Run("ToastManager.Tick", [&] { Tick(realElapse); });
+        // A frame after a stall (a blocking call that waited for its deadline) would otherwise move
+        // a toast shown at its end past its whole second of life before it was ever drawn; at most
+        // half of it goes in one frame.
+        constexpr float LongestStep = 0.5f;
+        Dispatch::Run("ToastManager.Tick", [&] { Tick(std::min(realElapse, LongestStep)); });
     });
 }
 

@@ -1,10 +1,16 @@
 #include "support/LiveGame.h"
 
+#include <csignal>
+#include <sys/types.h>
+
 #include "support/TestHost.h"
+
+#include "framework/SettingComponent.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
@@ -76,6 +82,13 @@ bool LiveGame::StartClient(QString* error, const QString& dataDir, const QString
     } else {
         m_ClientDir = dataDir;
     }
+    // A device that never ran has seen the tutorial, unless the test is about the tutorial.
+    if (!firstRunTutorial && !QFileInfo::exists(PreferencesFile())) {
+        QDir().mkpath(QFileInfo(PreferencesFile()).path());
+        fw::SettingComponent preferences(PreferencesFile());
+        preferences.SetInt(QStringLiteral("GuideKeyV0.2"), 1);
+        preferences.Save();
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QT_QUICK_BACKEND", "software");
@@ -119,6 +132,12 @@ bool LiveGame::StartClient(QString* error, const QString& dataDir, const QString
     return true;
 }
 
+QString LiveGame::PreferencesFile() const
+{
+    // The client puts its data location in the folder and names it after the organisation and the app.
+    return QDir(m_ClientDir).filePath(QStringLiteral("zishi/zishi/preferences.ini"));
+}
+
 void LiveGame::StopClient()
 {
     m_Socket.abort();
@@ -140,6 +159,41 @@ void LiveGame::StopServer()
         m_Server.kill();
         m_Server.waitForFinished(2000);
     }
+}
+
+void LiveGame::KillServer()
+{
+    if (m_Server.state() == QProcess::NotRunning)
+        return;
+    m_Server.kill();
+    m_Server.waitForFinished(5000);
+}
+
+void LiveGame::PauseServer(bool paused)
+{
+    if (m_Server.state() != QProcess::NotRunning)
+        ::kill(pid_t(m_Server.processId()), paused ? SIGSTOP : SIGCONT);
+}
+
+void LiveGame::ForgetServerData()
+{
+    QDir data(m_ServerData.path());
+    for (const QString& entry : data.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        QFileInfo info(data.filePath(entry));
+        if (info.isDir() && !info.isSymLink())
+            QDir(info.filePath()).removeRecursively();
+        else
+            data.remove(entry);
+    }
+}
+
+void LiveGame::KillClient()
+{
+    m_Socket.abort();
+    if (m_Client.state() == QProcess::NotRunning)
+        return;
+    m_Client.kill();
+    m_Client.waitForFinished(5000);
 }
 
 QByteArray LiveGame::ClientOutput()
@@ -190,7 +244,9 @@ bool LiveGame::SignIn(const QString& phone, QString* error)
     const QString announcement = Forms + "AnnouncementForm(Clone)/";
     const QString phoneLogin = Forms + "PhoneLoginForm(Clone)/";
     auto fail = [&](const QString& why) {
-        *error = why + "\n" + Log(60);
+        // A client that died answers no automation: its own output says why.
+        *error = why + "\n" +
+                 (m_Client.state() == QProcess::Running && m_Socket.state() == QAbstractSocket::ConnectedState ? Log(60) : QString::fromUtf8(ClientOutput().right(4000)));
         return false;
     };
     if (!WaitShown(login + "Buttons/StartButton", 20000))

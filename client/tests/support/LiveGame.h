@@ -24,11 +24,22 @@ class LiveGame
 
     // Starts the server (with its demo world when `demo`), waits until it answers; false with `error`.
     bool StartServer(bool demo, QString* error);
-    // Starts a client on a fresh data folder, or on `dataDir` to play on as the same device;
-    // `extraArguments` go on its command line after the usual ones.
+    // Starts a client on a fresh data folder, or on `dataDir` to play on as the same device. A fresh
+    // folder has the tutorial marked done, so it does not cover the screens under test, unless
+    // `firstRunTutorial` is set. `extraArguments` go on its command line after the usual ones.
     bool StartClient(QString* error, const QString& dataDir = {}, const QStringList& extraArguments = {});
+    bool firstRunTutorial = false;
+    // The client's preferences file in its data folder.
+    QString PreferencesFile() const;
     void StopClient();
     void StopServer();
+    // Faults a phone meets: the server dies at once, or stays connected and never answers (stopped,
+    // its sockets still accept), or comes back as a new server that knows nobody.
+    void KillServer();
+    void PauseServer(bool paused);
+    void ForgetServerData();
+    // The client as a phone's system would end it, mid-whatever.
+    void KillClient();
 
     // One automation request; the reply object (with "ok" and, on failure, "error").
     QJsonObject Call(QJsonObject request);
@@ -56,6 +67,7 @@ class LiveGame
     const QString& Host() const { return m_Host; }
     QString ServerData() const { return m_ServerData.path(); }
     QString ClientData() const { return m_ClientDir; }
+    qint64 ClientPid() const { return m_Client.processId(); }
     QByteArray ClientOutput();
 
   private:

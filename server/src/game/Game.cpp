@@ -111,7 +111,12 @@ class Game::Tx
   public:
     explicit Tx(Game& game) : m_game(game) {}
 
-    void Account(int32_t id) { m_accounts.insert(id); }
+    // An account a command writes was active today: its assets are kept when the day ends.
+    void Account(int32_t id)
+    {
+        m_accounts.insert(id);
+        m_game.m_activeToday.insert(id);
+    }
     void Stock(int32_t id) { m_stocks.insert(id); }
     void Holding(int32_t accountId, int32_t stockId) { m_holdings.insert({accountId, stockId}); }
     void Order(const std::shared_ptr<Model::Order>& o) { m_orders[o->id] = o; }
@@ -198,6 +203,7 @@ Game::Game(const ServerConfig& config, const std::string& dbPath, GameClock::Now
     m_store = std::make_unique<Store>(dbPath);
     Load();
     m_committer = std::make_unique<Committer>(*m_store);
+    RefreshRanking();
 }
 
 Game::~Game()
@@ -209,7 +215,7 @@ Game::~Game()
 void Game::Load()
 {
     int64_t today = m_clock.Today();
-    Store::Snapshot snap = m_store->Load(today - 1, PricePoints);
+    Store::Snapshot snap = m_store->Load(today - 1, PricePoints, today - MaxHistoryDays);
     m_granted = snap.meta.count("granted") ? snap.meta["granted"] : 0;
     m_removed = snap.meta.count("removed") ? snap.meta["removed"] : 0;
     m_day = snap.meta.count("day") ? snap.meta["day"] : today;
@@ -220,14 +226,19 @@ void Game::Load()
 
     for (auto& a : snap.accounts) {
         m_phones[a.phone] = a.id;
+        m_accountNames.Add(a.id, a.name);
         m_accounts[a.id].row = std::move(a);
     }
     for (auto& t : snap.topics) {
         m_topicOrder.push_back(t.id);
         m_topics[t.id] = std::move(t);
     }
-    for (auto& s : snap.stocks)
+    for (auto& s : snap.stocks) {
+        m_stockNames.Add(s.id, s.name);
+        if (s.status != Model::Rejected && s.status != Model::Failed)
+            m_takenNames[s.name] = s.id;
         m_stocks[s.id].row = std::move(s);
+    }
     for (auto& h : snap.holdings) {
         auto a = m_accounts.find(h.accountId);
         auto s = m_stocks.find(h.stockId);
@@ -268,6 +279,16 @@ void Game::Load()
     for (auto& b : snap.bonuses)
         if (auto a = m_accounts.find(b.accountId); a != m_accounts.end())
             a->second.bonuses.push_back(b);
+    for (auto& c : snap.candles)
+        if (auto st = m_stocks.find(c.stockId); st != m_stocks.end())
+            st->second.candles.push_back(c);
+    for (auto& d : snap.assetDays)
+        if (auto a = m_accounts.find(d.accountId); a != m_accounts.end())
+            a->second.assetDays.push_back(d);
+    // Who was active today before a restart: at least everyone who placed an order.
+    for (auto& o : snap.orders)
+        if (o.day == m_day && m_accounts.count(o.accountId))
+            m_activeToday.insert(o.accountId);
     for (auto& [stockId, p] : snap.prices)
         if (auto s = m_stocks.find(stockId); s != m_stocks.end())
             s->second.prices.push_back(p);
@@ -344,6 +365,40 @@ void Game::RecordPrice(Tx& tx, StockState& s, int64_t price, int64_t now)
             s.prices.pop_front();
     }
     tx.Op([id = s.row.id, p = s.prices.back()](Store& st) { st.SavePrice(id, p); });
+}
+
+void Game::RecordCandle(Tx& tx, StockState& s, int64_t price, int64_t amount)
+{
+    if (s.candles.empty() || s.candles.back().day != m_day) {
+        s.candles.push_back(Model::Candle{s.row.id, m_day, price, price, price, price, 0});
+        if (s.candles.size() > MaxHistoryDays)
+            s.candles.pop_front();
+    }
+    Model::Candle& c = s.candles.back();
+    c.high = std::max(c.high, price);
+    c.low = std::min(c.low, price);
+    c.close = price;
+    c.volume += amount;
+    tx.Op([c](Store& st) { st.SaveCandle(c); });
+}
+
+void Game::SnapshotAssets(Tx& tx, int64_t day, int64_t now)
+{
+    for (int32_t id : m_activeToday) {
+        auto it = m_accounts.find(id);
+        if (it == m_accounts.end())
+            continue;
+        AccountState& a = it->second;
+        Model::AssetDay d{id, day, AssetsOf(a), now};
+        if (!a.assetDays.empty() && a.assetDays.back().day == day)
+            a.assetDays.back() = d;
+        else
+            a.assetDays.push_back(d);
+        if (a.assetDays.size() > MaxHistoryDays)
+            a.assetDays.pop_front();
+        tx.Op([d](Store& st) { st.SaveAssetDay(d); });
+    }
+    m_activeToday.clear();
 }
 
 int64_t Game::ClaimPrice(const StockState& s) const
@@ -461,29 +516,36 @@ void Game::FillBrief(const StockState& s, pb::StockBrief* out) const
     out->set_owner(s.row.ownerId);
 }
 
-void Game::RefreshRanking() const
+void Game::RefreshRanking()
 {
-    std::lock_guard lock(m_rankMutex);
-    uint64_t version = m_version.load();
-    if (version == m_rankVersion)
-        return;
-    m_rank.clear();
-    for (auto& [id, a] : m_accounts)
-        m_rank.emplace_back(id, AssetsOf(a));
-    std::sort(m_rank.begin(), m_rank.end(),
-              [](auto& x, auto& y) { return x.second != y.second ? x.second > y.second : x.first < y.first; });
-    m_rankPlace.clear();
-    for (size_t i = 0; i < m_rank.size(); ++i)
-        m_rankPlace[m_rank[i].first] = static_cast<int32_t>(i + 1);
-    m_rankVersion = version;
+    std::lock_guard refresh(m_refreshMutex);
+    std::vector<Ranking::Entry> entries;
+    uint64_t version;
+    {
+        // Only the copy holds the game: sorting and indexing happen after it is let go.
+        std::shared_lock lock(m_mutex);
+        version = m_version.load();
+        if (m_ranking.Current()->version == version)
+            return;
+        std::unordered_map<int32_t, int64_t> prices;
+        prices.reserve(m_stocks.size());
+        for (auto& [id, s] : m_stocks)
+            prices.emplace(id, s.row.price);
+        entries.reserve(m_accounts.size());
+        for (auto& [id, a] : m_accounts) {
+            __int128 v = static_cast<__int128>(a.row.balance) + a.lockedOrders + a.lockedClaims;
+            for (auto& [stockId, h] : a.holdings)
+                if (auto p = prices.find(stockId); p != prices.end())
+                    v += static_cast<__int128>(h.free + h.locked) * p->second;
+            entries.push_back(Ranking::Entry{id, Clamp64(v), a.followers, a.row.name});
+        }
+    }
+    m_ranking.Publish(std::move(entries), version);
 }
 
 int32_t Game::RankOf(int32_t accountId) const
 {
-    RefreshRanking();
-    std::lock_guard lock(m_rankMutex);
-    auto it = m_rankPlace.find(accountId);
-    return it == m_rankPlace.end() ? 0 : it->second;
+    return m_ranking.Current()->PlaceOf(accountId);
 }
 
 void Game::FillAccountBrief(const AccountState& a, pb::AccountBrief* out) const
@@ -528,6 +590,7 @@ int32_t Game::SignIn(const std::string& phone)
         a.row.balance = m_config.startingBalance;
         a.row.createdMs = m_clock.NowMs();
         m_phones[phone] = id;
+        m_accountNames.Add(id, a.row.name);
         m_granted += m_config.startingBalance;
         tx.Account(id);
         tx.Meta();
@@ -714,10 +777,13 @@ void Game::SearchUser(const pb::Pager& pager, pb::UserPage* out) const
     const std::string& key = pager.keyword();
     std::vector<const AccountState*> list;
     if (!key.empty() && key.size() <= MaxKeywordBytes) {
-        auto id = ParseId(key);
-        for (auto& [aid, a] : m_accounts)
-            if ((id && *id == aid) || a.row.name.find(key) != std::string::npos)
-                list.push_back(&a);
+        std::vector<int32_t> ids = m_accountNames.Containing(key);
+        if (auto id = ParseId(key); id && m_accounts.count(*id))
+            ids.insert(std::lower_bound(ids.begin(), ids.end(), *id), *id);
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        for (int32_t id : ids)
+            if (auto a = m_accounts.find(id); a != m_accounts.end())
+                list.push_back(&a->second);
     }
     Paginate(list, PageOf(pager), out->mutable_page(),
              [&](const AccountState* a) { FillAccountBrief(*a, out->add_content()); });
@@ -725,24 +791,16 @@ void Game::SearchUser(const pb::Pager& pager, pb::UserPage* out) const
 
 void Game::GetRanking(const pb::Pager& pager, pb::UserPage* out) const
 {
-    std::shared_lock lock(m_mutex);
-    RefreshRanking();
-    std::vector<std::pair<int32_t, int64_t>> rank;
-    {
-        std::lock_guard rl(m_rankMutex);
-        rank = m_rank;
-    }
-    int32_t place = 0;
+    auto rank = m_ranking.Current();
     Page pg = PageOf(pager);
-    place = static_cast<int32_t>(std::min<int64_t>(pg.page * pg.size, INT32_MAX));
-    Paginate(rank, pg, out->mutable_page(), [&](const std::pair<int32_t, int64_t>& r) {
-        const AccountState& a = m_accounts.at(r.first);
+    auto place = static_cast<int32_t>(std::min<int64_t>(pg.page * pg.size, INT32_MAX));
+    Paginate(rank->entries, pg, out->mutable_page(), [&](const Ranking::Entry& r) {
         auto* e = out->add_content();
-        e->set_id(a.row.id);
-        e->set_name(a.row.name);
-        e->set_assets(r.second);
+        e->set_id(r.id);
+        e->set_name(r.name);
+        e->set_assets(r.assets);
         e->set_rankings(++place);
-        e->set_followers(a.followers);
+        e->set_followers(r.followers);
     });
 }
 
@@ -924,10 +982,13 @@ void Game::SearchStock(const pb::Pager& pager, pb::StockBriefPage* out) const
     const std::string& key = pager.keyword();
     std::vector<const StockState*> list;
     if (!key.empty() && key.size() <= MaxKeywordBytes) {
-        auto id = ParseId(key);
-        for (auto& [sid, s] : m_stocks)
-            if (Visible(s) && ((id && *id == sid) || s.row.name.find(key) != std::string::npos))
-                list.push_back(&s);
+        std::vector<int32_t> ids = m_stockNames.Containing(key);
+        if (auto id = ParseId(key); id && m_stocks.count(*id))
+            ids.insert(std::lower_bound(ids.begin(), ids.end(), *id), *id);
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        for (int32_t id : ids)
+            if (auto s = m_stocks.find(id); s != m_stocks.end() && Visible(s->second))
+                list.push_back(&s->second);
     }
     Paginate(list, PageOf(pager), out->mutable_page(), [&](const StockState* s) { FillBrief(*s, out->add_content()); });
 }
@@ -955,9 +1016,8 @@ int32_t Game::CreateStock(int32_t me, const pb::SetStockForm& form)
             return c;
         if (int32_t c = CheckFreeText(form.description(), MaxDescriptionCodePoints))
             return c;
-        for (auto& [id, s] : m_stocks)
-            if (s.row.name == form.name() && s.row.status != Model::Rejected && s.row.status != Model::Failed)
-                return ResultCode::NameExists;
+        if (m_takenNames.count(form.name()))
+            return ResultCode::NameExists;
 
         int32_t id = m_stocks.empty() ? 1 : m_stocks.rbegin()->first + 1;
         StockState& s = m_stocks[id];
@@ -974,6 +1034,8 @@ int32_t Game::CreateStock(int32_t me, const pb::SetStockForm& form)
         s.row.price = m_config.claimPrice;
         s.row.prevClose = m_config.claimPrice;
         s.row.issueBase = m_config.claimPrice;
+        m_takenNames[s.row.name] = id;
+        m_stockNames.Add(id, s.row.name);
         a->second.row.lastCreateDay = today;
         // The creator follows their own word from the start, so it shows in their list at once.
         a->second.watches.insert(id);
@@ -1073,6 +1135,7 @@ void Game::DeliverClaims(Tx& tx, StockState& s, int32_t round)
         a.lockedClaims -= cost;
         m_removed += cost; // subscription money is the issue's price and leaves the economy
         AddShares(tx, c.accountId, s, c.amount);
+        HoldingOf(a, s.row.id).cost += cost;
         s.row.issued += c.amount;
         c.state = Model::ClaimDelivered;
         tx.Claim(id);
@@ -1142,6 +1205,7 @@ void Game::ExpireOrders(Tx& tx, StockState& s)
 void Game::RollDay(Tx& tx, int64_t today)
 {
     int64_t now = m_clock.NowMs();
+    SnapshotAssets(tx, m_day, now);
     for (auto& [id, s] : m_stocks) {
         ExpireOrders(tx, s);
         Model::Stock& r = s.row;
@@ -1185,6 +1249,8 @@ void Game::Tick()
                     });
                 r.status = blocked ? Model::Rejected : Model::Collecting;
                 r.phaseMs = now;
+                if (blocked)
+                    NameFreed(r);
                 tx.Stock(id);
                 Notify(tx, r.ownerId,
                        blocked ? "你创建的文字「" + r.name + "」未通过审核"
@@ -1194,6 +1260,7 @@ void Game::Tick()
                 RefundClaims(tx, s);
                 r.status = Model::Failed;
                 r.phaseMs = now;
+                NameFreed(r);
                 Notify(tx, r.ownerId, "你的文字「" + r.name + "」众筹未达成，申购款已退回");
             } else if (r.status == Model::Preparing && now - r.phaseMs >= m_config.preparingPeriod.count()) {
                 ListWord(tx, s, now);
@@ -1201,6 +1268,14 @@ void Game::Tick()
         }
         return 0;
     });
+    RefreshRanking();
+}
+
+void Game::NameFreed(const Model::Stock& s)
+{
+    auto it = m_takenNames.find(s.name);
+    if (it != m_takenNames.end() && it->second == s.id)
+        m_takenNames.erase(it);
 }
 
 void Game::BoardStatistic(int32_t board, pb::BoardStaticsInfo* out) const
@@ -1434,6 +1509,39 @@ int32_t Game::CreateOrder(int32_t me, const pb::CreateOrderForm& form)
     });
 }
 
+int32_t Game::CancelOrder(int32_t me, int64_t orderId)
+{
+    return Command([&](Tx& tx) -> int32_t {
+        auto it = m_openOrders.find(orderId);
+        // Another player's order answers as if it did not exist: ids are sequential, so telling
+        // "not yours" from "no such order" would show who traded when.
+        if (it == m_openOrders.end() || it->second->accountId != me)
+            return ResultCode::TargetNotFound;
+        std::shared_ptr<Model::Order> order = it->second;
+        Model::Order& o = *order;
+        StockState& s = m_stocks.at(o.stockId);
+        AccountState& a = m_accounts.at(me);
+        s.book.Remove(o.id);
+        if (o.type == 1) {
+            a.row.balance += o.locked;
+            a.lockedOrders -= o.locked;
+            o.locked = 0;
+        } else {
+            Model::Holding& h = HoldingOf(a, s.row.id);
+            int64_t rest = o.amount - o.filled;
+            h.locked -= rest;
+            h.free += rest;
+            tx.Holding(me, s.row.id);
+        }
+        o.status = Model::Cancelled;
+        --a.openOrders;
+        m_openOrders.erase(it);
+        tx.Order(order);
+        tx.Account(me);
+        return ResultCode::Success;
+    });
+}
+
 void Game::SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const OrderBook::Fill& fill, int64_t now)
 {
     auto restingIt = m_openOrders.find(fill.restingId);
@@ -1450,6 +1558,14 @@ void Game::SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const Order
 
     int64_t q = fill.amount;
     int64_t total = fill.price * q;
+    // The seller's cost basis shrinks by the average cost of what it sold, before the buyer's grows,
+    // so a word traded with oneself keeps its cost.
+    {
+        int64_t heldBefore = sellerHolding.free + sellerHolding.locked;
+        int64_t soldCost =
+            heldBefore > 0 ? Clamp64(static_cast<__int128>(sellerHolding.cost) * q / heldBefore) : sellerHolding.cost;
+        sellerHolding.cost -= soldCost;
+    }
 
     int64_t buyFee = Money::FeeIncrement(buy.traded, total);
     buy.traded += total;
@@ -1464,6 +1580,7 @@ void Game::SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const Order
     buyer.lockedOrders -= excess;
     buyer.row.balance += excess;
     buyerHolding.free += q;
+    buyerHolding.cost += total + buyFee;
 
     int64_t sellFee = Money::FeeIncrement(sell.traded, total);
     sell.traded += total;
@@ -1501,6 +1618,7 @@ void Game::SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const Order
 
     s.row.price = fill.price;
     RecordPrice(tx, s, fill.price, now);
+    RecordCandle(tx, s, fill.price, q);
     tx.Account(buyer.row.id);
     tx.Account(seller.row.id);
     tx.Holding(buyer.row.id, s.row.id);
@@ -1533,9 +1651,8 @@ int32_t Game::SeedStock(int32_t owner, const std::string& name, int32_t topicId,
     return Command([&](Tx& tx) -> int32_t {
         if (!m_accounts.count(owner) || !m_topics.count(topicId))
             return 0;
-        for (auto& [id, s] : m_stocks)
-            if (s.row.name == name)
-                return 0;
+        if (m_takenNames.count(name))
+            return 0;
         int32_t id = m_stocks.empty() ? 1 : m_stocks.rbegin()->first + 1;
         StockState& s = m_stocks[id];
         int64_t now = m_clock.NowMs();
@@ -1552,6 +1669,8 @@ int32_t Game::SeedStock(int32_t owner, const std::string& name, int32_t topicId,
         s.row.price = m_config.claimPrice;
         s.row.prevClose = m_config.claimPrice;
         s.row.issueBase = m_config.claimPrice;
+        m_takenNames[name] = id;
+        m_stockNames.Add(id, name);
         tx.Stock(id);
         return id;
     });
@@ -1675,6 +1794,9 @@ std::string Game::Audit() const
         for (auto& [sid, h] : a.holdings) {
             if (h.free < 0 || h.locked < 0)
                 return "account " + std::to_string(id) + " has a negative holding";
+            if (h.cost < 0 || (h.free + h.locked == 0 && h.cost != 0))
+                return "account " + std::to_string(id) + " has a cost of " + std::to_string(h.cost) + " for " +
+                       std::to_string(h.free + h.locked) + " shares of word " + std::to_string(sid);
             if (h.locked != sellLocked[{id, sid}])
                 return "account " + std::to_string(id) + " has wrong locked shares";
             sharesByStock[sid] += h.free + h.locked;

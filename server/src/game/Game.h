@@ -17,8 +17,11 @@
 #include "ServerConfig.h"
 #include "game/Committer.h"
 #include "game/GameClock.h"
+#include "game/GameLock.h"
 #include "game/GameModel.h"
+#include "game/NameIndex.h"
 #include "game/OrderBook.h"
+#include "game/Ranking.h"
 #include "game/Store.h"
 #include "main.pb.h"
 
@@ -77,8 +80,30 @@ class Game
     void ListOrder(int32_t me, const pb::Pager& pager, pb::OrderPage* out) const;
     int32_t CreateOrder(int32_t me, const pb::CreateOrderForm& form);
 
-    // Day end, reviews and phase changes that fall due; called a few times a second.
+    // Beyond the game's protocol (GameExtension.cpp, cancel next to the order path): results as plain
+    // values; the extension's service turns them into its replies.
+    int32_t CancelOrder(int32_t me, int64_t orderId);
+    struct Position
+    {
+        int32_t stockId = 0;
+        std::string name;
+        int64_t amount = 0;
+        int64_t cost = 0;
+        int64_t price = 0;
+    };
+    std::vector<Position> Positions(int32_t me) const;
+    // The word's candles of the last `days` game days with trades, the current one included; nullopt
+    // for a word that does not exist.
+    std::optional<std::vector<Model::Candle>> Candles(int32_t stockId, int32_t days) const;
+    // Day-end assets of the last `days` game days, then the assets now (day = the current one).
+    std::vector<Model::AssetDay> AssetHistory(int32_t me, int32_t days) const;
+    static constexpr int32_t MaxHistoryDays = 120;
+
+    // Day end, reviews and phase changes that fall due, then the ranking; called a few times a second.
     void Tick();
+    // A new ranking snapshot when anything changed since the last one. Off the request path: the
+    // ticker calls it, queries only read the snapshot.
+    void RefreshRanking();
 
     // Seeding (demo world, first start).
     void AddTopics(const std::vector<Model::Topic>& topics);
@@ -143,6 +168,7 @@ class Game
         std::vector<int64_t> claims;
         std::deque<Model::Bonus> bonuses; // newest last
         std::vector<Model::Message> messages;
+        std::deque<Model::AssetDay> assetDays; // oldest first, at most MaxHistoryDays
     };
 
     struct StockState
@@ -152,6 +178,7 @@ class Game
         std::deque<Model::PricePoint> prices;
         std::deque<std::shared_ptr<Model::Order>> recentOrders;
         std::vector<int64_t> pendingClaims;
+        std::deque<Model::Candle> candles; // oldest first, at most MaxHistoryDays
         int32_t watchers = 0;
         int32_t shareholders = 0;
     };
@@ -171,6 +198,8 @@ class Game
     void ExpireOrders(Tx& tx, StockState& s);
     void SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const OrderBook::Fill& fill, int64_t now);
     void RecordPrice(Tx& tx, StockState& s, int64_t price, int64_t now);
+    void RecordCandle(Tx& tx, StockState& s, int64_t price, int64_t amount);
+    void SnapshotAssets(Tx& tx, int64_t day, int64_t now);
     void Notify(Tx& tx, int32_t accountId, const std::string& text);
     void Remember(StockState& s, AccountState& a, const std::shared_ptr<Model::Order>& o);
     void AddShares(Tx& tx, int32_t accountId, StockState& s, int64_t amount);
@@ -190,14 +219,14 @@ class Game
     void FillAccountBrief(const AccountState& a, pb::AccountBrief* out) const;
     int32_t RankOf(int32_t accountId) const;
     Totals TotalsLocked() const;
-    void RefreshRanking() const;
+    void NameFreed(const Model::Stock& s);
 
     ServerConfig m_config;
     GameClock m_clock;
     std::unique_ptr<Store> m_store;
     std::unique_ptr<Committer> m_committer;
 
-    mutable std::shared_mutex m_mutex;
+    mutable GameLock m_mutex;
     std::map<int32_t, AccountState> m_accounts;
     std::unordered_map<std::string, int32_t> m_phones;
     std::map<int32_t, Model::Topic> m_topics;
@@ -212,8 +241,10 @@ class Game
 
     std::atomic<uint64_t> m_version{0}; // bumped by every command that wrote something
     std::atomic<bool> m_bulk{false};
-    mutable std::mutex m_rankMutex;
-    mutable uint64_t m_rankVersion = UINT64_MAX;
-    mutable std::vector<std::pair<int32_t, int64_t>> m_rank; // account, assets; best first
-    mutable std::unordered_map<int32_t, int32_t> m_rankPlace;
+    std::set<int32_t> m_activeToday; // accounts whose day-end assets are kept
+    NameIndex m_accountNames;
+    NameIndex m_stockNames;
+    std::unordered_map<std::string, int32_t> m_takenNames; // words not rejected or failed, by name
+    std::mutex m_refreshMutex; // one refresh at a time
+    Ranking m_ranking;
 };

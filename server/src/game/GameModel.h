@@ -67,6 +67,7 @@ struct Holding
     int32_t stockId = 0;
     int64_t free = 0;
     int64_t locked = 0; // held by open sell orders
+    int64_t cost = 0;   // money paid for free + locked, fees included (moving average on sales)
 };
 
 struct Order
@@ -113,6 +114,27 @@ struct PricePoint
     int64_t bucket = 0;
     int64_t timeMs = 0;
     int64_t price = 0;
+};
+
+// One game day of one word's trades.
+struct Candle
+{
+    int32_t stockId = 0;
+    int64_t day = 0;
+    int64_t open = 0;
+    int64_t high = 0;
+    int64_t low = 0;
+    int64_t close = 0;
+    int64_t volume = 0;
+};
+
+// An account's assets when a game day ended.
+struct AssetDay
+{
+    int32_t accountId = 0;
+    int64_t day = 0;
+    int64_t assets = 0;
+    int64_t timeMs = 0;
 };
 
 struct Message

@@ -6,12 +6,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <stdexcept>
 
 #include "config/DataFolder.h"
 
 namespace {
-const char* const Schema = R"sql(
+// Schema changes, oldest first: migration n brings a database from user_version n-1 to n. A released
+// migration never changes; the next change is a new entry at the end. The first one is written with
+// IF NOT EXISTS because databases from before the schema had a version are at user_version 0 and
+// already hold these tables.
+const char* const Migrations[] = {
+    // 1: the game's tables as first released.
+    R"sql(
 CREATE TABLE IF NOT EXISTS accounts (id INTEGER PRIMARY KEY, phone TEXT NOT NULL UNIQUE, name TEXT NOT NULL,
   balance INTEGER NOT NULL, last_ad_ms INTEGER NOT NULL, last_create_day INTEGER NOT NULL, created_ms INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS topics (id INTEGER PRIMARY KEY, name TEXT NOT NULL, parent_id INTEGER NOT NULL,
@@ -43,7 +50,20 @@ CREATE TABLE IF NOT EXISTS watches (account_id INTEGER NOT NULL, stock_id INTEGE
 CREATE TABLE IF NOT EXISTS follows (follower INTEGER NOT NULL, followee INTEGER NOT NULL,
   PRIMARY KEY (follower, followee)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL);
-)sql";
+)sql",
+    // 2: what the market extension keeps. A holding's cost basis (money paid for the shares held,
+    // fees included); holdings from before start at their market value, the only figure there is,
+    // so their profit counts from the upgrade. Daily candles and the accounts' day-end assets.
+    R"sql(
+ALTER TABLE holdings ADD COLUMN cost INTEGER NOT NULL DEFAULT 0;
+UPDATE holdings SET cost = (free + locked) * COALESCE((SELECT price FROM stocks WHERE stocks.id = holdings.stock_id), 0);
+CREATE TABLE candles (stock_id INTEGER NOT NULL, day INTEGER NOT NULL, open INTEGER NOT NULL, high INTEGER NOT NULL,
+  low INTEGER NOT NULL, close INTEGER NOT NULL, volume INTEGER NOT NULL, PRIMARY KEY (stock_id, day)) WITHOUT ROWID;
+CREATE TABLE asset_days (account_id INTEGER NOT NULL, day INTEGER NOT NULL, assets INTEGER NOT NULL,
+  time_ms INTEGER NOT NULL, PRIMARY KEY (account_id, day)) WITHOUT ROWID;
+)sql",
+};
+constexpr int LatestVersion = static_cast<int>(std::size(Migrations));
 
 template <typename... Args> void Run(SQLite::Statement& st, const Args&... args)
 {
@@ -67,13 +87,47 @@ Store::Store(const std::string& path)
             ::close(m_lockFd);
         throw std::runtime_error(path + " is in use by another server");
     }
-    // Every player's phone number is in here.
-    DataFolder::OwnerOnlyDatabase(path);
-    m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    m_db->exec("PRAGMA journal_mode=WAL");
-    m_db->exec("PRAGMA synchronous=FULL");
-    m_db->exec("PRAGMA foreign_keys=OFF");
-    m_db->exec(Schema);
+    try {
+        // Every player's phone number is in here.
+        DataFolder::OwnerOnlyDatabase(path);
+        m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        m_db->exec("PRAGMA journal_mode=WAL");
+        m_db->exec("PRAGMA synchronous=FULL");
+        m_db->exec("PRAGMA foreign_keys=OFF");
+        Migrate();
+    } catch (...) {
+        // A refused database must not stay locked by a store that was never made.
+        m_db.reset();
+        ::close(m_lockFd);
+        throw;
+    }
+}
+
+int Store::SchemaVersion() const
+{
+    return m_db->execAndGet("PRAGMA user_version").getInt();
+}
+
+int Store::LatestSchemaVersion()
+{
+    return LatestVersion;
+}
+
+void Store::Migrate()
+{
+    int version = SchemaVersion();
+    if (version > LatestVersion)
+        // An older server would misread or overwrite what a newer one wrote.
+        throw std::runtime_error("zishi.db has schema version " + std::to_string(version) +
+                                 ", newer than this server knows (" + std::to_string(LatestVersion) +
+                                 "); run the newer server or restore a backup made for this one");
+    for (; version < LatestVersion; ++version) {
+        // Each step lands whole or not at all, so a crash mid-upgrade restarts from the last version.
+        SQLite::Transaction tx(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
+        m_db->exec(Migrations[version]);
+        m_db->exec("PRAGMA user_version = " + std::to_string(version + 1));
+        tx.commit();
+    }
 }
 
 Store::~Store()
@@ -106,7 +160,7 @@ void Store::Rollback()
     m_db->exec("ROLLBACK");
 }
 
-Store::Snapshot Store::Load(int64_t keepOrdersFromDay, size_t pricePointsPerStock)
+Store::Snapshot Store::Load(int64_t keepOrdersFromDay, size_t pricePointsPerStock, int64_t keepHistoryFromDay)
 {
     Snapshot s;
     {
@@ -156,10 +210,29 @@ Store::Snapshot Store::Load(int64_t keepOrdersFromDay, size_t pricePointsPerStoc
         }
     }
     {
-        SQLite::Statement q(*m_db, "SELECT account_id, stock_id, free, locked FROM holdings");
+        SQLite::Statement q(*m_db, "SELECT account_id, stock_id, free, locked, cost FROM holdings");
         while (q.executeStep())
             s.holdings.push_back(Model::Holding{q.getColumn(0).getInt(), q.getColumn(1).getInt(),
-                                                q.getColumn(2).getInt64(), q.getColumn(3).getInt64()});
+                                                q.getColumn(2).getInt64(), q.getColumn(3).getInt64(),
+                                                q.getColumn(4).getInt64()});
+    }
+    {
+        SQLite::Statement q(*m_db, "SELECT stock_id, day, open, high, low, close, volume FROM candles "
+                                   "WHERE day >= ? ORDER BY stock_id, day");
+        q.bind(1, keepHistoryFromDay);
+        while (q.executeStep())
+            s.candles.push_back(Model::Candle{q.getColumn(0).getInt(), q.getColumn(1).getInt64(),
+                                              q.getColumn(2).getInt64(), q.getColumn(3).getInt64(),
+                                              q.getColumn(4).getInt64(), q.getColumn(5).getInt64(),
+                                              q.getColumn(6).getInt64()});
+    }
+    {
+        SQLite::Statement q(*m_db, "SELECT account_id, day, assets, time_ms FROM asset_days WHERE day >= ? "
+                                   "ORDER BY account_id, day");
+        q.bind(1, keepHistoryFromDay);
+        while (q.executeStep())
+            s.assetDays.push_back(Model::AssetDay{q.getColumn(0).getInt(), q.getColumn(1).getInt64(),
+                                                  q.getColumn(2).getInt64(), q.getColumn(3).getInt64()});
     }
     {
         SQLite::Statement q(*m_db, "SELECT id, account_id, stock_id, type, price, amount, filled, traded, locked, "
@@ -275,8 +348,21 @@ void Store::SaveStock(const Model::Stock& s)
 
 void Store::SaveHolding(const Model::Holding& h)
 {
-    Run(Prepared("INSERT OR REPLACE INTO holdings (account_id, stock_id, free, locked) VALUES (?, ?, ?, ?)"),
-        h.accountId, h.stockId, h.free, h.locked);
+    Run(Prepared("INSERT OR REPLACE INTO holdings (account_id, stock_id, free, locked, cost) VALUES (?, ?, ?, ?, ?)"),
+        h.accountId, h.stockId, h.free, h.locked, h.cost);
+}
+
+void Store::SaveCandle(const Model::Candle& c)
+{
+    Run(Prepared("INSERT OR REPLACE INTO candles (stock_id, day, open, high, low, close, volume) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        c.stockId, c.day, c.open, c.high, c.low, c.close, c.volume);
+}
+
+void Store::SaveAssetDay(const Model::AssetDay& d)
+{
+    Run(Prepared("INSERT OR REPLACE INTO asset_days (account_id, day, assets, time_ms) VALUES (?, ?, ?, ?)"),
+        d.accountId, d.day, d.assets, d.timeMs);
 }
 
 void Store::SaveOrder(const Model::Order& o)

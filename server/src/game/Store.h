@@ -33,6 +33,8 @@ class Store
         std::vector<Model::Message> messages;
         std::vector<std::pair<int32_t, int32_t>> watches; // account, word
         std::vector<std::pair<int32_t, int32_t>> follows; // follower, followee
+        std::vector<Model::Candle> candles;                // per word, oldest first
+        std::vector<Model::AssetDay> assetDays;            // per account, oldest first
         std::map<std::string, int64_t> meta;
         int64_t maxOrderId = 0, maxClaimId = 0, maxBonusId = 0, maxMessageId = 0;
     };
@@ -42,7 +44,14 @@ class Store
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    Snapshot Load(int64_t keepOrdersFromDay, size_t pricePointsPerStock);
+    // Orders of days before keepOrdersFromDay that are no longer open, and candles and day-end assets
+    // before keepHistoryFromDay, stay on disk only.
+    Snapshot Load(int64_t keepOrdersFromDay, size_t pricePointsPerStock, int64_t keepHistoryFromDay = INT64_MIN);
+
+    // PRAGMA user_version of the open database, and the one this program migrates to. Opening
+    // applies the missing migrations in order and refuses a database newer than the program.
+    int SchemaVersion() const;
+    static int LatestSchemaVersion();
 
     void Begin();
     void Commit();
@@ -57,11 +66,14 @@ class Store
     void SaveBonus(const Model::Bonus& b);
     void SavePrice(int32_t stockId, const Model::PricePoint& p);
     void SaveMessage(const Model::Message& m);
+    void SaveCandle(const Model::Candle& c);
+    void SaveAssetDay(const Model::AssetDay& d);
     void SetWatch(int32_t accountId, int32_t stockId, bool on);
     void SetFollow(int32_t follower, int32_t followee, bool on);
     void SetMeta(const std::string& key, int64_t value);
 
   private:
+    void Migrate();
     SQLite::Statement& Prepared(const char* sql);
 
     std::unique_ptr<SQLite::Database> m_db;

@@ -9,7 +9,7 @@ RpcServer::RpcServer(Game& game, Sessions& sessions) : RpcServer(game, sessions,
 
 RpcServer::RpcServer(Game& game, Sessions& sessions, Limits limits)
     : m_limits(limits), m_account(game, sessions), m_stock(game, sessions), m_topic(game, sessions),
-      m_order(game, sessions), m_listener(sessions, limits.connections)
+      m_order(game, sessions), m_market(game, sessions), m_listener(sessions, limits.connections)
 {
 }
 
@@ -30,6 +30,7 @@ int RpcServer::Start(const std::string& host, int port)
     builder.RegisterService(&m_stock);
     builder.RegisterService(&m_topic);
     builder.RegisterService(&m_order);
+    builder.RegisterService(&m_market);
     unsigned cores = std::max(2u, std::thread::hardware_concurrency());
     builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::NUM_CQS, static_cast<int>(std::min(cores, 4u)));
     builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MIN_POLLERS, 4);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "rpc/AccountService.h"
+#include "rpc/MarketService.h"
 #include "rpc/OrderService.h"
 #include "rpc/RpcListener.h"
 #include "rpc/StockService.h"
@@ -38,6 +39,7 @@ class RpcServer
     StockService m_stock;
     TopicService m_topic;
     OrderService m_order;
+    MarketService m_market;
     RpcListener m_listener;
     std::unique_ptr<grpc::Server> m_server;
 };

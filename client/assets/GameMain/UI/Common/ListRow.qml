@@ -3,7 +3,8 @@ import Zishi.Ui 1.0
 
 // A tappable row of a list: a main text with a second line below it on the left, a figure on the
 // right, a divider at the bottom. Named parts: Button (the whole row), Background, Left, Bottom, Right.
-// `trend` colours the right figure: above 0 rising red, below 0 falling green, 0 unchanged grey.
+// `trend` colours the right figure and the second line, which carries the change: above 0 rising
+// red, below 0 falling green, 0 unchanged grey.
 // Rows have one height and few items: a list makes up to 99 of them in one frame.
 Item {
     id: root
@@ -13,6 +14,7 @@ Item {
     property int trend: 0
     property bool useTrend: false
     property bool showDivider: true
+    readonly property color trendColor: root.trend > 0 ? Theme.rising : root.trend < 0 ? Theme.falling : Theme.unchanged
 
     width: parent ? parent.width : 0
     height: Theme.touchTarget * 1.3
@@ -46,7 +48,7 @@ Item {
         y: root.height / 2 + Theme.spacingSmall / 4
         width: root.width - Theme.spacingLarge * 2 - rightLabel.width - Theme.spacing
         elide: Text.ElideRight
-        color: Theme.secondary
+        color: root.useTrend ? root.trendColor : Theme.secondary
         font.family: Theme.fontFamily
         font.pixelSize: Theme.caption
     }
@@ -58,7 +60,7 @@ Item {
         width: root.width * 0.35
         horizontalAlignment: Text.AlignRight
         elide: Text.ElideLeft
-        color: !root.useTrend ? Theme.ink : root.trend > 0 ? Theme.rising : root.trend < 0 ? Theme.falling : Theme.unchanged
+        color: root.useTrend ? root.trendColor : Theme.ink
         font.family: Theme.fontFamily
         font.pixelSize: Theme.body
         font.bold: true

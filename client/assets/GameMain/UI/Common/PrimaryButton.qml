@@ -2,12 +2,14 @@ import QtQuick
 import Zishi.Ui 1.0
 
 // The vermilion call to action. `key` is the label's dictionary key; `text` sets it from code. The
-// label keeps the name "Label", which code and paths rely on.
+// label keeps the name "Label", which code and paths rely on. `tone` replaces the vermilion where
+// an action has a colour of its own (selling is drawn in the falling green).
 CommonButton {
     id: root
     property string key
     property alias text: label.text
     property int fontSize: Theme.body
+    property color tone: Theme.primary
 
     height: Theme.touchTarget
 
@@ -22,7 +24,7 @@ CommonButton {
         width: root.width
         height: root.height
         radius: height / 2
-        color: root.enabled ? Theme.primary : Theme.unchanged
+        color: root.enabled ? root.tone : Theme.unchanged
     }
     Text {
         id: label

@@ -2,12 +2,404 @@ import QtQuick
 import Zishi.Ui 1.0
 import "../Common"
 
-// The MainHomeTab view of the main form; its component of the same name fills it.
+// The overview: who the player is, what they own, the reward video, the ranking, their largest
+// holdings and preferred topics. MainHomeTab fills the texts; the sections scroll when they outgrow
+// the screen.
 Item {
-    SectionHeader {
-        x: Theme.spacingLarge
-        y: Theme.spacingLarge
-        width: parent.width - Theme.spacingLarge * 2
-        key: "Main.Nav.Home"
+    id: root
+
+    Flickable {
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.height + Theme.spacingLarge * 2
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        Column {
+            id: column
+            x: Theme.spacingLarge
+            y: Theme.spacingLarge
+            width: root.width - Theme.spacingLarge * 2
+            spacing: Theme.spacing
+
+            SectionHeader {
+                width: parent.width
+                key: "Main.Nav.Home"
+            }
+
+            // Who: a seal with the first character of the name, the name, the id and the title.
+            Card {
+                objectName: "Section1"
+                width: parent.width
+                height: Theme.touchTarget * 2
+
+                Rectangle {
+                    id: seal
+                    x: Theme.spacing
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Theme.touchTarget * 1.3
+                    height: width
+                    radius: Theme.radius
+                    color: Theme.primary
+                    rotation: -3
+
+                    Rectangle {
+                        anchors.fill: parent
+                        anchors.margins: Theme.spacingSmall / 2
+                        radius: Theme.radius / 2
+                        color: "transparent"
+                        border.color: Theme.onPrimary
+                        border.width: Theme.borderWidth
+                    }
+                    Text {
+                        anchors.centerIn: parent
+                        color: Theme.onPrimary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.display
+                        font.bold: true
+                        text: nameText.text.length > 0 ? nameText.text.charAt(0) : "字"
+                    }
+                }
+
+                Column {
+                    x: seal.x + seal.width + Theme.spacing
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - x - Theme.spacing
+                    spacing: Theme.spacingSmall / 2
+
+                    Text {
+                        id: nameText
+                        objectName: "Name"
+                        width: parent.width
+                        elide: Text.ElideRight
+                        color: Theme.ink
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.title
+                        font.bold: true
+                    }
+                    Row {
+                        spacing: Theme.spacingSmall
+
+                        CaptionText {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "ID"
+                        }
+                        CaptionText {
+                            objectName: "Id"
+                            anchors.verticalCenter: parent.verticalCenter
+                            font.letterSpacing: 2
+                        }
+                        Rectangle {
+                            objectName: "Title"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: titleLabel.implicitWidth + Theme.spacing
+                            height: titleLabel.implicitHeight + Theme.spacingSmall / 2
+                            radius: height / 2
+                            color: "transparent"
+                            border.color: Theme.currency
+                            border.width: Theme.borderWidth / 1.5
+
+                            Text {
+                                id: titleLabel
+                                objectName: "Label"
+                                anchors.centerIn: parent
+                                color: Theme.currency
+                                font.family: Theme.fontFamily
+                                font.pixelSize: Theme.minText
+                            }
+                        }
+                    }
+                }
+            }
+
+            // What: total assets and cash, and the reward video below them.
+            Card {
+                objectName: "Section2"
+                width: parent.width
+                height: left.height + adButton.height + Theme.spacing * 3
+
+                Row {
+                    id: left
+                    objectName: "Left"
+                    x: Theme.spacing
+                    y: Theme.spacing
+                    width: parent.width - Theme.spacing * 2
+                    spacing: Theme.spacing
+
+                    Figure {
+                        objectName: "Assets"
+                        width: (left.width - 2 - Theme.spacing * 2) * 0.58
+                        key: "Main.Home.Assets"
+                        currency: true
+                        valueSize: Theme.display
+                    }
+                    Rectangle {
+                        width: 2
+                        height: Theme.touchTarget * 0.7
+                        anchors.verticalCenter: parent.verticalCenter
+                        color: Theme.divider
+                    }
+                    Figure {
+                        objectName: "Balance"
+                        width: (left.width - 2 - Theme.spacing * 2) * 0.42
+                        key: "Main.Home.Balance"
+                        valueSize: Theme.title
+                    }
+                }
+
+                CommonButton {
+                    id: adButton
+                    objectName: "ShowAd"
+                    x: Theme.spacing
+                    y: left.y + left.height + Theme.spacing
+                    width: parent.width - Theme.spacing * 2
+                    height: Theme.touchTarget
+
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: height / 2
+                        color: Theme.background
+                        border.color: Theme.currency
+                        border.width: Theme.borderWidth / 1.5
+                    }
+                    // A play mark in a gold disc.
+                    Rectangle {
+                        id: play
+                        x: Theme.spacingSmall
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.height - Theme.spacingSmall * 1.5
+                        height: width
+                        radius: width / 2
+                        color: Theme.currency
+
+                        Text {
+                            anchors.centerIn: parent
+                            anchors.horizontalCenterOffset: 3
+                            color: Theme.onPrimary
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.caption
+                            text: "▶"
+                        }
+                    }
+                    Text {
+                        objectName: "Label"
+                        x: play.x + play.width + Theme.spacing
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - x - Theme.spacing
+                        elide: Text.ElideRight
+                        color: Theme.ink
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.body
+                        Loc.key: "Main.Home.ShowAd"
+                    }
+                    CaptionText {
+                        objectName: "Status"
+                        anchors.right: parent.right
+                        anchors.rightMargin: Theme.spacing
+                        anchors.verticalCenter: parent.verticalCenter
+                        color: Theme.currency
+                    }
+                }
+            }
+
+            // On a server with the market extension: the unrealised profit of the holdings and the
+            // assets over the last game days. Hidden otherwise.
+            Card {
+                objectName: "Growth"
+                visible: false
+                width: parent.width
+                height: profitRow.height + history.height + Theme.spacing * 3
+
+                Row {
+                    id: profitRow
+                    objectName: "ProfitRow"
+                    x: Theme.spacing
+                    y: Theme.spacing
+                    width: parent.width - Theme.spacing * 2
+                    spacing: Theme.spacing
+
+                    Figure {
+                        id: profit
+                        objectName: "Profit"
+                        width: (profitRow.width - Theme.spacing) / 2
+                        key: "Main.Home.Profit"
+                        useTrend: true
+                    }
+                    Figure {
+                        objectName: "ProfitPercent"
+                        width: (profitRow.width - Theme.spacing) / 2
+                        key: "Main.Home.ProfitPercent"
+                        useTrend: true
+                        trend: profit.trend
+                        alignment: Text.AlignRight
+                    }
+                }
+
+                // The day-end assets, oldest first, as a line; the last point is now.
+                Canvas {
+                    id: history
+                    objectName: "History"
+                    property var points: []
+                    x: Theme.spacing
+                    y: profitRow.y + profitRow.height + Theme.spacing
+                    width: parent.width - Theme.spacing * 2
+                    height: Theme.touchTarget * 1.6
+                    onPointsChanged: requestPaint()
+                    onWidthChanged: requestPaint()
+                    onPaint: {
+                        const ctx = getContext("2d");
+                        ctx.reset();
+                        const n = points.length;
+                        if (n === 0)
+                            return;
+                        let lo = points[0], hi = points[0];
+                        for (let i = 1; i < n; ++i) {
+                            lo = Math.min(lo, points[i]);
+                            hi = Math.max(hi, points[i]);
+                        }
+                        const pad = 4;
+                        const span = hi - lo > 0 ? hi - lo : 1;
+                        // One point (a new player's "now") is a level line ending in it.
+                        const px = i => n === 1 ? (i === 0 ? pad : width - pad) : pad + (width - pad * 2) * i / (n - 1);
+                        const py = v => hi === lo ? height / 2 : pad + (height - pad * 2) * (1 - (v - lo) / span);
+                        const up = points[n - 1] >= points[0];
+                        ctx.strokeStyle = hi === lo ? Theme.unchanged : up ? Theme.rising : Theme.falling;
+                        ctx.lineWidth = 2;
+                        ctx.lineJoin = "round";
+                        const last = n === 1 ? 1 : n - 1;
+                        const at = i => points[Math.min(i, n - 1)];
+                        ctx.beginPath();
+                        ctx.moveTo(px(0), py(at(0)));
+                        for (let j = 1; j <= last; ++j)
+                            ctx.lineTo(px(j), py(at(j)));
+                        ctx.stroke();
+                        ctx.fillStyle = ctx.strokeStyle;
+                        ctx.beginPath();
+                        ctx.arc(px(last), py(at(last)), 3.5, 0, Math.PI * 2);
+                        ctx.fill();
+                    }
+                }
+                CaptionText {
+                    anchors.left: history.left
+                    anchors.bottom: history.bottom
+                    Loc.key: "Main.Home.History"
+                }
+            }
+
+            // The ranking of every player.
+            Card {
+                objectName: "Section3"
+                width: parent.width
+                height: Theme.touchTarget * 1.4
+
+                CommonButton {
+                    objectName: "Ranking"
+                    anchors.fill: parent
+
+                    Rectangle {
+                        id: rankSeal
+                        x: Theme.spacing
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Theme.touchTarget * 0.8
+                        height: width
+                        radius: Theme.radius / 2
+                        color: "transparent"
+                        border.color: Theme.primary
+                        border.width: Theme.borderWidth
+
+                        Text {
+                            anchors.centerIn: parent
+                            color: Theme.primary
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.body
+                            font.bold: true
+                            text: "榜"
+                        }
+                    }
+                    Column {
+                        x: rankSeal.x + rankSeal.width + Theme.spacing
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - x - chevron.width - Theme.spacing * 2
+                        spacing: Theme.spacingSmall / 4
+
+                        Text {
+                            objectName: "Label"
+                            width: parent.width
+                            elide: Text.ElideRight
+                            color: Theme.ink
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.body
+                            font.bold: true
+                            Loc.key: "Form.RankingList.Title"
+                        }
+                        CaptionText {
+                            width: parent.width
+                            elide: Text.ElideRight
+                            Loc.key: "Main.Home.RankingHint"
+                        }
+                    }
+                    Text {
+                        id: chevron
+                        anchors.right: parent.right
+                        anchors.rightMargin: Theme.spacing
+                        anchors.verticalCenter: parent.verticalCenter
+                        color: Theme.secondary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.title
+                        text: "›"
+                    }
+                }
+            }
+
+            // The largest holdings, on one line that wraps.
+            Card {
+                objectName: "Section4"
+                width: parent.width
+                height: holdingsColumn.height + Theme.spacing * 2
+
+                Column {
+                    id: holdingsColumn
+                    x: Theme.spacing
+                    y: Theme.spacing
+                    width: parent.width - Theme.spacing * 2
+                    spacing: Theme.spacingSmall
+
+                    CaptionText {
+                        Loc.key: "Main.Home.Holdings"
+                    }
+                    BodyText {
+                        objectName: "Holdings"
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        lineHeight: 1.25
+                    }
+                }
+            }
+
+            // The preferred topics, one per line.
+            Card {
+                objectName: "Section5"
+                width: parent.width
+                height: prefsColumn.height + Theme.spacing * 2
+
+                Column {
+                    id: prefsColumn
+                    x: Theme.spacing
+                    y: Theme.spacing
+                    width: parent.width - Theme.spacing * 2
+                    spacing: Theme.spacingSmall
+
+                    CaptionText {
+                        Loc.key: "Main.Home.Prefs"
+                    }
+                    BodyText {
+                        objectName: "Prefs"
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        lineHeight: 1.25
+                    }
+                }
+            }
+        }
     }
 }

@@ -1,0 +1,332 @@
+// How the server's costs grow with the number of players: the lists and searches a player opens,
+// timed in process right after a trade (so nothing cached from before the trade can answer), a
+// restart, and durable Order.createOrder over loopback gRPC with 16 clients, alone and while 2
+// more clients read the ranking, at 1,000, 10,000 and 100,000 accounts (one word per 10 accounts).
+// usage: server_scale_bench [seconds per gRPC run, default 3] [account counts...]
+#include <grpcpp/grpcpp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include "demo/DemoWorld.h"
+#include "game/Game.h"
+#include "main.grpc.pb.h"
+#include "rpc/RpcServer.h"
+#include "rpc/Sessions.h"
+
+namespace {
+const char* const Host = "127.0.0.152";
+using Clock = std::chrono::steady_clock;
+
+std::string Phone(int i)
+{
+    return "1390" + std::to_string(10'000'000 + i);
+}
+
+ServerConfig Config(const std::string& dir)
+{
+    ServerConfig cfg;
+    cfg.dataDir = dir;
+    cfg.claimLimitPerPlayer = 50'000;
+    cfg.maxOpenOrdersPerPlayer = 1'000'000;
+    cfg.preparingPeriod = std::chrono::milliseconds(0);
+    return cfg;
+}
+
+struct World
+{
+    std::string dir;
+    ServerConfig cfg;
+    std::unique_ptr<Game> game;
+    std::vector<int32_t> ids;
+    int32_t word = 0;
+    double buildSeconds = 0;
+
+    World(int accounts)
+    {
+        char pattern[] = "/tmp/zishi-scalebench-XXXXXX";
+        dir = mkdtemp(pattern);
+        cfg = Config(dir);
+        auto t0 = Clock::now();
+        game = std::make_unique<Game>(cfg, dir + "/zishi.db");
+        DemoWorld::EnsureTopics(*game);
+        game->SetBulk(true);
+        for (int i = 0; i < accounts; ++i)
+            ids.push_back(game->SignIn(Phone(i)));
+        auto topics = game->TopicIds(true);
+        // Words raising funds, and every 20th listed with its holders, so assets and boards have figures.
+        int words = std::max(1, accounts / 10);
+        std::vector<int32_t> listed;
+        for (int w = 0; w < words; ++w) {
+            int32_t id = game->SeedStock(ids[static_cast<size_t>(w % accounts)], "字" + std::to_string(w),
+                                         topics[static_cast<size_t>(w) % topics.size()], "", "");
+            if (w % 20 == 0)
+                listed.push_back(id);
+        }
+        for (size_t k = 0; k < listed.size(); ++k) {
+            for (int h = 0; h < 10; ++h) {
+                pb::CreateClaimForm c;
+                c.set_stockid(listed[k]);
+                c.set_price(100);
+                c.set_amount(5000);
+                game->ClaimStock(ids[(k * 10 + static_cast<size_t>(h)) % ids.size()], c);
+            }
+            game->EndPreparing(listed[k]);
+        }
+        word = listed[0];
+        // The first word gets a book with a few levels each side.
+        for (int i = 0; i < 40; ++i) {
+            pb::CreateOrderForm f;
+            f.set_stockid(word);
+            f.set_type(i % 2);
+            f.set_price(i % 2 ? 95 + i % 5 : 101 + i % 5);
+            f.set_amount(10);
+            game->CreateOrder(i % 2 ? ids[1] : ids[20 % ids.size()], f);
+        }
+        game->SetBulk(false);
+        buildSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    ~World()
+    {
+        game.reset();
+        std::filesystem::remove_all(dir);
+    }
+
+    // A trade-sized write, so the next read sees a state changed since the last one.
+    void Trade(std::mt19937& rng)
+    {
+        pb::CreateOrderForm f;
+        f.set_stockid(word);
+        bool sell = rng() & 1;
+        f.set_type(sell ? 0 : 1);
+        f.set_price(95 + static_cast<int64_t>(rng() % 11));
+        f.set_amount(1);
+        game->CreateOrder(sell ? ids[rng() % 10] : ids[10 + rng() % (ids.size() - 10)], f);
+    }
+};
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Median microseconds of `call`, each call right after a trade.
+double Timed(World& w, int rounds, const std::function<void()>& call)
+{
+    std::mt19937 rng(3);
+    std::vector<double> us;
+    for (int i = 0; i < rounds; ++i) {
+        w.Trade(rng);
+        auto t0 = Clock::now();
+        call();
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    return Median(us);
+}
+
+struct Load
+{
+    double perSecond = 0;
+    double p99Ms = 0;
+    double readsPerSecond = 0;
+};
+
+Load CreateOrders(World& w, int port, int clients, int readers, double seconds)
+{
+    auto connect = [&](int i) {
+        grpc::ChannelArguments args;
+        args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+        auto ch = grpc::CreateCustomChannel(std::string(Host) + ":" + std::to_string(port),
+                                            grpc::InsecureChannelCredentials(), args);
+        auto stub = pb::Account::NewStub(ch);
+        grpc::ClientContext ctx;
+        pb::Token t;
+        t.set_token("token-" + Phone(i));
+        pb::Code code;
+        stub->auth(&ctx, t, &code);
+        return ch;
+    };
+    std::vector<std::shared_ptr<grpc::Channel>> channels;
+    for (int i = 0; i < clients + readers; ++i)
+        channels.push_back(connect(i));
+    std::atomic<bool> go{false}, stop{false};
+    std::vector<std::vector<double>> latencies(static_cast<size_t>(clients));
+    std::atomic<int64_t> reads{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i)
+        threads.emplace_back([&, i] {
+            auto stub = pb::Order::NewStub(channels[static_cast<size_t>(i)]);
+            std::mt19937 rng(static_cast<unsigned>(i));
+            while (!go)
+                std::this_thread::yield();
+            while (!stop) {
+                grpc::ClientContext ctx;
+                pb::CreateOrderForm f;
+                bool sell = i < 10; // the first ten accounts hold the word's shares
+                f.set_stockid(w.word);
+                f.set_type(sell ? 0 : 1);
+                f.set_price(95 + static_cast<int64_t>(rng() % 11));
+                f.set_amount(1 + rng() % 3);
+                pb::Code code;
+                auto t0 = Clock::now();
+                stub->createOrder(&ctx, f, &code);
+                latencies[static_cast<size_t>(i)].push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            }
+        });
+    for (int r = 0; r < readers; ++r)
+        threads.emplace_back([&, r] {
+            auto stub = pb::Account::NewStub(channels[static_cast<size_t>(clients + r)]);
+            while (!go)
+                std::this_thread::yield();
+            while (!stop) {
+                grpc::ClientContext ctx;
+                pb::Pager p;
+                pb::UserPage page;
+                if (stub->getRanking(&ctx, p, &page).ok())
+                    ++reads;
+            }
+        });
+    // The server's ticker, as main runs it: it is what refreshes the ranking.
+    threads.emplace_back([&] {
+        while (!stop) {
+            w.game->Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    auto start = Clock::now();
+    go = true;
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    stop = true;
+    for (auto& t : threads)
+        t.join();
+    double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    std::vector<double> all;
+    for (auto& l : latencies)
+        all.insert(all.end(), l.begin(), l.end());
+    std::sort(all.begin(), all.end());
+    Load r;
+    r.perSecond = static_cast<double>(all.size()) / elapsed;
+    r.p99Ms = all.empty() ? 0 : all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    r.readsPerSecond = static_cast<double>(reads) / elapsed;
+    return r;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    double seconds = 3.0;
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-')
+            continue; // flags meant for Google Benchmark programs
+        if (std::strchr(argv[i], '.'))
+            seconds = std::atof(argv[i]);
+        else
+            sizes.push_back(std::atoi(argv[i]));
+    }
+    if (sizes.empty())
+        sizes = {1'000, 10'000, 100'000};
+
+    std::printf("%9s %8s %9s %9s %9s %9s %9s %9s %9s %9s\n", "accounts", "build s", "ranking", "rank p5", "user id",
+                "user nam", "getUser", "board 4", "board 1", "topic 1");
+    std::printf("%9s %8s %9s %9s %9s %9s %9s %9s %9s %9s   (median microseconds, each after a trade)\n", "", "", "",
+                "", "", "", "", "", "", "");
+    struct Row
+    {
+        int n;
+        double restartMs;
+        Load alone, withReaders;
+    };
+    std::vector<Row> rows;
+    for (int n : sizes) {
+        World w(n);
+        const int rounds = 200;
+        int32_t probe = w.ids[w.ids.size() / 2];
+        std::string probeName = "词友" + std::to_string(probe);
+        double ranking = Timed(w, rounds, [&] {
+            pb::UserPage p;
+            w.game->GetRanking(pb::Pager(), &p);
+        });
+        double rankingPage5 = Timed(w, rounds, [&] {
+            pb::Pager pg;
+            pg.set_page(5);
+            pg.set_size(20);
+            pb::UserPage p;
+            w.game->GetRanking(pg, &p);
+        });
+        double userById = Timed(w, rounds, [&] {
+            pb::Pager pg;
+            pg.set_keyword(std::to_string(probe));
+            pb::UserPage p;
+            w.game->SearchUser(pg, &p);
+        });
+        double userByName = Timed(w, rounds, [&] {
+            pb::Pager pg;
+            pg.set_keyword(probeName);
+            pb::UserPage p;
+            w.game->SearchUser(pg, &p);
+        });
+        double getUser = Timed(w, rounds, [&] {
+            pb::UserDetailInfo u;
+            w.game->GetUser(w.ids[0], probe, &u);
+        });
+        double board4 = Timed(w, rounds, [&] {
+            pb::BoardStaticsInfo b;
+            w.game->BoardStatistic(4, &b);
+        });
+        double board1 = Timed(w, rounds, [&] {
+            pb::BoardStaticsInfo b;
+            w.game->BoardStatistic(1, &b);
+        });
+        double topic1 = Timed(w, rounds, [&] {
+            pb::BoardPager bp;
+            bp.set_board(1);
+            bp.set_topic(-1);
+            pb::StockBriefPage p;
+            w.game->GetTopicStock(bp, &p);
+        });
+        std::printf("%9d %8.2f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f\n", n, w.buildSeconds, ranking,
+                    rankingPage5, userById, userByName, getUser, board4, board1, topic1);
+        std::fflush(stdout);
+
+        Row row{n, 0, {}, {}};
+        {
+            auto t0 = Clock::now();
+            w.game.reset();
+            w.game = std::make_unique<Game>(w.cfg, w.dir + "/zishi.db");
+            row.restartMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        }
+        Sessions sessions([](const std::string& t) -> std::optional<std::string> { return t.substr(6); });
+        RpcServer rpc(*w.game, sessions);
+        int port = rpc.Start(Host, 0);
+        if (!port) {
+            std::fprintf(stderr, "cannot start the server\n");
+            return 1;
+        }
+        row.alone = CreateOrders(w, port, 16, 0, seconds);
+        row.withReaders = CreateOrders(w, port, 16, 2, seconds);
+        rpc.Stop();
+        std::string audit = w.game->Audit();
+        if (!audit.empty()) {
+            std::fprintf(stderr, "audit: %s\n", audit.c_str());
+            return 1;
+        }
+        rows.push_back(row);
+    }
+    std::printf("\n%9s %10s %14s %9s %22s %9s %10s %8s\n", "accounts", "restart ms", "createOrder/s", "p99 ms",
+                "with 2 ranking readers", "p99 ms", "ranking/s", "ratio");
+    for (auto& r : rows)
+        std::printf("%9d %10.0f %14.0f %9.2f %22.0f %9.2f %10.0f %7.0f%%\n", r.n, r.restartMs, r.alone.perSecond,
+                    r.alone.p99Ms, r.withReaders.perSecond, r.withReaders.p99Ms, r.withReaders.readsPerSecond,
+                    100.0 * r.withReaders.perSecond / std::max(1.0, r.alone.perSecond));
+    return 0;
+}

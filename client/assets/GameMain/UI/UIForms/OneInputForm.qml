@@ -1,0 +1,79 @@
+import QtQuick
+import Zishi.Engine 1.0
+import Zishi.Ui 1.0
+import "../Common"
+
+// A card with one field: title, hint, the field's label and input, and the confirm button. The
+// opener's controller supplies every text; OneInputForm writes them.
+DrawingLayer {
+    id: root
+    sortingOrder: 0
+
+    Backdrop {}
+
+    Card {
+        id: card
+        objectName: "Card"
+        width: Theme.dialogWidth
+        height: content.implicitHeight + Theme.spacingLarge * 2
+        anchors.centerIn: parent
+        radius: Theme.radius * 2
+
+        CloseButton {
+            objectName: "CloseButton"
+            anchors.right: parent.right
+            anchors.top: parent.top
+        }
+
+        Column {
+            id: content
+            x: Theme.spacingLarge
+            y: Theme.spacingLarge
+            width: card.width - Theme.spacingLarge * 2
+            spacing: Theme.spacing
+
+            TitleText {
+                objectName: "Title"
+                font.bold: false
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
+                text: ""
+            }
+
+            CaptionText {
+                objectName: "Hint"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                lineHeight: 1.3
+                visible: text.length > 0
+                text: ""
+            }
+
+            Column {
+                objectName: "Field"
+                width: parent.width
+                spacing: Theme.spacingSmall / 2
+
+                CaptionText {
+                    objectName: "Label"
+                    width: parent.width
+                    color: Theme.ink
+                    text: ""
+                }
+                InputField {
+                    objectName: "Input"
+                    width: parent.width
+                    maximumLength: 24
+                }
+            }
+
+            PrimaryButton {
+                objectName: "ConfirmButton"
+                width: parent.width
+                key: "Form.OneInput.Confirm"
+            }
+        }
+    }
+}

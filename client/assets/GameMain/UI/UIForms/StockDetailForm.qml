@@ -1,0 +1,469 @@
+import QtQuick
+import QtCharts
+import Zishi.Engine 1.0
+import Zishi.Ui 1.0
+import "../Common"
+
+// One word on a full screen: its seal or picture, name, code and description, the quote with the
+// seven figures, the price chart, both sides of the book, and the bar of trading actions.
+// StockDetailForm fills every text and sets `trend` (1 up, -1 down, 0 flat against the previous
+// close), which colours the price, the change and the chart line.
+DrawingLayer {
+    id: root
+    sortingOrder: 0
+    property int trend: 0
+
+    Rectangle {
+        objectName: "Background"
+        anchors.fill: parent
+        color: Theme.background
+
+        // Nothing under the screen reacts while it is shown.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+        }
+    }
+
+    Item {
+        id: top
+        objectName: "Top"
+        width: parent.width
+        height: Theme.touchTarget
+
+        BackButton {
+            objectName: "1"
+            anchors.verticalCenter: parent.verticalCenter
+            x: Theme.spacingSmall / 2
+        }
+
+        TitleText {
+            objectName: "Title"
+            anchors.centerIn: parent
+            font.bold: false
+            Loc.key: "Form.StockDetail.Title"
+        }
+
+        OutlineButton {
+            id: refresh
+            objectName: "Refresh"
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.right: watch.left
+            anchors.rightMargin: Theme.spacingSmall / 2
+            width: Theme.touchTarget * 1.3
+            height: Theme.touchTarget * 0.7
+            fontSize: Theme.caption
+            key: "Form.StockDetail.Refresh"
+        }
+
+        OutlineButton {
+            id: watch
+            objectName: "Watch"
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.right: parent.right
+            anchors.rightMargin: Theme.spacing
+            width: Theme.touchTarget * 1.6
+            height: Theme.touchTarget * 0.7
+            accent: true
+            fontSize: Theme.caption
+            key: "Form.StockDetail.Watch"
+        }
+    }
+
+    Flickable {
+        objectName: "Scroll"
+        y: top.height
+        width: parent.width
+        height: parent.height - top.height - bottom.height
+        contentHeight: content.height + Theme.spacingLarge
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        Column {
+            id: content
+            objectName: "Content"
+            x: Theme.spacing
+            width: parent.width - Theme.spacing * 2
+            spacing: Theme.spacing
+
+            Card {
+                id: header
+                objectName: "Header"
+                width: parent.width
+                height: Math.max(icon.height, nameColumn.height) + description.height + Theme.spacingLarge * 2 + Theme.spacing
+
+                CommonButton {
+                    id: icon
+                    objectName: "Icon"
+                    x: Theme.spacing
+                    y: Theme.spacing
+                    width: Theme.touchTarget * 1.5
+                    height: width
+
+                    // The seal stands in while the word has no picture of its own.
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: Theme.radius
+                        color: Theme.primary
+                    }
+                    Text {
+                        objectName: "Glyph"
+                        // Hidden once the word's own picture is shown.
+                        visible: avatar.status !== Image.Ready
+                        anchors.centerIn: parent
+                        width: parent.width - Theme.spacingSmall
+                        horizontalAlignment: Text.AlignHCenter
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: Theme.minText
+                        color: Theme.onPrimary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.display * 1.4
+                        font.bold: true
+                        text: ""
+                    }
+                    Image {
+                        id: avatar
+                        objectName: "Image"
+                        anchors.fill: parent
+                        fillMode: Image.PreserveAspectCrop
+                        mipmap: true
+                        asynchronous: false
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        // Square around a picture, whose corners are square too.
+                        radius: avatar.status === Image.Ready ? 0 : Theme.radius
+                        color: "transparent"
+                        border.color: Theme.divider
+                        border.width: Theme.borderWidth
+                    }
+                }
+
+                Column {
+                    id: nameColumn
+                    x: icon.x + icon.width + Theme.spacing
+                    y: Theme.spacing
+                    width: header.width - x - (manage.visible ? manage.width + Theme.spacing : 0) - Theme.spacing
+                    spacing: Theme.spacingSmall / 2
+
+                    Text {
+                        objectName: "Name"
+                        width: parent.width
+                        elide: Text.ElideRight
+                        color: Theme.ink
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.display
+                        font.bold: true
+                        font.letterSpacing: Theme.spacingSmall / 4
+                        text: ""
+                    }
+                    CaptionText {
+                        objectName: "Code"
+                        width: parent.width
+                        elide: Text.ElideRight
+                        text: ""
+                    }
+                    CaptionText {
+                        objectName: "Status"
+                        width: parent.width
+                        elide: Text.ElideRight
+                        color: Theme.currency
+                        text: ""
+                    }
+                }
+
+                OutlineButton {
+                    id: manage
+                    objectName: "Manage"
+                    anchors.right: parent.right
+                    anchors.rightMargin: Theme.spacing
+                    y: Theme.spacing
+                    width: Theme.touchTarget * 1.3
+                    height: Theme.touchTarget * 0.7
+                    fontSize: Theme.caption
+                    key: "Form.StockDetail.Manage"
+                }
+
+                BodyText {
+                    id: description
+                    objectName: "Description"
+                    x: Theme.spacing
+                    y: Math.max(icon.y + icon.height, nameColumn.y + nameColumn.height) + Theme.spacing
+                    width: header.width - Theme.spacing * 2
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 4
+                    elide: Text.ElideRight
+                    color: Theme.secondary
+                    font.pixelSize: Theme.caption
+                    lineHeight: 1.2
+                    text: ""
+                }
+            }
+
+            Card {
+                id: quote
+                objectName: "Quote"
+                width: parent.width
+                height: priceRow.height + attributes.height + Theme.spacingLarge * 2 + Theme.spacing
+
+                Item {
+                    id: priceRow
+                    x: Theme.spacing
+                    y: Theme.spacing
+                    width: quote.width - Theme.spacing * 2
+                    height: priceLabel.height + price.height
+
+                    CaptionText {
+                        id: priceLabel
+                        Loc.key: "Form.StockDetail.PriceLabel"
+                    }
+                    Text {
+                        id: price
+                        objectName: "Price"
+                        y: priceLabel.height
+                        color: root.trend > 0 ? Theme.rising : root.trend < 0 ? Theme.falling : Theme.unchanged
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.display * 1.5
+                        font.bold: true
+                        text: ""
+                    }
+                    Text {
+                        objectName: "Change"
+                        anchors.left: price.right
+                        anchors.leftMargin: Theme.spacing
+                        anchors.baseline: price.baseline
+                        color: price.color
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.body
+                        font.bold: true
+                        text: ""
+                    }
+                }
+
+                // While shares are subscribed: how far the issue has come.
+                Item {
+                    id: progress
+                    objectName: "Progress"
+                    property real fraction: 0
+                    anchors.right: parent.right
+                    anchors.rightMargin: Theme.spacing
+                    y: priceRow.y + priceRow.height - height - Theme.spacingSmall / 2
+                    width: parent.width * 0.45
+                    height: progressText.height + Theme.spacingSmall / 2 + bar.height
+                    visible: false
+
+                    CaptionText {
+                        id: progressText
+                        objectName: "Text"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignRight
+                        elide: Text.ElideLeft
+                        text: ""
+                    }
+                    Rectangle {
+                        id: bar
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: Theme.spacingSmall / 2
+                        radius: height / 2
+                        color: Theme.divider
+
+                        Rectangle {
+                            width: Math.max(height, parent.width * Math.max(0, Math.min(1, progress.fraction)))
+                            height: parent.height
+                            radius: height / 2
+                            color: Theme.primary
+                        }
+                    }
+                }
+
+                Rectangle {
+                    x: Theme.spacing
+                    y: priceRow.y + priceRow.height + Theme.spacing / 2
+                    width: quote.width - Theme.spacing * 2
+                    height: 2
+                    color: Theme.divider
+                }
+
+                Grid {
+                    id: attributes
+                    objectName: "Attributes"
+                    x: Theme.spacing
+                    y: priceRow.y + priceRow.height + Theme.spacing
+                    width: quote.width - Theme.spacing * 2
+                    columns: 2
+                    rowSpacing: Theme.spacingSmall / 2
+                }
+            }
+
+            Card {
+                id: chartCard
+                objectName: "ChartCard"
+                width: parent.width
+                height: chartHeader.height + chart.height + Theme.spacing
+
+                SectionHeader {
+                    id: chartHeader
+                    x: Theme.spacing
+                    width: parent.width - Theme.spacing * 2
+                    key: "Form.StockDetail.Chart"
+                }
+
+                ChartView {
+                    id: chart
+                    objectName: "Chart"
+                    x: Theme.spacingSmall / 2
+                    y: chartHeader.height
+                    width: parent.width - Theme.spacingSmall
+                    height: Theme.touchTarget * 3.4
+                    // Smoothing a 240-point stroke on the software back end costs about three frames per
+                    // refresh; at phone density the thick line reads clean without it.
+                    antialiasing: false
+                    legend.visible: false
+                    backgroundColor: Theme.card
+                    plotAreaColor: Theme.card
+                    backgroundRoundness: 0
+                    dropShadowEnabled: false
+                    animationOptions: ChartView.NoAnimation
+                    margins.top: Theme.spacingSmall / 2
+                    margins.bottom: 0
+                    margins.left: 0
+                    margins.right: Theme.spacingSmall / 2
+
+                    // Axes are the chart's own; StockDetailForm gives them the theme's look.
+                    // The previous close, the line the price is measured against.
+                    LineSeries {
+                        name: "PrevClose"
+                        color: Theme.unchanged
+                        width: Theme.borderWidth - 1
+                    }
+                    LineSeries {
+                        name: "serie1"
+                        color: root.trend > 0 ? Theme.rising : root.trend < 0 ? Theme.falling : Theme.unchanged
+                        width: Theme.borderWidth + 1
+                    }
+                }
+
+                CaptionText {
+                    objectName: "ChartEmpty"
+                    anchors.horizontalCenter: chart.horizontalCenter
+                    y: chart.y + chart.height / 2 - height / 2
+                    visible: false
+                    font.pixelSize: Theme.body
+                    Loc.key: "Form.StockDetail.NoPrice"
+                }
+            }
+
+            Card {
+                id: book
+                objectName: "Book"
+                width: parent.width
+                height: bookHeader.height + sell.height + spread.height + buy.height + Theme.spacing
+
+                SectionHeader {
+                    id: bookHeader
+                    x: Theme.spacing
+                    width: parent.width - Theme.spacing * 2
+                    key: "Form.StockDetail.Book"
+
+                    CaptionText {
+                        Loc.key: "Form.StockDetail.BookColumns"
+                    }
+                }
+
+                // Best ask at the bottom, next to the spread; best bid at the top of its side.
+                Column {
+                    id: sell
+                    objectName: "Sell"
+                    x: Theme.spacing
+                    y: bookHeader.height
+                    width: parent.width - Theme.spacing * 2
+                }
+
+                Item {
+                    id: spread
+                    objectName: "Spread"
+                    x: Theme.spacing
+                    y: sell.y + sell.height
+                    width: parent.width - Theme.spacing * 2
+                    height: Theme.touchTarget * 0.6
+
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width / 2 - spreadText.width / 2 - Theme.spacingSmall
+                        height: 2
+                        color: Theme.divider
+                    }
+                    CaptionText {
+                        id: spreadText
+                        objectName: "Text"
+                        anchors.centerIn: parent
+                        font.pixelSize: Theme.minText
+                        text: ""
+                    }
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        anchors.right: parent.right
+                        width: parent.width / 2 - spreadText.width / 2 - Theme.spacingSmall
+                        height: 2
+                        color: Theme.divider
+                    }
+                }
+
+                Column {
+                    id: buy
+                    objectName: "Buy"
+                    x: Theme.spacing
+                    y: spread.y + spread.height
+                    width: parent.width - Theme.spacing * 2
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: bottom
+        objectName: "Bottom"
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: Theme.bottomBar
+        color: Theme.card
+
+        Rectangle {
+            width: parent.width
+            height: 2
+            color: Theme.divider
+        }
+
+        Row {
+            id: actions
+            anchors.centerIn: parent
+            spacing: Theme.spacingSmall
+            readonly property real cell: (root.width - Theme.spacing * 2 - spacing * 3) / 4
+
+            PrimaryButton {
+                objectName: "1"
+                width: actions.cell
+                tone: Theme.rising
+                key: "Form.StockDetail.Buy"
+            }
+            PrimaryButton {
+                objectName: "2"
+                width: actions.cell
+                tone: Theme.falling
+                key: "Form.StockDetail.Sell"
+            }
+            OutlineButton {
+                objectName: "3"
+                width: actions.cell
+                key: "Form.StockDetail.Orders"
+            }
+            OutlineButton {
+                objectName: "4"
+                width: actions.cell
+                accent: true
+                key: "Form.StockDetail.Claim"
+            }
+        }
+    }
+}

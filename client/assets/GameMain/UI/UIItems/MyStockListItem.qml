@@ -1,0 +1,146 @@
+import QtQuick
+import Zishi.Ui 1.0
+
+// One word of the stock tab: name and status on the left, price, change and market value in the
+// columns the tab's captions name. MyStockListItem makes each copy with its texts as initial
+// properties, so every text is laid out once; `trend` colours the change. A word the player
+// created gets the OwnerBackground: a vermilion wash, a bar at its edge and a seal.
+Item {
+    id: root
+    property string nameText
+    property string statusText
+    property string priceText
+    property string changeText
+    property string valueText
+    property int trend: 0
+    property bool owned: false
+
+    width: parent ? parent.width : 0
+    height: Theme.touchTarget * 1.3
+
+    CommonButton {
+        objectName: "Button"
+        anchors.fill: parent
+
+        Rectangle {
+            objectName: "Background"
+            anchors.fill: parent
+            color: Theme.card
+        }
+        Item {
+            objectName: "OwnerBackground"
+            anchors.fill: parent
+            visible: root.owned
+
+            Rectangle {
+                anchors.fill: parent
+                color: Theme.primary
+                opacity: 0.06
+            }
+            Rectangle {
+                width: Theme.borderWidth * 2
+                height: parent.height
+                color: Theme.primary
+            }
+        }
+    }
+
+    Text {
+        id: name
+        objectName: "Name"
+        x: Theme.spacing
+        y: root.height / 2 - height
+        width: root.width * 0.34
+        color: Theme.ink
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.body
+        font.bold: true
+        text: root.nameText
+    }
+    Row {
+        x: Theme.spacing
+        y: root.height / 2 + Theme.spacingSmall / 4
+        spacing: Theme.spacingSmall / 2
+
+        Rectangle {
+            objectName: "OwnerSeal"
+            visible: root.owned
+            width: ownerSealText.implicitWidth + Theme.spacingSmall / 2
+            height: ownerSealText.implicitHeight
+            radius: Theme.radius / 4
+            color: Theme.primary
+
+            Text {
+                id: ownerSealText
+                anchors.centerIn: parent
+                color: Theme.onPrimary
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.minText * 0.85
+                Loc.key: "Main.Stock.Owned"
+            }
+        }
+        Text {
+            objectName: "Status"
+            color: Theme.secondary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.minText
+            text: root.statusText
+        }
+    }
+    Text {
+        objectName: "Price"
+        anchors.verticalCenter: parent.verticalCenter
+        x: root.width * 0.58 - width
+        width: root.width * 0.19
+        horizontalAlignment: Text.AlignRight
+        elide: Text.ElideLeft
+        color: Theme.ink
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.body
+        font.bold: true
+        text: root.priceText
+    }
+    Rectangle {
+        anchors.verticalCenter: parent.verticalCenter
+        x: root.width * 0.79 - width
+        width: Math.min(change.implicitWidth, root.width * 0.18) + Theme.spacingSmall
+        height: change.implicitHeight + Theme.spacingSmall / 2
+        radius: Theme.radius / 2
+        color: root.trend > 0 ? Theme.rising : root.trend < 0 ? Theme.falling : Theme.unchanged
+
+        Text {
+            id: change
+            objectName: "Change"
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, root.width * 0.18)
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideLeft
+            color: Theme.onPrimary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.caption
+            font.bold: true
+            text: root.changeText
+        }
+    }
+    Text {
+        objectName: "Value"
+        anchors.verticalCenter: parent.verticalCenter
+        x: root.width - Theme.spacing - width
+        width: root.width * 0.17
+        horizontalAlignment: Text.AlignRight
+        elide: Text.ElideLeft
+        color: Theme.secondary
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.caption
+        text: root.valueText
+    }
+
+    // As thick as a border, so it survives the scaling of small screens.
+    Rectangle {
+        anchors.bottom: parent.bottom
+        x: Theme.spacing
+        width: root.width - Theme.spacing * 2
+        height: Theme.borderWidth
+        color: Theme.divider
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "market_ext.pb.h"
+#include "net/RpcClient.h"
+
+// Blocking calls of our market extension (cancel, positions, candles, asset history). Like the
+// game's clients, a call that ends without a reply throws RpcError; a server without the
+// extension ends every call with UNIMPLEMENTED.
+class MarketClient : public RpcClient
+{
+  public:
+    using Empty = zishi::ext::v1::Empty;
+    using OrderRef = zishi::ext::v1::OrderRef;
+    using Result = zishi::ext::v1::Result;
+    using Positions = zishi::ext::v1::Positions;
+    using CandleRequest = zishi::ext::v1::CandleRequest;
+    using Candles = zishi::ext::v1::Candles;
+    using HistoryRequest = zishi::ext::v1::HistoryRequest;
+    using AssetHistory = zishi::ext::v1::AssetHistory;
+
+    using RpcClient::RpcClient;
+
+    Result cancelOrder(const OrderRef& request) const;
+    Positions positions(const Empty& request) const;
+    Candles candles(const CandleRequest& request) const;
+    AssetHistory assetHistory(const HistoryRequest& request) const;
+
+    // Asks the server once whether it offers the extension: false for UNIMPLEMENTED, and for any
+    // other failure too (a screen never offers what may not work).
+    bool Probe() const;
+};

@@ -1,0 +1,60 @@
+#include "social/GiftFlow.h"
+
+#include "core/GameEntry.h"
+#include "data/MoneyUtility.h"
+#include "social/MainSocialTab.h"
+#include "social/OneInputForm.h"
+#include "social/SocialRpc.h"
+#include "ui/Loc.h"
+#include "ui/ToastManagerComponent.h"
+#include "ui/UIExtension.h"
+
+QString GiftFlow::Hint(int id, const QString& name)
+{
+    return QStringLiteral("赠送给 %1 (%2)\n扣除手续费30%").arg(name, social::SixDigits(id));
+}
+
+void GiftFlow::Open(int id, const QString& name)
+{
+    OneInputController controller;
+    controller.Title = Title;
+    controller.Hint = Hint(id, name);
+    controller.Label = Label;
+    controller.OnInit = [](OneInputForm& form) {
+        form.SetContentType(OneInputForm::ContentType::DecimalNumber);
+        form.SetPlaceholder(Loc::Translate(QStringLiteral("Form.Gift.Placeholder")));
+    };
+    controller.OnConfirm = [id](const QString& text, const std::function<void()>& close) { Confirm(id, text, close); };
+    UIExtension::Open<OneInputForm>(GameEntry::UI, std::move(controller));
+}
+
+std::optional<int64_t> GiftFlow::Amount(const QString& text)
+{
+    if (!MoneyUtility::VerifyRange(text, MinAmount, MaxAmount) || !MoneyUtility::VerifyDecimal(text, Decimals))
+        return std::nullopt;
+    return MoneyUtility::GetLongMoney(text);
+}
+
+void GiftFlow::Confirm(int id, const QString& text, const std::function<void()>& close)
+{
+    const std::optional<int64_t> amount = Amount(text);
+    if (!amount) {
+        if (GameEntry::ToastManager)
+            GameEntry::ToastManager->Show(InvalidAmountText);
+        return;
+    }
+    AccountClient::GiveMoneyInfo gift;
+    gift.set_id(id);
+    gift.set_amount(*amount);
+    const int code = social::Accounts().giveMoney(gift).code();
+    // The result is shown either way: "操作成功" is the player's receipt.
+    if (GameEntry::ToastManager)
+        GameEntry::ToastManager->ShowError(code);
+    if (code != 0)
+        return;
+    if (close)
+        close();
+    // The player's own balance on the social tab went down by the gift.
+    if (MainSocialTab::Refresher)
+        MainSocialTab::Refresher();
+}

@@ -1,0 +1,74 @@
+#include "social/InformationForm.h"
+
+#include "core/GameEntry.h"
+#include "engine/Log.h"
+#include "framework/LocalizationComponent.h"
+#include "net/RpcError.h"
+#include "social/SocialRpc.h"
+#include "ui/Dispatch.h"
+
+#include <QDateTime>
+
+#include <vector>
+
+QString MessageItem::TimeText(int64_t ms)
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
+    const QString key = QStringLiteral("Form.Information.Time");
+    return GameEntry::Localization ? GameEntry::Localization->GetStringWithArgs(key, {QVariant(local)})
+                                   : local.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+void MessageItem::Init(const MessageInfo& message)
+{
+    txtContent.SetText(QString::fromStdString(message.content()));
+    txtTime.SetText(TimeText(message.time()));
+}
+
+void InformationForm::OnOpen()
+{
+    // Nothing of an earlier opening stays: the rows may be another session's.
+    itemPrefab.Clear(listContainer);
+    noResultHint.SetVisible(false);
+    if (QQuickItem* view = scroll.Item())
+        view->setProperty("contentY", 0);
+    Dispatch::Run("InformationForm.Fetch", [this] { Fetch(); });
+}
+
+void InformationForm::Fetch()
+{
+    std::vector<MessageItem::MessageInfo> messages;
+    // One message per index, newest first; the first index without one is the end of the inbox.
+    for (int index = 0; index < MaxMessages; ++index) {
+        AccountClient::Num request;
+        request.set_value(index);
+        AccountClient::MessagePage reply;
+        try {
+            reply = social::Accounts().getMessages(request);
+        } catch (const RpcError& error) {
+            if (messages.empty())
+                throw;
+            // What arrived before the failure is worth showing.
+            Log::Error(QStringLiteral("InformationForm.Fetch stopped after %1 messages: %2")
+                           .arg(messages.size())
+                           .arg(QString::fromStdString(error.what())));
+            break;
+        }
+        if (!reply.has_content())
+            break;
+        messages.push_back(reply.content());
+    }
+    noResultHint.SetVisible(messages.empty());
+    for (const auto& message : messages)
+        if (MessageItem* item = itemPrefab.Add(listContainer))
+            item->Init(message);
+}
+
+QList<MessageItem*> InformationForm::Items() const
+{
+    QList<MessageItem*> items;
+    for (QQuickItem* copy : itemPrefab.Copies(listContainer))
+        if (MessageItem* item = ui::Prefab<MessageItem>::Of(copy))
+            items.append(item);
+    return items;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "net/AccountClient.h"
+#include "ui/Elements.h"
+#include "ui/Form.h"
+#include "ui/Prefab.h"
+
+#include <QList>
+
+// One message of the inbox: its text and the moment it was written, in the device's time zone.
+class MessageItem : public UGuiComponent
+{
+  public:
+    using MessageInfo = com::brindlecove::grpc::service::MessageInfo;
+
+    void Init(const MessageInfo& message);
+    QString Content() const { return txtContent.Text(); }
+    QString Time() const { return txtTime.Text(); }
+
+    // "2026-12-23 18:05" for the moment `ms` (milliseconds since 1970 UTC) on this device's clock.
+    static QString TimeText(int64_t ms);
+
+  private:
+    ui::Label txtContent{this, "Content"};
+    ui::Label txtTime{this, "Time"};
+};
+
+// The player's inbox: what the server wrote to the player (gifts received, words reviewed, listed
+// or failed), newest first.
+class InformationForm : public ui::Form<InformationForm>
+{
+  public:
+    static constexpr UIFormId Id = UIFormId::InformationForm;
+    // The server hands out one message per request; the inbox shows the newest ones up to this.
+    static constexpr int MaxMessages = 50;
+
+    QList<MessageItem*> Items() const;
+
+  protected:
+    void OnOpen() override;
+
+  private:
+    void Fetch();
+    void OnCloseButton() { Close(); }
+
+    ui::Button btnClose{this, "Window/CloseButton", ZISHI_HANDLER(InformationForm, OnCloseButton)};
+    ui::Node noResultHint{this, "Window/NoResultHint"};
+    ui::Node scroll{this, "Window/Scroll"};
+    ui::Node listContainer{this, "Window/Scroll/List"};
+    ui::Prefab<MessageItem> itemPrefab{this, "MessageItem"};
+};

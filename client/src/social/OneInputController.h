@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class OneInputForm;
+
+// What an opener of the one-field dialog supplies: its texts, how the input is set up, and what the
+// confirm button does with the text typed.
+struct OneInputController
+{
+    QString Title;
+    QString Hint;
+    QString Label;
+    // Runs once per opening, after the texts are set.
+    std::function<void(OneInputForm& form)> OnInit;
+    // Runs at every press of the confirm button; the dialog stays open until `close` is run.
+    std::function<void(const QString& text, const std::function<void()>& close)> OnConfirm;
+};

@@ -1,0 +1,70 @@
+#include "social/UserInfoForm.h"
+
+#include "core/GameEntry.h"
+#include "data/MoneyUtility.h"
+#include "social/GiftFlow.h"
+#include "social/MainSocialTab.h"
+#include "social/SocialRpc.h"
+#include "ui/Dispatch.h"
+#include "ui/Loc.h"
+#include "ui/ToastManagerComponent.h"
+
+void UserInfoForm::OnOpen(const int& userId)
+{
+    // A reused instance still holds the last player: nothing may act on that player until this
+    // player's profile has arrived, and nothing of theirs stays on screen meanwhile.
+    m_Loaded = false;
+    userInfo.Clear();
+    txtName.SetText(QString());
+    txtId.SetText(QString());
+    txtAssets.SetText(QString());
+
+    Dispatch::Run("UserInfoForm.OnOpen", [this, userId] {
+        AccountClient::Num request;
+        request.set_value(userId);
+        userInfo = social::Accounts().getUser(request);
+        m_Loaded = true;
+        ShowFollowLabel();
+        txtName.SetText(QString::fromStdString(userInfo.name()));
+        txtId.SetText(social::SixDigits(userInfo.id()));
+        txtAssets.SetText(MoneyUtility::GetString(userInfo.assets()));
+    });
+}
+
+void UserInfoForm::ShowFollowLabel() const
+{
+    btnFollow.SetLabel(Loc::Translate(userInfo.isfollow() > 0 ? QStringLiteral("Form.UserInfo.UnFollow")
+                                                              : QStringLiteral("Form.UserInfo.Follow")));
+}
+
+void UserInfoForm::OnFollow()
+{
+    if (!m_Loaded)
+        return;
+    AccountClient::Num request;
+    request.set_value(userInfo.id());
+    const bool following = userInfo.isfollow() > 0;
+    const int code =
+        following ? social::Accounts().unFollow(request).code() : social::Accounts().follow(request).code();
+    if (code == CodeFollowSelf) {
+        if (GameEntry::ToastManager)
+            GameEntry::ToastManager->Show(FollowSelfText);
+        return;
+    }
+    if (code != 0) {
+        if (GameEntry::ToastManager)
+            GameEntry::ToastManager->ShowError(code);
+        return;
+    }
+    userInfo.set_isfollow(following ? 0 : 1);
+    ShowFollowLabel();
+    if (MainSocialTab::Refresher)
+        MainSocialTab::Refresher();
+}
+
+void UserInfoForm::OnGiveMoney()
+{
+    if (!m_Loaded)
+        return;
+    GiftFlow::Open(userInfo.id(), QString::fromStdString(userInfo.name()));
+}

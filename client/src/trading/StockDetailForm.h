@@ -1,0 +1,120 @@
+#pragma once
+
+#include "main.pb.h"
+#include "trading/PlainRow.h"
+#include "trading/StockAvatar.h"
+#include "ui/Elements.h"
+#include "ui/Form.h"
+#include "ui/Prefab.h"
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <memory>
+
+QT_BEGIN_NAMESPACE
+class QLineSeries;
+QT_END_NAMESPACE
+
+// The screen of one word, opened with the word's id: it loads the word's whole detail and shows
+// it, and from it the player watches the word, trades or subscribes it, lists its orders and, as
+// its owner, edits it and replaces its picture.
+class StockDetailForm : public ui::Form<StockDetailForm, int>
+{
+  public:
+    static constexpr UIFormId Id = UIFormId::StockDetailForm;
+    using StockDetail = com::brindlecove::grpc::service::StockDetail;
+    using StockInfo = com::brindlecove::grpc::service::StockInfo;
+
+    static inline const QString BucketName = StockAvatar::BucketName;
+
+    // The chart as the reply gives it: one point per price, x its index, y the price in currency
+    // units, and the y range the points are drawn in.
+    struct ChartData
+    {
+        QList<QPointF> points;
+        double yMin = 0;
+        double yMax = 0;
+    };
+    static ChartData BuildChart(const StockDetail& detail);
+    // A line series of the layout's chart by its name ("serie1"), or null.
+    static QLineSeries* ChartSeries(QQuickItem* chart, const QString& name);
+    // "代码：000012": the word's id, zero-padded to six digits.
+    static QString CodeLine(int id);
+    // Statuses in which the word trades (listed, additional issue) and in which it takes claims.
+    static bool IsTradable(int status);
+    static bool IsClaimable(int status);
+
+    // Loads the word again and rebuilds everything shown.
+    void OnRefresh();
+
+    int StockId() const { return id; }
+    const StockDetail& Stock() const { return stock; }
+    // Whether a getStock of this opening has come back; until then no action uses `stock`.
+    bool IsLoaded() const { return m_Loaded; }
+    bool IsOwner() const { return m_Owner; }
+    StockAvatar& Avatar() { return *m_Avatar; }
+
+  protected:
+    void OnInit(std::any userData) override;
+    void OnOpen(const int& stockId) override;
+    void OnClose(bool isShutdown, std::any userData) override;
+
+  private:
+    void OnIcon();
+    void OnBuy();
+    void OnSell();
+    void OnWatch();
+    void OnClaim();
+    void OnOrder();
+    void OnManage();
+    void OnBack() { Close(); }
+
+    void ClearShown();
+    // Shows one copy of `prefab` per entry of `rows` (the copy's properties) in `container`;
+    // `upwards` stacks them from the bottom.
+    void FillRows(const ui::Prefab<PlainRow>& prefab, const ui::Node& container, const QList<QVariantMap>& rows,
+                  bool upwards);
+    void StyleChart();
+    void FillChart();
+    void FillBook();
+    void UpdateWatchButton();
+
+    ui::Image imgIcon{this, "Scroll/Content/Header/Icon/Image"};
+    ui::Label txtGlyph{this, "Scroll/Content/Header/Icon/Glyph"};
+    ui::Label txtName{this, "Scroll/Content/Header/Name"};
+    ui::Label txtDescription{this, "Scroll/Content/Header/Description"};
+    ui::Label txtCode{this, "Scroll/Content/Header/Code"};
+    ui::Label txtStatus{this, "Scroll/Content/Header/Status"};
+    ui::Node attributesContainer{this, "Scroll/Content/Quote/Attributes"};
+    ui::Node sellPricesContainer{this, "Scroll/Content/Book/Sell"};
+    ui::Node buyPricesContainer{this, "Scroll/Content/Book/Buy"};
+    ui::Label txtSpread{this, "Scroll/Content/Book/Spread/Text"};
+    ui::Label txtStartPrice{this, "Scroll/Content/Quote/Price"};
+    ui::Label txtChange{this, "Scroll/Content/Quote/Change"};
+    ui::Node progress{this, "Scroll/Content/Quote/Progress"};
+    ui::Label txtProgress{this, "Scroll/Content/Quote/Progress/Text"};
+    ui::Node chart{this, "Scroll/Content/ChartCard/Chart"};
+    ui::Node chartEmpty{this, "Scroll/Content/ChartCard/ChartEmpty"};
+    ui::Node scroll{this, "Scroll"};
+    ui::Button btnIcon{this, "Scroll/Content/Header/Icon", ZISHI_HANDLER(StockDetailForm, OnIcon)};
+    ui::Button btnBuy{this, "Bottom/1", ZISHI_HANDLER(StockDetailForm, OnBuy)};
+    ui::Button btnSell{this, "Bottom/2", ZISHI_HANDLER(StockDetailForm, OnSell)};
+    ui::Button btnOrder{this, "Bottom/3", ZISHI_HANDLER(StockDetailForm, OnOrder)};
+    ui::Button btnClaim{this, "Bottom/4", ZISHI_HANDLER(StockDetailForm, OnClaim)};
+    ui::Button btnBack{this, "Top/1", ZISHI_HANDLER(StockDetailForm, OnBack)};
+    ui::Button btnWatch{this, "Top/Watch", ZISHI_HANDLER(StockDetailForm, OnWatch)};
+    ui::Button btnRefresh{this, "Top/Refresh", ZISHI_HANDLER(StockDetailForm, OnRefresh)};
+    ui::Button btnManage{this, "Scroll/Content/Header/Manage", ZISHI_HANDLER(StockDetailForm, OnManage)};
+    ui::Prefab<PlainRow> attributeRow{this, "AttributeRow"};
+    ui::Prefab<PlainRow> bookRow{this, "OrderBookRow"};
+
+    int id = 0;
+    StockDetail stock;
+    std::unique_ptr<StockAvatar> m_Avatar;
+    bool m_Loaded = false;
+    bool m_Owner = false;
+};

@@ -1,0 +1,412 @@
+#include "support/FakeObjectStore.h"
+#include "support/ScreenFixture.h"
+
+#include "lists/CommonListForm.h"
+#include "trading/BuyOrderForm.h"
+#include "trading/ClaimForm.h"
+#include "trading/SellOrderForm.h"
+#include "trading/StockDetailForm.h"
+#include "ui/CommonButton.h"
+
+#include <QBuffer>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+
+#include <cmath>
+
+namespace {
+
+using namespace com::brindlecove::grpc::service;
+
+constexpr int Me = 7;
+
+StockDetail Word(int id, int status, std::vector<int64_t> prices = {}, int ownerId = 99)
+{
+    StockDetail detail;
+    StockInfo* info = detail.mutable_stock();
+    info->set_id(id);
+    info->set_name("春眠");
+    info->set_description("春眠不觉晓");
+    info->set_status(status);
+    info->set_price(1200);
+    info->set_change(200);
+    info->set_changepercentage(2000);
+    info->set_amount(100000);
+    info->set_marketvalue(120000000);
+    info->set_followers(12);
+    info->set_shareholders(34);
+    info->set_ownerid(ownerId);
+    info->set_ownername("孟浩然");
+    for (int64_t price : prices)
+        detail.add_pricelist()->set_price(price);
+    return detail;
+}
+
+void AddLevel(google::protobuf::RepeatedPtrField<PendingPrice>* side, int64_t price, int64_t amount)
+{
+    PendingPrice* level = side->Add();
+    level->set_price(price);
+    level->set_amount(amount);
+}
+
+Code Result(int code)
+{
+    Code reply;
+    reply.set_code(code);
+    return reply;
+}
+
+class StockDetailTest : public ScreenFixture
+{
+  protected:
+    void SetUp() override
+    {
+        ScreenFixture::SetUp();
+        // The form's object-store client is made with the form: point it at a store of this test.
+        BuildSettings::Instance().Set(BuildSettings::OssEndpointKey, store.Endpoint());
+        BuildSettings::Instance().Set(BuildSettings::OssAccessKeyIdKey, FakeObjectStore::Id);
+        BuildSettings::Instance().Set(BuildSettings::OssAccessKeySecretKey, FakeObjectStore::Secret);
+        auto account = std::make_shared<AccountInfo>();
+        account->set_id(Me);
+        gameData.accountInfo = account;
+        Connect();
+    }
+    void TearDown() override
+    {
+        ScreenFixture::TearDown();
+        BuildSettings::Instance().Reset();
+    }
+
+    // Opens the form on `detail` (closing it first if open) and lets it lay out.
+    StockDetailForm* OpenWord(const StockDetail& detail)
+    {
+        if (StockDetailForm* open = Shown<StockDetailForm>()) {
+            open->Close(true);
+            QCoreApplication::processEvents();
+        }
+        server.SetReply("getStock", detail);
+        StockDetailForm* form = Open<StockDetailForm>(detail.stock().id());
+        Frame();
+        return form;
+    }
+    QQuickItem* At(const QString& path) const { return FormNode("StockDetailForm", path); }
+    QString Text(const QString& path) const { return TextOf(At(path)); }
+    QQuickItem* Chart() const { return At("Scroll/Content/ChartCard/Chart"); }
+    QLineSeries* Series() const { return StockDetailForm::ChartSeries(Chart(), "serie1"); }
+    QValueAxis* AxisY() const
+    {
+        for (QAbstractAxis* axis : Series()->attachedAxes())
+            if (axis->orientation() == Qt::Vertical)
+                return qobject_cast<QValueAxis*>(axis);
+        return nullptr;
+    }
+    // Texts of the rows of a container, top to bottom as drawn.
+    QStringList Rows(const QString& container, const QString& part = {}) const
+    {
+        QQuickItem* box = At(container);
+        QList<QQuickItem*> rows;
+        for (QQuickItem* child : box ? box->childItems() : QList<QQuickItem*>())
+            if (child->objectName().endsWith("(Clone)"))
+                rows << child;
+        Frame();
+        std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
+        QStringList texts;
+        for (QQuickItem* row : rows)
+            texts << TextOf(part.isEmpty() ? row : engine::NodePath::Find(row, part));
+        return texts;
+    }
+    void Frame() const { const_cast<StockDetailTest*>(this)->ScreenHost::Frame(); }
+    size_t Calls(const char* method) const { return server.CallCount(method); }
+
+    FakeObjectStore store;
+};
+
+TEST_F(StockDetailTest, TheCodeLinePadsTheIdToSixDigits)
+{
+    struct Case
+    {
+        int id;
+        QString line;
+    } cases[] = {{12, "代码：000012"}, {1234567, "代码：1234567"}, {0, "代码：000000"}, {-5, "代码：-000005"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(StockDetailForm::CodeLine(c.id), c.line) << c.id;
+}
+
+TEST_F(StockDetailTest, OpeningFillsTheTextsAndTheSevenFiguresInOrder)
+{
+    StockDetail detail = Word(12, 4, {1000, 1200});
+    detail.set_myamount(250);
+    ASSERT_TRUE(OpenWord(detail));
+    auto requests = server.Requests<Num>("getStock");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].value(), 12);
+
+    EXPECT_EQ(Text("Scroll/Content/Header/Name"), "春眠");
+    EXPECT_EQ(Text("Scroll/Content/Header/Description"), "春眠不觉晓");
+    EXPECT_EQ(Text("Scroll/Content/Header/Code"), "代码：000012");
+    EXPECT_EQ(Text("Scroll/Content/Quote/Price"), "1.2");
+    EXPECT_EQ(Text("Scroll/Content/Quote/Change"), "+0.2  +20%");
+    EXPECT_EQ(Rows("Scroll/Content/Quote/Attributes"),
+              (QStringList{"状态: 已上市", "我的持有: 250", "总股本: 100000", "市值: 12万", "关注人数: 12",
+                           "股东人数: 34", "创作者: 孟浩然"}));
+    // Rising against the previous close: price, change and line in the rising colour.
+    QQuickItem* root = Node("Framework/Builtin/UI/UI Form Instances/UI Group - Default/StockDetailForm(Clone)");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->property("trend").toInt(), 1);
+}
+
+TEST_F(StockDetailTest, TheChartDrawsEachPriceAtItsIndexWithTenThousandthsOfRoom)
+{
+    struct Case
+    {
+        std::vector<int64_t> prices;
+        std::vector<double> ys;
+        double min, max;
+    } cases[] = {
+        {{5, 20, 15}, {0.005, 0.02, 0.015}, 0, 0.03},
+        {{1000, 1200}, {1.0, 1.2}, 0.99, 1.21},
+        {{10}, {0.01}, 0, 0.02},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(OpenWord(Word(3, 4, c.prices)));
+        QLineSeries* series = Series();
+        ASSERT_TRUE(series);
+        const QList<QPointF> points = series->points();
+        ASSERT_EQ(points.size(), qsizetype(c.ys.size()));
+        for (size_t i = 0; i < c.ys.size(); ++i) {
+            EXPECT_DOUBLE_EQ(points[int(i)].x(), double(i));
+            EXPECT_NEAR(points[int(i)].y(), c.ys[i], 1e-12);
+        }
+        // The range is held in single precision.
+        EXPECT_FLOAT_EQ(float(AxisY()->min()), float(c.min));
+        EXPECT_FLOAT_EQ(float(AxisY()->max()), float(c.max));
+        const auto data = StockDetailForm::BuildChart(Word(3, 4, c.prices));
+        EXPECT_FLOAT_EQ(float(data.yMin), float(c.min));
+        EXPECT_FLOAT_EQ(float(data.yMax), float(c.max));
+    }
+
+    // No history: the line is emptied, the range stays, and the chart says there is nothing yet.
+    const double min = AxisY()->min(), max = AxisY()->max();
+    ASSERT_TRUE(OpenWord(Word(3, 1)));
+    EXPECT_EQ(Series()->count(), 0);
+    EXPECT_EQ(AxisY()->min(), min);
+    EXPECT_EQ(AxisY()->max(), max);
+    EXPECT_TRUE(At("Scroll/Content/ChartCard/ChartEmpty")->isVisible());
+}
+
+TEST_F(StockDetailTest, TheBookShowsAsksAboveBidsWithVolumesAndTheSpread)
+{
+    StockDetail detail = Word(5, 4, {1000});
+    AddLevel(detail.mutable_pendingselling(), 1210, 30);
+    AddLevel(detail.mutable_pendingselling(), 1250, 60);
+    AddLevel(detail.mutable_pendingbuying(), 1190, 10);
+    AddLevel(detail.mutable_pendingbuying(), 1100, 250000);
+    ASSERT_TRUE(OpenWord(detail));
+    // The best ask sits next to the spread, the best bid right below it.
+    EXPECT_EQ(Rows("Scroll/Content/Book/Sell", "Price"), (QStringList{"1.25", "1.21"}));
+    EXPECT_EQ(Rows("Scroll/Content/Book/Sell", "Level"), (QStringList{"卖2", "卖1"}));
+    EXPECT_EQ(Rows("Scroll/Content/Book/Sell", "Volume"), (QStringList{"60", "30"}));
+    EXPECT_EQ(Rows("Scroll/Content/Book/Buy", "Price"), (QStringList{"1.19", "1.1"}));
+    EXPECT_EQ(Rows("Scroll/Content/Book/Buy", "Volume"), (QStringList{"10", "25万"}));
+    EXPECT_EQ(Text("Scroll/Content/Book/Spread/Text"), "价差 0.02");
+
+    // Empty sides: one centred "none" row each; a refresh rebuilds rather than adds.
+    ASSERT_TRUE(OpenWord(Word(5, 4)));
+    EXPECT_EQ(Rows("Scroll/Content/Book/Sell", "Price"), QStringList{"暂无"});
+    EXPECT_EQ(Rows("Scroll/Content/Book/Buy", "Price"), QStringList{"暂无"});
+    Click(At("Top/Refresh"));
+    EXPECT_EQ(Calls("getStock"), 3u);
+    EXPECT_EQ(Rows("Scroll/Content/Book/Buy", "Price"), QStringList{"暂无"});
+    EXPECT_EQ(Rows("Scroll/Content/Quote/Attributes").size(), 7);
+}
+
+TEST_F(StockDetailTest, OnlyTheOwnerSeesManageAndCanTapTheAvatar)
+{
+    for (const bool own : {true, false}) {
+        StockDetailForm* form = OpenWord(Word(8, 4, {}, own ? Me : Me + 1));
+        ASSERT_TRUE(form);
+        Frame();
+        EXPECT_EQ(At("Scroll/Content/Header/Manage")->isVisible(), own);
+        EXPECT_EQ(form->IsOwner(), own);
+        server.ClearRequests();
+        Click(At("Scroll/Content/Header/Manage"));
+        Click(At("Scroll/Content/Header/Icon"));
+        EXPECT_EQ(form->Avatar().IsPicking(), own) << "the gallery is asked only for the owner";
+        form->Avatar().Release();
+    }
+}
+
+TEST_F(StockDetailTest, BuySellAndClaimOpenOnlyInTheirPhases)
+{
+    struct Case
+    {
+        int status;
+        bool trades, claims;
+    } cases[] = {{1, false, true}, {2, false, false}, {3, false, true},
+                 {4, true, false}, {5, true, true},   {6, false, false}};
+    for (const Case& c : cases) {
+        StockDetail detail = Word(9, c.status);
+        detail.set_myamount(10);
+        ASSERT_TRUE(OpenWord(detail));
+        // Earlier cases' toasts run out first.
+        Step(5.0f, 4);
+        const qsizetype before = Toasts().size();
+        // One button at a time: a form that opens covers the screen.
+        // Forms load on a later turn: wait for one that should come, and a little for one that should not.
+        const auto tap = [&](const char* button, auto shown, bool expected) {
+            Click(At(button));
+            WaitFor([&] { return shown() != nullptr; }, expected ? 3000 : 200);
+            UGuiForm* form = shown();
+            if (form)
+                form->Close(true);
+            QCoreApplication::processEvents();
+            return form != nullptr;
+        };
+        EXPECT_EQ(tap(
+                      "Bottom/1", [&] { return Shown<BuyOrderForm>(); }, c.trades),
+                  c.trades)
+            << c.status;
+        EXPECT_EQ(tap(
+                      "Bottom/2", [&] { return Shown<SellOrderForm>(); }, c.trades),
+                  c.trades)
+            << c.status;
+        EXPECT_EQ(tap(
+                      "Bottom/4", [&] { return Shown<ClaimForm>(); }, c.claims),
+                  c.claims)
+            << c.status;
+        QStringList expected;
+        if (!c.trades)
+            expected << "该文字当前不可交易"
+                     << "该文字当前不可交易";
+        if (!c.claims)
+            expected << "该文字当前不可申购";
+        EXPECT_EQ(Toasts().mid(before), expected) << c.status;
+    }
+}
+
+TEST_F(StockDetailTest, SellingWithoutSharesIsRefusedButBuyingOpens)
+{
+    ASSERT_TRUE(OpenWord(Word(9, 4)));
+    Click(At("Bottom/2"));
+    EXPECT_EQ(Toasts(), QStringList{"你没有持股该文字！"});
+    EXPECT_FALSE(Shown<SellOrderForm>());
+    Click(At("Bottom/1"));
+    ASSERT_TRUE(WaitFor([&] { return Shown<BuyOrderForm>() != nullptr; }));
+}
+
+TEST_F(StockDetailTest, WatchFlipsTheLabelOnlyWhenTheServerAgrees)
+{
+    ASSERT_TRUE(OpenWord(Word(11, 4)));
+    const QString label = "Top/Watch/Label";
+    EXPECT_EQ(Text(label), "＋关注");
+
+    server.QueueReply("doWatch", Result(13));
+    Click(At("Top/Watch"));
+    EXPECT_EQ(Text(label), "＋关注");
+    EXPECT_TRUE(Toasts().isEmpty());
+
+    server.QueueReply("doWatch", Result(0));
+    Click(At("Top/Watch"));
+    EXPECT_EQ(Text(label), "已关注");
+    EXPECT_EQ(Toasts(), QStringList{"关注成功"});
+    EXPECT_EQ(server.Requests<Num>("doWatch").back().value(), 11);
+
+    server.QueueReply("unWatch", Result(0));
+    Click(At("Top/Watch"));
+    EXPECT_EQ(Text(label), "＋关注");
+    EXPECT_EQ(Calls("unWatch"), 1u);
+    EXPECT_EQ(Calls("getStock"), 1u) << "the word is not loaded again";
+}
+
+TEST_F(StockDetailTest, AFailedLoadLeavesNoEarlierWordActingForThisOne)
+{
+    StockDetail first = Word(21, 5, {1000});
+    first.set_myamount(50);
+    ASSERT_TRUE(OpenWord(first));
+    Click(At("Top/1"));
+    Step(0.4f, 3);
+
+    server.SetStatus("getStock", grpc::Status(grpc::StatusCode::NOT_FOUND, "no such word"));
+    StockDetailForm* form = Open<StockDetailForm>(22);
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->IsLoaded());
+    EXPECT_EQ(Text("Scroll/Content/Header/Name"), "");
+    EXPECT_EQ(Text("Scroll/Content/Header/Code"), "代码：000022");
+    EXPECT_TRUE(Rows("Scroll/Content/Quote/Attributes").isEmpty());
+    server.ClearRequests();
+    for (const char* button : {"Bottom/1", "Bottom/2", "Bottom/3", "Bottom/4", "Top/Watch"})
+        Click(At(button));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Shown<BuyOrderForm>());
+    EXPECT_FALSE(Shown<SellOrderForm>());
+    EXPECT_FALSE(Shown<ClaimForm>());
+    EXPECT_FALSE(Shown<CommonListForm>());
+    EXPECT_EQ(Calls("doWatch") + Calls("unWatch"), 0u);
+    EXPECT_TRUE(Toasts().isEmpty());
+
+    // The next successful refresh makes it act again.
+    server.ResetScript("getStock");
+    server.SetReply("getStock", Word(22, 4));
+    Click(At("Top/Refresh"));
+    EXPECT_TRUE(form->IsLoaded());
+    Click(At("Bottom/1"));
+    EXPECT_TRUE(WaitFor([&] { return Shown<BuyOrderForm>() != nullptr; }));
+}
+
+TEST_F(StockDetailTest, TheOrderListAsksForThisWordsFirstPageOf99)
+{
+    ASSERT_TRUE(OpenWord(Word(31, 4)));
+    OrderPage page;
+    OrderInfo* order = page.add_content();
+    order->set_stockname("春眠");
+    order->set_type(1);
+    order->set_status(2);
+    order->set_price(1210);
+    order->set_amount(5);
+    order->set_totalmoney(6050);
+    server.SetReply("listStockOrder", page);
+    Click(At("Bottom/3"));
+    CommonListForm* list = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (list = Shown<CommonListForm>()) != nullptr; }));
+    auto requests = server.Requests<StockOrderPager>("listStockOrder");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].stockid(), 31);
+    EXPECT_EQ(requests[0].pager().page(), 0);
+    EXPECT_EQ(requests[0].pager().size(), 99);
+    ASSERT_EQ(list->RowData().rowCount(), 1);
+    EXPECT_EQ(list->RowData().Row(0)->Main, "春眠");
+    EXPECT_EQ(list->RowData().Row(0)->Right, "6.05文气");
+}
+
+std::string Jpeg(QColor color)
+{
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes.toStdString();
+}
+
+TEST_F(StockDetailTest, TheAvatarStaysWhileCoveredAndGoesWithTheClose)
+{
+    store.SetObject("stock/41.jpg", Jpeg(Qt::blue));
+    StockDetail detail = Word(41, 4);
+    StockDetailForm* form = OpenWord(detail);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(WaitFor([&] { return form->Avatar().HasTexture(); }));
+
+    Click(At("Bottom/1"));
+    ::CreateOrderForm* buy = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (buy = Shown<BuyOrderForm>()) != nullptr; }));
+    buy->Close(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->Avatar().HasTexture()) << "covering the form keeps its picture";
+
+    Click(At("Top/1"));
+    Step(0.4f, 3);
+    EXPECT_FALSE(form->Avatar().HasTexture());
+}
+
+} // namespace

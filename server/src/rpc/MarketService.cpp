@@ -1,0 +1,93 @@
+#include "rpc/MarketService.h"
+
+#include "ResultCode.h"
+#include "rpc/Caller.h"
+
+namespace {
+int64_t Clamp64(__int128 v)
+{
+    return v > INT64_MAX ? INT64_MAX : v < INT64_MIN ? INT64_MIN : static_cast<int64_t>(v);
+}
+
+// Nearest, halves away from zero, so 1,000.5 thousandths a share shows as 1,001.
+int64_t DivideRounded(__int128 num, __int128 den)
+{
+    if (den == 0)
+        return 0;
+    __int128 q = num / den, r = num % den;
+    if (2 * (r < 0 ? -r : r) >= den)
+        q += (num < 0) ? -1 : 1;
+    return Clamp64(q);
+}
+} // namespace
+
+void MarketService::FillPositions(const std::vector<Game::Position>& positions, ext::Positions* out)
+{
+    __int128 totalCost = 0, totalValue = 0;
+    for (const Game::Position& p : positions) {
+        ext::Position* row = out->add_positions();
+        const __int128 value = static_cast<__int128>(p.amount) * p.price;
+        row->set_stock_id(p.stockId);
+        row->set_name(p.name);
+        row->set_amount(p.amount);
+        row->set_cost(p.cost);
+        row->set_average_cost(DivideRounded(p.cost, p.amount));
+        row->set_price(p.price);
+        row->set_market_value(Clamp64(value));
+        row->set_profit(Clamp64(value - p.cost));
+        row->set_profit_percent(p.cost > 0 ? static_cast<double>(value - p.cost) * 100.0 / static_cast<double>(p.cost)
+                                           : 0.0);
+        totalCost += p.cost;
+        totalValue += value;
+    }
+    out->set_total_cost(Clamp64(totalCost));
+    out->set_total_market_value(Clamp64(totalValue));
+    out->set_total_profit(Clamp64(totalValue - totalCost));
+}
+
+grpc::Status MarketService::cancelOrder(grpc::ServerContext* context, const ext::OrderRef* request,
+                                        ext::Result* reply)
+{
+    return AsCaller(m_sessions, context,
+                    [&](int32_t me) { reply->set_code(m_game.CancelOrder(me, request->order_id())); });
+}
+
+grpc::Status MarketService::positions(grpc::ServerContext* context, const ext::Empty*, ext::Positions* reply)
+{
+    return AsCaller(m_sessions, context, [&](int32_t me) { FillPositions(m_game.Positions(me), reply); });
+}
+
+grpc::Status MarketService::candles(grpc::ServerContext* context, const ext::CandleRequest* request,
+                                    ext::Candles* reply)
+{
+    return AsCaller(m_sessions, context, [&](int32_t) {
+        auto candles = m_game.Candles(request->stock_id(), request->days());
+        if (!candles) {
+            reply->set_code(ResultCode::TargetNotFound);
+            return;
+        }
+        reply->set_code(ResultCode::Success);
+        for (const Model::Candle& c : *candles) {
+            ext::Candle* out = reply->add_candles();
+            out->set_day(c.day);
+            out->set_open(c.open);
+            out->set_high(c.high);
+            out->set_low(c.low);
+            out->set_close(c.close);
+            out->set_volume(c.volume);
+        }
+    });
+}
+
+grpc::Status MarketService::assetHistory(grpc::ServerContext* context, const ext::HistoryRequest* request,
+                                         ext::AssetHistory* reply)
+{
+    return AsCaller(m_sessions, context, [&](int32_t me) {
+        for (const Model::AssetDay& d : m_game.AssetHistory(me, request->days())) {
+            ext::AssetPoint* p = reply->add_points();
+            p->set_day(d.day);
+            p->set_assets(d.assets);
+            p->set_time_ms(d.timeMs);
+        }
+    });
+}
