@@ -75,7 +75,7 @@ bool LiveGame::StartServer(bool demo, QString* error, const QStringList& options
     return up;
 }
 
-bool LiveGame::StartClient(QString* error, const QString& dataDir)
+bool LiveGame::StartClient(QString* error, const QString& dataDir, const QStringList& extraArguments)
 {
     if (dataDir.isEmpty()) {
         m_ClientData = std::make_unique<QTemporaryDir>();
@@ -102,8 +102,9 @@ bool LiveGame::StartClient(QString* error, const QString& dataDir)
     env.insert("ZISHI_OSS_ENDPOINT", "http://" + m_Host + ":8899");
     m_Client.setProcessEnvironment(env);
     m_ClientOutput.clear();
-    m_Client.start(m_Bin + "/zishi", {"--server", m_Host, "--announcement-host", m_Host, "--data", m_ClientDir,
-                                      "--automation", m_Host + ":0"});
+    m_Client.start(m_Bin + "/zishi", QStringList{"--server", m_Host, "--announcement-host", m_Host, "--data",
+                                                 m_ClientDir, "--automation", m_Host + ":0"} +
+                                         extraArguments);
     if (!m_Client.waitForStarted(5000)) {
         *error = "zishi did not start";
         return false;

@@ -27,8 +27,8 @@ class LiveGame
     bool StartServer(bool demo, QString* error, const QStringList& options = {});
     // Starts a client on a fresh data folder, or on `dataDir` to play on as the same device. A fresh
     // folder has the tutorial marked done, so it does not cover the screens under test, unless
-    // `firstRunTutorial` is set.
-    bool StartClient(QString* error, const QString& dataDir = {});
+    // `firstRunTutorial` is set. `extraArguments` go on its command line after the usual ones.
+    bool StartClient(QString* error, const QString& dataDir = {}, const QStringList& extraArguments = {});
     bool firstRunTutorial = false;
     // The client's preferences file in its data folder.
     QString PreferencesFile() const;
