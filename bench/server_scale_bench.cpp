@@ -238,13 +238,14 @@ int main(int argc, char** argv)
 
     std::printf("%9s %8s %9s %9s %9s %9s %9s %9s %9s %9s\n", "accounts", "build s", "ranking", "rank p5", "user id",
                 "user nam", "getUser", "board 4", "board 1", "topic 1");
-    std::printf("%9s %8s %9s %9s %9s %9s %9s %9s %9s %9s   (median microseconds, each after a trade)\n", "", "", "",
-                "", "", "", "", "", "", "");
+    std::printf("%9s %8s %9s %9s %9s %9s %9s %9s %9s %9s   (median microseconds, each after a trade)\n", "", "", "", "",
+                "", "", "", "", "", "");
     struct Row
     {
         int n;
         double restartMs;
         Load alone, withReaders;
+        double queries[3]; // ranking, user by name, getUser
     };
     std::vector<Row> rows;
     for (int n : sizes) {
@@ -298,7 +299,7 @@ int main(int argc, char** argv)
                     rankingPage5, userById, userByName, getUser, board4, board1, topic1);
         std::fflush(stdout);
 
-        Row row{n, 0, {}, {}};
+        Row row{n, 0, {}, {}, {ranking, userByName, getUser}};
         {
             auto t0 = Clock::now();
             w.game.reset();
@@ -328,5 +329,23 @@ int main(int argc, char** argv)
         std::printf("%9d %10.0f %14.0f %9.2f %22.0f %9.2f %10.0f %7.0f%%\n", r.n, r.restartMs, r.alone.perSecond,
                     r.alone.p99Ms, r.withReaders.perSecond, r.withReaders.p99Ms, r.withReaders.readsPerSecond,
                     100.0 * r.withReaders.perSecond / std::max(1.0, r.alone.perSecond));
+    // What the server is meant to keep to, said plainly; figures on a busy machine vary, so this
+    // reports instead of failing.
+    if (rows.size() >= 2 && rows.front().n <= 1'000 && rows.back().n >= 100'000) {
+        const Row& small = rows.front();
+        const Row& large = rows.back();
+        const char* names[] = {"getRanking", "searchUser", "getUser"};
+        for (int q = 0; q < 3; ++q) {
+            double ratio = large.queries[q] / std::max(0.1, small.queries[q]);
+            std::printf("%s at %d accounts costs %.1f times what it costs at %d (at most 2): %s\n", names[q], large.n,
+                        ratio, small.n, ratio <= 2 ? "met" : "missed");
+        }
+        std::printf("restart at %d accounts: %.0f ms (under 1000): %s\n", large.n, large.restartMs,
+                    large.restartMs < 1000 ? "met" : "missed");
+        double share = large.withReaders.perSecond / std::max(1.0, large.alone.perSecond);
+        std::printf("createOrder with 2 ranking readers at %d accounts: %.0f %% of the figure without (at least 90): "
+                    "%s\n",
+                    large.n, 100 * share, share >= 0.9 ? "met" : "missed");
+    }
     return 0;
 }

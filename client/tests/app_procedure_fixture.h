@@ -28,6 +28,7 @@
 #include "framework/SettingComponent.h"
 #include "framework/UIComponent.h"
 #include "framework/WebRequestComponent.h"
+#include "net/NetworkUtility.h"
 #include "net/RpcComponent.h"
 #include "ui/DRUIForm.h"
 #include "app/FormCatalogue.h"
@@ -129,6 +130,12 @@ class ProcedureFixture : public ::testing::Test
     {
         machine.Shutdown();
         ui.Shutdown();
+        // Requests a form or procedure left in flight end here, as the shell ends them on its way
+        // out, so their coroutines do not outlive the test.
+        NetworkUtility::AbortAll();
+        QDeadlineTimer requests(1000);
+        while (NetworkUtility::InFlight() > 0 && !requests.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         web.RemoveAllWebRequests();
         resource.Shutdown();
         fw::AssetLoader::Set(nullptr);

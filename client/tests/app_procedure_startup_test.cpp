@@ -4,6 +4,7 @@
 #include "app/Shell.h"
 #include "app_log_helpers.h"
 #include "data/GameDataComponent.h"
+#include "engine/FrameClock.h"
 #include "engine/Log.h"
 #include "framework/ProcedureComponent.h"
 #include "support/FakeHttpHost.h"
@@ -38,9 +39,17 @@ TEST(PackageStartupTest, ReachesTheMenuAndOnlyPreloadFetchesTheVersionFile)
     options.server = TestHost::QAddress();
     options.announcementHost = TestHost::QAddress();
     {
+        // Frames so far apart that none comes in the test: every step to the menu (a load finished,
+        // a procedure moving on) must happen in a turn of its own, not wait for the next frame.
+        engine::FrameClock* clock = engine::FrameClock::Instance();
+        clock->SetFrameInterval(60'000);
+        const quint64 framesBefore = clock->FrameCount();
         Shell shell(options);
         ASSERT_TRUE(shell.Start());
-        ASSERT_TRUE(RunUntilProcedure<ProcedureMenu>(20000)) << Log::LastLines(30).join('\n').toStdString();
+        const bool reached = RunUntilProcedure<ProcedureMenu>(20000);
+        clock->SetFrameInterval(16);
+        ASSERT_TRUE(reached) << Log::LastLines(30).join('\n').toStdString();
+        EXPECT_EQ(clock->FrameCount(), framesBefore);
         EXPECT_EQ(GameEntry::GameData->accountInfo, nullptr);
     }
 

@@ -43,14 +43,24 @@ class TransitionTest : public ProcedureFixture
             QStringLiteral("\t1\t\tLoading\t0\n\t2\t\tMenu\t0\n\t3\t\tLoading\t0\n\t4\t\tMain\t0\n")));
     }
 
-    // Frames until the machine leaves `entry`; the procedure it changed to, or nothing.
+    // Frames until the machine leaves `entry`; the procedure it changed to, or nothing. The machine
+    // may run on through further changes in the same turn, so the change is watched as it happens,
+    // together with the scene id the procedure left for its successor.
     std::optional<std::type_index> FirstChange(std::type_index entry, int ms = 5000)
     {
-        RunUntil([&] { return std::type_index(typeid(*machine.CurrentState())) != entry; }, ms);
-        const std::type_index now(typeid(*machine.CurrentState()));
-        return now == entry ? std::nullopt : std::optional<std::type_index>(now);
+        std::optional<std::type_index> first;
+        machine.SetChangeObserver([&](const fw::ProcedureBase* from, const fw::ProcedureBase* to) {
+            if (first || std::type_index(typeid(*from)) != entry)
+                return;
+            first.emplace(typeid(*to));
+            nextSceneIdAtChange = machine.HasData("NextSceneId") ? machine.GetData<int>("NextSceneId") : 0;
+        });
+        RunUntil([&] { return first.has_value(); }, ms);
+        machine.SetChangeObserver(nullptr);
+        return first;
     }
 
+    int nextSceneIdAtChange = 0;
     fw::DataTable<DRScene>* sceneTable = nullptr;
 };
 
@@ -103,7 +113,7 @@ TEST_P(TransitionTableTest, HandsOverToItsSuccessor)
     ASSERT_TRUE(to) << "stayed in " << Current();
     EXPECT_EQ(*to, c.to) << "went to " << Current();
     if (c.nextSceneId) {
-        EXPECT_EQ(machine.GetData<int>("NextSceneId"), c.nextSceneId);
+        EXPECT_EQ(nextSceneIdAtChange, c.nextSceneId);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "framework/SoundComponent.h"
 #include "framework/SoundGroup.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -58,6 +59,40 @@ TEST_F(SoundExtensionTest, GroupChangesAreAppliedStoredAndSaved)
     reread.Load();
     EXPECT_TRUE(reread.GetBool(QStringLiteral("Setting.MusicMuted"), false));
     EXPECT_FLOAT_EQ(reread.GetFloat(QStringLiteral("Setting.MusicVolume"), 1.0f), 0.3f);
+}
+
+// Start-up puts the stored values back on the groups at every launch and writes the file only when
+// that left the settings holding something the file lacks: each write is a synchronous flush.
+TEST_F(SoundExtensionTest, ApplyingTheStoredValuesAsksForASaveOnlyWhenTheyChange)
+{
+    const QString music = QStringLiteral("Music");
+    struct Step
+    {
+        const char* what;
+        bool mute;
+        float volume;
+        bool changed;
+    };
+    const Step steps[] = {
+        {"first launch: nothing stored yet", false, 0.3f, true},
+        {"the same values again", false, 0.3f, false},
+        {"another volume", false, 0.6f, true},
+        {"muted", true, 0.6f, true},
+        {"unchanged once more", true, 0.6f, false},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(SoundExtension::Apply(music, step.mute, step.volume), step.changed) << step.what;
+        EXPECT_EQ(SoundExtension::IsMuted(music), step.mute) << step.what;
+        EXPECT_FLOAT_EQ(SoundExtension::GetVolume(music), step.volume) << step.what;
+        EXPECT_EQ(settings->GetBool(QStringLiteral("Setting.MusicMuted"), !step.mute), step.mute) << step.what;
+        EXPECT_FLOAT_EQ(settings->GetFloat(QStringLiteral("Setting.MusicVolume"), -1.0f), step.volume) << step.what;
+    }
+    // Only one of the two values stored (an older build's file): the other is missing, so a save is due.
+    settings->RemoveSetting(QStringLiteral("Setting.MusicVolume"));
+    EXPECT_TRUE(SoundExtension::Apply(music, true, 0.6f));
+    // Nothing is written by Apply itself.
+    EXPECT_FALSE(QFileInfo::exists(SettingsPath()));
+    EXPECT_FALSE(SoundExtension::Apply(QStringLiteral("Voice"), true, 1.0f));
 }
 
 TEST_F(SoundExtensionTest, GroupThatDoesNotExistChangesNoSettingAndOnlyWarns)

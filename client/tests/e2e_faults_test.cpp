@@ -76,7 +76,13 @@ TEST(Faults, TheServerDiesUnderTheMainFormTwentyTimes)
     const long residentAtEnd = ResidentKiB(game.ClientPid());
     std::printf("client resident memory: %ld KiB after the 2nd cycle, %ld KiB after the 20th\n", residentAtSecond,
                 residentAtEnd);
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(residentAtEnd - residentAtSecond, 20 * 1024) << "the client grows with every reconnect";
+#else
+    // AddressSanitizer keeps freed memory in quarantine, so resident size grows by design there;
+    // leaks are its own report at the client's exit.
+    (void)residentAtEnd;
+#endif
 }
 
 TEST(Faults, AServerThatNeverAnswersEndsTheCallAtItsDeadlineWithAToast)

@@ -77,6 +77,7 @@ TEST(MainFormEndToEnd, HomeRankingRewardVideoSettingsAndSigningOut)
         "Framework/Builtin/UI/UI Form Instances/UI Group - Dialog/DialogForm(Clone)/Card/Mode2/ConfirmButton";
     ASSERT_TRUE(game.Click(settings + "Account/SignOut"));
     ASSERT_TRUE(game.WaitShown(dialog, 5000));
+    game.Screenshot("dialog-sign-out");
     ASSERT_TRUE(game.Click(dialog));
     const QString login = LiveGame::Forms + "LoginForm(Clone)/Buttons/StartButton";
     ASSERT_TRUE(game.WaitShown(login, 10000)) << game.Log(40).toStdString();

@@ -119,6 +119,25 @@ TEST(StockTabEndToEnd, ACreatedWordIsWatchedAtOnceAndGoesFromReviewToCrowdFundin
             createdId = stock.id();
     EXPECT_NE(createdId, 0) << "the word is on the crowd-funding board";
 
+    // The creator edits the word from its own page: the name stays, the server has the new texts (the
+    // protocol shows the description; the title goes with it).
+    const QString detail = LiveGame::Forms + "StockDetailForm(Clone)/";
+    ASSERT_TRUE(game.Click(FirstItem + "Button"));
+    ASSERT_TRUE(game.WaitShown(detail + "Scroll/Content/Header/Manage", 8000)) << game.Log(30).toStdString();
+    ASSERT_TRUE(game.Click(detail + "Scroll/Content/Header/Manage"));
+    ASSERT_TRUE(game.WaitShown(Form + "Bottom/ConfirmButton", 5000)) << game.Log(30).toStdString();
+    EXPECT_EQ(game.Text(Form + "Scroll/Fields/Name/Input"), name);
+    ASSERT_TRUE(game.Type(Form + "Scroll/Fields/Title/Input", "孤帆远影碧空尽"));
+    ASSERT_TRUE(game.Type(Form + "Scroll/Fields/Description/Input", "唯见长江天际流。"));
+    game.Screenshot("set-stock-edit");
+    ASSERT_TRUE(game.Click(Form + "Bottom/ConfirmButton"));
+    ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Form + "Bottom/ConfirmButton"); }, 5000)) << game.Log(30).toStdString();
+    Num created;
+    created.set_value(createdId);
+    EXPECT_EQ(QString::fromStdString(device.rpc.StockClient().getStock(created).stock().description()), "唯见长江天际流。");
+    ASSERT_TRUE(game.Click(detail + "Top/1"));
+    ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(detail + "Top/1"); }, 5000));
+
     // The player plays on: watches three listed words, buys some and subscribes another word.
     const StockBriefPage listed = device.Board(4);
     ASSERT_GE(listed.content_size(), 3);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QStringList>
 
 #include "engine/FrameClock.h"
@@ -25,9 +27,13 @@ class Recording : public fw::ProcedureBase
         if (changeInEnter)
             changeInEnter(owner);
     }
-    void OnUpdate(fw::ProcedureOwner& owner, float, float) override
+    void OnUpdate(fw::ProcedureOwner& owner, float elapse, float) override
     {
         g_Trace << m_Name + ".update";
+        if (elapse == 0.0f)
+            ++timelessUpdates;
+        if (everyUpdate)
+            everyUpdate(owner);
         if (changeInUpdate) {
             auto change = changeInUpdate;
             changeInUpdate = nullptr;
@@ -42,8 +48,10 @@ class Recording : public fw::ProcedureBase
 
     template <class T> void Change(fw::ProcedureOwner& owner) { ChangeState<T>(owner); }
 
-    std::function<void(fw::ProcedureOwner&)> changeInUpdate;
+    std::function<void(fw::ProcedureOwner&)> changeInUpdate; // once
+    std::function<void(fw::ProcedureOwner&)> everyUpdate;
     std::function<void(fw::ProcedureOwner&)> changeInEnter;
+    int timelessUpdates = 0;
 
   private:
     QString m_Name;
@@ -80,17 +88,19 @@ struct Machine
 
 } // namespace
 
-TEST(Procedure, ChangeFromUpdateLeavesAndEntersInTheSameFrameAndUpdatesNextFrame)
+TEST(Procedure, ChangeFromUpdateRunsOnIntoTheNewProcedureInTheSameTurn)
 {
     Machine m;
     ASSERT_TRUE(m.component.StartProcedure());
     m.first->changeInUpdate = [&](fw::ProcedureOwner& o) { m.first->Change<Second>(o); };
 
+    // The new procedure's first update comes at once, with no time gone, instead of a frame later.
     m.component.Update(0.1f, 0.1f);
     EXPECT_EQ(m.component.CurrentProcedure(), m.second);
     EXPECT_FLOAT_EQ(m.component.CurrentProcedureTime(), 0.0f);
-    EXPECT_EQ(g_Trace,
-              (QStringList{"First.init", "Second.init", "First.enter", "First.update", "First.leave", "Second.enter"}));
+    EXPECT_EQ(g_Trace, (QStringList{"First.init", "Second.init", "First.enter", "First.update", "First.leave",
+                                    "Second.enter", "Second.update"}));
+    EXPECT_EQ(m.second->timelessUpdates, 1);
 
     g_Trace.clear();
     m.component.Update(0.25f, 0.25f);
@@ -122,23 +132,75 @@ TEST(Procedure, ChangeOutsideTheCurrentUpdateIsRefused)
     EXPECT_TRUE(Log::LastLines(5).filter("can only change state from its own update").size() >= 1);
 }
 
-TEST(Procedure, DrivenByFrameClockOneChangePerFrame)
+TEST(Procedure, ProceduresThatNeverSettleYieldAfterOneLapPerFrame)
 {
     Machine m;
     ASSERT_TRUE(m.component.StartProcedure());
     m.component.AttachClock(engine::FrameClock::Instance());
-    // A ping-pong of changes: each frame performs exactly one.
-    m.first->changeInUpdate = [&](fw::ProcedureOwner& o) { m.first->Change<Second>(o); };
-    m.second->changeInUpdate = [&](fw::ProcedureOwner& o) { m.second->Change<First>(o); };
+    // A ping-pong of changes for ever: each frame runs one lap of the machine and returns.
+    m.first->everyUpdate = [&](fw::ProcedureOwner& o) { m.first->Change<Second>(o); };
+    m.second->everyUpdate = [&](fw::ProcedureOwner& o) { m.second->Change<First>(o); };
 
+    for (int frame = 0; frame < 3; ++frame) {
+        g_Trace.clear();
+        engine::FrameClock::Instance()->StepForTest(0.016f);
+        EXPECT_EQ(g_Trace.filter(".update").size(), 2) << "frame " << frame;
+        EXPECT_EQ(m.component.CurrentProcedure(), m.first);
+    }
+    // A procedure that shuts the machine down on entering ends the lap there.
+    m.second->changeInEnter = [&](fw::ProcedureOwner&) { m.component.Shutdown(); };
     engine::FrameClock::Instance()->StepForTest(0.016f);
-    EXPECT_EQ(m.component.CurrentProcedure(), m.second);
-    engine::FrameClock::Instance()->StepForTest(0.016f);
-    EXPECT_EQ(m.component.CurrentProcedure(), m.first);
-    m.component.Shutdown();
+    EXPECT_EQ(m.component.CurrentProcedure(), nullptr);
     g_Trace.clear();
     engine::FrameClock::Instance()->StepForTest(0.016f);
     EXPECT_TRUE(g_Trace.isEmpty());
+}
+
+// Pumps the event loop until `done` or a second passes; the clock's own ticks may come meanwhile.
+template <class Pred> bool PumpUntil(Pred done)
+{
+    QDeadlineTimer deadline(1000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+TEST(Procedure, AWaitEndedOutsideTheMachineIsSeenOnTheClocksNextTurn)
+{
+    engine::FrameClock* clock = engine::FrameClock::Instance();
+    {
+        // Frames stepped by hand stay the only updates: no turn while the clock is stopped.
+        Machine m;
+        m.component.AttachClock(clock);
+        ASSERT_TRUE(m.component.StartProcedure());
+        m.component.RequestUpdate();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m.first->timelessUpdates, 0);
+    }
+
+    Machine m;
+    m.component.AttachClock(clock);
+    clock->Start();
+    // The entry procedure's first update does not wait for the first frame.
+    ASSERT_TRUE(m.component.StartProcedure());
+    EXPECT_TRUE(PumpUntil([&] { return m.first->timelessUpdates >= 1; }));
+
+    // Something the procedure waits for arrives from outside (a callback, a tap): it asks for a
+    // turn and moves on in it, and a turn asked for twice runs once.
+    bool arrived = false;
+    m.first->everyUpdate = [&](fw::ProcedureOwner& o) {
+        if (arrived)
+            m.first->Change<Second>(o);
+    };
+    const int before = m.first->timelessUpdates;
+    arrived = true;
+    m.component.RequestUpdate();
+    m.component.RequestUpdate();
+    EXPECT_TRUE(PumpUntil([&] { return m.component.CurrentProcedure() == m.second; }));
+    EXPECT_GE(m.first->timelessUpdates, before + 1);
+    EXPECT_EQ(m.second->timelessUpdates, 1) << "entered and run on in the same turn";
+    clock->Stop();
+    m.component.Shutdown();
 }
 
 TEST(Procedure, DataStoreIsTypedAndSurvivesChanges)

@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -94,6 +95,28 @@ class RecordingForm : public fw::UIFormLogic
     std::string m_Name;
 };
 
+// Whether each watching form's item was still there when the form's logic was destroyed.
+std::vector<bool> g_ItemAliveWhenLogicDied;
+
+// Watches its own item the way real forms do (a handler on the item's signals that uses the form).
+class WatchingForm : public fw::UIFormLogic
+{
+  public:
+    ~WatchingForm() override { g_ItemAliveWhenLogicDied.push_back(!m_Item.isNull()); }
+    int childrenChanges = 0;
+
+  protected:
+    void OnInit(std::any d) override
+    {
+        UIFormLogic::OnInit(d);
+        m_Item = Item();
+        QObject::connect(m_Item, &QQuickItem::childrenChanged, m_Item, [this] { ++childrenChanges; });
+    }
+
+  private:
+    QPointer<QQuickItem> m_Item;
+};
+
 // Serves form files from a temporary folder by asset name.
 class FolderLoader : public fw::IAssetLoader
 {
@@ -127,6 +150,9 @@ class UIManagerTest : public ::testing::Test
         Write("Broken.qml", "import QtQuick\nItem { nonsense: 1 }\n");
         for (const char* name : {"A", "B", "C", "Broken"})
             fw::UIFormLogicRegistry::Register(name, [name] { return std::make_unique<RecordingForm>(name); });
+        Write("W.qml", "import QtQuick\nItem { Item {} Item {} }\n");
+        fw::UIFormLogicRegistry::Register("W", [] { return std::make_unique<WatchingForm>(); });
+        g_ItemAliveWhenLogicDied.clear();
 
         window.resize(1080, 1920);
         root = new QQuickItem(window.contentItem());
@@ -274,6 +300,22 @@ TEST_F(UIManagerTest, OpenFormsUpdateEveryFrameUntilClosed)
     ui.CloseUIForm(serial);
     engine::FrameClock::Instance()->StepForTest(0.016f);
     EXPECT_EQ(form->updates, 2);
+}
+
+// A form is destroyed item first, whichever way it goes: closed beyond what the pool keeps (on a
+// later turn), or dropped from the pool at shutdown. The other way round the item's last signals,
+// sent while its children leave it, would reach a form that is already gone.
+TEST_F(UIManagerTest, AFormsItemGoesBeforeItsLogic)
+{
+    ui.SetInstanceCapacity(1);
+    const int kept = Open("W");
+    const int dropped = Open("W");
+    ui.CloseUIForm(kept);
+    ui.CloseUIForm(dropped);
+    EXPECT_TRUE(g_ItemAliveWhenLogicDied.empty()) << "the close may come from inside the form: not at once";
+    ASSERT_TRUE(WaitFor([] { return g_ItemAliveWhenLogicDied.size() == 1; }));
+    ui.Shutdown();
+    EXPECT_EQ(g_ItemAliveWhenLogicDied, (std::vector<bool>{false, false}));
 }
 
 TEST_F(UIManagerTest, ShutdownClosesEverythingAsShutdown)

@@ -377,14 +377,11 @@ TEST_F(MainFormTest, TheTutorialStartsOnlyWithoutItsKeyAndAgainFromTheSettings)
     {
         const char* what;
         bool keyStored;
-        bool scripted;
         bool activeAfterOpen;
     };
     const Case cases[] = {
-        {"finished before", true, true, false},
-        {"never finished", false, true, true},
-        // A layer without its script would only catch every touch.
-        {"no script yet", false, false, false},
+        {"finished before", true, false},
+        {"never finished", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -393,7 +390,6 @@ TEST_F(MainFormTest, TheTutorialStartsOnlyWithoutItsKeyAndAgainFromTheSettings)
             ASSERT_TRUE(WaitFor([&] { return Shown<MainForm>() == nullptr; }));
         }
         guideLayer->setVisible(false);
-        guideLayer->setProperty("scripted", c.scripted);
         if (c.keyStored)
             settings->SetInt(MainForm::GuideKey, 1);
         else
@@ -404,7 +400,6 @@ TEST_F(MainFormTest, TheTutorialStartsOnlyWithoutItsKeyAndAgainFromTheSettings)
 
     // Restarting from the settings runs it again, though the key stays.
     guideLayer->setVisible(false);
-    guideLayer->setProperty("scripted", true);
     settings->SetInt(MainForm::GuideKey, 1);
     Click(Main("Bottom/Setting"));
     Click(Main("Content/MainSettingTab/Help/Tutorial"));

@@ -300,3 +300,62 @@ TEST_F(StockTabTest, CreateOpensTheEmptyWordFormAndClosingItShowsTheListAnew)
 }
 
 } // namespace
+
+namespace {
+
+// The fake game server has no market extension: whether or not the flag says there is one, the held
+// words are listed as the game's protocol gives them, without cost lines.
+TEST_F(StockTabTest, HeldWordsShowNoCostsWithoutTheExtensionNorWhenItFails)
+{
+    server.SetReply("myWatch", StockBriefPage());
+    server.SetReply("myHolding", Page({Word(2, "秋水", 7), Word(3, "明月", 7)}));
+    gameData.marketExtension = false;
+    MainStockTab* tab = OpenTab();
+    ASSERT_NE(tab, nullptr);
+    for (const bool extension : {false, true}) {
+        gameData.marketExtension = extension;
+        Click(TabNode("1"));
+        if (tab->IsWatch())
+            Click(TabNode("1"));
+        ASSERT_FALSE(tab->IsWatch());
+        EXPECT_EQ(Names(tab), (QStringList{"秋水", "明月"})) << extension;
+        for (MyStockListItem* item : tab->Items()) {
+            EXPECT_FALSE(item->textCost.Item()->isVisible()) << extension;
+            EXPECT_FALSE(item->textProfit.Item()->isVisible()) << extension;
+            EXPECT_FALSE(item->textProfitPercent.Item()->isVisible()) << extension;
+        }
+    }
+    gameData.marketExtension = false;
+}
+
+TEST_F(StockTabTest, APositionGivesTheRowItsCostProfitAndRoundedPercentage)
+{
+    struct Case
+    {
+        int64_t averageCost, profit;
+        double percent;
+        QString cost, profitText, percentText;
+        int trend;
+    } cases[] = {
+        {248, -12, -0.0967, "0.248", "-0.012", "-0.1%", -1},
+        {1234, 5000, 12.345, "1.234", "+5", "+12.35%", 1},
+        {100, 0, 0.0, "0.1", "+0", "+0%", 0},
+    };
+    const StockBrief word = Word(2, "秋水", 7);
+    EXPECT_FALSE(MyStockListItem::InitialProperties(word).value("showCost").toBool());
+    for (const Case& c : cases) {
+        MyStockListItem::Position position;
+        position.set_stock_id(2);
+        position.set_average_cost(c.averageCost);
+        position.set_profit(c.profit);
+        position.set_profit_percent(c.percent);
+        const QVariantMap properties = MyStockListItem::InitialProperties(word, &position);
+        EXPECT_TRUE(properties.value("showCost").toBool());
+        EXPECT_EQ(properties.value("costText").toString(), c.cost);
+        EXPECT_EQ(properties.value("profitText").toString(), c.profitText);
+        EXPECT_EQ(properties.value("profitPercentText").toString(), c.percentText);
+        EXPECT_EQ(properties.value("profitTrend").toInt(), c.trend);
+    }
+}
+
+} // namespace

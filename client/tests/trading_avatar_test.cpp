@@ -28,6 +28,20 @@
 
 namespace {
 
+// A photo-like JPEG: most of its bytes are scan data, so one cut short still has whole headers.
+std::string Photo()
+{
+    QImage image(256, 256, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x, y, (x * y) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes.toStdString();
+}
+
 std::string Picture(QColor color, QSize size = {64, 64}, const char* format = "JPG")
 {
     QImage image(size, QImage::Format_RGB32);
@@ -327,7 +341,7 @@ TEST_F(StockAvatarTest, AWordWithoutAPictureShowsTheDefaultAndWritesNothing)
 
 TEST_F(StockAvatarTest, AnyFailureRemovesTheCopyAndItsETag)
 {
-    enum Fault { StoreError, ObjectGone, Unreachable, NotAPicture, CacheNotAPicture, Unwritable };
+    enum Fault { StoreError, ObjectGone, Unreachable, NotAPicture, CacheNotAPicture, CutShort, CacheCutShort, Unwritable };
     const struct
     {
         const char* name;
@@ -339,6 +353,9 @@ TEST_F(StockAvatarTest, AnyFailureRemovesTheCopyAndItsETag)
         {"cached, store unreachable", true, Unreachable},
         {"cached, changed object is no picture", true, NotAPicture},
         {"cached copy is no picture", true, CacheNotAPicture},
+        {"cached, changed object cut short", true, CutShort},
+        {"cached copy cut short", true, CacheCutShort},
+        {"not cached, object cut short", false, CutShort},
         {"not cached, store answers an error", false, StoreError},
         {"not cached, object is no picture", false, NotAPicture},
         {"not cached, cache folder can not be written", false, Unwritable},
@@ -354,8 +371,11 @@ TEST_F(StockAvatarTest, AnyFailureRemovesTheCopyAndItsETag)
         subject.SetImage(&element, defaultIcon);
         const QString cacheFile = subject.CacheFile(Word);
         if (c.cached) {
-            WriteFile(cacheFile, c.fault == CacheNotAPicture ? std::string("not a jpeg") : Picture(Qt::red));
-            StoreETag(c.fault == NotAPicture ? QStringLiteral("stale") : caseStore.ETagOf(Key));
+            const std::string photo = Photo();
+            WriteFile(cacheFile, c.fault == CacheNotAPicture ? std::string("not a jpeg")
+                                 : c.fault == CacheCutShort  ? photo.substr(0, photo.size() * 2 / 3)
+                                                             : Picture(Qt::red));
+            StoreETag(c.fault == NotAPicture || c.fault == CutShort ? QStringLiteral("stale") : caseStore.ETagOf(Key));
         } else {
             settings->RemoveSetting(StockAvatar::ETagKey(Word));
             settings->Save();
@@ -373,7 +393,11 @@ TEST_F(StockAvatarTest, AnyFailureRemovesTheCopyAndItsETag)
         case NotAPicture:
             caseStore.SetObject(Key, "<html>not a picture</html>");
             break;
+        case CutShort:
+            caseStore.SetObject(Key, Photo().substr(0, Photo().size() * 2 / 3));
+            break;
         case CacheNotAPicture:
+        case CacheCutShort:
             break;
         case Unwritable:
             ASSERT_TRUE(QDir(data.path() + "/AppCache").removeRecursively());

@@ -410,3 +410,76 @@ TEST_F(StockDetailTest, TheAvatarStaysWhileCoveredAndGoesWithTheClose)
 }
 
 } // namespace
+
+// Against a server without the market extension (the fake one has none): no position and no chart
+// switch. With the flag set but the calls failing, the word is shown all the same and the chart
+// stays on the day's trades.
+TEST_F(StockDetailTest, WithoutTheExtensionNoPositionNorSwitchAndAFailedCallKeepsTheScreen)
+{
+    for (const bool extension : {false, true}) {
+        gameData.marketExtension = extension;
+        StockDetail detail = Word(12, 4, {1000, 1200});
+        detail.set_myamount(250);
+        StockDetailForm* form = OpenWord(detail);
+        ASSERT_TRUE(form);
+        EXPECT_EQ(Text("Scroll/Content/Header/Name"), "春眠") << extension;
+        EXPECT_EQ(Series()->count(), 2) << extension;
+        EXPECT_FALSE(At("Scroll/Content/Position")->isVisible()) << extension;
+        EXPECT_EQ(At("Scroll/Content/ChartCard/Modes")->isVisible(), extension);
+        EXPECT_TRUE(Chart()->isVisible()) << extension;
+        EXPECT_FALSE(At("Scroll/Content/ChartCard/Candles")->isVisible()) << extension;
+        EXPECT_FALSE(At("Scroll/Content/ChartCard/Volume")->isVisible()) << extension;
+        if (extension) {
+            Click(At("Scroll/Content/ChartCard/Modes/Daily"));
+            Frame();
+            EXPECT_FALSE(form->IsDaily()) << "the candles could not be had";
+            EXPECT_TRUE(Chart()->isVisible());
+            EXPECT_FALSE(At("Scroll/Content/ChartCard/Candles")->isVisible());
+        }
+    }
+    gameData.marketExtension = false;
+}
+
+TEST_F(StockDetailTest, CandlesKeepTheirDaysColourTheirVolumeAndLeaveRoomAroundTheirRange)
+{
+    struct Row
+    {
+        int64_t day, open, high, low, close, volume;
+    };
+    // A rising day, a falling one, a day that closed at its open, and one whose high and low a
+    // server gave inside its body.
+    const Row rows[] = {
+        {1, 1000, 1100, 950, 1050, 30}, {2, 1050, 1060, 900, 960, 20}, {3, 960, 960, 960, 960, 5},
+        {5, 1000, 990, 1010, 1005, 7}};
+    zishi::ext::v1::Candles reply;
+    for (const Row& row : rows) {
+        auto* candle = reply.add_candles();
+        candle->set_day(row.day);
+        candle->set_open(row.open);
+        candle->set_high(row.high);
+        candle->set_low(row.low);
+        candle->set_close(row.close);
+        candle->set_volume(row.volume);
+    }
+    const StockDetailForm::CandleData data = StockDetailForm::BuildCandles(reply);
+    ASSERT_EQ(data.days.size(), 4);
+    EXPECT_EQ(data.categories, (QStringList{"1", "2", "3", "5"}));
+    const bool rising[] = {true, false, true, true};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(data.days[i].rising, rising[i]) << i;
+        EXPECT_DOUBLE_EQ(data.risingVolume[i] + data.fallingVolume[i], double(rows[i].volume)) << i;
+        EXPECT_EQ(rising[i] ? data.fallingVolume[i] : data.risingVolume[i], 0.0) << i;
+    }
+    EXPECT_DOUBLE_EQ(data.days[0].open, 1.0);
+    EXPECT_DOUBLE_EQ(data.days[0].high, 1.1);
+    EXPECT_DOUBLE_EQ(data.days[3].high, 1.005) << "the wick reaches the body";
+    EXPECT_DOUBLE_EQ(data.days[3].low, 1.0);
+    EXPECT_EQ(data.maxVolume, 30);
+    // A tenth of the span (0.2) above and below.
+    EXPECT_DOUBLE_EQ(data.yMin, 0.88);
+    EXPECT_DOUBLE_EQ(data.yMax, 1.12);
+
+    const auto empty = StockDetailForm::BuildCandles({});
+    EXPECT_TRUE(empty.days.isEmpty());
+    EXPECT_EQ(empty.maxVolume, 0);
+}

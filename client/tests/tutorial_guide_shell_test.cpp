@@ -6,6 +6,7 @@
 #include "engine/NodePath.h"
 #include "tutorial/Guide.h"
 #include "tutorial/GuideLayer.h"
+#include "tutorial/TutorialGuideController.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -164,6 +165,10 @@ TEST_F(GuideOverLoginTest, MasksEveryFormAndLetsOnlyTheStartButtonThrough)
     ASSERT_NE(guide, nullptr);
     EXPECT_EQ(guide->RootLayer(), Node("Canvas"));
     QQuickItem* start = Node(Login + "Buttons/StartButton");
+    // The overlay alone, driven by hand: the script would take it over.
+    TutorialGuideController* script = TutorialGuideController::Current();
+    ASSERT_NE(script, nullptr) << "the layer carries the tutorial";
+    script->SetEnabled(false);
     int counted = 0;
     layer->SetActive(true);
     guide->SetNextTarget(start, false, [&] { ++counted; });

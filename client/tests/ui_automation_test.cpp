@@ -1,5 +1,6 @@
 #include "ui_fixture.h"
 
+#include "engine/PointerRaycaster.h"
 #include "support/TestHost.h"
 #include "ui/AutomationServer.h"
 #include "ui/UIExtension.h"
@@ -164,6 +165,45 @@ TEST_F(AutomationTest, TypesIntoAnInput)
     const QJsonObject reply = Send({{"cmd", "type"}, {"path", "Price"}, {"text", "12.5"}});
     EXPECT_EQ(reply.value("text").toString(), "12.5");
     EXPECT_EQ(input->property("text").toString(), "12.5");
+}
+
+// The shared pills are often drawn shorter than a finger; the touch must still land on them, and
+// only within a touch target's reach.
+TEST_F(UiFixture, APillDrawnSmallerThanAFingerTakesATouchSizedArea)
+{
+    const QByteArray probe = R"(
+import QtQuick
+import "../Common"
+Item {
+    width: 1080; height: 1920
+    OutlineButton { objectName: "Outline"; x: 100; y: 400; width: 300; height: 60 }
+    PrimaryButton { objectName: "Primary"; x: 100; y: 800; width: 300; height: 60 }
+})";
+    QQmlComponent component(&qml);
+    component.setData(probe, QUrl::fromLocalFile(qEnvironmentVariable("ZISHI_ASSETS") + "/GameMain/UI/UIForms/Probe.qml"));
+    std::unique_ptr<QQuickItem> owned(qobject_cast<QQuickItem*>(component.create()));
+    ASSERT_NE(owned, nullptr) << component.errorString().toStdString();
+    owned->setParentItem(window.contentItem());
+
+    const auto Hits = [&](QPointF at) {
+        QStringList names;
+        for (QQuickItem* item : engine::PointerRaycaster::RaycastAll(owned.get(), at))
+            names << item->objectName();
+        return names;
+    };
+    struct Case
+    {
+        const char* button;
+        qreal top;
+    };
+    // A 60 px pill centred in a 132 px target: 36 px of reach above and below it.
+    for (const Case& c : {Case{"Outline", 400}, Case{"Primary", 800}}) {
+        EXPECT_TRUE(Hits({250, c.top + 30}).contains(c.button)) << c.button;
+        EXPECT_TRUE(Hits({250, c.top - 30}).contains(c.button)) << c.button;
+        EXPECT_TRUE(Hits({250, c.top + 90}).contains(c.button)) << c.button;
+        EXPECT_FALSE(Hits({250, c.top - 45}).contains(c.button)) << c.button;
+        EXPECT_FALSE(Hits({50, c.top + 30}).contains(c.button)) << c.button;
+    }
 }
 
 // Rows of a list share one name, and a view that reuses rows keeps hidden ones among them, in no

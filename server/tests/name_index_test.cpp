@@ -44,8 +44,8 @@ TEST(NameIndex, FindsWhatAScanWouldFind)
     index.Add(order[0], "改名"); // a name does not change once added
     EXPECT_EQ(index.Size(), 5000u);
 
-    std::vector<std::string> keys = {"词友", "词友3", "词友4998", "友12", "12", "aa", "aaa", "a1", "字市", "市",
-                                     "4999", "0", "词友50000", "不在", "", "\xE5"};
+    std::vector<std::string> keys = {"词友", "词友3", "词友4998", "友12", "12",        "aa",   "aaa", "a1",
+                                     "字市", "市",    "4999",     "0",    "词友50000", "不在", "",    "\xE5"};
     for (int i = 0; i < 200; ++i) { // pieces of real names
         const std::string& n = names[1 + rng() % 5000];
         size_t from = rng() % n.size();

@@ -1,5 +1,7 @@
 #include "ads/AdHelper.h"
 
+#include <utility>
+
 #include "core/BuildSettings.h"
 #include "core/GameEntry.h"
 #include "data/GameDataComponent.h"
@@ -123,6 +125,7 @@ class AdHelper::RewardVideoAdListener : public platform::RewardVideoAdListener
     {
         Log::Info(QStringLiteral("OnRewardVideoAdLoad"));
         if (ad) {
+            s_Showing = ad;
             ad->SetRewardAdInteractionListener(
                 std::make_shared<AdHelper::RewardAdInteractionListener>(ad, rewardCallback, m_Request));
             ad->SetDownloadListener(std::make_shared<AdHelper::AppDownloadListener>());
@@ -211,6 +214,8 @@ AdHelper::RefreshAfterReward(std::function<void(const QString& assets, const QSt
 
 void AdHelper::Reset()
 {
+    if (const auto showing = std::exchange(s_Showing, {}).lock())
+        showing->Dispose();
     adNative.reset();
     s_InProgress = false;
     ++s_Request;

@@ -67,5 +67,8 @@ class AdHelper
     static void Finished(int request);
 
     static inline bool s_InProgress = false;
+    // The ad being shown, held weakly: while it plays it and its listener own each other, and only
+    // its close or a reset (disposing it) ends that.
+    static inline std::weak_ptr<platform::RewardVideoAd> s_Showing;
     static inline int s_Request = 0;
 };

@@ -94,10 +94,16 @@ void ProcedureLaunch::InitSoundSettings()
         {"Sound", Constant::Setting::SoundMuted, Constant::Setting::SoundVolume, 1.0f},
         {"UISound", Constant::Setting::UISoundMuted, Constant::Setting::UISoundVolume, 1.0f},
     };
+    // Each save is a synchronous write of the whole file; at every launch but the first nothing
+    // changes and the file is left alone.
+    bool changed = false;
     for (const Group& group : groups) {
         const QString name = QLatin1String(group.name);
-        SoundExtension::Mute(name, GameEntry::Setting->GetBool(group.mutedKey, false));
-        SoundExtension::SetVolume(name, GameEntry::Setting->GetFloat(group.volumeKey, group.defaultVolume));
+        changed = SoundExtension::Apply(name, GameEntry::Setting->GetBool(group.mutedKey, false),
+                                        GameEntry::Setting->GetFloat(group.volumeKey, group.defaultVolume)) ||
+                  changed;
     }
+    if (changed)
+        GameEntry::Setting->Save();
     Log::Info(QStringLiteral("Init sound settings complete."));
 }

@@ -6,6 +6,7 @@
 #include "engine/Log.h"
 #include "framework/BaseComponent.h"
 #include "framework/ConfigComponent.h"
+#include "framework/ProcedureComponent.h"
 #include "framework/UIComponent.h"
 #include "signin/SessionStart.h"
 #include "ui/Dispatch.h"
@@ -15,8 +16,12 @@
 
 void ProcedureMenu::StartGame()
 {
-    if (SessionStart::Run())
-        isStart = true;
+    if (!SessionStart::Run())
+        return;
+    isStart = true;
+    // A tap, not a frame, ended the wait.
+    if (GameEntry::Procedure)
+        GameEntry::Procedure->RequestUpdate();
 }
 
 void ProcedureMenu::OnEnter(fw::ProcedureOwner& owner)

@@ -21,16 +21,19 @@
 #include "framework/LoadDictionaryFailureEventArgs.h"
 #include "framework/LoadDictionarySuccessEventArgs.h"
 #include "framework/LocalizationComponent.h"
+#include "framework/ProcedureComponent.h"
 #include "framework/UserData.h"
 #include "net/NetworkUtility.h"
 #include "platform/StoreSdk.h"
 #include "ui/UGuiForm.h"
 #include "ui/UIExtension.h"
 
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QUrl>
 
 #include <exception>
+#include <utility>
 
 bool ProcedurePreload::NeedsForcedUpdate(int localInternalGameVersion, const VersionInfo& versionInfo)
 {
@@ -48,6 +51,7 @@ void ProcedurePreload::OnEnter(fw::ProcedureOwner& owner)
     SubscribeLoad<fw::LoadDictionarySuccessEventArgs, fw::LoadDictionaryFailureEventArgs>(QStringLiteral("dictionary"));
 
     m_LoadedFlag.clear();
+    m_FontFile.reset();
     LoadConfig(QStringLiteral("DefaultConfig"));
     for (const QString& dataTableName : DataTableNames)
         LoadDataTable(dataTableName);
@@ -59,6 +63,13 @@ void ProcedurePreload::OnUpdate(fw::ProcedureOwner& owner, float elapse, float r
 {
     ProcedureBase::OnUpdate(owner, elapse, realElapse);
 
+    for (const auto& [name, loaded] : m_LoadedFlag)
+        if (!loaded && !(m_FontFile && name == FontKey(m_FontFile->fontName)))
+            return;
+    if (m_FontFile) {
+        const FontFile font = *std::exchange(m_FontFile, std::nullopt);
+        OnFontAdded(font.fontName, font.assetName, QFontDatabase::addApplicationFont(font.path));
+    }
     for (const auto& [name, loaded] : m_LoadedFlag)
         if (!loaded)
             return;
@@ -112,7 +123,7 @@ void ProcedurePreload::LoadDictionary(const QString& dictionaryName)
 
 void ProcedurePreload::LoadFont(const QString& fontName)
 {
-    const QString key = QStringLiteral("Font.%1").arg(fontName);
+    const QString key = FontKey(fontName);
     const QString assetName = AssetUtility::GetFontAsset(fontName);
     m_LoadedFlag[key] = false;
     fw::IAssetLoader* loader = fw::AssetLoader::Get();
@@ -121,11 +132,19 @@ void ProcedurePreload::LoadFont(const QString& fontName)
                        .arg(fontName, assetName, QStringLiteral("no resource loader")));
         return;
     }
+    // A font on disk is added from its file once everything else is in: the font database then
+    // reads only the tables it needs, where added as data all of its megabytes would be read
+    // first and held in memory for good. Anything else comes through the loader as bytes.
+    const QString path = loader->ResolvePath(assetName);
+    if (!path.isEmpty() && QFileInfo(path).isFile()) {
+        m_FontFile = FontFile{fontName, assetName, path};
+        return;
+    }
     loader->LoadAsset(
         assetName, Constant::AssetPriority::FontAsset,
         [this, alive = AliveToken(), fontName](const QString& loadedAssetName, const QByteArray& bytes, float) {
             if (!alive.expired())
-                OnFontLoaded(fontName, loadedAssetName, bytes);
+                OnFontAdded(fontName, loadedAssetName, QFontDatabase::addApplicationFontFromData(bytes));
         },
         [fontName](const QString& failedAssetName, const QString& errorMessage) {
             Log::Error(QStringLiteral("Can not load font '%1' from '%2' with error message '%3'.")
@@ -133,16 +152,15 @@ void ProcedurePreload::LoadFont(const QString& fontName)
         });
 }
 
-void ProcedurePreload::OnFontLoaded(const QString& fontName, const QString& assetName, const QByteArray& bytes)
+void ProcedurePreload::OnFontAdded(const QString& fontName, const QString& assetName, int fontId)
 {
-    const int id = QFontDatabase::addApplicationFontFromData(bytes);
-    const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    const QStringList families = fontId < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(fontId);
     if (families.isEmpty()) {
         Log::Error(QStringLiteral("Can not load font '%1' from '%2' with error message '%3'.")
                        .arg(fontName, assetName, QStringLiteral("the data is not a font")));
         return;
     }
-    m_LoadedFlag[QStringLiteral("Font.%1").arg(fontName)] = true;
+    m_LoadedFlag[FontKey(fontName)] = true;
     UGuiForm::SetMainFont(families.first());
     Log::Info(QStringLiteral("Load font '%1' OK.").arg(fontName));
 }
@@ -182,6 +200,9 @@ QCoro::Task<> ProcedurePreload::CheckVersion(std::weak_ptr<void> alive)
     if (alive.expired())
         co_return;
     HandleVersionFile(text);
+    // The answer came from the network, not from a frame: the machine moves on at its next turn.
+    if (GameEntry::Procedure)
+        GameEntry::Procedure->RequestUpdate();
 }
 
 void ProcedurePreload::HandleVersionFile(const std::optional<QString>& text)

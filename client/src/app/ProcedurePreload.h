@@ -44,7 +44,8 @@ class ProcedurePreload : public ProcedureBase
     void LoadDataTable(const QString& dataTableName);
     void LoadDictionary(const QString& dictionaryName);
     void LoadFont(const QString& fontName);
-    void OnFontLoaded(const QString& fontName, const QString& assetName, const QByteArray& bytes);
+    void OnFontAdded(const QString& fontName, const QString& assetName, int fontId);
+    static QString FontKey(const QString& fontName) { return QStringLiteral("Font.%1").arg(fontName); }
 
     // Marks the asset loaded on the success event and logs the failure event, both for loads started here.
     template <class Success, class Failure> void SubscribeLoad(const QString& kind);
@@ -54,6 +55,11 @@ class ProcedurePreload : public ProcedureBase
     static void OpenForceUpdateDialog();
 
     std::map<QString, bool> m_LoadedFlag;
+    struct FontFile
+    {
+        QString fontName, assetName, path;
+    };
+    std::optional<FontFile> m_FontFile;
     bool m_CheckUpdate = true;
     bool m_NeedUpdate = true;
     std::optional<QCoro::Task<>> m_CheckVersionTask;

@@ -36,6 +36,7 @@
 #include "framework/SoundComponent.h"
 #include "framework/UIComponent.h"
 #include "framework/WebRequestComponent.h"
+#include "net/NetworkUtility.h"
 #include "net/RpcComponent.h"
 #include "platform/OverlayHost.h"
 #include "tutorial/TutorialQml.h"
@@ -48,6 +49,7 @@
 #include "ui/UiQml.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -93,6 +95,13 @@ Shell::~Shell()
     fw::FrameworkEntry::Shutdown();
     if (m_UI && !uiRegistered)
         m_UI->Shutdown();
+    // HTTP requests still in flight (the version check, the announcements) are ended, and their
+    // coroutines get the turns they need to finish: left suspended, they would hold their frames
+    // past the end of the process. Their owners are gone by now and look before they touch anything.
+    NetworkUtility::AbortAll();
+    QDeadlineTimer deadline(1000);
+    while (NetworkUtility::InFlight() > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     platform::OverlayHost::Set(nullptr, nullptr);
     fw::AssetLoader::Set(nullptr);
     m_Automation.reset();
@@ -352,8 +361,14 @@ bool Shell::Start()
         }
     }
 
-    if (!m_Options.headless)
+    if (!m_Options.headless) {
         m_View->show();
+    } else {
+        // A window that is never shown gets no resize event, so its content would stay 0×0 and
+        // the stage scaled to nothing: automation taps would all land on one point and
+        // screenshots would be empty. The content takes the window's size as a shown one would.
+        m_View->contentItem()->setSize(m_View->size());
+    }
 
     engine::FrameClock::Instance()->Start();
     StartProcedures();

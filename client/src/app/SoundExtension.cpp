@@ -66,6 +66,26 @@ void SoundExtension::SetVolume(const QString& soundGroupName, float volume)
     }
 }
 
+bool SoundExtension::Apply(const QString& soundGroupName, bool mute, float volume)
+{
+    fw::SoundGroup* group = FindGroup(soundGroupName);
+    if (!group)
+        return false;
+    group->SetMute(mute);
+    group->SetVolume(volume);
+    if (!GameEntry::Setting)
+        return false;
+    fw::SettingComponent& settings = *GameEntry::Setting;
+    const QString mutedKey = SettingKey(Constant::Setting::SoundGroupMuted, soundGroupName);
+    const QString volumeKey = SettingKey(Constant::Setting::SoundGroupVolume, soundGroupName);
+    const QString mutedBefore = settings.GetString(mutedKey);
+    const QString volumeBefore = settings.GetString(volumeKey);
+    const bool hadBoth = settings.HasSetting(mutedKey) && settings.HasSetting(volumeKey);
+    settings.SetBool(mutedKey, mute);
+    settings.SetFloat(volumeKey, volume);
+    return !hadBoth || settings.GetString(mutedKey) != mutedBefore || settings.GetString(volumeKey) != volumeBefore;
+}
+
 bool SoundExtension::IsMuted(const QString& soundGroupName)
 {
     fw::SoundGroup* group = FindGroup(soundGroupName);

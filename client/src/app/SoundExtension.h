@@ -11,6 +11,10 @@ class SoundExtension
   public:
     static void Mute(const QString& soundGroupName, bool mute);
     static void SetVolume(const QString& soundGroupName, float volume);
+    // Puts a group's mute and volume in place and into the settings, without writing the settings
+    // file; true when the settings now hold something the file does not, so the caller saves once
+    // for every group rather than once per value.
+    static bool Apply(const QString& soundGroupName, bool mute, float volume);
     // A missing group reads as muted with volume 0.
     static bool IsMuted(const QString& soundGroupName);
     static float GetVolume(const QString& soundGroupName);

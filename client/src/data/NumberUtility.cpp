@@ -1,5 +1,8 @@
 #include "data/NumberUtility.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/GameEntry.h"
 #include "data/MoneyUtility.h"
 #include "framework/CompositeFormat.h"
@@ -42,6 +45,13 @@ double NumberUtility::SegmentStep()
 QString NumberUtility::GeneralText(double value)
 {
     return fw::CompositeFormat::GeneralText(value);
+}
+
+int NumberUtility::Hundredths(double percent)
+{
+    if (!std::isfinite(percent))
+        return 0;
+    return int(std::llround(std::clamp(percent * 100.0, -2.0e9, 2.0e9)));
 }
 
 QString NumberUtility::GetSignedPercentage(int hundredthsOfPercent)

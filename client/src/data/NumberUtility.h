@@ -21,5 +21,7 @@ class NumberUtility
     // The general text of a double: at most 15 significant digits, no trailing zeros.
     static QString GeneralText(double value);
     // Hundredths of a percent as "+12.34%", "+0%", "-0.5%".
+    // A percentage given as a double (the market extension's), in the hundredths the game shows.
+    static int Hundredths(double percent);
     static QString GetSignedPercentage(int hundredthsOfPercent);
 };

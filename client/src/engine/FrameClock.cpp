@@ -39,6 +39,11 @@ void FrameClock::Stop()
     m_Timer.stop();
 }
 
+void FrameClock::SetFrameInterval(int milliseconds)
+{
+    m_Timer.setInterval(milliseconds < 1 ? 1 : milliseconds);
+}
+
 bool FrameClock::IsRunning() const
 {
     return m_Timer.isActive();
@@ -68,20 +73,41 @@ void FrameClock::OnTimer()
     Advance(real, real > MaxFrameSeconds ? MaxFrameSeconds : real);
 }
 
+void FrameClock::RequestTurn()
+{
+    if (m_TurnPosted || !m_Timer.isActive())
+        return;
+    m_TurnPosted = true;
+    QMetaObject::invokeMethod(this, &FrameClock::RunTurn, Qt::QueuedConnection);
+}
+
+void FrameClock::RunTurn()
+{
+    // Cleared first: work done in this turn may ask for the next one.
+    m_TurnPosted = false;
+    if (m_Timer.isActive())
+        Guarded("Turn", [this] { emit Turn(); });
+}
+
+template <class Emit> void FrameClock::Guarded(const char* what, Emit&& emitSignal)
+{
+    // Handlers are expected to guard themselves; this only keeps an escaped exception out of
+    // Qt's event loop. The rest of this pass's handlers are skipped in that case.
+    try {
+        emitSignal();
+    } catch (const std::exception& e) {
+        Log::Error(QStringLiteral("%1 update failed: %2").arg(QLatin1String(what), QString::fromUtf8(e.what())));
+    } catch (...) {
+        Log::Error(QStringLiteral("%1 update failed with an unknown exception.").arg(QLatin1String(what)));
+    }
+}
+
 void FrameClock::Advance(float realSeconds, float gameSeconds)
 {
     m_UnscaledDeltaTime = realSeconds;
     m_DeltaTime = gameSeconds * m_TimeScale;
     ++m_FrameCount;
-    // Handlers are expected to guard themselves; this only keeps an escaped exception out of
-    // Qt's event loop. The rest of this frame's handlers are skipped in that case.
-    try {
-        emit Tick(m_DeltaTime, m_UnscaledDeltaTime);
-    } catch (const std::exception& e) {
-        Log::Error(QStringLiteral("Frame update failed: %1").arg(QString::fromUtf8(e.what())));
-    } catch (...) {
-        Log::Error(QStringLiteral("Frame update failed with an unknown exception."));
-    }
+    Guarded("Frame", [this] { emit Tick(m_DeltaTime, m_UnscaledDeltaTime); });
 }
 
 } // namespace engine

@@ -109,6 +109,7 @@ int EventComponent::QueuedCount() const
 void EventComponent::AttachClock(engine::FrameClock* clock)
 {
     QObject::disconnect(m_Tick);
+    m_Clock = clock;
     if (clock)
         m_Tick = connect(clock, &engine::FrameClock::Tick, this, [this] { DrainQueue(); });
 }
@@ -116,6 +117,7 @@ void EventComponent::AttachClock(engine::FrameClock* clock)
 void EventComponent::Shutdown()
 {
     QObject::disconnect(m_Tick);
+    m_Clock = nullptr;
     {
         QMutexLocker lock(&m_QueueMutex);
         m_Queue.clear();
@@ -139,6 +141,10 @@ void EventComponent::DrainQueue()
     // Events fired by these handlers go to the next batch, so one busy event cannot starve the frame.
     for (const Queued& q : batch)
         Dispatch(q.sender.data(), *q.args);
+    // Whoever waited for these (a procedure, mostly) can act on them in a turn of its own instead
+    // of at the next frame.
+    if (!batch.empty() && m_Clock)
+        m_Clock->RequestTurn();
 }
 
 void EventComponent::Dispatch(QObject* sender, const GameEventArgs& args)

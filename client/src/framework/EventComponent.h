@@ -73,6 +73,7 @@ class EventComponent : public FrameworkComponent
     std::vector<Queued> m_Queue;
     bool m_DrainPosted = false;
     QMetaObject::Connection m_Tick;
+    engine::FrameClock* m_Clock = nullptr;
 };
 
 } // namespace fw

@@ -87,16 +87,24 @@ void Fsm::Update(float elapse, float realElapse)
 {
     if (!m_Current || m_Updating)
         return;
-    m_CurrentTime += elapse;
-    m_Updating = m_Current;
-    m_Current->OnUpdate(*this, elapse, realElapse);
-    m_Updating = nullptr;
-    if (m_ShutdownDeferred) {
-        m_ShutdownDeferred = false;
-        Shutdown();
-        return;
+    // A procedure that was just entered gets its first update in the same turn, with no time gone:
+    // waiting for the next frame would add a tick per change and nothing is drawn in between anyway.
+    // A ring of procedures that keep handing over still yields after one lap of the machine.
+    for (std::size_t changes = 0;; ++changes) {
+        m_CurrentTime += elapse;
+        m_Updating = m_Current;
+        m_Current->OnUpdate(*this, elapse, realElapse);
+        m_Updating = nullptr;
+        if (m_ShutdownDeferred) {
+            m_ShutdownDeferred = false;
+            Shutdown();
+            return;
+        }
+        if (!ApplyPendingChange() || changes + 1 >= m_States.size())
+            return;
+        elapse = 0.0f;
+        realElapse = 0.0f;
     }
-    ApplyPendingChange();
 }
 
 void Fsm::RequestChange(const ProcedureBase* from, std::type_index to)
@@ -113,16 +121,21 @@ void Fsm::RequestChange(const ProcedureBase* from, std::type_index to)
     m_Pending = target;
 }
 
-void Fsm::ApplyPendingChange()
+bool Fsm::ApplyPendingChange()
 {
     ProcedureBase* next = m_Pending;
     m_Pending = nullptr;
     if (!next || !m_Current)
-        return;
-    m_Current->OnLeave(*this, false);
+        return false;
+    ProcedureBase* previous = m_Current;
+    previous->OnLeave(*this, false);
+    if (m_ChangeObserver)
+        m_ChangeObserver(previous, next);
     m_Current = next;
     m_CurrentTime = 0.0f;
     m_Current->OnEnter(*this);
+    // OnEnter may have shut the machine down.
+    return m_Current != nullptr;
 }
 
 void Fsm::Shutdown()

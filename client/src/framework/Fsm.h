@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <any>
+#include <functional>
 #include <map>
 #include <memory>
 #include <type_traits>
@@ -41,11 +42,19 @@ class Fsm
     bool HasState(std::type_index type) const { return GetState(type) != nullptr; }
     std::vector<ProcedureBase*> GetAllStates() const;
 
-    // One frame: the current state's OnUpdate, then the change it asked for, if any.
+    // One turn: the current state's OnUpdate, then the change it asked for, if any, and the new
+    // state's first OnUpdate (with no time passed) at once, and so on for at most one change per state.
     void Update(float elapse, float realElapse);
 
     // Leaves the current state with isShutdown = true, destroys every state and clears the data.
     void Shutdown();
+
+    // Told of every change between the old state's OnLeave and the new one's OnEnter, so what the old
+    // state left in the data is still as it left it. For diagnostics and tests; one observer at most.
+    void SetChangeObserver(std::function<void(const ProcedureBase* from, const ProcedureBase* to)> observer)
+    {
+        m_ChangeObserver = std::move(observer);
+    }
 
     // Used by ProcedureBase::ChangeState. Honoured only while `from` is inside its OnUpdate.
     void RequestChange(const ProcedureBase* from, std::type_index to);
@@ -85,7 +94,7 @@ class Fsm
     int DataCount() const { return static_cast<int>(m_Data.size()); }
 
   private:
-    void ApplyPendingChange();
+    bool ApplyPendingChange();
 
     std::vector<std::unique_ptr<ProcedureBase>> m_States;
     ProcedureBase* m_Current = nullptr;
@@ -95,6 +104,7 @@ class Fsm
     bool m_ShuttingDown = false;
     bool m_ShutdownDeferred = false;
     std::map<QString, std::any> m_Data;
+    std::function<void(const ProcedureBase*, const ProcedureBase*)> m_ChangeObserver;
 };
 
 using ProcedureOwner = Fsm;

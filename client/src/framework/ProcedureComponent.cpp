@@ -9,6 +9,7 @@ ProcedureComponent::ProcedureComponent(QObject* parent) : FrameworkComponent(par
 ProcedureComponent::~ProcedureComponent()
 {
     QObject::disconnect(m_Tick);
+    QObject::disconnect(m_Turn);
 }
 
 bool ProcedureComponent::Initialize(std::vector<std::unique_ptr<ProcedureBase>> procedures, std::type_index entry)
@@ -31,14 +32,24 @@ bool ProcedureComponent::StartProcedure()
         Log::Error(QStringLiteral("Entry procedure is invalid."));
         return false;
     }
-    return m_Fsm.Start(*m_Entry);
+    if (!m_Fsm.Start(*m_Entry))
+        return false;
+    RequestUpdate();
+    return true;
 }
 
 void ProcedureComponent::AttachClock(engine::FrameClock* clock)
 {
     QObject::disconnect(m_Tick);
-    if (clock)
-        m_Tick = connect(clock, &engine::FrameClock::Tick, this, &ProcedureComponent::Update);
+    QObject::disconnect(m_Turn);
+    m_Clock = clock;
+    if (!clock)
+        return;
+    m_Tick = connect(clock, &engine::FrameClock::Tick, this, &ProcedureComponent::Update);
+    // A turn is where a procedure whose wait is over moves on without waiting for the next frame.
+    m_Turn = connect(clock, &engine::FrameClock::Turn, this, [this] { Update(0.0f, 0.0f); });
+    if (m_Fsm.IsRunning())
+        clock->RequestTurn();
 }
 
 void ProcedureComponent::Update(float elapse, float realElapse)
@@ -46,9 +57,17 @@ void ProcedureComponent::Update(float elapse, float realElapse)
     m_Fsm.Update(elapse, realElapse);
 }
 
+void ProcedureComponent::RequestUpdate()
+{
+    if (m_Clock)
+        m_Clock->RequestTurn();
+}
+
 void ProcedureComponent::Shutdown()
 {
     QObject::disconnect(m_Tick);
+    QObject::disconnect(m_Turn);
+    m_Clock = nullptr;
     m_Fsm.Shutdown();
 }
 

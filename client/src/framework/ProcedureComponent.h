@@ -42,12 +42,17 @@ class ProcedureComponent : public FrameworkComponent
     ProcedureOwner& Owner() { return m_Fsm; }
 
     void Update(float elapse, float realElapse);
+    // For a procedure whose wait ended outside the machine (a callback, a tap): it runs its next
+    // update on the clock's next turn instead of the next frame.
+    void RequestUpdate();
     void Shutdown() override;
 
   private:
     Fsm m_Fsm;
     std::optional<std::type_index> m_Entry;
     QMetaObject::Connection m_Tick;
+    QMetaObject::Connection m_Turn;
+    engine::FrameClock* m_Clock = nullptr;
 };
 
 } // namespace fw

@@ -87,13 +87,25 @@ ResourceComponent::~ResourceComponent()
 void ResourceComponent::AttachClock(engine::FrameClock* clock)
 {
     QObject::disconnect(m_Tick);
-    if (clock)
-        m_Tick = connect(clock, &engine::FrameClock::Tick, this, &ResourceComponent::Update);
+    QObject::disconnect(m_Turn);
+    m_Clock = clock;
+    if (!clock)
+        return;
+    m_Tick = connect(clock, &engine::FrameClock::Tick, this, &ResourceComponent::Update);
+    m_Turn = connect(clock, &engine::FrameClock::Turn, this, [this] { Update(0.0f, 0.0f); });
+}
+
+void ResourceComponent::RequestTurn()
+{
+    if (m_Clock)
+        m_Clock->RequestTurn();
 }
 
 void ResourceComponent::Shutdown()
 {
     QObject::disconnect(m_Tick);
+    QObject::disconnect(m_Turn);
+    m_Clock = nullptr;
     m_Pending.clear();
     m_NextFrame.clear();
     m_UpdateQueue.clear();
@@ -217,6 +229,7 @@ void ResourceComponent::LoadAsset(const QString& assetName, int priority, AssetL
     load->failure = std::move(failure);
     load->since.start();
     m_Pending.push_back(std::move(load));
+    RequestTurn();
 }
 
 void ResourceComponent::Update(float, float)
@@ -268,6 +281,9 @@ void ResourceComponent::FinishLoad(const std::shared_ptr<PendingLoad>& load, con
                                    const QString& error)
 {
     --m_InFlight;
+    // A slot is free for the next queued load.
+    if (!m_Pending.empty())
+        RequestTurn();
     if (!error.isEmpty()) {
         if (load->failure)
             load->failure(load->assetName, error);
@@ -279,7 +295,14 @@ void ResourceComponent::FinishLoad(const std::shared_ptr<PendingLoad>& load, con
 
 void ResourceComponent::Post(std::function<void()> work)
 {
-    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    // Whoever the work calls back (a procedure, mostly) acts on it at the next turn.
+    QMetaObject::invokeMethod(
+        this,
+        [this, work = std::move(work)] {
+            work();
+            RequestTurn();
+        },
+        Qt::QueuedConnection);
 }
 
 void ResourceComponent::Fire(std::shared_ptr<GameEventArgs> args)
@@ -296,6 +319,7 @@ void ResourceComponent::InitResources(InitResourcesCompleteCallback complete)
         if (complete)
             complete();
     });
+    RequestTurn();
 }
 
 CheckVersionListResult ResourceComponent::CheckVersionList(int internalResourceVersion)
@@ -416,6 +440,7 @@ void ResourceComponent::UpdateVersionList(int versionListLength, int versionList
         m_VersionListRead = true;
         if (success)
             success(uri);
+        RequestTurn();
     });
 }
 
@@ -476,6 +501,7 @@ void ResourceComponent::CheckResources(CheckResourcesCompleteCallback complete)
                 }
                 if (complete)
                     complete(int(waiting.size()), length, compressedLength);
+                RequestTurn();
             },
             Qt::QueuedConnection);
     });

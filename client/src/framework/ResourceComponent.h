@@ -157,6 +157,7 @@ class ResourceComponent : public FrameworkComponent, public IAssetLoader
     void FinishUpdate(UpdateTask task, const QString& uri, QNetworkReply* reply);
     void FailUpdate(UpdateTask task, const QString& uri, const QString& error);
     void Fire(std::shared_ptr<GameEventArgs> args);
+    void RequestTurn();
 
     ResourceMode m_Mode = ResourceMode::Package;
     QString m_ReadOnlyPath;
@@ -190,6 +191,8 @@ class ResourceComponent : public FrameworkComponent, public IAssetLoader
 
     QNetworkAccessManager* m_Network = nullptr;
     QMetaObject::Connection m_Tick;
+    QMetaObject::Connection m_Turn;
+    engine::FrameClock* m_Clock = nullptr;
     QThreadPool m_Workers;
 };
 

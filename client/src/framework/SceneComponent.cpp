@@ -26,6 +26,7 @@ SceneComponent::SceneComponent(QObject* parent) : FrameworkComponent(parent)
 SceneComponent::~SceneComponent()
 {
     QObject::disconnect(m_Tick);
+    QObject::disconnect(m_Turn);
     for (const QPointer<QObject>& scene : std::as_const(m_Loaded))
         delete scene.data();
     m_Loaded.clear();
@@ -38,8 +39,12 @@ SceneComponent::~SceneComponent()
 void SceneComponent::AttachClock(engine::FrameClock* clock)
 {
     QObject::disconnect(m_Tick);
-    if (clock)
-        m_Tick = connect(clock, &engine::FrameClock::Tick, this, &SceneComponent::Update);
+    QObject::disconnect(m_Turn);
+    m_Clock = clock;
+    if (!clock)
+        return;
+    m_Tick = connect(clock, &engine::FrameClock::Tick, this, &SceneComponent::Update);
+    m_Turn = connect(clock, &engine::FrameClock::Turn, this, [this] { Update(0.0f, 0.0f); });
 }
 
 IAssetLoader* SceneComponent::Loader() const
@@ -118,6 +123,8 @@ void SceneComponent::LoadScene(const QString& sceneAssetName, int priority, std:
         return;
     }
     m_Pending.push_back(std::move(loading));
+    if (m_Clock)
+        m_Clock->RequestTurn();
 }
 
 void SceneComponent::UnloadScene(const QString& sceneAssetName, std::any userData)
@@ -139,6 +146,8 @@ void SceneComponent::UnloadScene(const QString& sceneAssetName, std::any userDat
     }
     m_LoadedOrder.removeAll(sceneAssetName);
     m_Unloading.insert(sceneAssetName, std::move(userData));
+    if (m_Clock)
+        m_Clock->RequestTurn();
 }
 
 void SceneComponent::Update(float, float)

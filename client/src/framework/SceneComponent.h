@@ -91,6 +91,8 @@ class SceneComponent : public FrameworkComponent
     IAssetLoader* m_Loader = nullptr;
     QPointer<EventComponent> m_Events;
     QMetaObject::Connection m_Tick;
+    QMetaObject::Connection m_Turn;
+    engine::FrameClock* m_Clock = nullptr;
 
     std::vector<std::shared_ptr<Loading>> m_Pending;
     QHash<QString, std::shared_ptr<Loading>> m_Compiling;

@@ -31,13 +31,20 @@ SoundComponent::SoundComponent(QObject* parent) : FrameworkComponent(parent)
 SoundComponent::~SoundComponent()
 {
     QObject::disconnect(m_Tick);
+    QObject::disconnect(m_Turn);
 }
 
 void SoundComponent::AttachClock(engine::FrameClock* clock)
 {
     QObject::disconnect(m_Tick);
-    if (clock)
-        m_Tick = connect(clock, &engine::FrameClock::Tick, this, &SoundComponent::Update);
+    QObject::disconnect(m_Turn);
+    m_Clock = clock;
+    if (!clock)
+        return;
+    m_Tick = connect(clock, &engine::FrameClock::Tick, this, &SoundComponent::Update);
+    // A sound asked for starts at the next turn, before the procedures move on in it; fades and
+    // endings keep to the frames.
+    m_Turn = connect(clock, &engine::FrameClock::Turn, this, [this] { StartPending(); });
 }
 
 void SoundComponent::SetAudioAvailable(bool available)
@@ -98,6 +105,8 @@ int SoundComponent::PlaySound(const QString& soundAssetName, const QString& soun
     sound.userData = std::move(userData);
     sound.queuedAtMs = QDateTime::currentMSecsSinceEpoch();
     m_Pending.push_back(std::move(sound));
+    if (m_Clock)
+        m_Clock->RequestTurn();
     return m_NextSerialId;
 }
 

@@ -96,6 +96,8 @@ class SoundComponent : public FrameworkComponent
     IAssetLoader* m_Loader = nullptr;
     QPointer<EventComponent> m_Events;
     QMetaObject::Connection m_Tick;
+    QMetaObject::Connection m_Turn;
+    engine::FrameClock* m_Clock = nullptr;
 };
 
 } // namespace fw

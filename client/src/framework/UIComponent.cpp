@@ -49,6 +49,18 @@ void FillParent(QQuickItem* item, QQuickItem* parent)
 
 } // namespace
 
+UIComponent::Instance::Instance() = default;
+UIComponent::Instance::Instance(Instance&&) noexcept = default;
+UIComponent::Instance& UIComponent::Instance::operator=(Instance&&) noexcept = default;
+
+UIComponent::Instance::~Instance()
+{
+    // The item goes before its logic: while an item is torn down it still signals (its children
+    // leave it), and handlers the logic connected to those signals must find the logic alive.
+    if (logic)
+        delete item.data();
+}
+
 UIComponent::UIComponent(QObject* parent) : QObject(parent)
 {
     connect(engine::FrameClock::Instance(), &engine::FrameClock::Tick, this,
@@ -445,9 +457,8 @@ void UIComponent::CloseUIForm(UIFormLogic* form, std::any userData)
     if (!m_ShuttingDown && instance.item && int(pool.size()) < m_InstanceCapacity) {
         pool.push_back(std::move(instance));
     } else {
-        // The close may come from inside the form's own handler, so the form dies on a later turn.
-        if (instance.item)
-            instance.item->deleteLater();
+        // The close may come from inside the form's own handler, so the form, item and logic
+        // together, dies on a later turn.
         m_Graveyard.push_back(std::move(instance));
         QTimer::singleShot(0, this, [this] { m_Graveyard.clear(); });
     }
@@ -492,10 +503,6 @@ void UIComponent::Shutdown()
     m_ShuttingDown = true;
     CloseAllLoadingUIForms();
     CloseAllLoadedUIForms();
-    for (auto& [asset, pool] : m_Pool)
-        for (Instance& instance : pool)
-            if (instance.item)
-                instance.item->deleteLater();
     m_Pool.clear();
     m_ShuttingDown = false;
 }

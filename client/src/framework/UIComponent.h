@@ -102,6 +102,12 @@ class UIComponent : public QObject
     {
         std::unique_ptr<UIFormLogic> logic;
         QPointer<QQuickItem> item;
+
+        Instance();
+        Instance(Instance&&) noexcept;
+        Instance& operator=(Instance&&) noexcept;
+        // Deletes the item before the logic: see the definition.
+        ~Instance();
     };
 
     QQmlComponent* ComponentFor(const QString& assetName, const QString& path);

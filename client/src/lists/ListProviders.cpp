@@ -10,6 +10,7 @@
 #include "net/StockClient.h"
 #include "net/TopicClient.h"
 #include "ui/Loc.h"
+#include "ui/ToastManagerComponent.h"
 
 #include <stdexcept>
 
@@ -140,4 +141,18 @@ ListProviders::Provider ListProviders::TopicStocks(int board, int topicId)
         request.mutable_pager();
         AddAll(Rpc().TopicClient().getTopicStock(request), &ListRows::Stock, add);
     });
+}
+
+std::optional<QString> ListProviders::TakeKeyword(ui::Input& field)
+{
+    const QString keyword = field.Text();
+    if (keyword.isEmpty()) {
+        if (GameEntry::ToastManager)
+            GameEntry::ToastManager->ShowLocalization(QStringLiteral("Common.PleaseInputKeyword"));
+        return std::nullopt;
+    }
+    field.SetText(QString());
+    if (QQuickItem* item = field.Item())
+        item->setFocus(false);
+    return keyword;
 }

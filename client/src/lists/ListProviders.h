@@ -1,11 +1,13 @@
 #pragma once
 
 #include "lists/BaseListDataProvider.h"
+#include "ui/Elements.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The lists of the game, each a provider the opening screen hands to the common list form. Every one
 // asks for the first page only and shows the rows in reply order.
@@ -32,6 +34,10 @@ class ListProviders
     static Provider SectionTopics(int sectionId, int board);
     // The words of one topic on `board`.
     static Provider TopicStocks(int board, int topicId);
+
+    // What a search field holds when its button is pressed: an empty one is said with a toast and
+    // gives nothing; otherwise the field is cleared and lets the keyboard go, as the results cover it.
+    static std::optional<QString> TakeKeyword(ui::Input& field);
 
     static constexpr int PageSize = 99;
 };

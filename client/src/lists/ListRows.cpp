@@ -19,11 +19,6 @@
 
 namespace {
 
-QString Localized(const QString& key, const QVariantList& args)
-{
-    return GameEntry::Localization ? GameEntry::Localization->GetStringWithArgs(key, args) : key;
-}
-
 int Sign(int64_t value)
 {
     return value > 0 ? 1 : value < 0 ? -1 : 0;
@@ -104,13 +99,13 @@ ListItemData ListRows::Order(const OrderInfo& order)
 {
     ListItemData row;
     row.Main = QString::fromStdString(order.stockname());
-    row.Description = Localized(QStringLiteral("Common.List.Order.Info"),
+    row.Description = Loc::Translate(QStringLiteral("Common.List.Order.Info"),
                                 {LocalizationUtil::GetOrderType(order.type()),
                                  LocalizationUtil::GetOrderStatus(order.status()), MoneyUtility::GetString(order.price()),
                                  QString::number(order.amount())});
     row.Right = WithCurrency(order.totalmoney());
     if (Cancellable(order)) {
-        // The confirmation names the order, not the hint that led to it.
+        // The dialog names the order; the hint to tap is the row's alone.
         const QString summary = row.Main + QStringLiteral(" ") + row.Description;
         row.Description += Loc::Translate(QStringLiteral("Common.List.Order.TapToCancel"));
         const int64_t id = order.id();
@@ -130,7 +125,7 @@ ListItemData ListRows::Claim(const StockAttribute& claim)
 {
     ListItemData row;
     row.Main = QString::fromStdString(claim.stockname());
-    row.Description = Localized(QStringLiteral("Common.List.Claim.Info"),
+    row.Description = Loc::Translate(QStringLiteral("Common.List.Claim.Info"),
                                 {LocalizationUtil::GetClaimType(claim.type()), MoneyUtility::GetString(claim.price()),
                                  QString::number(claim.amount())});
     row.Right = WithCurrency(claim.value());
@@ -142,7 +137,7 @@ ListItemData ListRows::Bonus(const StockAttribute& bonus)
     ListItemData row;
     row.Main = QString::fromStdString(bonus.stockname());
     row.Description =
-        Localized(QStringLiteral("Common.List.Bonus.Info"),
+        Loc::Translate(QStringLiteral("Common.List.Bonus.Info"),
                   {LocalizationUtil::GetBonusType(bonus.type()), QDateTime::fromMSecsSinceEpoch(bonus.time()).toLocalTime()});
     row.Right = WithCurrency(bonus.value());
     return row;

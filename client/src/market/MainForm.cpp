@@ -56,7 +56,7 @@ void MainForm::CheckTutorial() const
 
 void MainForm::ActivateTutorial()
 {
-    // Until the layer carries the tutorial's script, an active overlay would only catch every touch.
-    if (QQuickItem* guide = GameEntry::GuideObject; guide && guide->property("scripted").toBool())
+    // Activating the layer starts the tutorial, which stores the key when it ends or is skipped.
+    if (QQuickItem* guide = GameEntry::GuideObject)
         guide->setVisible(true);
 }

@@ -116,12 +116,6 @@ void MainMarketTab::OnBoardSeeAll()
 
 void MainMarketTab::OnSearch()
 {
-    const QString keyword = inputSearch.Text();
-    if (keyword.isEmpty()) {
-        if (GameEntry::ToastManager)
-            GameEntry::ToastManager->ShowLocalization(QStringLiteral("Common.PleaseInputKeyword"));
-        return;
-    }
-    inputSearch.SetText(QString());
-    UIExtension::OpenUIForm(GameEntry::UI, UIFormId::CommonListForm, ListProviders::StockSearch(keyword));
+    if (const std::optional<QString> keyword = ListProviders::TakeKeyword(inputSearch))
+        UIExtension::OpenUIForm(GameEntry::UI, UIFormId::CommonListForm, ListProviders::StockSearch(*keyword));
 }

@@ -8,6 +8,7 @@
 #include "framework/SettingComponent.h"
 #include "framework/SoundComponent.h"
 #include "framework/SoundGroup.h"
+#include "tutorial/TutorialGuideController.h"
 #include "market/MainForm.h"
 #include "net/RpcComponent.h"
 #include "signin/LoginForm.h"
@@ -105,7 +106,9 @@ void MainSettingTab::OnUISound()
 
 void MainSettingTab::OnTutorial()
 {
-    MainForm::ActivateTutorial();
+    // The last message of the tutorial promises this: it runs again from its first step.
+    if (!TutorialGuideController::Restart())
+        MainForm::ActivateTutorial();
 }
 
 void MainSettingTab::OnAnnouncement()

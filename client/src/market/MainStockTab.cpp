@@ -1,9 +1,12 @@
 #include "market/MainStockTab.h"
 
 #include "core/GameEntry.h"
+#include "data/GameDataComponent.h"
+#include "engine/Log.h"
 #include "lists/ListProviders.h"
 #include "net/AccountClient.h"
 #include "net/RpcComponent.h"
+#include "net/RpcError.h"
 #include "trading/SetStockForm.h"
 #include "ui/Dispatch.h"
 #include "ui/Loc.h"
@@ -70,24 +73,47 @@ MainStockTab::StockBriefPage MainStockTab::Fetch(bool watched) const
     return watched ? rpc->AccountClient().myWatch(pager) : rpc->AccountClient().myHolding(pager);
 }
 
+MainStockTab::Positions MainStockTab::FetchPositions(bool watched) const
+{
+    Positions positions;
+    const GameDataComponent* data = GameEntry::GameData;
+    if (watched || !data || !data->marketExtension || !GameEntry::RpcComponent)
+        return positions;
+    try {
+        const MarketClient::Positions reply = GameEntry::RpcComponent->MarketClient().positions({});
+        for (const Position& position : reply.positions())
+            positions.insert(position.stock_id(), position);
+    } catch (const RpcError& error) {
+        Log::Warning(QStringLiteral("MainStockTab: the held words' costs are not shown: %1")
+                         .arg(QString::fromUtf8(error.what())));
+    }
+    return positions;
+}
+
 void MainStockTab::FetchData()
 {
     ++m_Fetches;
-    Show(Fetch(isWatch));
+    const StockBriefPage page = Fetch(isWatch);
+    Show(page, FetchPositions(isWatch));
 }
 
-void MainStockTab::Show(const StockBriefPage& page)
+void MainStockTab::Show(const StockBriefPage& page, const Positions& positions)
 {
     stockItemPrefab.Clear(stockListTransform);
     textNoStockHint.SetText(Loc::Translate(isWatch ? NoWatchedKey : NoHoldingKey));
     noStockHint.SetVisible(page.content().empty());
-    for (const StockBrief& stock : page.content())
-        AddItem(stock);
+    if (QQuickItem* root = Root())
+        root->setProperty("positions", !positions.isEmpty());
+    for (const StockBrief& stock : page.content()) {
+        const auto found = positions.constFind(stock.id());
+        AddItem(stock, found != positions.constEnd() ? &*found : nullptr);
+    }
 }
 
-void MainStockTab::AddItem(const StockBrief& data)
+void MainStockTab::AddItem(const StockBrief& data, const Position* position)
 {
-    if (MyStockListItem* item = stockItemPrefab.Add(stockListTransform, MyStockListItem::InitialProperties(data)))
+    if (MyStockListItem* item =
+            stockItemPrefab.Add(stockListTransform, MyStockListItem::InitialProperties(data, position)))
         item->Init(data);
 }
 
@@ -97,11 +123,12 @@ void MainStockTab::OnSwitch()
     ++m_Fetches;
     // The other list first: when it can not be had, the switch and its label stay as they were.
     const StockBriefPage page = Fetch(next);
+    const Positions positions = FetchPositions(next);
     isWatch = next;
     buttonSwitch.SetLabel(Loc::Translate(isWatch ? WatchedKey : HoldingKey));
     if (QQuickItem* view = viewport.Item())
         view->setProperty("contentY", 0);
-    Show(page);
+    Show(page, positions);
 }
 
 void MainStockTab::OnCreate()

@@ -6,6 +6,7 @@
 #include "ui/Prefab.h"
 #include "ui/TabComponent.h"
 
+#include <QHash>
 #include <QList>
 
 // The player's words: watched or held, and their orders, subscriptions and creator's bonuses.
@@ -28,9 +29,16 @@ class MainStockTab : public TabComponent
     void OnBecameVisible() override;
 
   private:
+    using Position = MyStockListItem::Position;
+    // A word's position by its id.
+    using Positions = QHash<int, Position>;
+
     StockBriefPage Fetch(bool watched) const;
-    void Show(const StockBriefPage& page);
-    void AddItem(const StockBrief& data);
+    // The held words' costs, on a server with the market extension; none otherwise, and none when
+    // the extension fails: the game's own list is shown either way.
+    Positions FetchPositions(bool watched) const;
+    void Show(const StockBriefPage& page, const Positions& positions);
+    void AddItem(const StockBrief& data, const Position* position);
     void OnRevealed();
 
     void OnSwitch();

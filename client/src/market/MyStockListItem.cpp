@@ -19,18 +19,30 @@ bool OwnedByPlayer(const MyStockListItem::StockBrief& data)
 
 } // namespace
 
-QVariantMap MyStockListItem::InitialProperties(const StockBrief& data)
+QVariantMap MyStockListItem::InitialProperties(const StockBrief& data, const Position* position)
 {
     const int change = data.changepercentage();
-    return {
+    QVariantMap properties{
         {QStringLiteral("nameText"), QString::fromStdString(data.name())},
         {QStringLiteral("statusText"), LocalizationUtil::GetStockStatus(data.status())},
         {QStringLiteral("priceText"), MoneyUtility::GetString(data.price())},
         {QStringLiteral("changeText"), NumberUtility::GetSignedPercentage(change)},
         {QStringLiteral("valueText"), MoneyUtility::GetString(data.marketvalue())},
-        {QStringLiteral("trend"), change > 0 ? 1 : change < 0 ? -1 : 0},
+        {QStringLiteral("trend"), change > 0   ? 1
+                                  : change < 0 ? -1
+                                               : 0},
         {QStringLiteral("owned"), OwnedByPlayer(data)},
     };
+    if (position) {
+        const int64_t profit = position->profit();
+        properties.insert(QStringLiteral("showCost"), true);
+        properties.insert(QStringLiteral("costText"), MoneyUtility::GetString(position->average_cost()));
+        properties.insert(QStringLiteral("profitText"), MoneyUtility::GetSignedString(profit));
+        properties.insert(QStringLiteral("profitPercentText"),
+                          NumberUtility::GetSignedPercentage(NumberUtility::Hundredths(position->profit_percent())));
+        properties.insert(QStringLiteral("profitTrend"), profit > 0 ? 1 : profit < 0 ? -1 : 0);
+    }
+    return properties;
 }
 
 void MyStockListItem::Init(const StockBrief& data)

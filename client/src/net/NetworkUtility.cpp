@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
+#include <QList>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -45,6 +46,31 @@ QNetworkAccessManager* Manager()
         manager = new QNetworkAccessManager(QCoreApplication::instance());
     return manager;
 }
+
+QList<QPointer<QNetworkReply>>& InFlightReplies()
+{
+    static QList<QPointer<QNetworkReply>> replies;
+    return replies;
+}
+int g_InFlight = 0; // main thread only, as the requests are
+
+// Counts a request from its start to the end of its coroutine, whichever way it ends.
+struct InFlightMark
+{
+    explicit InFlightMark(QNetworkReply* reply) : reply(reply)
+    {
+        ++g_InFlight;
+        InFlightReplies().append(reply);
+    }
+    ~InFlightMark()
+    {
+        --g_InFlight;
+        InFlightReplies().removeIf([this](const QPointer<QNetworkReply>& r) { return !r || r == reply; });
+    }
+    InFlightMark(const InFlightMark&) = delete;
+    InFlightMark& operator=(const InFlightMark&) = delete;
+    QPointer<QNetworkReply> reply;
+};
 
 bool HasHttpStatus(QNetworkReply* reply)
 {
@@ -140,6 +166,7 @@ QCoro::Task<std::optional<NetworkUtility::Response>> NetworkUtility::GetResponse
     reply->setProperty(kTimedOut, false);
     reply->setProperty(kLastActivityMs, Clock().elapsed());
     QNetworkReply* raw = reply.data();
+    const InFlightMark mark(raw);
     QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw] {
         raw->setProperty(kGotResponse, true);
         raw->setProperty(kLastActivityMs, Clock().elapsed());
@@ -173,6 +200,20 @@ QCoro::Task<std::optional<NetworkUtility::Response>> NetworkUtility::GetResponse
     }
     reply->deleteLater();
     co_return result;
+}
+
+int NetworkUtility::InFlight()
+{
+    return g_InFlight;
+}
+
+void NetworkUtility::AbortAll()
+{
+    // A copy: an abort finishes its reply at once, and the list may change under the loop.
+    const QList<QPointer<QNetworkReply>> replies = InFlightReplies();
+    for (const QPointer<QNetworkReply>& reply : replies)
+        if (reply && !reply->isFinished())
+            reply->abort();
 }
 
 void NetworkUtility::Callback(QNetworkReply* reply)

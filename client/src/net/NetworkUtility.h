@@ -34,6 +34,12 @@ class NetworkUtility
     // Logs a request's final state; given to every request.
     static void Callback(QNetworkReply* reply);
 
+    // Requests whose coroutine has not finished yet, and a way to end them all: on the way out the
+    // shell aborts them and runs the loop until their coroutines are done, so none is left
+    // suspended holding its frame when the process ends.
+    static int InFlight();
+    static void AbortAll();
+
     // How long a request may go without receiving a byte. Default 10 s.
     static void SetTransferTimeout(std::chrono::milliseconds timeout);
     static std::chrono::milliseconds TransferTimeout();

@@ -81,17 +81,8 @@ void MainSocialTab::ShowFollowerCount()
 
 void MainSocialTab::OnSearch()
 {
-    const QString keyword = inputSearch.Text();
-    if (keyword.isEmpty()) {
-        if (GameEntry::ToastManager)
-            GameEntry::ToastManager->ShowLocalization(QStringLiteral("Common.PleaseInputKeyword"));
-        return;
-    }
-    inputSearch.SetText(QString());
-    // The results cover the tab; the keyboard has nothing more to type into.
-    if (QQuickItem* field = inputSearch.Item())
-        field->setFocus(false);
-    UIExtension::OpenUIForm(GameEntry::UI, UIFormId::CommonListForm, ListProviders::UserSearch(keyword));
+    if (const std::optional<QString> keyword = ListProviders::TakeKeyword(inputSearch))
+        UIExtension::OpenUIForm(GameEntry::UI, UIFormId::CommonListForm, ListProviders::UserSearch(*keyword));
 }
 
 void MainSocialTab::OnMessage()

@@ -4,6 +4,7 @@
 #include "data/MoneyUtility.h"
 #include "framework/LocalizationComponent.h"
 #include "net/RpcComponent.h"
+#include "ui/Loc.h"
 #include "ui/ToastManagerComponent.h"
 
 #include <stdexcept>
@@ -11,14 +12,6 @@
 namespace {
 
 const QString ClaimedText = QStringLiteral("申购成功！");
-
-QString Localized(const QString& key, const QVariantList& args = {})
-{
-    if (!GameEntry::Localization)
-        return key;
-    return args.isEmpty() ? GameEntry::Localization->GetString(key)
-                          : GameEntry::Localization->GetStringWithArgs(key, args);
-}
 
 } // namespace
 
@@ -38,7 +31,7 @@ void ClaimForm::OnOpen(const StockDetail& input)
     data = input;
     txtStockName.SetText(QString::fromStdString(data.stock().name()));
     txtPrice.SetText(MoneyUtility::GetString(data.stock().price()));
-    txtHint.SetText(Localized(QStringLiteral("Common.Order.PleaseInput")) + RestLines(data));
+    txtHint.SetText(Loc::Translate(QStringLiteral("Common.Order.PleaseInput")) + RestLines(data));
     // The price the word had at its last load; the server charges the current one when it is not higher.
     dataPrice = data.stock().price();
     inputAmount.SetText(QString());
@@ -49,19 +42,19 @@ void ClaimForm::OnVerify()
 {
     const QString text = inputAmount.Text();
     if (text.isEmpty()) {
-        txtHint.SetText(Localized(QStringLiteral("Common.Order.PleaseInput")) + RestLines(data));
+        txtHint.SetText(Loc::Translate(QStringLiteral("Common.Order.PleaseInput")) + RestLines(data));
         isValid = false;
         return;
     }
     const std::optional<int64_t> amount = MoneyUtility::GetLong(text);
     if (!MoneyUtility::VerifyRange(text, MinAmount, MaxAmount) || !amount) {
-        txtHint.SetText(Localized(QStringLiteral("Common.Order.InvalidAmount")));
+        txtHint.SetText(Loc::Translate(QStringLiteral("Common.Order.InvalidAmount")));
         isValid = false;
         return;
     }
     const double price = MoneyUtility::GetMoneyDecimal(dataPrice);
     const double cost = MoneyUtility::RoundToPoint3(price * double(*amount));
-    txtHint.SetText(Localized(QStringLiteral("Common.Claim.Hint"), {qlonglong(*amount), price, cost}));
+    txtHint.SetText(Loc::Translate(QStringLiteral("Common.Claim.Hint"), {qlonglong(*amount), price, cost}));
     dataAmount = *amount;
     isValid = true;
 }

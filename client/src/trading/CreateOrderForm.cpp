@@ -5,6 +5,7 @@
 #include "engine/Log.h"
 #include "framework/LocalizationComponent.h"
 #include "net/RpcComponent.h"
+#include "ui/Loc.h"
 #include "ui/ToastManagerComponent.h"
 
 #include <stdexcept>
@@ -12,14 +13,6 @@
 namespace {
 
 const QString SubmittedText = QStringLiteral("订单提交成功！");
-
-QString Localized(const QString& key, const QVariantList& args = {})
-{
-    if (!GameEntry::Localization)
-        return key;
-    return args.isEmpty() ? GameEntry::Localization->GetString(key)
-                          : GameEntry::Localization->GetStringWithArgs(key, args);
-}
 
 } // namespace
 
@@ -63,10 +56,10 @@ void CreateOrderForm::OnOpen(const StockDetail& input)
     data = input;
     txtStockName.SetText(QString::fromStdString(data.stock().name()));
     txtStockHint.SetText(
-        Localized(QStringLiteral("Common.Order.StockHint"),
+        Loc::Translate(QStringLiteral("Common.Order.StockHint"),
                   {MoneyUtility::GetString(data.stock().price()), MoneyUtility::GetString(data.uplimit()),
                    MoneyUtility::GetString(data.downlimit())}));
-    txtOrderHint.SetText(Localized(QStringLiteral("Common.Order.PleaseInput")));
+    txtOrderHint.SetText(Loc::Translate(QStringLiteral("Common.Order.PleaseInput")));
     inputPrice.SetText(QString());
     inputAmount.SetText(QString());
     // Clearing an input that was empty already changes nothing, so the reset is made here too.
@@ -81,12 +74,12 @@ void CreateOrderForm::OnVerify()
         Log::Debug(priceText + QLatin1Char(' ') + amountText);
     const Verification result = Verify(priceText, amountText, IsBuy());
     if (!result.valid) {
-        txtOrderHint.SetText(Localized(result.refusalKey));
+        txtOrderHint.SetText(Loc::Translate(result.refusalKey));
         isValid = false;
         return;
     }
     txtOrderHint.SetText(
-        Localized(IsBuy() ? QStringLiteral("Common.Order.OrderHintBuy") : QStringLiteral("Common.Order.OrderHintSell"),
+        Loc::Translate(IsBuy() ? QStringLiteral("Common.Order.OrderHintBuy") : QStringLiteral("Common.Order.OrderHintSell"),
                   {result.total, result.fee, result.sum}));
     isValid = true;
     dataAmount = result.amount;

@@ -23,6 +23,10 @@ namespace {
 
 QImage Decode(const QByteArray& bytes)
 {
+    // Qt decodes a JPEG cut short (a dropped connection, a write a crash ended) into a picture
+    // greyed from where the data stops; a whole one ends with its end-of-image marker.
+    if (bytes.startsWith("\xFF\xD8") && !bytes.endsWith("\xFF\xD9"))
+        throw std::runtime_error("the picture is cut short");
     QImage image = QImage::fromData(bytes);
     if (image.isNull())
         throw std::runtime_error("the object is not a picture");

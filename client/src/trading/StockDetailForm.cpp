@@ -7,9 +7,11 @@
 #include "data/MoneyUtility.h"
 #include "data/NumberUtility.h"
 #include "engine/Log.h"
+#include "engine/SignalRelay.h"
 #include "framework/LocalizationComponent.h"
 #include "lists/ListProviders.h"
 #include "net/RpcComponent.h"
+#include "net/RpcError.h"
 #include "ui/Dispatch.h"
 #include "ui/Loc.h"
 #include "ui/Theme.h"
@@ -21,10 +23,16 @@
 #include <QPointer>
 #include <QTimer>
 #include <QtCharts/QAbstractAxis>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QCandlestickSeries>
+#include <QtCharts/QCandlestickSet>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QStackedBarSeries>
 #include <QtCharts/QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -63,7 +71,13 @@ QLineSeries* Series(QQuickItem* chart, const QString& name)
     return StockDetailForm::ChartSeries(chart, name);
 }
 
-QValueAxis* FirstAxis(QLineSeries* series, Qt::Orientation orientation)
+bool HasExtension()
+{
+    const GameDataComponent* data = GameEntry::GameData;
+    return data && data->marketExtension && GameEntry::RpcComponent;
+}
+
+QValueAxis* FirstAxis(QAbstractSeries* series, Qt::Orientation orientation)
 {
     if (!series)
         return nullptr;
@@ -76,13 +90,51 @@ QValueAxis* FirstAxis(QLineSeries* series, Qt::Orientation orientation)
 
 } // namespace
 
-QLineSeries* StockDetailForm::ChartSeries(QQuickItem* chart, const QString& name)
+QAbstractSeries* StockDetailForm::FindSeries(QQuickItem* chart, const QString& name)
 {
     QAbstractSeries* series = nullptr;
     if (!chart || !QMetaObject::invokeMethod(chart, "series", Qt::DirectConnection,
                                              Q_RETURN_ARG(QAbstractSeries*, series), Q_ARG(QString, name)))
         return nullptr;
-    return qobject_cast<QLineSeries*>(series);
+    return series;
+}
+
+QLineSeries* StockDetailForm::ChartSeries(QQuickItem* chart, const QString& name)
+{
+    return qobject_cast<QLineSeries*>(FindSeries(chart, name));
+}
+
+StockDetailForm::CandleData StockDetailForm::BuildCandles(const zishi::ext::v1::Candles& reply)
+{
+    CandleData data;
+    if (reply.candles_size() == 0)
+        return data;
+    int64_t lowest = std::numeric_limits<int64_t>::max();
+    int64_t highest = std::numeric_limits<int64_t>::min();
+    for (const auto& candle : reply.candles()) {
+        // A wick drawn from the body's ends even if a server's high or low fell inside it.
+        const int64_t high = std::max({candle.high(), candle.open(), candle.close()});
+        const int64_t low = std::min({candle.low(), candle.open(), candle.close()});
+        CandleData::Day day;
+        day.open = double(candle.open()) * 0.001;
+        day.close = double(candle.close()) * 0.001;
+        day.high = double(high) * 0.001;
+        day.low = double(low) * 0.001;
+        day.rising = candle.close() >= candle.open();
+        data.days.append(day);
+        data.categories.append(QString::number(candle.day()));
+        const double volume = double(std::max<int64_t>(0, candle.volume()));
+        data.risingVolume.append(day.rising ? volume : 0.0);
+        data.fallingVolume.append(day.rising ? 0.0 : volume);
+        data.maxVolume = std::max(data.maxVolume, candle.volume());
+        lowest = std::min(lowest, low);
+        highest = std::max(highest, high);
+    }
+    // Room of a tenth of the span (at least a hundredth of a unit) above and below, never below 0.
+    const int64_t room = std::max<int64_t>(10, (highest - lowest) / 10);
+    data.yMin = double(std::max<int64_t>(0, lowest - room)) * 0.001;
+    data.yMax = double(highest + room) * 0.001;
+    return data;
 }
 
 StockDetailForm::ChartData StockDetailForm::BuildChart(const StockDetail& detail)
@@ -128,6 +180,45 @@ void StockDetailForm::OnInit(std::any userData)
     m_Avatar = std::make_unique<StockAvatar>();
     m_Avatar->SetImage(&imgIcon, QUrl());
     StyleChart();
+    StyleCandles();
+    engine::SignalRelay::Connect(candleChart.Item(), "plotAreaChanged(QRectF)", [this] { PlaceCandlePlots(); });
+}
+
+void StockDetailForm::StyleCandles()
+{
+    const Theme* theme = Theme::Instance();
+    auto* candles = qobject_cast<QCandlestickSeries*>(FindSeries(candleChart.Item(), QStringLiteral("candles")));
+    if (!candles) {
+        Log::Error(QStringLiteral("StockDetailForm: the candle chart has no series 'candles'."));
+        return;
+    }
+    candles->setMaximumColumnWidth(theme->Spacing());
+    candles->setMinimumColumnWidth(2);
+    // The same scale as the line chart: faint rules and small grey figures, nothing else.
+    if (QValueAxis* y = FirstAxis(candles, Qt::Vertical)) {
+        QFont font(theme->FontFamily());
+        font.setPixelSize(theme->MinText());
+        y->setLabelsFont(font);
+        y->setLabelsColor(theme->Secondary());
+        y->setGridLineColor(theme->Divider());
+        y->setLineVisible(false);
+        y->setMinorGridLineVisible(false);
+        y->setShadesVisible(false);
+        y->setLabelFormat(QStringLiteral("%.3f"));
+        y->setTickCount(5);
+    }
+    for (QAbstractAxis* axis : candles->attachedAxes())
+        if (axis->orientation() == Qt::Horizontal) {
+            axis->setVisible(false);
+            axis->setGridLineVisible(false);
+            axis->setLineVisible(false);
+        }
+    if (auto* volume = qobject_cast<QStackedBarSeries*>(FindSeries(volumeChart.Item(), QStringLiteral("volume"))))
+        for (QAbstractAxis* axis : volume->attachedAxes()) {
+            axis->setVisible(false);
+            axis->setGridLineVisible(false);
+            axis->setLineVisible(false);
+        }
 }
 
 void StockDetailForm::StyleChart()
@@ -173,6 +264,7 @@ void StockDetailForm::OnOpen(const int& stockId)
     stock.Clear();
     m_Loaded = false;
     m_Owner = false;
+    m_Daily = false;
     m_Avatar->Release();
     ClearShown();
     if (QQuickItem* view = scroll.Item())
@@ -210,8 +302,13 @@ void StockDetailForm::ClearShown()
     btnManage.SetVisible(false);
     btnIcon.SetInteractable(false);
     btnWatch.SetLabel(Localized(QStringLiteral("Form.StockDetail.Watch")));
-    if (QQuickItem* root = Item())
+    if (QQuickItem* root = Item()) {
         root->setProperty("trend", 0);
+        root->setProperty("extension", HasExtension());
+        root->setProperty("daily", m_Daily);
+    }
+    positionCard.SetVisible(false);
+    FillCandles({});
 }
 
 void StockDetailForm::OnRefresh()
@@ -282,6 +379,9 @@ void StockDetailForm::OnRefresh()
     FillChart();
     FillBook();
     UpdateWatchButton();
+    FillPosition();
+    if (m_Daily)
+        OnDaily();
 
     // The picture comes after the screen is filled: the store's answers never hold the figures back.
     QTimer::singleShot(0, Item(), [this, opening, word = info.id()] {
@@ -346,6 +446,139 @@ void StockDetailForm::FillChart()
         const double previous = double(stock.stock().price() - stock.stock().change()) * 0.001;
         close->replace({QPointF(0, previous), QPointF(std::max(1.0, last), previous)});
     }
+}
+
+void StockDetailForm::FillPosition()
+{
+    if (!HasExtension()) {
+        positionCard.SetVisible(false);
+        return;
+    }
+    MarketClient::Positions reply;
+    try {
+        reply = GameEntry::RpcComponent->MarketClient().positions({});
+    } catch (const RpcError& error) {
+        // The word's own figures are shown already; only the position is missing.
+        Log::Warning(
+            QStringLiteral("StockDetailForm: the position is not shown: %1").arg(QString::fromUtf8(error.what())));
+        positionCard.SetVisible(false);
+        return;
+    }
+    const auto found = std::find_if(reply.positions().begin(), reply.positions().end(),
+                                    [this](const auto& position) { return position.stock_id() == id; });
+    positionCard.SetVisible(found != reply.positions().end());
+    if (found == reply.positions().end())
+        return;
+    txtPositionAmount.SetText(NumberUtility::GetString(found->amount()));
+    txtPositionCost.SetText(MoneyUtility::GetString(found->average_cost()));
+    txtPositionProfit.SetText(MoneyUtility::GetSignedString(found->profit()));
+    txtPositionPercent.SetText(NumberUtility::GetSignedPercentage(NumberUtility::Hundredths(found->profit_percent())));
+    if (QQuickItem* item = positionProfit.Item())
+        item->setProperty("trend", Sign(found->profit()));
+}
+
+void StockDetailForm::ShowDaily(bool daily)
+{
+    m_Daily = daily;
+    if (QQuickItem* root = Item())
+        root->setProperty("daily", daily);
+}
+
+void StockDetailForm::OnIntraday()
+{
+    if (!m_Daily)
+        return;
+    ShowDaily(false);
+    chartEmpty.SetVisible(BuildChart(stock).points.isEmpty());
+}
+
+void StockDetailForm::OnDaily()
+{
+    if (!m_Loaded || !HasExtension())
+        return;
+    MarketClient::CandleRequest request;
+    request.set_stock_id(id);
+    request.set_days(CandleDays);
+    const MarketClient::Candles reply = GameEntry::RpcComponent->MarketClient().candles(request);
+    const CandleData data = BuildCandles(reply);
+    FillCandles(data);
+    ShowDaily(true);
+    chartEmpty.SetVisible(data.days.isEmpty());
+}
+
+void StockDetailForm::PlaceCandlePlots()
+{
+    QQuickItem* root = Item();
+    QQuickItem* candles = candleChart.Item();
+    QQuickItem* volume = volumeChart.Item();
+    if (!root || !candles || !volume)
+        return;
+    // The candle chart sizes its plot to its price labels; the volume below has none, so it takes
+    // the same left edge and width, and a day's bar stands under its candle.
+    const QRectF area = candles->property("plotArea").toRectF();
+    if (area.width() <= 0)
+        return;
+    const double edge = Theme::Instance()->SpacingSmall() / 2.0;
+    root->setProperty("chartGutter", area.x());
+    volume->setProperty("plotArea",
+                        QRectF(area.x(), edge * 2, area.width(), std::max(1.0, volume->height() - edge * 3)));
+}
+
+void StockDetailForm::FillCandles(const CandleData& data)
+{
+    const Theme* theme = Theme::Instance();
+    auto* candles = qobject_cast<QCandlestickSeries*>(FindSeries(candleChart.Item(), QStringLiteral("candles")));
+    auto* volume = qobject_cast<QStackedBarSeries*>(FindSeries(volumeChart.Item(), QStringLiteral("volume")));
+    if (!candles || !volume)
+        return;
+    candles->clear();
+    QBarCategoryAxis* candleDays = nullptr;
+    for (QAbstractAxis* axis : candles->attachedAxes())
+        if (auto* category = qobject_cast<QBarCategoryAxis*>(axis))
+            candleDays = category;
+    QValueAxis* prices = FirstAxis(candles, Qt::Vertical);
+    if (candleDays)
+        candleDays->setCategories(data.categories);
+    if (prices) {
+        prices->setVisible(!data.days.isEmpty());
+        if (!data.days.isEmpty())
+            prices->setRange(data.yMin, data.yMax);
+    }
+    QList<QCandlestickSet*> sets;
+    sets.reserve(data.days.size());
+    // A day that closed where it opened has no body, and the chart draws nothing for a body of no
+    // height: such a day gets the thinnest body that shows.
+    const double thinnest = (data.yMax - data.yMin) * 0.008;
+    for (qsizetype i = 0; i < data.days.size(); ++i) {
+        const CandleData::Day& day = data.days[i];
+        const double close = std::abs(day.close - day.open) < thinnest ? day.open + thinnest : day.close;
+        auto* set = new QCandlestickSet(day.open, std::max(day.high, close), day.low, close, double(i));
+        // The wick in the body's colour, as players of Chinese markets read a candle.
+        const QColor colour = day.rising ? theme->Rising() : theme->Falling();
+        set->setBrush(colour);
+        set->setPen(QPen(colour, std::max(1, theme->BorderWidth() / 2)));
+        sets.append(set);
+    }
+    // One append lays the chart out once.
+    candles->append(sets);
+
+    const QList<QBarSet*> bars = volume->barSets();
+    if (bars.size() >= 2) {
+        bars[0]->remove(0, bars[0]->count());
+        bars[1]->remove(0, bars[1]->count());
+        bars[0]->append(data.risingVolume);
+        bars[1]->append(data.fallingVolume);
+    }
+    for (QAbstractAxis* axis : volume->attachedAxes()) {
+        if (auto* category = qobject_cast<QBarCategoryAxis*>(axis))
+            category->setCategories(data.categories);
+        else if (auto* value = qobject_cast<QValueAxis*>(axis))
+            value->setRange(0, double(std::max<int64_t>(1, data.maxVolume)) * 1.05);
+    }
+    PlaceCandlePlots();
+    txtVolume.SetText(data.days.isEmpty() ? QString()
+                                          : Localized(QStringLiteral("Form.StockDetail.VolumeLine"),
+                                                      {NumberUtility::GetString(data.maxVolume)}));
 }
 
 void StockDetailForm::FillBook()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main.pb.h"
+#include "market_ext.pb.h"
 #include "trading/PlainRow.h"
 #include "trading/StockAvatar.h"
 #include "ui/Elements.h"
@@ -16,6 +17,7 @@
 #include <memory>
 
 QT_BEGIN_NAMESPACE
+class QAbstractSeries;
 class QLineSeries;
 QT_END_NAMESPACE
 
@@ -40,6 +42,28 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
         double yMax = 0;
     };
     static ChartData BuildChart(const StockDetail& detail);
+    // The daily candles as drawn: one entry per day with a trade, oldest first, prices in currency
+    // units; each day's volume goes to the rising or the falling bar (the other one 0), as its
+    // candle closes at or above its open or below it.
+    struct CandleData
+    {
+        struct Day
+        {
+            double open = 0, high = 0, low = 0, close = 0;
+            bool rising = true;
+        };
+        QList<Day> days;
+        QStringList categories;
+        QList<double> risingVolume, fallingVolume;
+        double yMin = 0;
+        double yMax = 0;
+        int64_t maxVolume = 0;
+    };
+    static CandleData BuildCandles(const zishi::ext::v1::Candles& reply);
+    // How many game days of candles the chart asks for.
+    static constexpr int CandleDays = 60;
+    // Any series of a chart of the layout by its name, or null.
+    static QAbstractSeries* FindSeries(QQuickItem* chart, const QString& name);
     // A line series of the layout's chart by its name ("serie1"), or null.
     static QLineSeries* ChartSeries(QQuickItem* chart, const QString& name);
     // "代码：000012": the word's id, zero-padded to six digits.
@@ -56,6 +80,7 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     // Whether a getStock of this opening has come back; until then no action uses `stock`.
     bool IsLoaded() const { return m_Loaded; }
     bool IsOwner() const { return m_Owner; }
+    bool IsDaily() const { return m_Daily; }
     StockAvatar& Avatar() { return *m_Avatar; }
 
   protected:
@@ -72,6 +97,8 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     void OnOrder();
     void OnManage();
     void OnBack() { Close(); }
+    void OnIntraday();
+    void OnDaily();
 
     void ClearShown();
     // Shows one copy of `prefab` per entry of `rows` (the copy's properties) in `container`;
@@ -79,7 +106,13 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     void FillRows(const ui::Prefab<PlainRow>& prefab, const ui::Node& container, const QList<QVariantMap>& rows,
                   bool upwards);
     void StyleChart();
+    void StyleCandles();
     void FillChart();
+    void FillCandles(const CandleData& data);
+    void PlaceCandlePlots();
+    // The player's shares of the word, on a server with the market extension.
+    void FillPosition();
+    void ShowDaily(bool daily);
     void FillBook();
     void UpdateWatchButton();
 
@@ -99,6 +132,17 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     ui::Label txtProgress{this, "Scroll/Content/Quote/Progress/Text"};
     ui::Node chart{this, "Scroll/Content/ChartCard/Chart"};
     ui::Node chartEmpty{this, "Scroll/Content/ChartCard/ChartEmpty"};
+    ui::Node candleChart{this, "Scroll/Content/ChartCard/Candles"};
+    ui::Node volumeChart{this, "Scroll/Content/ChartCard/Volume"};
+    ui::Label txtVolume{this, "Scroll/Content/ChartCard/Volume/Caption"};
+    ui::Button btnIntraday{this, "Scroll/Content/ChartCard/Modes/Intraday", ZISHI_HANDLER(StockDetailForm, OnIntraday)};
+    ui::Button btnDaily{this, "Scroll/Content/ChartCard/Modes/Daily", ZISHI_HANDLER(StockDetailForm, OnDaily)};
+    ui::Node positionCard{this, "Scroll/Content/Position"};
+    ui::Label txtPositionAmount{this, "Scroll/Content/Position/Row/Amount/Value"};
+    ui::Label txtPositionCost{this, "Scroll/Content/Position/Row/Cost/Value"};
+    ui::Node positionProfit{this, "Scroll/Content/Position/Row/Profit"};
+    ui::Label txtPositionProfit{this, "Scroll/Content/Position/Row/Profit/Value"};
+    ui::Label txtPositionPercent{this, "Scroll/Content/Position/Row/ProfitPercent/Value"};
     ui::Node scroll{this, "Scroll"};
     ui::Button btnIcon{this, "Scroll/Content/Header/Icon", ZISHI_HANDLER(StockDetailForm, OnIcon)};
     ui::Button btnBuy{this, "Bottom/1", ZISHI_HANDLER(StockDetailForm, OnBuy)};
@@ -117,4 +161,5 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     std::unique_ptr<StockAvatar> m_Avatar;
     bool m_Loaded = false;
     bool m_Owner = false;
+    bool m_Daily = false;
 };

@@ -22,6 +22,13 @@ QString Loc::Translate(const QString& key)
     return GameEntry::Localization ? GameEntry::Localization->GetString(key) : key;
 }
 
+QString Loc::Translate(const QString& key, const QVariantList& args)
+{
+    if (args.isEmpty())
+        return Translate(key);
+    return GameEntry::Localization ? GameEntry::Localization->GetStringWithArgs(key, args) : key;
+}
+
 void Loc::SetKey(const QString& key)
 {
     if (key == m_Key)

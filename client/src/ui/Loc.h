@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 // Marks an authored text as a dictionary key: `Text { Loc.key: "Form.Login.Title" }` shows the
@@ -34,6 +35,8 @@ class Loc : public QObject
 
     // The dictionary's text, or the key itself when no dictionary is there.
     static QString Translate(const QString& key);
+    // The dictionary text of `key` with {0}, {1}, … filled from `args`.
+    static QString Translate(const QString& key, const QVariantList& args);
 
   signals:
     void keyChanged();

@@ -47,7 +47,10 @@ class Theme : public QObject
     Q_PROPERTY(int radius READ Radius CONSTANT)
     Q_PROPERTY(int shadowRadius READ ShadowRadius CONSTANT)
     Q_PROPERTY(int borderWidth READ BorderWidth CONSTANT)
+    Q_PROPERTY(qreal dividerWidth READ DividerWidth CONSTANT)
     Q_PROPERTY(int dialogWidth READ DialogWidth CONSTANT)
+    Q_PROPERTY(int headingSpacing READ HeadingSpacing CONSTANT)
+    Q_PROPERTY(int nameSpacing READ NameSpacing CONSTANT)
     Q_PROPERTY(QString fontFamily READ FontFamily NOTIFY fontFamilyChanged)
 
   public:
@@ -88,7 +91,14 @@ class Theme : public QObject
     int Radius() const { return 16; }
     int ShadowRadius() const { return 24; }
     int BorderWidth() const { return 3; }
+    // One whole pixel when the phone-sized design is shown at the desktop's 0.4 scale, never less
+    // at larger scales: thinner lines vanish on some pixel rows, thicker ones double on others.
+    qreal DividerWidth() const { return 2.5; }
     int DialogWidth() const { return 888; }
+    // The main font has no bold face and a synthesised one smudges dense characters, so headings
+    // and word names stand out by size, ink and a little air between the characters instead.
+    int HeadingSpacing() const { return 4; }
+    int NameSpacing() const { return 2; }
 
     QString FontFamily() const { return m_FontFamily; }
     void SetFontFamily(const QString& family);

@@ -5,6 +5,8 @@
 
 #include "support/TestHost.h"
 
+#include "framework/SettingComponent.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -42,7 +44,7 @@ bool LiveGame::Poll(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
-bool LiveGame::StartServer(bool demo, QString* error, const QStringList& extra)
+bool LiveGame::StartServer(bool demo, QString* error, const QStringList& options)
 {
     if (!QFile::exists(m_Bin + "/zishi-server")) {
         *error = "build zishi-server first (ZISHI_BIN_DIR is " + m_Bin + ")";
@@ -51,7 +53,7 @@ bool LiveGame::StartServer(bool demo, QString* error, const QStringList& extra)
     QStringList args = {"--data", m_ServerData.path(), "--host", m_Host, "--content", m_Source + "/server/content"};
     if (demo)
         args.prepend("--demo");
-    args += extra;
+    args << options;
     m_Server.start(m_Bin + "/zishi-server", args);
     if (!m_Server.waitForStarted(5000)) {
         *error = "zishi-server did not start";
@@ -73,13 +75,20 @@ bool LiveGame::StartServer(bool demo, QString* error, const QStringList& extra)
     return up;
 }
 
-bool LiveGame::StartClient(QString* error, const QString& dataDir)
+bool LiveGame::StartClient(QString* error, const QString& dataDir, const QStringList& extraArguments)
 {
     if (dataDir.isEmpty()) {
         m_ClientData = std::make_unique<QTemporaryDir>();
         m_ClientDir = m_ClientData->path();
     } else {
         m_ClientDir = dataDir;
+    }
+    // A device that never ran has seen the tutorial, unless the test is about the tutorial.
+    if (!firstRunTutorial && !QFileInfo::exists(PreferencesFile())) {
+        QDir().mkpath(QFileInfo(PreferencesFile()).path());
+        fw::SettingComponent preferences(PreferencesFile());
+        preferences.SetInt(QStringLiteral("GuideKeyV0.2"), 1);
+        preferences.Save();
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -93,8 +102,9 @@ bool LiveGame::StartClient(QString* error, const QString& dataDir)
     env.insert("ZISHI_OSS_ENDPOINT", "http://" + m_Host + ":8899");
     m_Client.setProcessEnvironment(env);
     m_ClientOutput.clear();
-    m_Client.start(m_Bin + "/zishi", {"--server", m_Host, "--announcement-host", m_Host, "--data", m_ClientDir,
-                                      "--automation", m_Host + ":0"});
+    m_Client.start(m_Bin + "/zishi", QStringList{"--server", m_Host, "--announcement-host", m_Host, "--data",
+                                                 m_ClientDir, "--automation", m_Host + ":0"} +
+                                         extraArguments);
     if (!m_Client.waitForStarted(5000)) {
         *error = "zishi did not start";
         return false;
@@ -121,6 +131,12 @@ bool LiveGame::StartClient(QString* error, const QString& dataDir)
         return false;
     }
     return true;
+}
+
+QString LiveGame::PreferencesFile() const
+{
+    // The client puts its data location in the folder and names it after the organisation and the app.
+    return QDir(m_ClientDir).filePath(QStringLiteral("zishi/zishi/preferences.ini"));
 }
 
 void LiveGame::StopClient()

@@ -22,11 +22,16 @@ class LiveGame
     LiveGame();
     ~LiveGame();
 
-    // Starts the server (with its demo world when `demo`), waits until it answers; false with `error`.
-    // `extra` goes on the server's command line (e.g. shorter waits for a scripted session).
-    bool StartServer(bool demo, QString* error, const QStringList& extra = {});
-    // Starts a client on a fresh data folder, or on `dataDir` to play on as the same device.
-    bool StartClient(QString* error, const QString& dataDir = {});
+    // Starts the server (with its demo world when `demo`, and further command-line `options`), waits
+    // until it answers; false with `error`.
+    bool StartServer(bool demo, QString* error, const QStringList& options = {});
+    // Starts a client on a fresh data folder, or on `dataDir` to play on as the same device. A fresh
+    // folder has the tutorial marked done, so it does not cover the screens under test, unless
+    // `firstRunTutorial` is set. `extraArguments` go on its command line after the usual ones.
+    bool StartClient(QString* error, const QString& dataDir = {}, const QStringList& extraArguments = {});
+    bool firstRunTutorial = false;
+    // The client's preferences file in its data folder.
+    QString PreferencesFile() const;
     void StopClient();
     void StopServer();
     // Faults a phone meets: the server dies at once, or stays connected and never answers (stopped,

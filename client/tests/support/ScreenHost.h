@@ -157,6 +157,9 @@ class ScreenHost
         GameEntry::GameData = nullptr;
         GameEntry::GuideObject = nullptr;
         QCoreApplication::processEvents();
+        // processEvents leaves deferred deletions to an outer loop, and a test has none: what the
+        // scene graph let go of (the textures of images gone with their forms) is freed here.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // Starts the fake server and signs the channel in, as the game start leaves it.

@@ -1,8 +1,10 @@
 #include "game/Committer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 
 #include "game/Store.h"
 
@@ -34,6 +36,18 @@ void Committer::Wait(uint64_t ticket)
     m_done.wait(lock, [&] { return m_committed >= ticket; });
 }
 
+void Committer::WhenCommitted(uint64_t ticket, std::function<void()> done)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_committed < ticket) {
+            m_callbacks.emplace_back(ticket, std::move(done));
+            return;
+        }
+    }
+    done();
+}
+
 uint64_t Committer::LastTicket() const
 {
     std::lock_guard lock(m_mutex);
@@ -54,6 +68,7 @@ uint64_t Committer::Transactions() const
 void Committer::Run()
 {
     std::vector<Op> batch;
+    std::vector<std::pair<uint64_t, std::function<void()>>> ready;
     for (;;) {
         uint64_t upTo;
         {
@@ -65,9 +80,16 @@ void Committer::Run()
             upTo = m_enqueued;
         }
         try {
+            // Later writes of a row win, so walk back and skip what they replace.
+            m_seen.clear();
+            std::vector<bool> skip(batch.size(), false);
+            for (size_t i = batch.size(); i-- > 0;)
+                if (batch[i].key.table != 0 && !m_seen.insert(batch[i].key).second)
+                    skip[i] = true;
             m_store.Begin();
-            for (auto& op : batch)
-                op(m_store);
+            for (size_t i = 0; i < batch.size(); ++i)
+                if (!skip[i])
+                    batch[i].write(m_store);
             m_store.Commit();
         } catch (const std::exception& e) {
             // Memory already holds these changes and no reply went out: the only safe way on is a
@@ -80,7 +102,15 @@ void Committer::Run()
             std::lock_guard lock(m_mutex);
             m_committed = upTo;
             ++m_transactions;
+            // Callers register after taking their ticket, so the list is not quite in ticket order.
+            auto end = std::stable_partition(m_callbacks.begin(), m_callbacks.end(),
+                                             [upTo](const auto& c) { return c.first <= upTo; });
+            ready.assign(std::make_move_iterator(m_callbacks.begin()), std::make_move_iterator(end));
+            m_callbacks.erase(m_callbacks.begin(), end);
         }
         m_done.notify_all();
+        for (auto& [ticket, done] : ready)
+            done();
+        ready.clear();
     }
 }

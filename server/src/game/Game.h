@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include "game/GameClock.h"
 #include "game/GameLock.h"
 #include "game/GameModel.h"
+#include "game/ShortHistory.h"
 #include "game/NameIndex.h"
 #include "game/OrderBook.h"
 #include "game/Ranking.h"
@@ -60,6 +62,11 @@ class Game
     void MyFollowee(int32_t me, pb::UserPage* out) const;
     int32_t MyFollower(int32_t me) const;
     int32_t GiveMoney(int32_t me, int32_t target, int64_t amount);
+    // The hot commands also come without a waiting thread: done gets the result once the
+    // command's writes are committed (on the committer's thread, or at once when nothing is
+    // pending), and must be quick.
+    using Done = std::function<void(int32_t result)>;
+    void GiveMoney(int32_t me, int32_t target, int64_t amount, Done done);
     void GetMessages(int32_t me, int32_t page, pb::MessagePage* out) const;
     bool GetUser(int32_t me, int32_t target, pb::UserDetailInfo* out) const;
 
@@ -69,6 +76,7 @@ class Game
     int32_t CreateStock(int32_t me, const pb::SetStockForm& form);
     int32_t EditStock(int32_t me, const pb::SetStockForm& form);
     int32_t ClaimStock(int32_t me, const pb::CreateClaimForm& form);
+    void ClaimStock(int32_t me, const pb::CreateClaimForm& form, Done done);
 
     // Topic
     void BoardStatistic(int32_t board, pb::BoardStaticsInfo* out) const;
@@ -79,6 +87,7 @@ class Game
     void ListStockOrder(const pb::StockOrderPager& pager, pb::OrderPage* out) const;
     void ListOrder(int32_t me, const pb::Pager& pager, pb::OrderPage* out) const;
     int32_t CreateOrder(int32_t me, const pb::CreateOrderForm& form);
+    void CreateOrder(int32_t me, const pb::CreateOrderForm& form, Done done);
 
     // Beyond the game's protocol (GameExtension.cpp, cancel next to the order path): results as plain
     // values; the extension's service turns them into its replies.
@@ -164,21 +173,21 @@ class Game
         std::set<int32_t> watches;
         std::set<int32_t> followees;
         int32_t followers = 0;
-        std::deque<std::shared_ptr<Model::Order>> recentOrders; // newest last
+        ShortHistory<std::shared_ptr<Model::Order>> recentOrders; // newest last
         std::vector<int64_t> claims;
-        std::deque<Model::Bonus> bonuses; // newest last
+        ShortHistory<Model::Bonus> bonuses; // newest last
         std::vector<Model::Message> messages;
-        std::deque<Model::AssetDay> assetDays; // oldest first, at most MaxHistoryDays
+        ShortHistory<Model::AssetDay> assetDays; // oldest first, at most MaxHistoryDays
     };
 
     struct StockState
     {
         Model::Stock row;
         OrderBook book;
-        std::deque<Model::PricePoint> prices;
-        std::deque<std::shared_ptr<Model::Order>> recentOrders;
+        ShortHistory<Model::PricePoint> prices;
+        ShortHistory<std::shared_ptr<Model::Order>> recentOrders;
         std::vector<int64_t> pendingClaims;
-        std::deque<Model::Candle> candles; // oldest first, at most MaxHistoryDays
+        ShortHistory<Model::Candle> candles; // oldest first, at most MaxHistoryDays
         int32_t watchers = 0;
         int32_t shareholders = 0;
     };
@@ -187,6 +196,10 @@ class Game
     class Tx;
 
     template <typename Fn> int32_t Command(Fn&& fn);
+    template <typename Fn> void CommandThen(Fn&& fn, Done done);
+    int32_t PlaceOrder(Tx& tx, int32_t me, const pb::CreateOrderForm& form);
+    int32_t Subscribe(Tx& tx, int32_t me, const pb::CreateClaimForm& form);
+    int32_t Gift(Tx& tx, int32_t me, int32_t target, int64_t amount);
     int32_t SetWatch(int32_t me, int32_t stockId, bool on);
     int32_t SetFollow(int32_t me, int32_t target, bool on);
 
@@ -196,6 +209,9 @@ class Game
     void DeliverClaims(Tx& tx, StockState& s, int32_t round);
     void RefundClaims(Tx& tx, StockState& s);
     void ExpireOrders(Tx& tx, StockState& s);
+    // Ends an open order with `status`, giving back what it holds.
+    void CloseOrder(Tx& tx, StockState& s, std::unordered_map<int64_t, std::shared_ptr<Model::Order>>::iterator it,
+                    int32_t status);
     void SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const OrderBook::Fill& fill, int64_t now);
     void RecordPrice(Tx& tx, StockState& s, int64_t price, int64_t now);
     void RecordCandle(Tx& tx, StockState& s, int64_t price, int64_t amount);
@@ -245,6 +261,6 @@ class Game
     NameIndex m_accountNames;
     NameIndex m_stockNames;
     std::unordered_map<std::string, int32_t> m_takenNames; // words not rejected or failed, by name
-    std::mutex m_refreshMutex; // one refresh at a time
+    std::mutex m_refreshMutex;                             // one refresh at a time
     Ranking m_ranking;
 };

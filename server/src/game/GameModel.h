@@ -16,6 +16,10 @@ enum StockStatus : int32_t {
     Rejected = 6
 };
 
+// The boards a client asks for by number: words raising funds, preparing, and listed (an
+// additional issue trades on the listed board).
+enum Board : int32_t { CollectingBoard = 1, PreparingBoard = 3, ListedBoard = 4 };
+
 enum OrderStatus : int32_t { Open = 0, PartlyFilled = 1, Filled = 2, Cancelled = 3, Expired = 4 };
 
 enum ClaimState : int32_t { ClaimWaiting = 0, ClaimDelivered = 1, ClaimRefunded = 2 };

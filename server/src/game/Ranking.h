@@ -22,7 +22,7 @@ class Ranking
     };
     struct Snapshot
     {
-        std::vector<Entry> entries; // best first
+        std::vector<Entry> entries;  // best first
         std::vector<int32_t> places; // by account id; 0 for an account newer than the snapshot
         uint64_t version = UINT64_MAX;
         int32_t PlaceOf(int32_t id) const

@@ -94,10 +94,12 @@ grpc::Status AccountService::myFollower(grpc::ServerContext* context, const pb::
     return AsCaller(m_sessions, context, [&](int32_t me) { reply->set_value(m_game.MyFollower(me)); });
 }
 
-grpc::Status AccountService::giveMoney(grpc::ServerContext* context, const pb::GiveMoneyInfo* request, pb::Code* reply)
+grpc::ServerUnaryReactor* AccountService::giveMoney(grpc::CallbackServerContext* context,
+                                                    const pb::GiveMoneyInfo* request, pb::Code* reply)
 {
-    return AsCaller(m_sessions, context,
-                    [&](int32_t me) { reply->set_code(m_game.GiveMoney(me, request->id(), request->amount())); });
+    return AsCallerAnswering(m_sessions, context, reply, [&](int32_t me, auto answer) {
+        m_game.GiveMoney(me, request->id(), request->amount(), std::move(answer));
+    });
 }
 
 grpc::Status AccountService::getMessages(grpc::ServerContext* context, const pb::Num* request, pb::MessagePage* reply)

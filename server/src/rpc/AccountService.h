@@ -4,7 +4,8 @@
 #include "main.grpc.pb.h"
 #include "rpc/Sessions.h"
 
-class AccountService final : public pb::Account::Service
+// giveMoney is on gRPC's callback API, answered when its commit lands.
+class AccountService final : public pb::Account::WithCallbackMethod_giveMoney<pb::Account::Service>
 {
   public:
     AccountService(Game& game, Sessions& sessions) : m_game(game), m_sessions(sessions) {}
@@ -26,7 +27,8 @@ class AccountService final : public pb::Account::Service
     grpc::Status unFollow(grpc::ServerContext* context, const pb::Num* request, pb::Code* reply) override;
     grpc::Status myFollowee(grpc::ServerContext* context, const pb::Void* request, pb::UserPage* reply) override;
     grpc::Status myFollower(grpc::ServerContext* context, const pb::Void* request, pb::Num* reply) override;
-    grpc::Status giveMoney(grpc::ServerContext* context, const pb::GiveMoneyInfo* request, pb::Code* reply) override;
+    grpc::ServerUnaryReactor* giveMoney(grpc::CallbackServerContext* context, const pb::GiveMoneyInfo* request,
+                                        pb::Code* reply) override;
     grpc::Status getMessages(grpc::ServerContext* context, const pb::Num* request, pb::MessagePage* reply) override;
     grpc::Status getUser(grpc::ServerContext* context, const pb::Num* request, pb::UserDetailInfo* reply) override;
 

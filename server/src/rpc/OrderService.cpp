@@ -13,8 +13,9 @@ grpc::Status OrderService::listOrder(grpc::ServerContext* context, const pb::Pag
     return AsCaller(m_sessions, context, [&](int32_t me) { m_game.ListOrder(me, *request, reply); });
 }
 
-grpc::Status OrderService::createOrder(grpc::ServerContext* context, const pb::CreateOrderForm* request,
-                                       pb::Code* reply)
+grpc::ServerUnaryReactor* OrderService::createOrder(grpc::CallbackServerContext* context,
+                                                    const pb::CreateOrderForm* request, pb::Code* reply)
 {
-    return AsCaller(m_sessions, context, [&](int32_t me) { reply->set_code(m_game.CreateOrder(me, *request)); });
+    return AsCallerAnswering(m_sessions, context, reply,
+                             [&](int32_t me, auto answer) { m_game.CreateOrder(me, *request, std::move(answer)); });
 }

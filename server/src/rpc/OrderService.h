@@ -4,7 +4,9 @@
 #include "main.grpc.pb.h"
 #include "rpc/Sessions.h"
 
-class OrderService final : public pb::Order::Service
+// createOrder is on gRPC's callback API: its reply goes out when its commit lands, with no thread
+// parked until then. The lists stay synchronous.
+class OrderService final : public pb::Order::WithCallbackMethod_createOrder<pb::Order::Service>
 {
   public:
     OrderService(Game& game, Sessions& sessions) : m_game(game), m_sessions(sessions) {}
@@ -12,8 +14,8 @@ class OrderService final : public pb::Order::Service
     grpc::Status listStockOrder(grpc::ServerContext* context, const pb::StockOrderPager* request,
                                 pb::OrderPage* reply) override;
     grpc::Status listOrder(grpc::ServerContext* context, const pb::Pager* request, pb::OrderPage* reply) override;
-    grpc::Status createOrder(grpc::ServerContext* context, const pb::CreateOrderForm* request,
-                             pb::Code* reply) override;
+    grpc::ServerUnaryReactor* createOrder(grpc::CallbackServerContext* context, const pb::CreateOrderForm* request,
+                                          pb::Code* reply) override;
 
   private:
     Game& m_game;

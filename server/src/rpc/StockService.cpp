@@ -32,7 +32,9 @@ grpc::Status StockService::editStock(grpc::ServerContext* context, const pb::Set
     return AsCaller(m_sessions, context, [&](int32_t me) { reply->set_code(m_game.EditStock(me, *request)); });
 }
 
-grpc::Status StockService::claimStock(grpc::ServerContext* context, const pb::CreateClaimForm* request, pb::Code* reply)
+grpc::ServerUnaryReactor* StockService::claimStock(grpc::CallbackServerContext* context,
+                                                   const pb::CreateClaimForm* request, pb::Code* reply)
 {
-    return AsCaller(m_sessions, context, [&](int32_t me) { reply->set_code(m_game.ClaimStock(me, *request)); });
+    return AsCallerAnswering(m_sessions, context, reply,
+                             [&](int32_t me, auto answer) { m_game.ClaimStock(me, *request, std::move(answer)); });
 }

@@ -4,7 +4,8 @@
 #include "main.grpc.pb.h"
 #include "rpc/Sessions.h"
 
-class StockService final : public pb::Stock::Service
+// claimStock is on gRPC's callback API, answered when its commit lands.
+class StockService final : public pb::Stock::WithCallbackMethod_claimStock<pb::Stock::Service>
 {
   public:
     StockService(Game& game, Sessions& sessions) : m_game(game), m_sessions(sessions) {}
@@ -15,7 +16,8 @@ class StockService final : public pb::Stock::Service
                              pb::StockBriefPage* reply) override;
     grpc::Status createStock(grpc::ServerContext* context, const pb::SetStockForm* request, pb::Code* reply) override;
     grpc::Status editStock(grpc::ServerContext* context, const pb::SetStockForm* request, pb::Code* reply) override;
-    grpc::Status claimStock(grpc::ServerContext* context, const pb::CreateClaimForm* request, pb::Code* reply) override;
+    grpc::ServerUnaryReactor* claimStock(grpc::CallbackServerContext* context, const pb::CreateClaimForm* request,
+                                         pb::Code* reply) override;
 
   private:
     Game& m_game;

@@ -40,10 +40,15 @@ class ServerProcess
             return false;
         m_pid = fork();
         if (m_pid == 0) {
+            // AddressSanitizer reserves terabytes of address space for its shadow memory at start,
+            // so under it the cap would stop the server before main; the resident-size checks
+            // still catch a server that grows.
+#if !defined(__SANITIZE_ADDRESS__)
             if (m_addressSpaceLimit > 0) {
                 rlimit limit{m_addressSpaceLimit, m_addressSpaceLimit};
                 setrlimit(RLIMIT_AS, &limit);
             }
+#endif
             std::vector<char*> argv{const_cast<char*>(bin)};
             for (auto& a : m_args)
                 argv.push_back(a.data());

@@ -1,6 +1,5 @@
 import QtQuick
 import Zishi.Engine 1.0
-import Zishi.Tutorial 1.0
 
 // The first scene: the node tree every other part addresses by path. It lives for the whole run
 // and is not loaded through the resource system, because it carries the entry itself.
@@ -52,15 +51,10 @@ Item {
         anchors.fill: parent
         overrideSorting: true
         sortingOrder: 3
-        GuideLayer {
+        TutorialLayer {
             objectName: "GuideLayer"
             anchors.fill: parent
-            visible: false
-            Guide {
-                objectName: "Guide"
-                anchors.fill: parent
-                rootLayer: canvas
-            }
+            rootLayer: canvas
         }
     }
 

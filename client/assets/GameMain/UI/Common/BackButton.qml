@@ -9,30 +9,12 @@ CommonButton {
     width: Theme.touchTarget
     height: Theme.touchTarget
 
-    Item {
+    Chevron {
         anchors.centerIn: parent
         width: Theme.spacing
         height: Theme.spacingLarge
-
-        Rectangle {
-            x: 0
-            y: parent.height / 2 - height / 2 - width * 0.35
-            width: parent.width * 1.1
-            height: Theme.borderWidth * 1.5
-            radius: height / 2
-            color: root.tint
-            rotation: -45
-            transformOrigin: Item.Left
-        }
-        Rectangle {
-            x: 0
-            y: parent.height / 2 - height / 2 + width * 0.35
-            width: parent.width * 1.1
-            height: Theme.borderWidth * 1.5
-            radius: height / 2
-            color: root.tint
-            rotation: 45
-            transformOrigin: Item.Left
-        }
+        direction: "left"
+        tint: root.tint
+        stroke: Theme.borderWidth * 1.5
     }
 }

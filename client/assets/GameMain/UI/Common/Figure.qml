@@ -37,6 +37,5 @@ Column {
                              : root.trend > 0 ? Theme.rising : root.trend < 0 ? Theme.falling : Theme.unchanged
         font.family: Theme.fontFamily
         font.pixelSize: root.valueSize
-        font.bold: true
     }
 }

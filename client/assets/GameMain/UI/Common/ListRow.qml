@@ -63,7 +63,6 @@ Item {
         color: root.useTrend ? root.trendColor : Theme.ink
         font.family: Theme.fontFamily
         font.pixelSize: Theme.body
-        font.bold: true
     }
 
     Rectangle {
@@ -71,7 +70,7 @@ Item {
         anchors.bottom: parent.bottom
         x: Theme.spacingLarge
         width: root.width - Theme.spacingLarge * 2
-        height: 2
+        height: Theme.dividerWidth
         color: Theme.divider
     }
 }

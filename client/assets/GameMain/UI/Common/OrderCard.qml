@@ -12,6 +12,7 @@ Card {
 
     width: Theme.dialogWidth
     height: content.implicitHeight + Theme.spacingLarge * 2
+    radius: Theme.radius * 2
 
     CloseButton {
         objectName: "CloseButton"
@@ -48,7 +49,6 @@ Card {
             }
             TitleText {
                 objectName: "StockName"
-                font.bold: false
                 anchors.verticalCenter: parent.verticalCenter
                 width: content.width - x - Theme.touchTarget
                 elide: Text.ElideRight

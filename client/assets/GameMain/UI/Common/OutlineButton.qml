@@ -11,6 +11,15 @@ CommonButton {
 
     height: Theme.touchTarget
 
+    // A pill drawn smaller than a finger still takes a touch-sized area around it.
+    containmentMask: QtObject {
+        function contains(point: point): bool {
+            const w = Math.max(root.width, Theme.touchTarget);
+            const h = Math.max(root.height, Theme.touchTarget);
+            return Math.abs(point.x - root.width / 2) <= w / 2 && Math.abs(point.y - root.height / 2) <= h / 2;
+        }
+    }
+
     Rectangle {
         width: root.width
         height: root.height

@@ -8,9 +8,11 @@ CommonButton {
     property string glyph
     property bool selected: false
 
+    // The glyph and the label, as one group, sit in the middle of the bar.
     Rectangle {
+        id: mark
         anchors.horizontalCenter: parent.horizontalCenter
-        y: Theme.spacingSmall / 2
+        y: Math.round((root.height - height - Theme.spacingSmall / 2 - label.height) / 2)
         width: Theme.touchTarget * 0.62
         height: width
         radius: Theme.radius / 2
@@ -22,20 +24,19 @@ CommonButton {
             anchors.centerIn: parent
             color: root.selected ? Theme.onPrimary : Theme.secondary
             font.family: Theme.fontFamily
-            font.pixelSize: Theme.caption
-            font.bold: true
+            font.pixelSize: Theme.body
             text: root.glyph
         }
     }
     Text {
+        id: label
         objectName: "Label"
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: Theme.spacingSmall / 2
+        y: mark.y + mark.height + Theme.spacingSmall / 2
         color: root.selected ? Theme.primary : Theme.secondary
         font.family: Theme.fontFamily
         font.pixelSize: Theme.minText
-        font.bold: root.selected
+        font.letterSpacing: Theme.nameSpacing
         Loc.key: root.key
     }
 }

@@ -56,7 +56,6 @@ Item {
                         color: Theme.onPrimary
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.display
-                        font.bold: true
                         text: nameText.text.length > 0 ? nameText.text.charAt(0) : "字"
                     }
                 }
@@ -75,7 +74,7 @@ Item {
                         color: Theme.ink
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.title
-                        font.bold: true
+                        font.letterSpacing: Theme.nameSpacing
                     }
                     Row {
                         spacing: Theme.spacingSmall
@@ -128,20 +127,20 @@ Item {
 
                     Figure {
                         objectName: "Assets"
-                        width: (left.width - 2 - Theme.spacing * 2) * 0.58
+                        width: (left.width - Theme.dividerWidth - Theme.spacing * 2) * 0.58
                         key: "Main.Home.Assets"
                         currency: true
                         valueSize: Theme.display
                     }
                     Rectangle {
-                        width: 2
+                        width: Theme.dividerWidth
                         height: Theme.touchTarget * 0.7
                         anchors.verticalCenter: parent.verticalCenter
                         color: Theme.divider
                     }
                     Figure {
                         objectName: "Balance"
-                        width: (left.width - 2 - Theme.spacing * 2) * 0.42
+                        width: (left.width - Theme.dividerWidth - Theme.spacing * 2) * 0.42
                         key: "Main.Home.Balance"
                         valueSize: Theme.title
                     }
@@ -208,7 +207,8 @@ Item {
                 objectName: "Growth"
                 visible: false
                 width: parent.width
-                height: profitRow.height + history.height + Theme.spacing * 3
+                height: profitRow.height + historyCaption.height + history.height + Theme.spacing * 3
+                        + Theme.spacingSmall / 2
 
                 Row {
                     id: profitRow
@@ -235,13 +235,19 @@ Item {
                     }
                 }
 
+                CaptionText {
+                    id: historyCaption
+                    x: Theme.spacing
+                    y: profitRow.y + profitRow.height + Theme.spacing
+                    Loc.key: "Main.Home.History"
+                }
                 // The day-end assets, oldest first, as a line; the last point is now.
                 Canvas {
                     id: history
                     objectName: "History"
                     property var points: []
                     x: Theme.spacing
-                    y: profitRow.y + profitRow.height + Theme.spacing
+                    y: historyCaption.y + historyCaption.height + Theme.spacingSmall / 2
                     width: parent.width - Theme.spacing * 2
                     height: Theme.touchTarget * 1.6
                     onPointsChanged: requestPaint()
@@ -257,29 +263,37 @@ Item {
                             lo = Math.min(lo, points[i]);
                             hi = Math.max(hi, points[i]);
                         }
-                        const pad = 4;
+                        const pad = Theme.borderWidth * 2;
                         const span = hi - lo > 0 ? hi - lo : 1;
-                        const px = i => n === 1 ? width / 2 : pad + (width - pad * 2) * i / (n - 1);
+                        // A single day is drawn as a flat line up to now rather than a lone dot.
+                        const px = i => n === 1 ? width - pad : pad + (width - pad * 2) * i / (n - 1);
                         const py = v => hi === lo ? height / 2 : pad + (height - pad * 2) * (1 - (v - lo) / span);
                         const up = points[n - 1] >= points[0];
-                        ctx.strokeStyle = hi === lo ? Theme.unchanged : up ? Theme.rising : Theme.falling;
-                        ctx.lineWidth = 2;
+                        const tone = hi === lo ? Theme.unchanged : up ? Theme.rising : Theme.falling;
+                        // A faint wash under a line that moved.
+                        if (n > 1 && hi !== lo) {
+                            ctx.beginPath();
+                            ctx.moveTo(px(0), height);
+                            for (let k = 0; k < n; ++k)
+                                ctx.lineTo(px(k), py(points[k]));
+                            ctx.lineTo(px(n - 1), height);
+                            ctx.closePath();
+                            ctx.fillStyle = Qt.rgba(tone.r, tone.g, tone.b, 0.1);
+                            ctx.fill();
+                        }
+                        ctx.strokeStyle = tone;
+                        ctx.lineWidth = Theme.borderWidth;
                         ctx.lineJoin = "round";
                         ctx.beginPath();
-                        ctx.moveTo(px(0), py(points[0]));
-                        for (let j = 1; j < n; ++j)
+                        ctx.moveTo(n === 1 ? pad : px(0), py(points[0]));
+                        for (let j = n === 1 ? 0 : 1; j < n; ++j)
                             ctx.lineTo(px(j), py(points[j]));
                         ctx.stroke();
                         ctx.fillStyle = ctx.strokeStyle;
                         ctx.beginPath();
-                        ctx.arc(px(n - 1), py(points[n - 1]), 3.5, 0, Math.PI * 2);
+                        ctx.arc(px(n - 1), py(points[n - 1]), Theme.borderWidth * 2, 0, Math.PI * 2);
                         ctx.fill();
                     }
-                }
-                CaptionText {
-                    anchors.left: history.left
-                    anchors.bottom: history.bottom
-                    Loc.key: "Main.Home.History"
                 }
             }
 
@@ -309,7 +323,6 @@ Item {
                             color: Theme.primary
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.body
-                            font.bold: true
                             text: "榜"
                         }
                     }
@@ -326,7 +339,7 @@ Item {
                             color: Theme.ink
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.body
-                            font.bold: true
+                            font.letterSpacing: Theme.nameSpacing
                             Loc.key: "Form.RankingList.Title"
                         }
                         CaptionText {
@@ -335,15 +348,13 @@ Item {
                             Loc.key: "Main.Home.RankingHint"
                         }
                     }
-                    Text {
+                    Chevron {
                         id: chevron
                         anchors.right: parent.right
                         anchors.rightMargin: Theme.spacing
                         anchors.verticalCenter: parent.verticalCenter
-                        color: Theme.secondary
-                        font.family: Theme.fontFamily
-                        font.pixelSize: Theme.title
-                        text: "›"
+                        width: Theme.spacingSmall
+                        height: Theme.spacing
                     }
                 }
             }

@@ -14,22 +14,13 @@ Item {
         width: root.width
         height: search.y + search.height + Theme.spacing
 
-        TitleText {
+        SectionHeader {
             id: title
             x: Theme.spacingLarge
             y: Theme.spacingLarge
-            height: Theme.touchTarget
-            verticalAlignment: Text.AlignVCenter
-            font.pixelSize: Theme.display
-            Loc.key: "Main.Nav.Market"
-        }
-        CaptionText {
-            anchors.left: title.right
-            anchors.leftMargin: Theme.spacing
-            anchors.baseline: title.baseline
             width: board.x - x - Theme.spacing
-            elide: Text.ElideRight
-            Loc.key: "Main.Market.Subtitle"
+            key: "Main.Nav.Market"
+            subtitleKey: "Main.Market.Subtitle"
         }
 
         // The board switch: the board's name with a mark that it turns to the next board.
@@ -57,37 +48,18 @@ Item {
                 color: Theme.primary
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.body
-                font.bold: true
+                font.letterSpacing: Theme.nameSpacing
                 Loc.key: "Main.Market.MarketBoard"
             }
-            // A chevron pointing down: the switch offers the next board. Two bars turned about their
-            // centres meet at the bottom middle.
-            Item {
-                id: chevron
+            // The chevron says the switch offers the next board.
+            Chevron {
                 anchors.right: parent.right
                 anchors.rightMargin: Theme.spacingLarge - Theme.spacingSmall / 2
                 anchors.verticalCenter: parent.verticalCenter
                 width: Theme.spacingSmall
-                height: width / 2
-
-                Rectangle {
-                    x: chevron.width / 4 - width / 2
-                    y: chevron.height / 2 - height / 2
-                    width: chevron.width / 2 * 1.414
-                    height: Theme.borderWidth
-                    radius: height / 2
-                    color: Theme.primary
-                    rotation: 45
-                }
-                Rectangle {
-                    x: chevron.width * 3 / 4 - width / 2
-                    y: chevron.height / 2 - height / 2
-                    width: chevron.width / 2 * 1.414
-                    height: Theme.borderWidth
-                    radius: height / 2
-                    color: Theme.primary
-                    rotation: -45
-                }
+                height: Theme.spacingSmall
+                direction: "down"
+                tint: Theme.primary
             }
         }
 
@@ -185,7 +157,6 @@ Item {
                                 wrapMode: Text.WordWrap
                                 lineHeight: 1.25
                                 font.pixelSize: Theme.title
-                                font.bold: true
                                 text: ""
                             }
                         }

@@ -53,23 +53,21 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             checked: row.checked
         }
-        Text {
+        Chevron {
             id: chevron
             visible: !row.isSwitch
             anchors.right: parent.right
             anchors.rightMargin: Theme.spacing
             anchors.verticalCenter: parent.verticalCenter
-            color: Theme.secondary
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.title
-            text: "›"
+            width: Theme.spacingSmall
+            height: Theme.spacing
         }
         Rectangle {
             visible: row.showDivider
             anchors.bottom: parent.bottom
             x: Theme.spacing
             width: row.width - Theme.spacing * 2
-            height: 2
+            height: Theme.dividerWidth
             color: Theme.divider
         }
     }

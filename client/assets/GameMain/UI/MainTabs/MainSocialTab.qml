@@ -59,7 +59,6 @@ Item {
             y: seal.y + seal.height / 2 - height
             width: me.width - x - Theme.spacingLarge
             elide: Text.ElideRight
-            font.bold: false
             text: ""
         }
         CaptionText {
@@ -74,7 +73,7 @@ Item {
             x: Theme.spacingLarge
             y: seal.y + seal.height + Theme.spacing
             width: me.width - Theme.spacingLarge * 2
-            height: 2
+            height: Theme.dividerWidth
             color: Theme.divider
         }
 

@@ -5,9 +5,11 @@ import "../Common"
 // The MainStockTab view of the main form: the switch between watched and held words, word creation,
 // the three activity lists and the words themselves. MainStockTab fills the list with copies of
 // UIItems/MyStockListItem. The tutorial points at Content/1 and Content/2, so they stay direct
-// children of Content.
+// children of Content. `positions` (the held list on a server that knows costs) names the second
+// line each figure of the rows then has.
 Item {
     id: root
+    property bool positions: false
 
     Item {
         objectName: "Section1"
@@ -67,7 +69,6 @@ Item {
                             color: Theme.primary
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.body
-                            font.bold: true
                             Loc.key: "Main.Stock.Watched"
                         }
                         Rectangle {
@@ -152,19 +153,19 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 x: stocks.width * 0.58 - width
                                 font.pixelSize: Theme.minText
-                                Loc.key: "Main.Stock.Column.Price"
+                                Loc.key: root.positions ? "Main.Stock.Column.PriceCost" : "Main.Stock.Column.Price"
                             }
                             CaptionText {
                                 anchors.verticalCenter: parent.verticalCenter
                                 x: stocks.width * 0.79 - width - Theme.spacingSmall / 2
                                 font.pixelSize: Theme.minText
-                                Loc.key: "Main.Stock.Column.Change"
+                                Loc.key: root.positions ? "Main.Stock.Column.ChangeProfit" : "Main.Stock.Column.Change"
                             }
                             CaptionText {
                                 anchors.verticalCenter: parent.verticalCenter
                                 x: stocks.width - Theme.spacing - width
                                 font.pixelSize: Theme.minText
-                                Loc.key: "Main.Stock.Column.Value"
+                                Loc.key: root.positions ? "Main.Stock.Column.ValueProfit" : "Main.Stock.Column.Value"
                             }
                             Rectangle {
                                 anchors.bottom: parent.bottom
@@ -196,7 +197,6 @@ Item {
                                 color: Theme.divider
                                 font.family: Theme.fontFamily
                                 font.pixelSize: Theme.display * 1.4
-                                font.bold: true
                                 text: "字"
                             }
                             CaptionText {
@@ -241,7 +241,6 @@ Item {
                 color: Theme.primary
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.caption
-                font.bold: true
                 text: tile.glyph
             }
         }

@@ -15,7 +15,7 @@ DrawingLayer {
         y: card.y + Theme.spacingSmall / 2
         width: card.width
         height: card.height
-        radius: Theme.radius
+        radius: Theme.radius * 2
         color: Theme.shadow
     }
 
@@ -26,7 +26,7 @@ DrawingLayer {
         height: Math.min(parent.height * 0.7,
                          header.height + scroll.contentHeight + closeButton.height + Theme.spacingLarge * 4)
         anchors.centerIn: parent
-        radius: Theme.radius
+        radius: Theme.radius * 2
         color: Theme.card
         clip: true
 
@@ -35,13 +35,13 @@ DrawingLayer {
             objectName: "Header"
             width: parent.width
             height: Theme.touchTarget
-            radius: Theme.radius
+            radius: Theme.radius * 2
             color: Theme.primary
 
             Rectangle {
                 anchors.bottom: parent.bottom
                 width: parent.width
-                height: Theme.radius
+                height: Theme.radius * 2
                 color: Theme.primary
             }
 
@@ -49,6 +49,7 @@ DrawingLayer {
                 objectName: "Title"
                 anchors.centerIn: parent
                 color: Theme.onPrimary
+                font.family: Theme.fontFamily
                 font.pixelSize: Theme.title
                 font.letterSpacing: Theme.spacingSmall / 2
                 Loc.key: "Form.Announcement.Title"
@@ -73,8 +74,22 @@ DrawingLayer {
                 wrapMode: Text.Wrap
                 lineHeight: 1.35
                 color: Theme.ink
+                font.family: Theme.fontFamily
                 font.pixelSize: Theme.body
                 text: ""
+            }
+        }
+
+        // Fades the last visible line while more text waits below, so a cut line reads as "scroll".
+        Rectangle {
+            x: scroll.x
+            y: scroll.y + scroll.height - height
+            width: scroll.width
+            height: Theme.spacingLarge * 1.5
+            visible: scroll.contentHeight > scroll.height && !scroll.atYEnd
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.rgba(Theme.card.r, Theme.card.g, Theme.card.b, 0) }
+                GradientStop { position: 1; color: Theme.card }
             }
         }
 
@@ -96,6 +111,7 @@ DrawingLayer {
                 objectName: "Label"
                 anchors.centerIn: parent
                 color: Theme.onPrimary
+                font.family: Theme.fontFamily
                 font.pixelSize: Theme.body
                 font.letterSpacing: Theme.spacingSmall / 4
                 Loc.key: "Form.Announcement.CloseButton"

@@ -15,6 +15,7 @@ DrawingLayer {
         width: Theme.dialogWidth
         height: content.implicitHeight + Theme.spacingLarge * 2
         anchors.centerIn: parent
+        radius: Theme.radius * 2
 
         CloseButton {
             objectName: "CloseButton"
@@ -51,7 +52,6 @@ DrawingLayer {
                 }
                 TitleText {
                     objectName: "StockName"
-                    font.bold: false
                     anchors.verticalCenter: parent.verticalCenter
                     width: content.width - x - Theme.touchTarget
                     elide: Text.ElideRight
@@ -76,7 +76,6 @@ DrawingLayer {
                     color: Theme.currency
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.display
-                    font.bold: true
                     text: ""
                 }
                 CaptionText {

@@ -18,7 +18,10 @@ DrawingLayer {
         x: Theme.spacing
         y: Theme.spacingLarge * 3
         width: parent.width - Theme.spacing * 2
-        height: parent.height - y - Theme.spacingLarge
+        // As tall as the rows need, up to the screen, so a short list is not a sheet of blank paper.
+        // Every row has the one height of a list row.
+        height: Math.min(parent.height - y - Theme.spacingLarge,
+                         header.height + Math.max(list.count, 2.5) * Theme.touchTarget * 1.3 + Theme.radius * 2)
         radius: Theme.radius * 2
 
         Item {
@@ -57,12 +60,13 @@ DrawingLayer {
             Rectangle {
                 anchors.bottom: parent.bottom
                 width: parent.width
-                height: 2
+                height: Theme.dividerWidth
                 color: Theme.divider
             }
         }
 
         Item {
+            id: scrollView
             objectName: "Scroll View"
             y: header.height
             width: window.width
@@ -75,6 +79,7 @@ DrawingLayer {
 
                 // Rows are made for what is on screen; the model comes from CommonListForm.
                 ListView {
+                    id: list
                     objectName: "List"
                     anchors.fill: parent
                     boundsBehavior: Flickable.StopAtBounds
@@ -84,9 +89,10 @@ DrawingLayer {
             }
         }
 
+        // Centred on the rows' area, under the header.
         CaptionText {
             objectName: "NoResultHint"
-            anchors.centerIn: parent
+            anchors.centerIn: scrollView
             font.pixelSize: Theme.body
             Loc.key: "Form.CommonList.NoResult"
         }

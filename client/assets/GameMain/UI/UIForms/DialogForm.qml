@@ -17,7 +17,7 @@ DrawingLayer {
         y: card.y + Theme.spacingSmall / 3 + 2
         width: card.width + 4
         height: card.height + 4
-        radius: Theme.radius + 2
+        radius: Theme.radius * 2 + 2
         color: Theme.shadow
         opacity: 0.55
     }
@@ -26,7 +26,7 @@ DrawingLayer {
         y: card.y + Theme.spacingSmall / 3
         width: card.width + 8
         height: card.height + 8
-        radius: Theme.radius + 4
+        radius: Theme.radius * 2 + 4
         color: Theme.shadow
         opacity: 0.4
     }
@@ -35,7 +35,7 @@ DrawingLayer {
         y: card.y + Theme.spacingSmall / 3 - 2
         width: card.width + 12
         height: card.height + 12
-        radius: Theme.radius + 6
+        radius: Theme.radius * 2 + 6
         color: Theme.shadow
         opacity: 0.25
     }
@@ -44,9 +44,11 @@ DrawingLayer {
         id: card
         objectName: "Card"
         width: Theme.dialogWidth
-        height: content.implicitHeight + Theme.spacingLarge * 2
+        // Whole, even sizes keep the card and its rows on whole pixels: rounded shapes drawn by the
+        // software back end show seams where they sit between two.
+        height: Math.ceil(content.implicitHeight / 2) * 2 + Theme.spacingLarge * 2
         anchors.centerIn: parent
-        radius: Theme.radius
+        radius: Theme.radius * 2
         color: Theme.card
 
         Column {
@@ -62,8 +64,10 @@ DrawingLayer {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 color: Theme.ink
+                font.family: Theme.fontFamily
                 font.pixelSize: Theme.title
-                font.bold: true
+                font.letterSpacing: Theme.headingSpacing
+                height: Math.ceil(implicitHeight)
                 visible: text.length > 0
                 text: ""
             }
@@ -74,14 +78,16 @@ DrawingLayer {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 lineHeight: 1.25
+                height: Math.ceil(implicitHeight)
                 color: Theme.secondary
+                font.family: Theme.fontFamily
                 font.pixelSize: Theme.body
                 text: ""
             }
 
             Rectangle {
                 width: parent.width
-                height: 2
+                height: Theme.dividerWidth
                 color: Theme.divider
             }
 
@@ -91,18 +97,10 @@ DrawingLayer {
                 width: parent.width
                 height: visible ? Theme.touchTarget : 0
 
-                CommonButton {
+                PrimaryButton {
                     objectName: "ConfirmButton"
                     anchors.fill: parent
-                    Rectangle { anchors.fill: parent; radius: Theme.radius; color: Theme.primary }
-                    Text {
-                        objectName: "Label"
-                        anchors.centerIn: parent
-                        color: Theme.onPrimary
-                        font.pixelSize: Theme.body
-                        font.bold: true
-                        Loc.key: "Dialog.ConfirmButton"
-                    }
+                    key: "Dialog.ConfirmButton"
                 }
             }
 
@@ -113,40 +111,20 @@ DrawingLayer {
                 height: visible ? Theme.touchTarget : 0
                 visible: false
 
-                CommonButton {
+                OutlineButton {
                     objectName: "CancelButton"
                     width: (parent.width - Theme.spacing) / 2
                     height: parent.height
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: Theme.radius
-                        color: Theme.card
-                        border.color: Theme.primary
-                        border.width: Theme.borderWidth
-                    }
-                    Text {
-                        objectName: "Label"
-                        anchors.centerIn: parent
-                        color: Theme.primary
-                        font.pixelSize: Theme.body
-                        Loc.key: "Dialog.CancelButton"
-                    }
+                    accent: true
+                    key: "Dialog.CancelButton"
                 }
 
-                CommonButton {
+                PrimaryButton {
                     objectName: "ConfirmButton"
                     x: parent.width - width
                     width: (parent.width - Theme.spacing) / 2
                     height: parent.height
-                    Rectangle { anchors.fill: parent; radius: Theme.radius; color: Theme.primary }
-                    Text {
-                        objectName: "Label"
-                        anchors.centerIn: parent
-                        color: Theme.onPrimary
-                        font.pixelSize: Theme.body
-                        font.bold: true
-                        Loc.key: "Dialog.ConfirmButton"
-                    }
+                    key: "Dialog.ConfirmButton"
                 }
             }
 
@@ -157,59 +135,23 @@ DrawingLayer {
                 spacing: Theme.spacingSmall
                 visible: false
 
-                CommonButton {
+                PrimaryButton {
                     objectName: "ConfirmButton"
                     width: parent.width
-                    height: Theme.touchTarget
-                    Rectangle { anchors.fill: parent; radius: Theme.radius; color: Theme.primary }
-                    Text {
-                        objectName: "Label"
-                        anchors.centerIn: parent
-                        color: Theme.onPrimary
-                        font.pixelSize: Theme.body
-                        font.bold: true
-                        Loc.key: "Dialog.ConfirmButton"
-                    }
+                    key: "Dialog.ConfirmButton"
                 }
 
-                CommonButton {
+                OutlineButton {
                     objectName: "CancelButton"
                     width: parent.width
-                    height: Theme.touchTarget
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: Theme.radius
-                        color: Theme.card
-                        border.color: Theme.divider
-                        border.width: Theme.borderWidth
-                    }
-                    Text {
-                        objectName: "Label"
-                        anchors.centerIn: parent
-                        color: Theme.secondary
-                        font.pixelSize: Theme.body
-                        Loc.key: "Dialog.CancelButton"
-                    }
+                    key: "Dialog.CancelButton"
                 }
 
-                CommonButton {
+                OutlineButton {
                     objectName: "OtherButton"
                     width: parent.width
-                    height: Theme.touchTarget
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: Theme.radius
-                        color: Theme.card
-                        border.color: Theme.primary
-                        border.width: Theme.borderWidth
-                    }
-                    Text {
-                        objectName: "Label"
-                        anchors.centerIn: parent
-                        color: Theme.primary
-                        font.pixelSize: Theme.body
-                        Loc.key: "Dialog.OtherButton"
-                    }
+                    accent: true
+                    key: "Dialog.OtherButton"
                 }
             }
         }

@@ -29,7 +29,6 @@ DrawingLayer {
 
             TitleText {
                 objectName: "Title"
-                font.bold: false
                 anchors.verticalCenter: parent.verticalCenter
                 x: Theme.spacingLarge
                 width: parent.width - x - close.width - Theme.spacing
@@ -48,7 +47,7 @@ DrawingLayer {
             Rectangle {
                 anchors.bottom: parent.bottom
                 width: parent.width
-                height: 2
+                height: Theme.dividerWidth
                 color: Theme.divider
             }
         }
@@ -73,7 +72,7 @@ DrawingLayer {
 
         CaptionText {
             objectName: "NoResultHint"
-            anchors.centerIn: parent
+            anchors.centerIn: scroll
             font.pixelSize: Theme.body
             visible: false
             Loc.key: "Form.Information.Empty"

@@ -73,8 +73,8 @@ DrawingLayer {
                     wrapMode: Text.WrapAnywhere
                     lineHeight: 0.95
                     color: Theme.onPrimary
+                    font.family: Theme.fontFamily
                     font.pixelSize: Theme.display * 2
-                    font.bold: true
                     Loc.key: "Form.Login.Title"
                 }
             }
@@ -84,6 +84,7 @@ DrawingLayer {
             objectName: "Tagline"
             anchors.horizontalCenter: parent.horizontalCenter
             color: Theme.ink
+            font.family: Theme.fontFamily
             font.pixelSize: Theme.title
             font.letterSpacing: Theme.spacingSmall / 2
             Loc.key: "Form.Login.Tagline"
@@ -103,6 +104,7 @@ DrawingLayer {
             Text {
                 objectName: "Subtitle"
                 color: Theme.secondary
+                font.family: Theme.fontFamily
                 font.pixelSize: Theme.caption
                 Loc.key: "Form.Login.Subtitle"
             }
@@ -160,6 +162,7 @@ DrawingLayer {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         color: Theme.secondary
+        font.family: Theme.fontFamily
         font.pixelSize: Theme.minText
         Loc.key: "Form.Login.Notice"
     }

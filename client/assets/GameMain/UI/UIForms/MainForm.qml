@@ -59,7 +59,7 @@ DrawingLayer {
 
         Rectangle {
             width: parent.width
-            height: 2
+            height: Theme.dividerWidth
             color: Theme.divider
         }
 

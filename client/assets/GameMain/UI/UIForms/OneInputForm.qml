@@ -34,7 +34,6 @@ DrawingLayer {
 
             TitleText {
                 objectName: "Title"
-                font.bold: false
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight

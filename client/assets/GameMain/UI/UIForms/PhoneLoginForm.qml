@@ -15,6 +15,7 @@ DrawingLayer {
         width: Theme.dialogWidth
         height: content.implicitHeight + Theme.spacingLarge * 2
         anchors.centerIn: parent
+        radius: Theme.radius * 2
 
         CloseButton {
             objectName: "CloseButton"
@@ -33,7 +34,6 @@ DrawingLayer {
                 objectName: "Title"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                font.bold: false
                 Loc.key: "Form.PhoneLogin.Title"
             }
 

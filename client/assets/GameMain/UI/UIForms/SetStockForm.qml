@@ -45,7 +45,7 @@ DrawingLayer {
         Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width
-            height: 2
+            height: Theme.dividerWidth
             color: Theme.divider
         }
     }
@@ -109,7 +109,7 @@ DrawingLayer {
                     color: Theme.ink
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.caption
-                    font.bold: true
+                    font.letterSpacing: Theme.nameSpacing
                     Loc.key: "Form.SetStock.Topic"
                 }
 
@@ -137,33 +137,12 @@ DrawingLayer {
                         font: topic.font
                         text: topic.displayText
                     }
-                    // A chevron pointing down: two strokes meeting at the bottom.
-                    indicator: Item {
+                    indicator: Chevron {
                         x: topic.width - width - Theme.spacing
                         y: (topic.height - height) / 2
                         width: Theme.spacing
                         height: Theme.spacing
-
-                        Rectangle {
-                            x: parent.width / 2 - width
-                            y: parent.height * 0.7 - height / 2
-                            width: parent.width * 0.55
-                            height: Theme.borderWidth
-                            radius: height / 2
-                            color: Theme.secondary
-                            rotation: 45
-                            transformOrigin: Item.Right
-                        }
-                        Rectangle {
-                            x: parent.width / 2
-                            y: parent.height * 0.7 - height / 2
-                            width: parent.width * 0.55
-                            height: Theme.borderWidth
-                            radius: height / 2
-                            color: Theme.secondary
-                            rotation: -45
-                            transformOrigin: Item.Left
-                        }
+                        direction: "down"
                     }
                     // Options live in the window's overlay, outside the form's tree: found as Option<n>.
                     delegate: ItemDelegate {
@@ -181,7 +160,6 @@ DrawingLayer {
                             color: option.ListView.isCurrentItem ? Theme.primary : option.index === 0 ? Theme.secondary : Theme.ink
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.body
-                            font.bold: option.ListView.isCurrentItem
                             text: option.modelData
                         }
                         background: Rectangle {
@@ -248,7 +226,7 @@ DrawingLayer {
 
         Rectangle {
             width: parent.width
-            height: 2
+            height: Theme.dividerWidth
             color: Theme.divider
         }
         PrimaryButton {
@@ -278,7 +256,7 @@ DrawingLayer {
                 color: Theme.ink
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.caption
-                font.bold: true
+                font.letterSpacing: Theme.nameSpacing
                 Loc.key: block.key
             }
             Text {

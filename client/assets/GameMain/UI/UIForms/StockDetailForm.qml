@@ -7,11 +7,17 @@ import "../Common"
 // One word on a full screen: its seal or picture, name, code and description, the quote with the
 // seven figures, the price chart, both sides of the book, and the bar of trading actions.
 // StockDetailForm fills every text and sets `trend` (1 up, -1 down, 0 flat against the previous
-// close), which colours the price, the change and the chart line.
+// close), which colours the price, the change and the chart line. On a server with the market
+// extension (`extension`) the player's position in the word shows under the quote, and the chart
+// switches between the day's trades and daily candles (`daily`).
 DrawingLayer {
     id: root
     sortingOrder: 0
     property int trend: 0
+    property bool extension: false
+    property bool daily: false
+    // Where the candles' plot begins, as their chart laid it out; the volume below follows it.
+    property real chartGutter: Theme.touchTarget
 
     Rectangle {
         objectName: "Background"
@@ -118,7 +124,6 @@ DrawingLayer {
                         color: Theme.onPrimary
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.display * 1.4
-                        font.bold: true
                         text: ""
                     }
                     Image {
@@ -153,7 +158,6 @@ DrawingLayer {
                         color: Theme.ink
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.display
-                        font.bold: true
                         font.letterSpacing: Theme.spacingSmall / 4
                         text: ""
                     }
@@ -296,22 +300,110 @@ DrawingLayer {
                 }
             }
 
+            // The player's shares of the word with what they cost and what they would make now.
+            Card {
+                id: position
+                objectName: "Position"
+                visible: false
+                width: parent.width
+                height: positionRow.height + Theme.spacing * 2
+
+                Row {
+                    id: positionRow
+                    objectName: "Row"
+                    x: Theme.spacing
+                    y: Theme.spacing
+                    width: parent.width - Theme.spacing * 2
+                    spacing: Theme.spacingSmall
+                    readonly property real cell: (width - spacing * 3) / 4
+
+                    Figure {
+                        objectName: "Amount"
+                        width: positionRow.cell
+                        key: "Form.StockDetail.Position.Amount"
+                        valueSize: Theme.body
+                    }
+                    Figure {
+                        objectName: "Cost"
+                        width: positionRow.cell
+                        key: "Form.StockDetail.Position.Cost"
+                        valueSize: Theme.body
+                    }
+                    Figure {
+                        id: positionProfit
+                        objectName: "Profit"
+                        width: positionRow.cell
+                        key: "Form.StockDetail.Position.Profit"
+                        valueSize: Theme.body
+                        useTrend: true
+                    }
+                    Figure {
+                        objectName: "ProfitPercent"
+                        width: positionRow.cell
+                        key: "Form.StockDetail.Position.ProfitPercent"
+                        valueSize: Theme.body
+                        useTrend: true
+                        trend: positionProfit.trend
+                        alignment: Text.AlignRight
+                    }
+                }
+            }
+
             Card {
                 id: chartCard
                 objectName: "ChartCard"
                 width: parent.width
-                height: chartHeader.height + chart.height + Theme.spacing
+                height: chartHeader.height + (root.daily ? candles.height + volume.height : chart.height) + Theme.spacing
 
                 SectionHeader {
                     id: chartHeader
                     x: Theme.spacing
                     width: parent.width - Theme.spacing * 2
                     key: "Form.StockDetail.Chart"
+
+                    // 分时 / 日K: a pill with a vermilion thumb under the chosen side.
+                    Item {
+                        objectName: "Modes"
+                        visible: root.extension
+                        width: modes.width
+                        height: Theme.touchTarget * 0.6
+
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: height / 2
+                            color: Theme.card
+                            border.color: Theme.primary
+                            border.width: Theme.borderWidth / 1.5
+                        }
+                        Rectangle {
+                            x: root.daily ? parent.width / 2 : 0
+                            width: parent.width / 2
+                            height: parent.height
+                            radius: height / 2
+                            color: Theme.primary
+                        }
+                        Row {
+                            id: modes
+                            height: parent.height
+
+                            ModeButton {
+                                objectName: "Intraday"
+                                key: "Form.StockDetail.Intraday"
+                                selected: !root.daily
+                            }
+                            ModeButton {
+                                objectName: "Daily"
+                                key: "Form.StockDetail.Daily"
+                                selected: root.daily
+                            }
+                        }
+                    }
                 }
 
                 ChartView {
                     id: chart
                     objectName: "Chart"
+                    visible: !root.daily
                     x: Theme.spacingSmall / 2
                     y: chartHeader.height
                     width: parent.width - Theme.spacingSmall
@@ -344,13 +436,92 @@ DrawingLayer {
                     }
                 }
 
+
+                // Daily candles over their volume; StockDetailForm gives the volume's plot the candles'
+                // left edge (`chartGutter`) and width, and styles the axes.
+                ChartView {
+                    id: candles
+                    objectName: "Candles"
+                    visible: root.daily
+                    x: Theme.spacingSmall / 2
+                    y: chartHeader.height
+                    width: parent.width - Theme.spacingSmall
+                    height: Theme.touchTarget * 2.8
+                    antialiasing: false
+                    legend.visible: false
+                    backgroundColor: Theme.card
+                    plotAreaColor: Theme.card
+                    backgroundRoundness: 0
+                    dropShadowEnabled: false
+                    animationOptions: ChartView.NoAnimation
+                    margins.top: Theme.spacingSmall / 2
+                    margins.bottom: 0
+                    margins.left: 0
+                    margins.right: Theme.spacingSmall / 2
+
+                    CandlestickSeries {
+                        name: "candles"
+                        increasingColor: Theme.rising
+                        decreasingColor: Theme.falling
+                        // The outline in the body's colour keeps a day that closed at its open a line.
+                        bodyOutlineVisible: true
+                        capsVisible: false
+                        bodyWidth: 0.6
+                    }
+                }
+                ChartView {
+                    id: volume
+                    objectName: "Volume"
+                    visible: root.daily
+                    x: candles.x
+                    y: candles.y + candles.height
+                    width: candles.width
+                    height: Theme.touchTarget * 1.0
+                    antialiasing: false
+                    legend.visible: false
+                    backgroundColor: Theme.card
+                    plotAreaColor: Theme.card
+                    backgroundRoundness: 0
+                    dropShadowEnabled: false
+                    animationOptions: ChartView.NoAnimation
+
+                    StackedBarSeries {
+                        name: "volume"
+                        barWidth: 0.6
+                        BarSet {
+                            label: "rising"
+                            color: Theme.rising
+                            borderColor: Theme.rising
+                        }
+                        BarSet {
+                            label: "falling"
+                            color: Theme.falling
+                            borderColor: Theme.falling
+                        }
+                    }
+
+                    Rectangle {
+                        x: root.chartGutter
+                        width: volume.width - x - Theme.spacingSmall / 2
+                        height: Theme.borderWidth / 2
+                        color: Theme.divider
+                    }
+                    CaptionText {
+                        objectName: "Caption"
+                        x: root.chartGutter + Theme.spacingSmall / 2
+                        y: Theme.spacingSmall / 2
+                        font.pixelSize: Theme.minText
+                        text: ""
+                    }
+                }
+
                 CaptionText {
                     objectName: "ChartEmpty"
                     anchors.horizontalCenter: chart.horizontalCenter
-                    y: chart.y + chart.height / 2 - height / 2
+                    y: chartHeader.height + (chartCard.height - chartHeader.height) / 2 - height / 2
                     visible: false
                     font.pixelSize: Theme.body
-                    Loc.key: "Form.StockDetail.NoPrice"
+                    Loc.key: root.daily ? "Form.StockDetail.NoCandle" : "Form.StockDetail.NoPrice"
                 }
             }
 
@@ -464,6 +635,25 @@ DrawingLayer {
                 accent: true
                 key: "Form.StockDetail.Claim"
             }
+        }
+    }
+
+    // One side of the chart's mode switch; the thumb under it shows which one is chosen.
+    component ModeButton: CommonButton {
+        id: mode
+        property string key
+        property bool selected: false
+
+        width: Theme.touchTarget * 0.9
+        height: parent ? parent.height : 0
+
+        Text {
+            objectName: "Label"
+            anchors.centerIn: parent
+            color: mode.selected ? Theme.onPrimary : Theme.primary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.caption
+            Loc.key: mode.key
         }
     }
 }

@@ -55,7 +55,6 @@ DrawingLayer {
                 TitleText {
                     id: nameText
                     objectName: "Name"
-                    font.bold: false
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     elide: Text.ElideRight
@@ -78,7 +77,7 @@ DrawingLayer {
 
             Rectangle {
                 width: parent.width
-                height: 2
+                height: Theme.dividerWidth
                 color: Theme.divider
             }
 

@@ -76,7 +76,7 @@ Item {
         anchors.bottom: parent.bottom
         x: Theme.spacingLarge
         width: root.width - Theme.spacingLarge * 2
-        height: 2
+        height: Theme.dividerWidth
         color: Theme.divider
     }
 }

@@ -4,7 +4,10 @@ import Zishi.Ui 1.0
 // One word of the stock tab: name and status on the left, price, change and market value in the
 // columns the tab's captions name. MyStockListItem makes each copy with its texts as initial
 // properties, so every text is laid out once; `trend` colours the change. A word the player
-// created gets the OwnerBackground: a vermilion wash, a bar at its edge and a seal.
+// created gets the OwnerBackground: a vermilion wash, a bar at its edge and a seal. With `showCost`
+// (a held word on a server that knows costs) each figure gets a second line: the average cost under
+// the price, the profit's percentage under the change and the profit under the value, coloured by
+// `profitTrend`.
 Item {
     id: root
     property string nameText
@@ -14,9 +17,18 @@ Item {
     property string valueText
     property int trend: 0
     property bool owned: false
+    property bool showCost: false
+    property string costText
+    property string profitText
+    property string profitPercentText
+    property int profitTrend: 0
+    readonly property color profitColor: profitTrend > 0 ? Theme.rising : profitTrend < 0 ? Theme.falling : Theme.unchanged
+    // The middle of the first line: the row's middle, or above it when a second line follows.
+    readonly property real firstLine: showCost ? height * 0.38 : height / 2
+    readonly property real secondLine: height * 0.74
 
     width: parent ? parent.width : 0
-    height: Theme.touchTarget * 1.3
+    height: Theme.touchTarget * (showCost ? 1.5 : 1.3)
 
     CommonButton {
         objectName: "Button"
@@ -49,17 +61,16 @@ Item {
         id: name
         objectName: "Name"
         x: Theme.spacing
-        y: root.height / 2 - height
+        y: root.showCost ? root.firstLine - height / 2 : root.height / 2 - height
         width: root.width * 0.34
         color: Theme.ink
         font.family: Theme.fontFamily
         font.pixelSize: Theme.body
-        font.bold: true
         text: root.nameText
     }
     Row {
         x: Theme.spacing
-        y: root.height / 2 + Theme.spacingSmall / 4
+        y: root.showCost ? root.secondLine - height / 2 : root.height / 2 + Theme.spacingSmall / 4
         spacing: Theme.spacingSmall / 2
 
         Rectangle {
@@ -89,7 +100,7 @@ Item {
     }
     Text {
         objectName: "Price"
-        anchors.verticalCenter: parent.verticalCenter
+        y: root.firstLine - height / 2
         x: root.width * 0.58 - width
         width: root.width * 0.19
         horizontalAlignment: Text.AlignRight
@@ -101,7 +112,7 @@ Item {
         text: root.priceText
     }
     Rectangle {
-        anchors.verticalCenter: parent.verticalCenter
+        y: root.firstLine - height / 2
         x: root.width * 0.79 - width
         width: Math.min(change.implicitWidth, root.width * 0.18) + Theme.spacingSmall
         height: change.implicitHeight + Theme.spacingSmall / 2
@@ -124,7 +135,7 @@ Item {
     }
     Text {
         objectName: "Value"
-        anchors.verticalCenter: parent.verticalCenter
+        y: root.firstLine - height / 2
         x: root.width - Theme.spacing - width
         width: root.width * 0.17
         horizontalAlignment: Text.AlignRight
@@ -133,6 +144,46 @@ Item {
         font.family: Theme.fontFamily
         font.pixelSize: Theme.caption
         text: root.valueText
+    }
+
+    Text {
+        objectName: "Cost"
+        visible: root.showCost
+        y: root.secondLine - height / 2
+        x: root.width * 0.58 - width
+        width: root.width * 0.19
+        horizontalAlignment: Text.AlignRight
+        elide: Text.ElideLeft
+        color: Theme.secondary
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.caption
+        text: root.costText
+    }
+    Text {
+        objectName: "ProfitPercent"
+        visible: root.showCost
+        y: root.secondLine - height / 2
+        x: root.width * 0.79 - width
+        width: root.width * 0.19
+        horizontalAlignment: Text.AlignRight
+        elide: Text.ElideLeft
+        color: root.profitColor
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.caption
+        text: root.profitPercentText
+    }
+    Text {
+        objectName: "Profit"
+        visible: root.showCost
+        y: root.secondLine - height / 2
+        x: root.width - Theme.spacing - width
+        width: root.width * 0.19
+        horizontalAlignment: Text.AlignRight
+        elide: Text.ElideLeft
+        color: root.profitColor
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.caption
+        text: root.profitText
     }
 
     // As thick as a border, so it survives the scaling of small screens.

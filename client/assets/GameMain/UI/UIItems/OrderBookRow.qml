@@ -3,7 +3,8 @@ import Zishi.Ui 1.0
 
 // One price level of a word's book: the level's name, its price in the middle and the volume
 // waiting there, over a bar that shows the volume against the side's largest. A side without
-// levels shows one row with only the centred "none" text, at the body size and in grey.
+// levels shows one row with only the centred "none" text, in grey. The price is a size above the
+// other columns, which is all the weight the main font can give it.
 Item {
     id: root
     property string level
@@ -41,8 +42,7 @@ Item {
         color: root.empty ? Theme.secondary
                           : root.trend > 0 ? Theme.rising : root.trend < 0 ? Theme.falling : Theme.unchanged
         font.family: Theme.fontFamily
-        font.pixelSize: root.empty ? Theme.body : Theme.caption
-        font.bold: !root.empty
+        font.pixelSize: Theme.body
         text: root.price
     }
     Text {

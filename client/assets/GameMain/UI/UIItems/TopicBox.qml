@@ -42,7 +42,7 @@ Rectangle {
         color: Theme.ink
         font.family: Theme.fontFamily
         font.pixelSize: Theme.body
-        font.bold: true
+        font.letterSpacing: Theme.nameSpacing
         text: ""
     }
     Text {

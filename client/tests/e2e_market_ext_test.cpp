@@ -1,0 +1,238 @@
+#include "support/LiveGame.h"
+
+#include "framework/SettingComponent.h"
+#include "net/RpcComponent.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QThread>
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+// Against the real zishi-server, which offers the market extension: a player who holds words sees
+// their costs and profits in the held list, the word's position and daily candles on its screen, and
+// cancels a buy placed under the market from the order list, which gives the held money back.
+namespace {
+
+using namespace com::brindlecove::grpc::service;
+
+const QString Main = LiveGame::Forms + "MainForm(Clone)/";
+const QString Home = Main + "Content/MainHomeTab/";
+const QString Tab = Main + "Content/MainStockTab/Section1/Scroll View/Viewport/Content/";
+const QString FirstItem = Tab + "Stocks/List/MyStockListItem(Clone)/";
+const QString Detail = LiveGame::Forms + "StockDetailForm(Clone)/";
+const QString Chart = Detail + "Scroll/Content/ChartCard/";
+const QString Buy = LiveGame::Forms + "BuyOrderForm(Clone)/Card/";
+const QString List = LiveGame::Forms + "CommonListForm(Clone)/Window/";
+const QString FirstRow = List + "Scroll View/Viewport/List/CommonListItem(Clone)";
+const QString Confirm =
+    "Framework/Builtin/UI/UI Form Instances/UI Group - Dialog/DialogForm(Clone)/Card/Mode2/ConfirmButton";
+
+class MarketExtensionEndToEnd : public ::testing::Test
+{
+  protected:
+    void Start(const QStringList& serverOptions = {})
+    {
+        QString error;
+        ASSERT_TRUE(game.StartServer(true, &error, serverOptions)) << error.toStdString();
+        ASSERT_TRUE(game.StartClient(&error)) << error.toStdString();
+        ASSERT_TRUE(game.SignIn("13900000016", &error)) << error.toStdString() << game.Log(30).toStdString();
+        ASSERT_TRUE(game.WaitShown(Home + "Section1/Name"));
+        // The same player on a second channel, to set the scene and read exact figures.
+        QDirIterator it(game.ClientData(), {"preferences.ini"}, QDir::Files, QDirIterator::Subdirectories);
+        ASSERT_TRUE(it.hasNext());
+        Token token;
+        token.set_token(fw::SettingComponent(it.next()).GetString("token").toStdString());
+        channel = std::make_unique<RpcComponent>();
+        rpc().ConnectToServer((game.Host() + ":9898").toStdString());
+        ASSERT_EQ(rpc().AccountClient().auth(token).code(), 0);
+    }
+
+    // Buys 50 of each of the first listed words at the day's upper limit, which meets the offers
+    // there are; true once something is held.
+    bool BuySomeWords()
+    {
+        BoardPager board;
+        board.set_board(4);
+        board.set_topic(-1);
+        board.mutable_pager();
+        const StockBriefPage listed = rpc().TopicClient().getTopicStock(board);
+        for (int i = 0; i < std::min(6, listed.content_size()); ++i) {
+            Num id;
+            id.set_value(listed.content(i).id());
+            const StockDetail detail = rpc().StockClient().getStock(id);
+            CreateOrderForm order;
+            order.set_stockid(detail.stock().id());
+            order.set_type(1);
+            order.set_price(detail.uplimit());
+            order.set_amount(50);
+            rpc().OrderClient().createOrder(order);
+        }
+        if (!LiveGame::Poll([&] { return rpc().AccountClient().myHolding(Pager()).content_size() > 0; }, 20000))
+            return false;
+        // What did not fill would give money back when it fills later, under the balances compared.
+        const OrderPage orders = rpc().OrderClient().listOrder(Pager());
+        for (const OrderInfo& order : orders.content())
+            if (order.status() == 0 || order.status() == 1) {
+                zishi::ext::v1::OrderRef ref;
+                ref.set_order_id(order.id());
+                rpc().MarketClient().cancelOrder(ref);
+            }
+        return true;
+    }
+
+    int64_t Balance() { return rpc().AccountClient().getInfo({}).balance(); }
+
+    void ShowTab(int button)
+    {
+        game.Click(Main + "Bottom/" + QString::number(button == 1 ? 3 : 1));
+        game.Click(Main + "Bottom/" + QString::number(button));
+    }
+
+    LiveGame game;
+    std::unique_ptr<RpcComponent> channel;
+    RpcComponent& rpc() { return *channel; }
+};
+
+TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(BuySomeWords());
+    const StockBriefPage held = rpc().AccountClient().myHolding(Pager());
+    ASSERT_GT(held.content_size(), 0);
+
+    // The home tab: the profit of the holdings and the asset line.
+    ShowTab(1);
+    ASSERT_TRUE(game.WaitShown(Home + "Growth/ProfitRow/Profit/Value", 5000)) << game.Log(40).toStdString();
+    EXPECT_FALSE(game.Text(Home + "Growth/ProfitRow/Profit/Value").isEmpty());
+
+    // The held list: each word with its cost, its profit and the profit's percentage.
+    ShowTab(3);
+    ASSERT_TRUE(game.WaitShown(Tab + "1", 5000));
+    ASSERT_TRUE(game.Click(Tab + "1"));
+    ASSERT_TRUE(LiveGame::Poll([&] { return game.Text(Tab + "1/Label") == "我的持仓"; }, 3000));
+    ASSERT_TRUE(game.WaitShown(FirstItem + "Cost", 5000)) << game.Log(40).toStdString();
+    EXPECT_FALSE(game.Text(FirstItem + "Cost").isEmpty());
+    EXPECT_TRUE(game.Text(FirstItem + "ProfitPercent").endsWith("%"))
+        << game.Text(FirstItem + "ProfitPercent").toStdString();
+    EXPECT_TRUE(game.Shown(FirstItem + "Profit"));
+    game.Screenshot("positions-held");
+
+    // The word's screen: the position, and the chart switched to daily candles and back.
+    // A held word whose lower limit is under its best bid and its best ask, so a buy there waits.
+    int word = 0;
+    int64_t price = 0;
+    for (const StockBrief& stock : held.content()) {
+        Num id;
+        id.set_value(stock.id());
+        const StockDetail detail = rpc().StockClient().getStock(id);
+        const int64_t low = detail.downlimit();
+        if (low > 0 && (detail.pendingbuying_size() == 0 || low < detail.pendingbuying(0).price()) &&
+            (detail.pendingselling_size() == 0 || low < detail.pendingselling(0).price())) {
+            word = stock.id();
+            price = low;
+            break;
+        }
+    }
+    ASSERT_NE(word, 0) << "every held word trades at its lower limit";
+    ASSERT_TRUE(game.Ok({{"cmd", "open"}, {"form", "StockDetailForm"}, {"value", word}}));
+    ASSERT_TRUE(game.WaitShown(Detail + "Scroll/Content/Position/Row/Cost/Value", 5000)) << game.Log(40).toStdString();
+    EXPECT_FALSE(game.Text(Detail + "Scroll/Content/Position/Row/Amount/Value").isEmpty());
+    ASSERT_TRUE(game.Shown(Chart + "Modes/Daily"));
+    EXPECT_TRUE(game.Shown(Chart + "Chart"));
+    EXPECT_FALSE(game.Shown(Chart + "Candles"));
+    ASSERT_TRUE(game.Click(Chart + "Modes/Daily"));
+    ASSERT_TRUE(game.WaitShown(Chart + "Candles", 5000)) << game.Log(40).toStdString();
+    EXPECT_TRUE(game.Shown(Chart + "Volume"));
+    EXPECT_FALSE(game.Shown(Chart + "Chart"));
+    EXPECT_FALSE(game.Shown(Chart + "ChartEmpty")) << "the demo world has days of trades";
+    EXPECT_TRUE(game.Text(Chart + "Volume/Caption").startsWith("成交量"))
+        << game.Text(Chart + "Volume/Caption").toStdString();
+    ASSERT_TRUE(game.Ok({{"cmd", "scroll"}, {"path", Detail + "Scroll"}, {"y", 420}}));
+    game.Screenshot("stock-detail-candles");
+    ASSERT_TRUE(game.Ok({{"cmd", "scroll"}, {"path", Detail + "Scroll"}, {"y", 0}}));
+    ASSERT_TRUE(game.Click(Chart + "Modes/Intraday"));
+    ASSERT_TRUE(LiveGame::Poll([&] { return game.Shown(Chart + "Chart") && !game.Shown(Chart + "Candles"); }, 3000));
+
+    // Buy under the market: at the day's lower limit, under the best bid, the order waits.
+    const int64_t before = Balance();
+    const QString homeBalance = game.Text(Home + "Section2/Left/Balance/Value");
+    ASSERT_TRUE(game.Click(Detail + "Bottom/1"));
+    ASSERT_TRUE(game.WaitShown(Buy + "PriceInput"));
+    ASSERT_TRUE(game.Type(Buy + "PriceInput", QString::number(double(price) / 1000.0, 'f', 3)));
+    ASSERT_TRUE(game.Type(Buy + "AmountInput", "10"));
+    ASSERT_TRUE(game.Click(Buy + "ConfirmButton"));
+    ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Buy + "PriceInput"); }, 5000)) << game.Log(30).toStdString();
+    ASSERT_TRUE(LiveGame::Poll([&] { return Balance() < before; }, 5000)) << "the order holds its money";
+
+    // The word's own order list offers to cancel the player's waiting order.
+    ASSERT_TRUE(game.Click(Detail + "Bottom/3"));
+    ASSERT_TRUE(game.WaitShown(FirstRow + "/Bottom", 5000));
+    EXPECT_TRUE(LiveGame::Poll([&] { return game.Text(FirstRow + "/Bottom").contains("点按撤单"); }, 3000))
+        << game.Text(FirstRow + "/Bottom").toStdString();
+    ASSERT_TRUE(game.Click(List + "CloseButton"));
+    ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(FirstRow); }, 3000));
+    ASSERT_TRUE(game.WaitShown(Detail + "Top/1", 3000));
+    ASSERT_TRUE(game.Click(Detail + "Top/1"));
+    ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Detail + "Top/1"); }, 3000));
+
+    // My orders from the stock tab: the newest is the waiting buy; cancel it there.
+    ASSERT_TRUE(game.WaitShown(Tab + "Activity/Order", 5000));
+    ASSERT_TRUE(game.Click(Tab + "Activity/Order"));
+    ASSERT_TRUE(game.WaitShown(FirstRow + "/Bottom", 5000));
+    ASSERT_TRUE(game.Text(FirstRow + "/Bottom").contains("点按撤单")) << game.Text(FirstRow + "/Bottom").toStdString();
+    ASSERT_TRUE(game.Click(FirstRow));
+    ASSERT_TRUE(game.WaitShown(Confirm, 5000)) << game.Log(30).toStdString();
+    game.Screenshot("order-cancel");
+    ASSERT_TRUE(game.Click(Confirm));
+    ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Confirm); }, 3000));
+    EXPECT_TRUE(LiveGame::Poll([&] { return game.Text("Toast/ToastLine(Clone)/Text").startsWith("已撤单"); }, 5000))
+        << game.Log(30).toStdString();
+    EXPECT_TRUE(LiveGame::Poll([&] { return !game.Text(FirstRow + "/Bottom").contains("点按撤单"); }, 5000))
+        << "the list shows the order cancelled: " << game.Text(FirstRow + "/Bottom").toStdString();
+    EXPECT_EQ(Balance(), before) << "the held money came back";
+
+    // The home tab shows the balance as it was before the order.
+    ASSERT_TRUE(game.Click(List + "CloseButton"));
+    ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(FirstRow); }, 3000));
+    ASSERT_TRUE(game.WaitShown(Main + "Bottom/1", 3000));
+    ShowTab(1);
+    EXPECT_TRUE(LiveGame::Poll([&] { return game.Text(Home + "Section2/Left/Balance/Value") == homeBalance; }, 5000))
+        << game.Text(Home + "Section2/Left/Balance/Value").toStdString() << " against " << homeBalance.toStdString();
+}
+
+// Short game days, so the asset line has a few day-end points: the player buys each day at the
+// upper limit, which takes the cheapest offers and moves the held word's price, and the day's end
+// snapshots the assets.
+TEST_F(MarketExtensionEndToEnd, TheAssetLineGainsAPointAtEachDayEnd)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({"--day-length", "15s"}));
+    ASSERT_TRUE(BuySomeWords());
+    const int word = rpc().AccountClient().myHolding(Pager()).content(0).id();
+    int points = 0;
+    const bool enough = LiveGame::Poll(
+        [&] {
+            Num id;
+            id.set_value(word);
+            const StockDetail detail = rpc().StockClient().getStock(id);
+            CreateOrderForm order;
+            order.set_stockid(word);
+            order.set_type(1);
+            order.set_price(detail.uplimit());
+            order.set_amount(200);
+            rpc().OrderClient().createOrder(order);
+            zishi::ext::v1::HistoryRequest days;
+            days.set_days(30);
+            points = rpc().MarketClient().assetHistory(days).points_size();
+            QThread::msleep(1500);
+            return points >= 5;
+        },
+        120000);
+    ASSERT_TRUE(enough) << points << " points";
+    ShowTab(1);
+    ASSERT_TRUE(game.WaitShown(Home + "Growth/History", 5000));
+    game.Screenshot("asset-history");
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+#include "game/GameDetail.h"
+
+// Accounts: sign-in, rewards, watching, following, gifts, assets and the ranking snapshot.
+
+using namespace GameDetail;
+
+int64_t Game::AssetsOf(const AccountState& a) const
+{
+    __int128 v = static_cast<__int128>(a.row.balance) + a.lockedOrders + a.lockedClaims;
+    for (auto& [stockId, h] : a.holdings) {
+        auto s = m_stocks.find(stockId);
+        if (s != m_stocks.end())
+            v += static_cast<__int128>(h.free + h.locked) * s->second.row.price;
+    }
+    return Clamp64(v);
+}
+
+void Game::RefreshRanking()
+{
+    // Players this many at a time: the game is held for a fraction of a millisecond at a time
+    // instead of the whole copy, so commands never wait long behind a refresh. Players copied in
+    // different pieces are seen a few milliseconds apart, which a ranking can afford.
+    constexpr size_t Piece = 4096;
+    std::lock_guard refresh(m_refreshMutex);
+    std::vector<Ranking::Entry> entries;
+    uint64_t version;
+    int32_t next = INT32_MIN;
+    for (bool more = true; more;) {
+        std::shared_lock lock(m_mutex);
+        if (next == INT32_MIN) {
+            version = m_version.load();
+            if (m_ranking.Current()->version == version)
+                return;
+            entries.reserve(m_accounts.size());
+        }
+        auto it = m_accounts.lower_bound(next);
+        for (size_t n = 0; it != m_accounts.end() && n < Piece; ++it, ++n) {
+            const AccountState& a = it->second;
+            entries.push_back(Ranking::Entry{it->first, AssetsOf(a), a.followers, a.row.name});
+        }
+        more = it != m_accounts.end();
+        if (more)
+            next = it->first;
+    }
+    // Sorting and indexing happen with the game let go.
+    m_ranking.Publish(std::move(entries), version);
+}
+
+int32_t Game::RankOf(int32_t accountId) const
+{
+    return m_ranking.Current()->PlaceOf(accountId);
+}
+
+int32_t Game::SignIn(const std::string& phone)
+{
+    if (phone.empty())
+        return 0;
+    {
+        uint64_t ticket = 0;
+        int32_t id = 0;
+        {
+            std::shared_lock lock(m_mutex);
+            auto it = m_phones.find(phone);
+            if (it != m_phones.end()) {
+                id = it->second;
+                ticket = m_committer->LastTicket();
+            }
+        }
+        // The account may have been created by a sign-in whose commit is still running.
+        if (id) {
+            m_committer->Wait(ticket);
+            return id;
+        }
+    }
+    return Command([&](Tx& tx) -> int32_t {
+        auto it = m_phones.find(phone);
+        if (it != m_phones.end())
+            return it->second;
+        int32_t id = m_accounts.empty() ? 1 : m_accounts.rbegin()->first + 1;
+        AccountState& a = m_accounts[id];
+        a.row.id = id;
+        a.row.phone = phone;
+        a.row.name = "词友" + std::to_string(id);
+        a.row.balance = m_config.startingBalance;
+        a.row.createdMs = m_clock.NowMs();
+        m_phones[phone] = id;
+        m_accountNames.Add(id, a.row.name);
+        m_granted += m_config.startingBalance;
+        tx.Account(id);
+        tx.Meta();
+        return id;
+    });
+}
+
+bool Game::AccountExists(int32_t accountId) const
+{
+    std::shared_lock lock(m_mutex);
+    return m_accounts.count(accountId) > 0;
+}
+
+int32_t Game::VerifyReward(int32_t me)
+{
+    return Command([&](Tx& tx) -> int32_t {
+        auto it = m_accounts.find(me);
+        if (it == m_accounts.end())
+            return ResultCode::TargetNotFound;
+        Model::Account& a = it->second.row;
+        int64_t now = m_clock.NowMs();
+        if (a.lastAdMs != 0 && now - a.lastAdMs < m_config.adCooldown.count())
+            return ResultCode::CoolingDown;
+        a.balance += m_config.adReward;
+        a.lastAdMs = now;
+        m_granted += m_config.adReward;
+        tx.Account(me);
+        tx.Meta();
+        return ResultCode::Success;
+    });
+}
+
+int32_t Game::DoWatch(int32_t me, int32_t stockId)
+{
+    return SetWatch(me, stockId, true);
+}
+
+int32_t Game::UnWatch(int32_t me, int32_t stockId)
+{
+    return SetWatch(me, stockId, false);
+}
+
+int32_t Game::SetWatch(int32_t me, int32_t stockId, bool on)
+{
+    return Command([&](Tx& tx) -> int32_t {
+        auto s = m_stocks.find(stockId);
+        auto a = m_accounts.find(me);
+        if (s == m_stocks.end() || a == m_accounts.end())
+            return ResultCode::TargetNotFound;
+        bool changed = on ? a->second.watches.insert(stockId).second : a->second.watches.erase(stockId) > 0;
+        if (changed) {
+            s->second.watchers += on ? 1 : -1;
+            tx.Op([me, stockId, on](Store& st) { st.SetWatch(me, stockId, on); });
+        }
+        return ResultCode::Success;
+    });
+}
+
+int32_t Game::Follow(int32_t me, int32_t target)
+{
+    return SetFollow(me, target, true);
+}
+
+int32_t Game::UnFollow(int32_t me, int32_t target)
+{
+    return SetFollow(me, target, false);
+}
+
+int32_t Game::SetFollow(int32_t me, int32_t target, bool on)
+{
+    return Command([&](Tx& tx) -> int32_t {
+        if (target == me)
+            return ResultCode::Param;
+        auto a = m_accounts.find(me);
+        auto b = m_accounts.find(target);
+        if (a == m_accounts.end() || b == m_accounts.end())
+            return ResultCode::TargetNotFound;
+        bool changed = on ? a->second.followees.insert(target).second : a->second.followees.erase(target) > 0;
+        if (changed) {
+            b->second.followers += on ? 1 : -1;
+            tx.Op([me, target, on](Store& s) { s.SetFollow(me, target, on); });
+        }
+        return ResultCode::Success;
+    });
+}
+
+int32_t Game::GiveMoney(int32_t me, int32_t target, int64_t amount)
+{
+    return Command([&](Tx& tx) { return Gift(tx, me, target, amount); });
+}
+
+void Game::GiveMoney(int32_t me, int32_t target, int64_t amount, Done done)
+{
+    CommandThen([&](Tx& tx) { return Gift(tx, me, target, amount); }, std::move(done));
+}
+
+int32_t Game::Gift(Tx& tx, int32_t me, int32_t target, int64_t amount)
+{
+    if (amount < m_config.giftMin || amount > m_config.giftMax || target == me)
+        return ResultCode::Param;
+    auto a = m_accounts.find(me);
+    auto b = m_accounts.find(target);
+    if (a == m_accounts.end() || b == m_accounts.end())
+        return ResultCode::TargetNotFound;
+    if (a->second.row.balance < amount)
+        return ResultCode::MoneyNotEnough;
+    int64_t received = amount * m_config.giftReceivePercent / 100;
+    a->second.row.balance -= amount;
+    b->second.row.balance += received;
+    m_removed += amount - received;
+    tx.Account(me);
+    tx.Account(target);
+    tx.Meta();
+    Notify(tx, target, a->second.row.name + "（" + SixDigits(me) + "）赠送给你" + FormatMoney(received) + "文气");
+    return ResultCode::Success;
+}

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "game/Committer.h"
+#include "game/Store.h"
+
+namespace {
+class TempStore
+{
+  public:
+    TempStore()
+    {
+        char pattern[] = "/tmp/zishi-commit-XXXXXX";
+        m_dir = mkdtemp(pattern);
+        store = std::make_unique<Store>(m_dir + "/zishi.db");
+    }
+    ~TempStore()
+    {
+        store.reset();
+        std::filesystem::remove_all(m_dir);
+    }
+    std::unique_ptr<Store> store;
+
+  private:
+    std::string m_dir;
+};
+} // namespace
+
+// The answer to a command waiting on the callback API must not go out while its transaction is
+// still open, and answers for commands arriving during a commit go out with the next one.
+TEST(Committer, CallbacksRunOnlyAfterTheirCommitLands)
+{
+    TempStore t;
+    Committer committer(*t.store);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> inCommit{false};
+    uint64_t first = committer.Enqueue({[&](Store&) {
+        inCommit = true;
+        released.wait(); // the transaction stays open until the test lets go
+    }});
+    while (!inCommit)
+        std::this_thread::yield();
+    std::atomic<int> answered{0};
+    committer.WhenCommitted(first, [&] { answered |= 1; });
+    uint64_t second = committer.Enqueue({[](Store& s) { s.SetMeta("probe", 1); }});
+    committer.WhenCommitted(second, [&] { answered |= 2; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(answered.load(), 0) << "an answer went out before its commit";
+    release.set_value();
+    committer.Flush();
+    for (int i = 0; i < 1000 && answered.load() != 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(answered.load(), 3);
+
+    bool inline_ = false;
+    committer.WhenCommitted(second, [&] { inline_ = true; });
+    EXPECT_TRUE(inline_) << "a committed ticket answers at once";
+}
+
+// Within one transaction only the last write of a row runs (it carries the row as it ended), and
+// writes without a row key all run in their order.
+TEST(Committer, TheLastWriteOfARowInABatchWins)
+{
+    TempStore t;
+    {
+        Committer committer(*t.store);
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> inCommit{false};
+        committer.Enqueue({[&](Store&) {
+            inCommit = true;
+            released.wait();
+        }});
+        while (!inCommit)
+            std::this_thread::yield();
+        // These three commands queue behind the open transaction and share the next one.
+        using Key = Committer::RowKey;
+        std::atomic<int> ran{0};
+        committer.Enqueue({Committer::Op(Key{6, 0, 0}, [&](Store& s) { ++ran, s.SetMeta("row", 1); }),
+                           Committer::Op([](Store& s) { s.SetMeta("log", 1); })});
+        committer.Enqueue({Committer::Op(Key{6, 0, 0}, [&](Store& s) { ++ran, s.SetMeta("row", 2); }),
+                           Committer::Op([](Store& s) { s.SetMeta("log", 2); })});
+        committer.Enqueue({Committer::Op(Key{6, 1, 0}, [&](Store& s) { ++ran, s.SetMeta("other", 7); })});
+        release.set_value();
+        committer.Flush();
+        EXPECT_EQ(ran.load(), 2) << "the replaced write of the row ran anyway";
+    }
+    auto snap = t.store->Load(0, 0);
+    EXPECT_EQ(snap.meta["row"], 2);
+    EXPECT_EQ(snap.meta["log"], 2);
+    EXPECT_EQ(snap.meta["other"], 7);
+}
