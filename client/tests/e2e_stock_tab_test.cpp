@@ -135,6 +135,8 @@ TEST(StockTabEndToEnd, ACreatedWordIsWatchedAtOnceAndGoesFromReviewToCrowdFundin
     Num created;
     created.set_value(createdId);
     EXPECT_EQ(QString::fromStdString(device.rpc.StockClient().getStock(created).stock().description()), "唯见长江天际流。");
+    // The page fades back in from under the edit form; a see-through control takes no tap.
+    ASSERT_TRUE(game.WaitShown(detail + "Top/1", 5000));
     ASSERT_TRUE(game.Click(detail + "Top/1"));
     ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(detail + "Top/1"); }, 5000));
 
