@@ -443,7 +443,9 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     // The word's own order list says what the server says of the order.
     ASSERT_TRUE(Tap(Detail + "Bottom/3"));
     ASSERT_TRUE(RowsShown()) << Why("no word orders");
-    EXPECT_TRUE(TopRow("Bottom").contains("买入 · 已成交")) << TopRow("Bottom").toStdString();
+    // The rows fill after the list opened; a slow machine may still show the first frame's text.
+    EXPECT_TRUE(LiveGame::Poll([&] { return TopRow("Bottom").contains("买入 · 已成交"); }, 5000))
+        << TopRow("Bottom").toStdString();
     Shot("word-orders");
     CloseList();
 
@@ -612,7 +614,8 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     EXPECT_GT(me.Info().balance(), beforeCancel.balance()) << "the frozen money came back";
     EXPECT_TRUE(LiveGame::Poll([&] { return game.ShownTexts(Rows + "Bottom").filter("点按撤单").isEmpty(); }, 5000))
         << TopRow("Bottom").toStdString();
-    EXPECT_TRUE(TopRow("Bottom").startsWith("买入 · 已撤销")) << TopRow("Bottom").toStdString();
+    EXPECT_TRUE(LiveGame::Poll([&] { return TopRow("Bottom").startsWith("买入 · 已撤销"); }, 5000))
+        << TopRow("Bottom").toStdString();
     CloseList();
 
     // The home tab at the end of the evening: the figures and the growth the server keeps.
@@ -640,7 +643,10 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     std::printf("resident memory: %ld KiB after start-up, %ld KiB after the journey\n", residentAtStart, residentAfter);
     RecordProperty("resident_kib_start", int(residentAtStart));
     RecordProperty("resident_kib_after_journey", int(residentAfter));
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's shadow memory and quarantine multiply the figure by design.
     EXPECT_LE(residentAfter, 100 * 1024) << "resident memory after the journey";
+#endif
 }
 
 } // namespace
