@@ -6,6 +6,7 @@
 #include "demo/DemoWorld.h"
 #include "game/Game.h"
 #include "game/OrderBook.h"
+#include "rpc/Views.h"
 
 // The matching engine alone: orders around a mid price, so about half of them trade.
 static void MatchingEngine(benchmark::State& state)
@@ -49,11 +50,7 @@ struct World
             traders.push_back(game->SignIn("1360000" + std::to_string(1000 + i)));
         word = game->SeedStock(traders[0], "基准", 101, "", "");
         for (int i = 0; i < 10; ++i) {
-            pb::CreateClaimForm c;
-            c.set_stockid(word);
-            c.set_price(100);
-            c.set_amount(5000);
-            game->ClaimStock(traders[i], c);
+            game->ClaimStock(traders[i], Forms::Claim{word, 100, 5000});
         }
         game->EndPreparing(word);
     }
@@ -81,12 +78,9 @@ static void CreateOrderDurable(benchmark::State& state)
     std::mt19937 rng(state.thread_index());
     int64_t ok = 0;
     for (auto _ : state) {
-        pb::CreateOrderForm f;
-        f.set_stockid(w.word);
         bool sell = rng() & 1;
-        f.set_type(sell ? 0 : 1);
-        f.set_price(95 + static_cast<int64_t>(rng() % 11));
-        f.set_amount(1 + rng() % 5);
+        Forms::Order f{w.word, sell ? 0 : 1, 95 + static_cast<int64_t>(rng() % 11),
+                       1 + static_cast<int64_t>(rng() % 5)};
         ok += w.game->CreateOrder(sell ? holder : me, f) == 0;
     }
     state.SetItemsProcessed(state.iterations());
@@ -105,12 +99,8 @@ static void GetStockInMemory(benchmark::State& state)
     if (state.thread_index() == 0) {
         auto* w = new World();
         for (int i = 0; i < 40; ++i) {
-            pb::CreateOrderForm f;
-            f.set_stockid(w->word);
-            f.set_type(i % 2);
-            f.set_price(i % 2 ? 95 + i % 5 : 101 + i % 5);
-            f.set_amount(10);
-            w->game->CreateOrder(i % 2 ? w->traders[20] : w->traders[1], f);
+            w->game->CreateOrder(i % 2 ? w->traders[20] : w->traders[1],
+                                 Forms::Order{w->word, i % 2, i % 2 ? 95 + i % 5 : 101 + i % 5, 10});
         }
         __atomic_store_n(&g_world, w, __ATOMIC_RELEASE);
     }
@@ -119,7 +109,7 @@ static void GetStockInMemory(benchmark::State& state)
     World& w = *g_world;
     for (auto _ : state) {
         pb::StockDetail d;
-        w.game->GetStock(w.traders[5], w.word, &d);
+        Views::Fill(*w.game->GetStock(w.traders[5], w.word), &d);
         benchmark::DoNotOptimize(d.ByteSizeLong());
     }
     state.SetItemsProcessed(state.iterations());

@@ -97,21 +97,12 @@ int main(int argc, char** argv)
         ids.push_back(game->SignIn("1350000" + std::to_string(1000 + i)));
     int32_t word = game->SeedStock(ids[0], "基准", 101, "", "");
     for (int i = 0; i < 10; ++i) {
-        pb::CreateClaimForm c;
-        c.set_stockid(word);
-        c.set_price(100);
-        c.set_amount(5000);
-        game->ClaimStock(ids[i], c);
+        game->ClaimStock(ids[i], Forms::Claim{word, 100, 5000});
     }
     game->EndPreparing(word);
     // A realistic book: a few price levels each side and some history.
     for (int i = 0; i < 40; ++i) {
-        pb::CreateOrderForm f;
-        f.set_stockid(word);
-        f.set_type(i % 2);
-        f.set_price(i % 2 ? 95 + i % 5 : 101 + i % 5);
-        f.set_amount(10);
-        game->CreateOrder(i % 2 ? ids[20] : ids[1], f);
+        game->CreateOrder(i % 2 ? ids[20] : ids[1], Forms::Order{word, i % 2, i % 2 ? 95 + i % 5 : 101 + i % 5, 10});
     }
 
     Sessions sessions([](const std::string& t) -> std::optional<std::string> { return t.substr(6); });

@@ -20,6 +20,7 @@
 #include "main.grpc.pb.h"
 #include "rpc/RpcServer.h"
 #include "rpc/Sessions.h"
+#include "rpc/Views.h"
 
 namespace {
 const char* const Host = "127.0.0.152";
@@ -72,23 +73,16 @@ struct World
         }
         for (size_t k = 0; k < listed.size(); ++k) {
             for (int h = 0; h < 10; ++h) {
-                pb::CreateClaimForm c;
-                c.set_stockid(listed[k]);
-                c.set_price(100);
-                c.set_amount(5000);
-                game->ClaimStock(ids[(k * 10 + static_cast<size_t>(h)) % ids.size()], c);
+                game->ClaimStock(ids[(k * 10 + static_cast<size_t>(h)) % ids.size()],
+                                 Forms::Claim{listed[k], 100, 5000});
             }
             game->EndPreparing(listed[k]);
         }
         word = listed[0];
         // The first word gets a book with a few levels each side.
         for (int i = 0; i < 40; ++i) {
-            pb::CreateOrderForm f;
-            f.set_stockid(word);
-            f.set_type(i % 2);
-            f.set_price(i % 2 ? 95 + i % 5 : 101 + i % 5);
-            f.set_amount(10);
-            game->CreateOrder(i % 2 ? ids[1] : ids[20 % ids.size()], f);
+            game->CreateOrder(i % 2 ? ids[1] : ids[20 % ids.size()],
+                              Forms::Order{word, i % 2, i % 2 ? 95 + i % 5 : 101 + i % 5, 10});
         }
         game->SetBulk(false);
         buildSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -102,12 +96,8 @@ struct World
     // A trade-sized write, so the next read sees a state changed since the last one.
     void Trade(std::mt19937& rng)
     {
-        pb::CreateOrderForm f;
-        f.set_stockid(word);
         bool sell = rng() & 1;
-        f.set_type(sell ? 0 : 1);
-        f.set_price(95 + static_cast<int64_t>(rng() % 11));
-        f.set_amount(1);
+        Forms::Order f{word, sell ? 0 : 1, 95 + static_cast<int64_t>(rng() % 11), 1};
         game->CreateOrder(sell ? ids[rng() % 10] : ids[10 + rng() % (ids.size() - 10)], f);
     }
 };
@@ -253,47 +243,39 @@ int main(int argc, char** argv)
         const int rounds = 200;
         int32_t probe = w.ids[w.ids.size() / 2];
         std::string probeName = "词友" + std::to_string(probe);
+        // Each as its service answers it: the game's result and the reply made from it.
         double ranking = Timed(w, rounds, [&] {
             pb::UserPage p;
-            w.game->GetRanking(pb::Pager(), &p);
+            Views::Fill(w.game->GetRanking({}), &p);
         });
         double rankingPage5 = Timed(w, rounds, [&] {
-            pb::Pager pg;
-            pg.set_page(5);
-            pg.set_size(20);
             pb::UserPage p;
-            w.game->GetRanking(pg, &p);
+            Views::Fill(w.game->GetRanking(Forms::Page{5, 20}), &p);
         });
         double userById = Timed(w, rounds, [&] {
-            pb::Pager pg;
-            pg.set_keyword(std::to_string(probe));
             pb::UserPage p;
-            w.game->SearchUser(pg, &p);
+            Views::Fill(w.game->SearchUser(std::to_string(probe), {}), &p);
         });
         double userByName = Timed(w, rounds, [&] {
-            pb::Pager pg;
-            pg.set_keyword(probeName);
             pb::UserPage p;
-            w.game->SearchUser(pg, &p);
+            Views::Fill(w.game->SearchUser(probeName, {}), &p);
         });
         double getUser = Timed(w, rounds, [&] {
             pb::UserDetailInfo u;
-            w.game->GetUser(w.ids[0], probe, &u);
+            if (auto user = w.game->GetUser(w.ids[0], probe))
+                Views::Fill(*user, &u);
         });
         double board4 = Timed(w, rounds, [&] {
             pb::BoardStaticsInfo b;
-            w.game->BoardStatistic(4, &b);
+            Views::Fill(w.game->BoardStatistic(4), &b);
         });
         double board1 = Timed(w, rounds, [&] {
             pb::BoardStaticsInfo b;
-            w.game->BoardStatistic(1, &b);
+            Views::Fill(w.game->BoardStatistic(1), &b);
         });
         double topic1 = Timed(w, rounds, [&] {
-            pb::BoardPager bp;
-            bp.set_board(1);
-            bp.set_topic(-1);
             pb::StockBriefPage p;
-            w.game->GetTopicStock(bp, &p);
+            Views::Fill(w.game->GetTopicStock(1, -1, {}), &p);
         });
         std::printf("%9d %8.2f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f\n", n, w.buildSeconds, ranking,
                     rankingPage5, userById, userByName, getUser, board4, board1, topic1);

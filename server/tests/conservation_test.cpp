@@ -41,16 +41,15 @@ TEST_P(Conservation, MoneyAndSharesAddUpUnderConcurrentPlay)
                 int roll = std::uniform_int_distribution<int>(0, 99)(rng);
                 if (roll < 70) {
                     auto d = w.Detail(me, word);
-                    int64_t price = std::uniform_int_distribution<int64_t>(d.downlimit() - 2, d.uplimit() + 2)(rng);
+                    int64_t price = std::uniform_int_distribution<int64_t>(d.downLimit - 2, d.upLimit + 2)(rng);
                     int64_t amount = std::uniform_int_distribution<int64_t>(-1, 3000)(rng);
                     w.Order(me, word, std::uniform_int_distribution<int>(0, 2)(rng) == 0 ? 1 : 0, price, amount);
                     w.Order(me, word, 1, price, amount);
                     if (roll % 4 == 0) {
                         // Cancel one of the player's orders, open or not (most are filled or refused).
-                        pb::OrderPage mine;
-                        w.game->ListOrder(me, pb::Pager(), &mine);
-                        if (mine.content_size() > 0)
-                            w.game->CancelOrder(me, pick(*mine.mutable_content()).id());
+                        auto mine = w.game->ListOrder(me, {});
+                        if (!mine.items.empty())
+                            w.game->CancelOrder(me, pick(mine.items).id);
                     }
                 } else if (roll < 82)
                     w.Claim(me, word, std::uniform_int_distribution<int64_t>(-10, 6000)(rng));
@@ -69,9 +68,7 @@ TEST_P(Conservation, MoneyAndSharesAddUpUnderConcurrentPlay)
     EXPECT_EQ(w.game->Audit(), "");
     auto before = w.game->MoneyTotals();
     EXPECT_GT(before.removed, 10'000'000) << "fees, gifts and subscriptions were exercised";
-    pb::StockAttributePage bonus;
-    w.game->MyBonus(players[30], pb::Pager(), &bonus);
-    EXPECT_GT(bonus.content_size(), 0) << "trades happened";
+    EXPECT_FALSE(w.game->MyBonus(players[30], {}).items.empty()) << "trades happened";
     for (int32_t p : players)
         EXPECT_GE(w.game->Balance(p), 0);
 

@@ -10,6 +10,8 @@
 #include "main.grpc.pb.h"
 #include "support/ServerProcess.h"
 
+namespace pb = com::brindlecove::grpc::service;
+
 namespace {
 const char* const Host = "127.0.0.144";
 const int GrpcPort = 19844;

@@ -41,41 +41,33 @@ TEST(DemoWorld, EveryBoardAndSectionHasSomethingToShow)
     for (int32_t topic : w.game->TopicIds(true))
         sectionOf[topic] = topic / 100;
     for (int32_t board : {1, 3, 4}) {
-        pb::BoardStaticsInfo stats;
-        w.game->BoardStatistic(board, &stats);
-        EXPECT_GE(stats.count(), board == 4 ? 30 : 8) << "board " << board;
+        auto stats = w.game->BoardStatistic(board);
+        EXPECT_GE(stats.count, board == 4 ? 30 : 8) << "board " << board;
         std::map<int32_t, int> topicsWithFigures;
-        for (const auto& t : stats.topicdata())
-            if ((board == 4 ? t.marketvalue() : board == 1 ? t.collecting() : t.preparing()) > 0)
-                ++topicsWithFigures[sectionOf[t.id()]];
+        for (const auto& t : stats.topics)
+            if ((board == 4 ? t.marketValue : board == 1 ? t.collecting : t.preparing) > 0)
+                ++topicsWithFigures[sectionOf[t.topicId]];
         for (int32_t section = 1; section <= 5; ++section)
             EXPECT_GE(topicsWithFigures[section], 2) << "board " << board << ", section " << section;
     }
 
     // The listed words have a history to chart, an additional issue runs, books have depth.
-    pb::BoardPager listed;
-    listed.set_board(4);
-    listed.set_topic(-1);
-    pb::StockBriefPage words;
-    w.game->GetTopicStock(listed, &words);
     int issuing = 0, moved = 0;
-    for (const auto& brief : words.content()) {
-        auto d = w.Detail(bots[0], brief.id());
-        issuing += d.stock().status() == 5;
-        ASSERT_GE(d.pricelist_size(), 20) << brief.name();
-        auto [low, high] = std::minmax_element(d.pricelist().begin(), d.pricelist().end(),
-                                               [](auto& a, auto& b) { return a.price() < b.price(); });
-        EXPECT_LT(low->price(), high->price()) << brief.name() << " has a flat chart";
-        moved += d.stock().price() != 100;
-        EXPECT_GE(d.pendingbuying_size() + d.pendingselling_size(), 4) << brief.name();
-        EXPECT_FALSE(d.stock().followername().empty());
-        EXPECT_FALSE(d.stock().description().empty());
+    for (const auto& brief : w.game->GetTopicStock(4, -1, {}).items) {
+        auto d = w.Detail(bots[0], brief.id);
+        issuing += d.status == 5;
+        ASSERT_GE(d.prices.size(), 20u) << brief.name;
+        auto [low, high] =
+            std::minmax_element(d.prices.begin(), d.prices.end(), [](auto& a, auto& b) { return a.price < b.price; });
+        EXPECT_LT(low->price, high->price) << brief.name << " has a flat chart";
+        moved += d.price != 100;
+        EXPECT_GE(d.bids.size() + d.asks.size(), 4u) << brief.name;
+        EXPECT_FALSE(d.title.empty());
+        EXPECT_FALSE(d.description.empty());
     }
     EXPECT_GE(issuing, 1);
     EXPECT_GE(moved, 25) << "prices went their own ways";
-    pb::UserPage rank;
-    w.game->GetRanking(pb::Pager(), &rank);
-    EXPECT_EQ(rank.content_size(), 99);
+    EXPECT_EQ(w.game->GetRanking({}).items.size(), 99u);
 
     // A second start finds the world and leaves it alone.
     size_t count = w.game->Stocks().size();
@@ -103,9 +95,7 @@ TEST(DemoWorld, TheBotsPlayByTheRules)
     EXPECT_GT(w.game->Stocks().size(), words) << "bots create words too";
     size_t bonuses = 0;
     for (int32_t bot : DemoWorld::BotAccounts(*w.game, DemoWorld::Accounts)) {
-        pb::StockAttributePage bonus;
-        w.game->MyBonus(bot, pb::Pager(), &bonus);
-        bonuses += bonus.content_size();
+        bonuses += w.game->MyBonus(bot, {}).items.size();
     }
     EXPECT_GT(bonuses, 0u) << "the creators of words earn from their trades";
 }

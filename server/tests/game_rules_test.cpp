@@ -35,10 +35,10 @@ TEST(Accounts, FirstSignInGrantsTheStartingMoneyOnce)
     EXPECT_EQ(b, 2);
     EXPECT_EQ(w.game->SignIn("13800001111"), a);
     auto info = w.Info(a);
-    EXPECT_EQ(info.name(), "词友1");
-    EXPECT_EQ(info.balance(), 2'000'000);
-    EXPECT_EQ(info.assets(), 2'000'000);
-    EXPECT_EQ(info.canwatchad(), 1);
+    EXPECT_EQ(info.name, "词友1");
+    EXPECT_EQ(info.balance, 2'000'000);
+    EXPECT_EQ(info.assets, 2'000'000);
+    EXPECT_TRUE(info.canWatchAd);
     EXPECT_EQ(w.game->MoneyTotals().granted, 4'000'000);
     EXPECT_EQ(w.game->Audit(), "");
 }
@@ -68,63 +68,50 @@ TEST(Words, CreationChecksEachFieldWithItsOwnCode)
     };
     int32_t p = w.Player(1);
     for (const auto& c : cases) {
-        pb::SetStockForm f;
-        f.set_name(c.name);
-        f.set_topicid(c.topic);
-        f.set_title(c.title);
-        EXPECT_EQ(w.game->CreateStock(p, f), c.code) << c.what;
+        EXPECT_EQ(w.game->CreateStock(p, Forms::Word{0, c.name, c.topic, c.title, ""}), c.code) << c.what;
     }
     EXPECT_TRUE(w.game->Stocks().empty());
 
-    pb::SetStockForm ok;
-    ok.set_name("一二三四五六七八");
-    ok.set_topicid(101);
+    Forms::Word ok;
+    ok.name = "一二三四五六七八";
+    ok.topicId = 101;
     EXPECT_EQ(w.game->CreateStock(p, ok), 0);
-    ok.set_name("另一个");
+    ok.name = "另一个";
     EXPECT_EQ(w.game->CreateStock(p, ok), ResultCode::NoTimes) << "one word a day";
-    ok.set_name("一二三四五六七八");
+    ok.name = "一二三四五六七八";
     EXPECT_EQ(w.game->CreateStock(w.Player(2), ok), ResultCode::NameExists);
     w.NextDay();
-    ok.set_name("另一个");
+    ok.name = "另一个";
     EXPECT_EQ(w.game->CreateStock(p, ok), 0) << "a new day allows a new word";
 }
 
 TEST(Words, ReviewListsOrRejectsAfterTheDelay)
 {
     GameWorld w;
-    pb::SetStockForm f;
-    f.set_topicid(101);
-    f.set_name("好词");
+    Forms::Word f;
+    f.topicId = 101;
+    f.name = "好词";
     ASSERT_EQ(w.game->CreateStock(w.Player(1), f), 0);
-    f.set_name("含禁词的");
+    f.name = "含禁词的";
     ASSERT_EQ(w.game->CreateStock(w.Player(2), f), 0);
     EXPECT_EQ(w.Status(1), 0);
     EXPECT_EQ(w.Claim(w.Player(3), 1, 10, 100), ResultCode::StockNotClaimable) << "not before review";
     w.Advance(w.Config().reviewDelay);
     EXPECT_EQ(w.Status(1), 1);
     EXPECT_EQ(w.Status(2), 6);
-    pb::StockBriefPage board;
-    pb::BoardPager bp;
-    bp.set_board(1);
-    bp.set_topic(-1);
-    w.game->GetTopicStock(bp, &board);
-    ASSERT_EQ(board.content_size(), 1) << "a rejected word is on no board";
-    pb::MessagePage msg;
-    w.game->GetMessages(w.Player(2), 0, &msg);
-    EXPECT_NE(msg.content().content().find("未通过审核"), std::string::npos);
+    ASSERT_EQ(w.game->GetTopicStock(1, -1, {}).items.size(), 1u) << "a rejected word is on no board";
+    auto msg = w.game->GetMessages(w.Player(2), 0);
+    ASSERT_TRUE(msg.message);
+    EXPECT_NE(msg.message->content.find("未通过审核"), std::string::npos);
 
     // A rejected word frees its name, a listed one keeps it, and a restart remembers which is which.
     for (int open = 0; open < 2; ++open) {
-        f.set_name("好词");
+        f.name = "好词";
         EXPECT_EQ(w.game->CreateStock(w.Player(10 + open), f), ResultCode::NameExists);
-        pb::Pager search;
-        search.set_keyword("禁词");
-        pb::StockBriefPage found;
-        w.game->SearchStock(search, &found);
-        EXPECT_EQ(found.content_size(), 0) << "a rejected word is not found";
+        EXPECT_TRUE(w.game->SearchStock("禁词", {}).items.empty()) << "a rejected word is not found";
         w.Open();
     }
-    f.set_name("含禁词的");
+    f.name = "含禁词的";
     EXPECT_EQ(w.game->CreateStock(w.Player(3), f), 0) << "the rejected word's name is free again";
 }
 
@@ -133,22 +120,17 @@ TEST(Words, OnlyTheOwnerEdits)
     GameWorld w;
     int32_t owner = w.Player(1);
     int32_t id = w.NewWord(owner, "词条");
-    pb::SetStockForm f;
-    f.set_id(id);
-    f.set_topicid(202);
-    f.set_title("新标题");
-    f.set_description("新描述");
-    f.set_name("改名");
+    Forms::Word f{id, "改名", 202, "新标题", "新描述"};
     EXPECT_EQ(w.game->EditStock(w.Player(2), f), ResultCode::Param);
-    f.set_id(999);
+    f.id = 999;
     EXPECT_EQ(w.game->EditStock(owner, f), ResultCode::TargetNotFound);
-    f.set_id(id);
+    f.id = id;
     EXPECT_EQ(w.game->EditStock(owner, f), 0);
     auto d = w.Detail(owner, id);
-    EXPECT_EQ(d.stock().name(), "词条") << "the name never changes";
-    EXPECT_EQ(d.stock().topicid(), 202);
-    EXPECT_EQ(d.stock().followername(), "新标题");
-    EXPECT_EQ(d.stock().description(), "新描述");
+    EXPECT_EQ(d.name, "词条") << "the name never changes";
+    EXPECT_EQ(d.topicId, 202);
+    EXPECT_EQ(d.title, "新标题");
+    EXPECT_EQ(d.description, "新描述");
 }
 
 TEST(Claims, RefusalsNameTheReason)
@@ -162,10 +144,10 @@ TEST(Claims, RefusalsNameTheReason)
     EXPECT_EQ(w.Claim(ps[0], 777, 10, 100), ResultCode::TargetNotFound);
     EXPECT_EQ(w.Claim(ps[0], id, 2900), 0);
     EXPECT_EQ(w.Claim(ps[0], id, 100, 150), 0) << "a higher price is the most the player pays";
-    EXPECT_EQ(w.Detail(ps[0], id).canclaim(), 2000);
+    EXPECT_EQ(w.Detail(ps[0], id).canClaim, 2000);
     EXPECT_EQ(w.Claim(ps[0], id, 2001), ResultCode::StockClaimLimit);
-    EXPECT_EQ(w.Info(ps[0]).pendingbalance(), 300'000) << "and the claim price is what is charged";
-    EXPECT_EQ(w.Info(ps[0]).assets(), 2'000'000) << "money held by a claim still counts";
+    EXPECT_EQ(w.Info(ps[0]).pendingBalance, 300'000) << "and the claim price is what is charged";
+    EXPECT_EQ(w.Info(ps[0]).assets, 2'000'000) << "money held by a claim still counts";
 
     // A player who gave most of the money away cannot pay for 5000 shares.
     EXPECT_EQ(w.game->GiveMoney(ps[1], ps[2], 1'600'000), 0);
@@ -174,7 +156,7 @@ TEST(Claims, RefusalsNameTheReason)
     for (int i = 2; i < 10; ++i)
         ASSERT_EQ(w.Claim(ps[i], id, 5000), 0);
     // 3000 + 8 * 5000 = 43000 subscribed; 7000 left before the target.
-    EXPECT_EQ(w.Detail(ps[0], id).restclaim(), 7000);
+    EXPECT_EQ(w.Detail(ps[0], id).restClaim, 7000);
     EXPECT_EQ(w.Claim(ps[0], id, 2000), 0);
     int32_t late = w.Player(20);
     EXPECT_EQ(w.Claim(late, id, 5001), ResultCode::StockClaimNotEnough);
@@ -191,8 +173,8 @@ TEST(Claims, AWordRaisesFundsPreparesAndListsWithTheSharesDelivered)
         ASSERT_EQ(w.Claim(p, id, 5000), 0);
     EXPECT_EQ(w.Status(id), 3) << "50,000 subscribed moves it to preparing";
     auto d = w.Detail(ps[0], id);
-    EXPECT_EQ(d.restclaim(), 50'000);
-    EXPECT_EQ(d.canclaim(), 5000) << "the preparing phase has its own per-player limit";
+    EXPECT_EQ(d.restClaim, 50'000);
+    EXPECT_EQ(d.canClaim, 5000) << "the preparing phase has its own per-player limit";
     ASSERT_EQ(w.Claim(ps[0], id, 1000), 0);
     EXPECT_EQ(w.Claim(ps[0], id, 1, 100), 0);
 
@@ -200,22 +182,21 @@ TEST(Claims, AWordRaisesFundsPreparesAndListsWithTheSharesDelivered)
     EXPECT_EQ(w.Status(id), 3);
     w.Advance(std::chrono::milliseconds(1));
     d = w.Detail(ps[0], id);
-    EXPECT_EQ(d.stock().status(), 4);
-    EXPECT_EQ(d.myamount(), 6001);
-    EXPECT_EQ(d.stock().circulatingamount(), 51'001);
-    EXPECT_EQ(d.stock().price(), 100);
-    EXPECT_EQ(d.stock().shareholders(), 10);
-    EXPECT_EQ(d.pricelist_size(), 1);
+    EXPECT_EQ(d.status, 4);
+    EXPECT_EQ(d.myShares, 6001);
+    EXPECT_EQ(d.circulating, 51'001);
+    EXPECT_EQ(d.price, 100);
+    EXPECT_EQ(d.shareholders, 10);
+    EXPECT_EQ(d.prices.size(), 1u);
     auto info = w.Info(ps[0]);
-    EXPECT_EQ(info.balance(), 2'000'000 - 600'100);
-    EXPECT_EQ(info.pendingbalance(), 0);
-    ASSERT_EQ(info.highestholding_size(), 1);
-    EXPECT_EQ(info.highestholding(0).amount(), 6001);
+    EXPECT_EQ(info.balance, 2'000'000 - 600'100);
+    EXPECT_EQ(info.pendingBalance, 0);
+    ASSERT_EQ(info.largestHoldings.size(), 1u);
+    EXPECT_EQ(info.largestHoldings[0].amount, 6001);
     EXPECT_EQ(w.game->MoneyTotals().removed, 5'100'100) << "subscription money leaves the economy";
-    pb::StockAttributePage claims;
-    w.game->MyClaim(ps[0], pb::Pager(), &claims);
-    ASSERT_EQ(claims.content_size(), 3);
-    EXPECT_EQ(claims.content(0).type(), 1) << "delivered";
+    auto claims = w.game->MyClaim(ps[0], {});
+    ASSERT_EQ(claims.items.size(), 3u);
+    EXPECT_EQ(claims.items[0].state, 1) << "delivered";
     EXPECT_EQ(w.game->Audit(), "");
 }
 
@@ -229,9 +210,9 @@ TEST(Claims, AFailedCrowdFundingRefundsEveryClaim)
     w.Advance(std::chrono::hours(24) * w.Config().collectDays);
     EXPECT_EQ(w.Status(id), 2);
     EXPECT_EQ(w.game->Balance(p), 2'000'000);
-    pb::StockAttributePage claims;
-    w.game->MyClaim(p, pb::Pager(), &claims);
-    EXPECT_EQ(claims.content(0).type(), 2) << "refunded";
+    auto claims = w.game->MyClaim(p, {});
+    ASSERT_EQ(claims.items.size(), 1u);
+    EXPECT_EQ(claims.items[0].state, 2) << "refunded";
     EXPECT_EQ(w.game->Audit(), "");
 }
 
@@ -261,35 +242,33 @@ TEST_F(Trading, FillsAtTheRestingPriceWithFeesAndTheCreatorsBonus)
     // 1000 bought at the seller's 105: 105,000 plus a 105 fee; the rest of the order stays locked at
     // its own limit (500 x 108 + 54 fee) and the price improvement comes back at once.
     EXPECT_EQ(w.game->Balance(buyer), 2'000'000 - 105'105 - 54'054);
-    EXPECT_EQ(w.Info(buyer).pendingbalance(), 54'054);
+    EXPECT_EQ(w.Info(buyer).pendingBalance, 54'054);
     EXPECT_EQ(w.game->Balance(holders[0]), 1'500'000 + 105'000 - 105);
     EXPECT_EQ(w.game->Balance(owner), 2'000'000 + 105) << "half of both fees";
     EXPECT_EQ(w.game->MoneyTotals().removed, 5'000'000 + 105);
     auto d = w.Detail(buyer, word);
-    EXPECT_EQ(d.stock().price(), 105);
-    EXPECT_EQ(d.myamount(), 1000);
-    ASSERT_EQ(d.pendingbuying_size(), 1);
-    EXPECT_EQ(d.pendingbuying(0).price(), 108);
-    EXPECT_EQ(d.pendingbuying(0).amount(), 500);
-    EXPECT_EQ(d.stock().shareholders(), 11);
+    EXPECT_EQ(d.price, 105);
+    EXPECT_EQ(d.myShares, 1000);
+    ASSERT_EQ(d.bids.size(), 1u);
+    EXPECT_EQ(d.bids[0].price, 108);
+    EXPECT_EQ(d.bids[0].amount, 500);
+    EXPECT_EQ(d.shareholders, 11);
 
     // A later sell below the bid trades at the bid.
     ASSERT_EQ(w.Order(holders[1], word, 0, 100, 500), 0);
     EXPECT_EQ(w.game->Balance(buyer), 2'000'000 - 105'105 - 54'054);
-    EXPECT_EQ(w.Info(buyer).pendingbalance(), 0);
+    EXPECT_EQ(w.Info(buyer).pendingBalance, 0);
     EXPECT_EQ(w.game->Balance(holders[1]), 1'500'000 + 54'000 - 54);
-    EXPECT_EQ(w.Detail(buyer, word).stock().price(), 108);
+    EXPECT_EQ(w.Detail(buyer, word).price, 108);
 
-    pb::OrderPage orders;
-    w.game->ListOrder(buyer, pb::Pager(), &orders);
-    ASSERT_EQ(orders.content_size(), 1);
-    EXPECT_EQ(orders.content(0).status(), 2);
-    EXPECT_EQ(orders.content(0).totalmoney(), 108 * 1500);
-    pb::StockAttributePage bonus;
-    w.game->MyBonus(owner, pb::Pager(), &bonus);
-    ASSERT_EQ(bonus.content_size(), 2);
-    EXPECT_EQ(bonus.content(0).value(), 54);
-    EXPECT_EQ(bonus.content(1).value(), 105);
+    auto orders = w.game->ListOrder(buyer, {});
+    ASSERT_EQ(orders.items.size(), 1u);
+    EXPECT_EQ(orders.items[0].status, 2);
+    EXPECT_EQ(orders.items[0].totalMoney, 108 * 1500);
+    auto bonus = w.game->MyBonus(owner, {});
+    ASSERT_EQ(bonus.items.size(), 2u);
+    EXPECT_EQ(bonus.items[0].value, 54);
+    EXPECT_EQ(bonus.items[1].value, 105);
     EXPECT_EQ(w.game->Audit(), "");
 }
 
@@ -341,13 +320,13 @@ TEST_F(Trading, OpenOrdersExpireAtTheDayEndAndLimitsFollowTheClose)
     EXPECT_EQ(w.game->OpenOrders(), 0u);
     EXPECT_EQ(w.game->Balance(buyer), balance + 9'510);
     EXPECT_EQ(w.game->FreeShares(holders[1], word), 5000);
-    pb::OrderPage orders;
-    w.game->ListOrder(buyer, pb::Pager(), &orders);
-    EXPECT_EQ(orders.content(0).status(), 4) << "expired";
+    auto orders = w.game->ListOrder(buyer, {});
+    ASSERT_FALSE(orders.items.empty());
+    EXPECT_EQ(orders.items[0].status, 4) << "expired";
     auto d = w.Detail(buyer, word);
-    EXPECT_EQ(d.uplimit(), 118) << "108 closed the day";
-    EXPECT_EQ(d.downlimit(), 98);
-    EXPECT_EQ(d.stock().changepercentage(), 0);
+    EXPECT_EQ(d.upLimit, 118) << "108 closed the day";
+    EXPECT_EQ(d.downLimit, 98);
+    EXPECT_EQ(d.changePercent, 0);
     EXPECT_EQ(w.Order(buyer, word, 1, 118, 1), 0);
     EXPECT_EQ(w.game->Audit(), "");
 }
@@ -363,9 +342,9 @@ TEST_F(Trading, TheBookSurvivesARestart)
     EXPECT_EQ(after.balances, before.balances);
     EXPECT_EQ(after.removed, before.removed);
     auto d = w.Detail(buyer, word);
-    ASSERT_EQ(d.pendingselling_size(), 1);
-    EXPECT_EQ(d.pendingselling(0).amount(), 200);
-    EXPECT_EQ(d.stock().price(), 104);
+    ASSERT_EQ(d.asks.size(), 1u);
+    EXPECT_EQ(d.asks[0].amount, 200);
+    EXPECT_EQ(d.price, 104);
     ASSERT_EQ(w.Order(buyer, word, 1, 104, 200), 0);
     EXPECT_EQ(w.game->FreeShares(buyer, word), 300);
     EXPECT_EQ(w.game->OpenOrders(), 0u);
@@ -377,17 +356,17 @@ TEST_F(Trading, ARisingWordOpensAnAdditionalIssueAtTheMarketPrice)
     // The price can climb 10 % a day; after it has doubled from the listing price, the next day end
     // opens an issue of 10 % of the shares.
     int day = 0;
-    while (w.Detail(buyer, word).stock().status() == 4 && day++ < 12) {
-        int64_t up = w.Detail(buyer, word).uplimit();
+    while (w.Detail(buyer, word).status == 4 && day++ < 12) {
+        int64_t up = w.Detail(buyer, word).upLimit;
         ASSERT_EQ(w.Order(holders[0], word, 0, up, 10), 0);
         ASSERT_EQ(w.Order(buyer, word, 1, up, 10), 0);
         w.NextDay();
     }
     auto d = w.Detail(buyer, word);
-    ASSERT_EQ(d.stock().status(), 5);
-    EXPECT_GE(d.stock().price(), 200);
-    EXPECT_EQ(d.restclaim(), 5000);
-    int64_t price = d.stock().price();
+    ASSERT_EQ(d.status, 5);
+    EXPECT_GE(d.price, 200);
+    EXPECT_EQ(d.restClaim, 5000);
+    int64_t price = d.price;
     EXPECT_EQ(w.Claim(buyer, word, 100, 100), ResultCode::Param) << "the issue sells at the market price";
     ASSERT_EQ(w.Claim(buyer, word, 100, price), 0);
     EXPECT_EQ(w.Order(buyer, word, 1, price, 1), 0) << "trading goes on during the issue";
@@ -397,14 +376,14 @@ TEST_F(Trading, ARisingWordOpensAnAdditionalIssueAtTheMarketPrice)
     ASSERT_EQ(w.Order(holders[0], word, 0, price - 5, 10), 0);
     ASSERT_EQ(w.Order(buyer, word, 1, price - 5, 10), 0);
     ASSERT_EQ(w.ClaimPrice(word), price - 5);
-    const int64_t pending = w.Info(buyer).pendingbalance();
+    const int64_t pending = w.Info(buyer).pendingBalance;
     EXPECT_EQ(w.Claim(buyer, word, 100, price), 0);
-    EXPECT_EQ(w.Info(buyer).pendingbalance() - pending, (price - 5) * 100);
+    EXPECT_EQ(w.Info(buyer).pendingBalance - pending, (price - 5) * 100);
     EXPECT_EQ(w.Claim(buyer, word, 100, price - 6), ResultCode::Param) << "below the price of the moment";
     w.NextDay();
     d = w.Detail(buyer, word);
-    EXPECT_EQ(d.stock().status(), 4);
-    EXPECT_EQ(d.stock().circulatingamount(), 50'200);
+    EXPECT_EQ(d.status, 4);
+    EXPECT_EQ(d.circulating, 50'200);
     EXPECT_EQ(w.game->Audit(), "");
 }
 
@@ -434,10 +413,10 @@ TEST(Gifts, TheReceiverGetsSeventyPercent)
     EXPECT_EQ(w.game->Balance(a), 2'000'000 - 100'001);
     EXPECT_EQ(w.game->Balance(b), 2'000'000 + 70'000);
     EXPECT_EQ(w.game->MoneyTotals().removed, 30'001);
-    pb::MessagePage m;
-    w.game->GetMessages(b, 0, &m);
-    EXPECT_EQ(m.page().totalpage(), 1);
-    EXPECT_NE(m.content().content().find("70文气"), std::string::npos);
+    auto m = w.game->GetMessages(b, 0);
+    EXPECT_EQ(m.total, 1);
+    ASSERT_TRUE(m.message);
+    EXPECT_NE(m.message->content.find("70文气"), std::string::npos);
     EXPECT_EQ(w.game->Audit(), "");
 }
 
@@ -447,12 +426,12 @@ TEST(Rewards, OneVideoEveryEightHours)
     int32_t a = w.Player(1);
     EXPECT_EQ(w.game->VerifyReward(a), 0);
     EXPECT_EQ(w.game->Balance(a), 3'000'000);
-    EXPECT_EQ(w.Info(a).canwatchad(), 0);
+    EXPECT_FALSE(w.Info(a).canWatchAd);
     EXPECT_EQ(w.game->VerifyReward(a), ResultCode::CoolingDown);
     w.Advance(std::chrono::hours(8) - std::chrono::seconds(1));
     EXPECT_EQ(w.game->VerifyReward(a), ResultCode::CoolingDown);
     w.Advance(std::chrono::seconds(1));
-    EXPECT_EQ(w.Info(a).canwatchad(), 1);
+    EXPECT_TRUE(w.Info(a).canWatchAd);
     EXPECT_EQ(w.game->VerifyReward(a), 0);
     EXPECT_EQ(w.game->MoneyTotals().granted, 4'000'000);
     EXPECT_EQ(w.game->Audit(), "");
@@ -467,29 +446,26 @@ TEST(Social, FollowAndWatchAreIdempotentAndNotOfOneself)
     EXPECT_EQ(w.game->Follow(a, b), 0);
     EXPECT_EQ(w.game->Follow(a, b), 0);
     EXPECT_EQ(w.game->MyFollower(b), 1);
-    pb::UserDetailInfo u;
-    ASSERT_TRUE(w.game->GetUser(a, b, &u));
-    EXPECT_EQ(u.isfollow(), 1);
-    EXPECT_EQ(u.followers(), 1);
-    pb::UserPage followees;
-    w.game->MyFollowee(a, &followees);
-    ASSERT_EQ(followees.content_size(), 1);
-    EXPECT_EQ(followees.content(0).id(), b);
+    auto u = w.game->GetUser(a, b);
+    ASSERT_TRUE(u);
+    EXPECT_TRUE(u->followedByMe);
+    EXPECT_EQ(u->player.followers, 1);
+    auto followees = w.game->MyFollowee(a);
+    ASSERT_EQ(followees.items.size(), 1u);
+    EXPECT_EQ(followees.items[0].id, b);
     EXPECT_EQ(w.game->UnFollow(a, b), 0);
     EXPECT_EQ(w.game->UnFollow(a, b), 0);
     EXPECT_EQ(w.game->MyFollower(b), 0);
 
     int32_t word = w.NewWord(b, "关注");
-    EXPECT_EQ(w.Detail(b, word).iswatch(), 1) << "the creator watches their word";
+    EXPECT_TRUE(w.Detail(b, word).watching) << "the creator watches their word";
     EXPECT_EQ(w.game->DoWatch(a, word), 0);
     EXPECT_EQ(w.game->DoWatch(a, word), 0);
     EXPECT_EQ(w.game->DoWatch(a, 5555), ResultCode::TargetNotFound);
-    EXPECT_EQ(w.Detail(a, word).stock().followers(), 2);
-    pb::StockBriefPage watched;
-    w.game->MyWatch(a, pb::Pager(), &watched);
-    ASSERT_EQ(watched.content_size(), 1);
+    EXPECT_EQ(w.Detail(a, word).watchers, 2);
+    EXPECT_EQ(w.game->MyWatch(a, {}).items.size(), 1u);
     EXPECT_EQ(w.game->UnWatch(a, word), 0);
-    EXPECT_EQ(w.Detail(a, word).stock().followers(), 1);
+    EXPECT_EQ(w.Detail(a, word).watchers, 1);
 }
 
 TEST(Lists, PagingRankingAndSearch)
@@ -507,41 +483,29 @@ TEST(Lists, PagingRankingAndSearch)
         int expected;
     } cases[] = {{0, 0, 99}, {1, 0, 21}, {0, 500, 99}, {0, -3, 99}, {-1, 10, 10}, {11, 10, 10}, {12, 10, 0}};
     for (auto c : cases) {
-        pb::Pager p;
-        p.set_keyword("词友");
-        p.set_page(c.page);
-        p.set_size(c.size);
-        pb::UserPage out;
-        w.game->SearchUser(p, &out);
-        EXPECT_EQ(out.content_size(), c.expected) << c.page << "/" << c.size;
+        auto out = w.game->SearchUser("词友", Forms::Page{c.page, c.size});
+        EXPECT_EQ(out.items.size(), static_cast<size_t>(c.expected)) << c.page << "/" << c.size;
     }
 
     // The ranking is a snapshot: nothing changes in it until the ticker refreshes it.
-    pb::Pager p;
-    p.set_page(1);
-    pb::UserPage rank;
-    w.game->GetRanking(p, &rank);
-    EXPECT_EQ(rank.content_size(), 0) << "nobody had signed in when the game opened";
+    auto rank = w.game->GetRanking(Forms::Page{1, 0});
+    EXPECT_TRUE(rank.items.empty()) << "nobody had signed in when the game opened";
     w.Advance(std::chrono::milliseconds(0));
-    rank.Clear();
-    w.game->GetRanking(p, &rank);
-    ASSERT_EQ(rank.content_size(), 21);
-    EXPECT_EQ(rank.content(0).rankings(), 100);
-    EXPECT_EQ(rank.content(20).id(), 5);
-    p.set_page(0);
-    rank.Clear();
-    w.game->GetRanking(p, &rank);
-    EXPECT_EQ(rank.content(0).id(), 7);
-    EXPECT_EQ(rank.content(0).rankings(), 1);
-    pb::UserDetailInfo u;
-    w.game->GetUser(1, 5, &u);
-    EXPECT_EQ(u.rankings(), 120);
+    rank = w.game->GetRanking(Forms::Page{1, 0});
+    ASSERT_EQ(rank.items.size(), 21u);
+    EXPECT_EQ(rank.items[0].place, 100);
+    EXPECT_EQ(rank.items[20].id, 5);
+    rank = w.game->GetRanking({});
+    ASSERT_FALSE(rank.items.empty());
+    EXPECT_EQ(rank.items[0].id, 7);
+    EXPECT_EQ(rank.items[0].place, 1);
+    auto u = w.game->GetUser(1, 5);
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->player.place, 120);
 
-    p.set_keyword("000012");
-    pb::UserPage byId;
-    w.game->SearchUser(p, &byId);
-    ASSERT_EQ(byId.content_size(), 1);
-    EXPECT_EQ(byId.content(0).id(), 12);
+    auto byId = w.game->SearchUser("000012", {});
+    ASSERT_EQ(byId.items.size(), 1u);
+    EXPECT_EQ(byId.items[0].id, 12);
 }
 
 TEST(Lists, AnEmptyPagerGetsTheWholeBoard)
@@ -553,16 +517,10 @@ TEST(Lists, AnEmptyPagerGetsTheWholeBoard)
         int32_t id = w.NewWord(w.Player(i), "词" + std::to_string(i));
         ASSERT_EQ(w.game->DoWatch(watcher, id), 0);
     }
-    pb::BoardPager board;
-    board.set_board(1);
-    board.set_topic(-1);
-    pb::StockBriefPage words;
-    w.game->GetTopicStock(board, &words);
-    EXPECT_EQ(words.content_size(), 30);
-    EXPECT_EQ(words.page().totalpage(), 1);
-    pb::StockBriefPage watched;
-    w.game->MyWatch(watcher, pb::Pager(), &watched);
-    EXPECT_EQ(watched.content_size(), 30);
+    auto words = w.game->GetTopicStock(1, -1, {});
+    EXPECT_EQ(words.items.size(), 30u);
+    EXPECT_EQ(words.totalPages, 1);
+    EXPECT_EQ(w.game->MyWatch(watcher, {}).items.size(), 30u);
 }
 
 TEST(Boards, StatisticsAddUpPerBoardAndTopic)
@@ -575,44 +533,31 @@ TEST(Boards, StatisticsAddUpPerBoardAndTopic)
     ASSERT_EQ(w.Order(holders[0], listed, 0, 110, 10), 0);
     ASSERT_EQ(w.Order(holders[1], listed, 1, 110, 10), 0);
 
-    pb::BoardStaticsInfo market;
-    w.game->BoardStatistic(4, &market);
-    EXPECT_EQ(market.count(), 1);
-    EXPECT_EQ(market.amount(), 50'000);
-    EXPECT_EQ(market.value(), 110 * 50'000);
-    ASSERT_GT(market.topicdata_size(), 0);
-    EXPECT_EQ(market.topicdata(0).id(), 101) << "the topic with the highest value comes first";
-    EXPECT_EQ(market.topicdata(0).diff(), 10 * 50'000);
-    EXPECT_EQ(market.topicdata(0).diffpercentage(), 1000);
+    auto market = w.game->BoardStatistic(4);
+    EXPECT_EQ(market.count, 1);
+    EXPECT_EQ(market.shares, 50'000);
+    EXPECT_EQ(market.value, 110 * 50'000);
+    ASSERT_FALSE(market.topics.empty());
+    EXPECT_EQ(market.topics[0].topicId, 101) << "the topic with the highest value comes first";
+    EXPECT_EQ(market.topics[0].diff, 10 * 50'000);
+    EXPECT_EQ(market.topics[0].diffPercent, 1000);
 
-    pb::BoardStaticsInfo collect;
-    w.game->BoardStatistic(1, &collect);
-    EXPECT_EQ(collect.count(), 1);
-    EXPECT_EQ(collect.amount(), 2000);
-    EXPECT_EQ(collect.topicdata(0).id(), 201);
-    EXPECT_EQ(collect.topicdata(0).collecting(), 48'000) << "shares still open for subscription";
+    auto collect = w.game->BoardStatistic(1);
+    EXPECT_EQ(collect.count, 1);
+    EXPECT_EQ(collect.shares, 2000);
+    ASSERT_FALSE(collect.topics.empty());
+    EXPECT_EQ(collect.topics[0].topicId, 201);
+    EXPECT_EQ(collect.topics[0].collecting, 48'000) << "shares still open for subscription";
 
-    pb::BoardStaticsInfo none;
-    w.game->BoardStatistic(2, &none);
-    EXPECT_EQ(none.count(), 0);
+    EXPECT_EQ(w.game->BoardStatistic(2).count, 0);
 
-    pb::BoardPager bp;
-    bp.set_board(4);
-    bp.set_topic(1); // a section lists the words of all its topics
-    pb::StockBriefPage words;
-    w.game->GetTopicStock(bp, &words);
-    ASSERT_EQ(words.content_size(), 1);
-    EXPECT_EQ(words.content(0).changepercentage(), 1000);
-    bp.set_topic(102);
-    words.Clear();
-    w.game->GetTopicStock(bp, &words);
-    EXPECT_EQ(words.content_size(), 0);
+    // A section lists the words of all its topics.
+    auto words = w.game->GetTopicStock(4, 1, {});
+    ASSERT_EQ(words.items.size(), 1u);
+    EXPECT_EQ(words.items[0].changePercent, 1000);
+    EXPECT_TRUE(w.game->GetTopicStock(4, 102, {}).items.empty());
 
-    pb::Pager search;
-    search.set_keyword("词");
-    pb::StockBriefPage found;
-    w.game->SearchStock(search, &found);
-    EXPECT_EQ(found.content_size(), 2);
+    EXPECT_EQ(w.game->SearchStock("词", {}).items.size(), 2u);
 }
 
 TEST(TradingLimits, OpenOrdersPerPlayerAreCapped)

@@ -35,17 +35,14 @@ struct Market
     }
     int64_t LastOrderId(int32_t who)
     {
-        pb::OrderPage page;
-        w.game->ListOrder(who, pb::Pager(), &page);
-        return page.content_size() ? page.content(0).id() : 0;
+        auto page = w.game->ListOrder(who, {});
+        return page.items.empty() ? 0 : page.items[0].id;
     }
     int32_t OrderStatus(int32_t who, int64_t id)
     {
-        pb::OrderPage page;
-        w.game->ListOrder(who, pb::Pager(), &page);
-        for (const auto& o : page.content())
-            if (o.id() == id)
-                return o.status();
+        for (const auto& o : w.game->ListOrder(who, {}).items)
+            if (o.id == id)
+                return o.status;
         return -1;
     }
 };
@@ -53,15 +50,15 @@ struct Market
 TEST(Cancel, EachStatusAndAnotherPlayersOrder)
 {
     Market m;
-    const int64_t balance = m.w.Info(m.buyer).balance();
+    const int64_t balance = m.w.Info(m.buyer).balance;
 
     // An open buy: the held money comes back at once.
     ASSERT_EQ(m.w.Order(m.buyer, m.word, 1, 95, 1000), 0);
     const int64_t open = m.LastOrderId(m.buyer);
-    EXPECT_LT(m.w.Info(m.buyer).balance(), balance);
+    EXPECT_LT(m.w.Info(m.buyer).balance, balance);
     EXPECT_EQ(m.w.game->CancelOrder(m.seller, open), ResultCode::TargetNotFound) << "not the seller's order";
     EXPECT_EQ(m.w.game->CancelOrder(m.buyer, open), 0);
-    EXPECT_EQ(m.w.Info(m.buyer).balance(), balance);
+    EXPECT_EQ(m.w.Info(m.buyer).balance, balance);
     EXPECT_EQ(m.OrderStatus(m.buyer, open), 3);
     EXPECT_EQ(m.w.game->CancelOrder(m.buyer, open), ResultCode::TargetNotFound) << "twice";
 
@@ -177,7 +174,7 @@ TEST(AssetHistory, TheDayEndSnapshotOfActiveAccountsThenNow)
     const int32_t idle = m.w.Player(20); // signing in is the day's only activity
     ASSERT_EQ(m.w.Order(m.seller, m.word, 0, 100, 1000), 0);
     ASSERT_EQ(m.w.Order(m.buyer, m.word, 1, 100, 1000), 0);
-    const int64_t atDayEnd = m.w.Info(m.buyer).assets();
+    const int64_t atDayEnd = m.w.Info(m.buyer).assets;
     const int64_t day = m.w.game->Today();
     m.w.NextDay();
 
@@ -186,7 +183,7 @@ TEST(AssetHistory, TheDayEndSnapshotOfActiveAccountsThenNow)
     EXPECT_EQ(history[0].day, day);
     EXPECT_EQ(history[0].assets, atDayEnd);
     EXPECT_EQ(history[1].day, day + 1) << "now";
-    EXPECT_EQ(history[1].assets, m.w.Info(m.buyer).assets());
+    EXPECT_EQ(history[1].assets, m.w.Info(m.buyer).assets);
 
     // A day without activity adds no snapshot.
     EXPECT_EQ(m.w.game->AssetHistory(idle, 30).size(), 2u);
@@ -204,7 +201,7 @@ TEST(Migration, ADatabaseOfTheFirstSchemaKeepsItsDataAndGetsCosts)
     ASSERT_EQ(m.w.Order(m.buyer, m.word, 1, 100, 600), 0);
     ASSERT_EQ(m.w.Order(m.buyer, m.word, 1, 95, 50), 0);
     const auto totals = m.w.game->MoneyTotals();
-    const int64_t balance = m.w.Info(m.buyer).balance();
+    const int64_t balance = m.w.Info(m.buyer).balance;
     m.w.game.reset();
     {
         // Back to what the first schema wrote.
@@ -217,7 +214,7 @@ TEST(Migration, ADatabaseOfTheFirstSchemaKeepsItsDataAndGetsCosts)
     const auto after = m.w.game->MoneyTotals();
     EXPECT_EQ(after.balances, totals.balances);
     EXPECT_EQ(after.lockedInOrders, totals.lockedInOrders);
-    EXPECT_EQ(m.w.Info(m.buyer).balance(), balance);
+    EXPECT_EQ(m.w.Info(m.buyer).balance, balance);
     EXPECT_EQ(m.w.game->FreeShares(m.buyer, m.word), 600);
     EXPECT_EQ(m.w.game->OpenOrders(), 2u) << "the rest of the sell and the buy at 95";
     EXPECT_EQ(m.PositionOf(m.buyer).cost, 600 * 100) << "a holding from before costs its market value";

@@ -135,11 +135,7 @@ TEST(BadInput, ExtremeAndOddRequestsChangeNothing)
         if (created == 0) {
             // Only a name that is short, printable and new gets through, and it is kept as typed.
             EXPECT_EQ(s, "%") << "unexpected word created";
-            pb::Pager p;
-            p.set_keyword(s);
-            pb::StockBriefPage found;
-            w.game->SearchStock(p, &found);
-            EXPECT_EQ(found.content_size(), 0) << "still under review";
+            EXPECT_TRUE(w.game->SearchStock(s, {}).items.empty()) << "still under review";
         }
         EXPECT_NE(code([&](grpc::ClientContext* ctx, pb::Code* r) { return c.stock->editStock(ctx, f, r); }), 0)
             << "not the owner";
@@ -151,7 +147,7 @@ TEST(BadInput, ExtremeAndOddRequestsChangeNothing)
     EXPECT_EQ(after.pendingClaims, before.pendingClaims);
     EXPECT_EQ(w.game->Balance(me), 2'000'000);
     EXPECT_LE(w.game->Stocks().size(), words + 1);
-    EXPECT_EQ(w.Detail(me, word).stock().name(), "坚固");
+    EXPECT_EQ(w.Detail(me, word).name, "坚固");
     EXPECT_EQ(w.game->Audit(), "");
 
     // The tables are intact: a restart loads everything back.

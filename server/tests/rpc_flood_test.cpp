@@ -6,9 +6,10 @@
 #include <future>
 #include <thread>
 
-#include "game/Game.h"
 #include "support/Http2Flood.h"
 #include "support/ServerProcess.h"
+
+namespace pb = com::brindlecove::grpc::service;
 
 namespace {
 const char* const Host = "127.0.0.148";

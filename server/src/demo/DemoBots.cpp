@@ -94,12 +94,7 @@ void DemoBots::Trade(int32_t bot)
         amount = std::min(amount, m_game.Balance(bot) / std::max<int64_t>(1, price + price / 500 + 1));
     if (amount <= 0)
         return;
-    pb::CreateOrderForm form;
-    form.set_stockid(w.id);
-    form.set_type(sell ? 0 : 1);
-    form.set_price(price);
-    form.set_amount(amount);
-    m_game.CreateOrder(bot, form);
+    m_game.CreateOrder(bot, Forms::Order{w.id, sell ? 0 : 1, price, amount});
 }
 
 void DemoBots::Subscribe(int32_t bot)
@@ -115,11 +110,7 @@ void DemoBots::Subscribe(int32_t bot)
         return;
     const auto& w = open[std::uniform_int_distribution<size_t>(0, open.size() - 1)(m_rng)];
     int64_t amount = std::min(w.restClaim, std::uniform_int_distribution<int64_t>(100, 800)(m_rng));
-    pb::CreateClaimForm form;
-    form.set_stockid(w.id);
-    form.set_price(w.claimPrice);
-    form.set_amount(amount);
-    m_game.ClaimStock(bot, form);
+    m_game.ClaimStock(bot, Forms::Claim{w.id, w.claimPrice, amount});
 }
 
 void DemoBots::Create(int32_t bot)
@@ -127,10 +118,10 @@ void DemoBots::Create(int32_t bot)
     auto topics = m_game.TopicIds(true);
     if (topics.empty())
         return;
-    pb::SetStockForm form;
-    form.set_name(WordPool[std::uniform_int_distribution<size_t>(0, std::size(WordPool) - 1)(m_rng)]);
-    form.set_topicid(topics[std::uniform_int_distribution<size_t>(0, topics.size() - 1)(m_rng)]);
-    form.set_title(form.name() + "之道");
-    form.set_description("由词友创建的文字。");
+    Forms::Word form;
+    form.name = WordPool[std::uniform_int_distribution<size_t>(0, std::size(WordPool) - 1)(m_rng)];
+    form.topicId = topics[std::uniform_int_distribution<size_t>(0, topics.size() - 1)(m_rng)];
+    form.title = form.name + "之道";
+    form.description = "由词友创建的文字。";
     m_game.CreateStock(bot, form); // refused when the name is taken or the bot created one today
 }

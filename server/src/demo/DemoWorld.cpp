@@ -250,11 +250,7 @@ class History
             if (want <= 0 || v.claimPrice <= 0)
                 return;
             const int32_t investor = m_investors[m_nextInvestor++ % m_investors.size()];
-            pb::CreateClaimForm form;
-            form.set_stockid(p.id);
-            form.set_price(v.claimPrice);
-            form.set_amount(want);
-            if (m_game.ClaimStock(investor, form) == 0 &&
+            if (m_game.ClaimStock(investor, Forms::Claim{p.id, v.claimPrice, want}) == 0 &&
                 std::find(p.holders.begin(), p.holders.end(), investor) == p.holders.end())
                 p.holders.push_back(investor);
         }
@@ -262,9 +258,8 @@ class History
 
     int64_t Subscribed(const Plan& p)
     {
-        pb::StockDetail d;
-        m_game.GetStock(0, p.id, &d);
-        return d.stock().collectingamount() + d.stock().preparingamount();
+        auto d = m_game.GetStock(0, p.id);
+        return d ? d->collectingShares + d->preparingShares : 0;
     }
 
     Game::StockView View(int32_t id)
@@ -352,12 +347,7 @@ class History
 
     int32_t Order(int32_t who, int32_t stock, int type, int64_t price, int64_t amount)
     {
-        pb::CreateOrderForm f;
-        f.set_stockid(stock);
-        f.set_type(type);
-        f.set_price(price);
-        f.set_amount(amount);
-        return m_game.CreateOrder(who, f);
+        return m_game.CreateOrder(who, Forms::Order{stock, type, price, amount});
     }
 
     // Offers on both sides of each listed word's price, so its book has depth from the start.

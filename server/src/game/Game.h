@@ -20,14 +20,12 @@
 #include "game/GameClock.h"
 #include "game/GameLock.h"
 #include "game/GameModel.h"
-#include "game/ShortHistory.h"
+#include "game/GameResults.h"
 #include "game/NameIndex.h"
 #include "game/OrderBook.h"
 #include "game/Ranking.h"
+#include "game/ShortHistory.h"
 #include "game/Store.h"
-#include "main.pb.h"
-
-namespace pb = com::brindlecove::grpc::service;
 
 // Every rule of the market, over the whole state held in memory and written through to zishi.db.
 // Commands take the write lock, change memory, queue their writes and return only once those writes are
@@ -47,19 +45,20 @@ class Game
     bool StockExists(int32_t stockId) const;
 
     // Account
-    void GetInfo(int32_t me, pb::AccountInfo* out) const;
+    Results::AccountInfo GetInfo(int32_t me) const;
     int32_t VerifyReward(int32_t me);
     int32_t DoWatch(int32_t me, int32_t stockId);
     int32_t UnWatch(int32_t me, int32_t stockId);
-    void MyWatch(int32_t me, const pb::Pager& pager, pb::StockBriefPage* out) const;
-    void MyHolding(int32_t me, const pb::Pager& pager, pb::StockBriefPage* out) const;
-    void MyClaim(int32_t me, const pb::Pager& pager, pb::StockAttributePage* out) const;
-    void MyBonus(int32_t me, const pb::Pager& pager, pb::StockAttributePage* out) const;
-    void SearchUser(const pb::Pager& pager, pb::UserPage* out) const;
-    void GetRanking(const pb::Pager& pager, pb::UserPage* out) const;
+    Results::Paged<Results::WordBrief> MyWatch(int32_t me, Forms::Page page) const;
+    Results::Paged<Results::WordBrief> MyHolding(int32_t me, Forms::Page page) const;
+    Results::Paged<Results::ClaimRow> MyClaim(int32_t me, Forms::Page page) const; // newest first
+    Results::Paged<Results::BonusRow> MyBonus(int32_t me, Forms::Page page) const; // newest first
+    Results::Paged<Results::PlayerBrief> SearchUser(const std::string& keyword, Forms::Page page) const;
+    Results::Paged<Results::PlayerBrief> GetRanking(Forms::Page page) const;
     int32_t Follow(int32_t me, int32_t target);
     int32_t UnFollow(int32_t me, int32_t target);
-    void MyFollowee(int32_t me, pb::UserPage* out) const;
+    // The players `me` follows, all on one page.
+    Results::Paged<Results::PlayerBrief> MyFollowee(int32_t me) const;
     int32_t MyFollower(int32_t me) const;
     int32_t GiveMoney(int32_t me, int32_t target, int64_t amount);
     // The hot commands also come without a waiting thread: done gets the result once the
@@ -67,30 +66,33 @@ class Game
     // pending), and must be quick.
     using Done = std::function<void(int32_t result)>;
     void GiveMoney(int32_t me, int32_t target, int64_t amount, Done done);
-    void GetMessages(int32_t me, int32_t page, pb::MessagePage* out) const;
-    bool GetUser(int32_t me, int32_t target, pb::UserDetailInfo* out) const;
+    // The page-th newest message, one a page.
+    Results::MessagePage GetMessages(int32_t me, int32_t page) const;
+    std::optional<Results::PlayerDetail> GetUser(int32_t me, int32_t target) const;
 
     // Stock
-    bool GetStock(int32_t me, int32_t stockId, pb::StockDetail* out) const;
-    void SearchStock(const pb::Pager& pager, pb::StockBriefPage* out) const;
-    int32_t CreateStock(int32_t me, const pb::SetStockForm& form);
-    int32_t EditStock(int32_t me, const pb::SetStockForm& form);
-    int32_t ClaimStock(int32_t me, const pb::CreateClaimForm& form);
-    void ClaimStock(int32_t me, const pb::CreateClaimForm& form, Done done);
+    std::optional<Results::WordDetail> GetStock(int32_t me, int32_t stockId) const;
+    Results::Paged<Results::WordBrief> SearchStock(const std::string& keyword, Forms::Page page) const;
+    int32_t CreateStock(int32_t me, const Forms::Word& form);
+    int32_t EditStock(int32_t me, const Forms::Word& form);
+    int32_t ClaimStock(int32_t me, const Forms::Claim& form);
+    void ClaimStock(int32_t me, const Forms::Claim& form, Done done);
 
     // Topic
-    void BoardStatistic(int32_t board, pb::BoardStaticsInfo* out) const;
-    void GetTopicStock(const pb::BoardPager& pager, pb::StockBriefPage* out) const;
-    void GetAllTopicInfo(pb::AllTopicInfo* out) const;
+    Results::BoardStatistics BoardStatistic(int32_t board) const;
+    // The board's words of a topic (a section: all its topics; -1: every topic), most valuable first.
+    Results::Paged<Results::WordBrief> GetTopicStock(int32_t board, int32_t topic, Forms::Page page) const;
+    std::vector<Model::Topic> GetAllTopicInfo() const;
 
     // Order
-    void ListStockOrder(const pb::StockOrderPager& pager, pb::OrderPage* out) const;
-    void ListOrder(int32_t me, const pb::Pager& pager, pb::OrderPage* out) const;
-    int32_t CreateOrder(int32_t me, const pb::CreateOrderForm& form);
-    void CreateOrder(int32_t me, const pb::CreateOrderForm& form, Done done);
+    // The word's latest orders, newest first; nullopt for an unknown word.
+    std::optional<Results::Paged<Results::OrderRow>> ListStockOrder(int32_t stockId, Forms::Page page) const;
+    Results::Paged<Results::OrderRow> ListOrder(int32_t me, Forms::Page page) const;
+    int32_t CreateOrder(int32_t me, const Forms::Order& form);
+    void CreateOrder(int32_t me, const Forms::Order& form, Done done);
 
-    // Beyond the game's protocol (GameExtension.cpp, cancel next to the order path): results as plain
-    // values; the extension's service turns them into its replies.
+    // Beyond the game's protocol (GameExtension.cpp, cancel next to the order path); the extension's
+    // service turns these into its replies.
     int32_t CancelOrder(int32_t me, int64_t orderId);
     struct Position
     {
@@ -197,8 +199,8 @@ class Game
 
     template <typename Fn> int32_t Command(Fn&& fn);
     template <typename Fn> void CommandThen(Fn&& fn, Done done);
-    int32_t PlaceOrder(Tx& tx, int32_t me, const pb::CreateOrderForm& form);
-    int32_t Subscribe(Tx& tx, int32_t me, const pb::CreateClaimForm& form);
+    int32_t PlaceOrder(Tx& tx, int32_t me, const Forms::Order& form);
+    int32_t Subscribe(Tx& tx, int32_t me, const Forms::Claim& form);
     int32_t Gift(Tx& tx, int32_t me, int32_t target, int64_t amount);
     int32_t SetWatch(int32_t me, int32_t stockId, bool on);
     int32_t SetFollow(int32_t me, int32_t target, bool on);
@@ -231,8 +233,8 @@ class Game
     int64_t AssetsOf(const AccountState& a) const;
     bool Visible(const StockState& s) const;
     bool OnBoard(const StockState& s, int32_t board) const;
-    void FillBrief(const StockState& s, pb::StockBrief* out) const;
-    void FillAccountBrief(const AccountState& a, pb::AccountBrief* out) const;
+    Results::WordBrief BriefOf(const StockState& s) const;
+    Results::PlayerBrief BriefOf(const AccountState& a) const;
     int32_t RankOf(int32_t accountId) const;
     Totals TotalsLocked() const;
     void NameFreed(const Model::Stock& s);

@@ -34,24 +34,26 @@ struct Page
     int64_t size = DefaultPageSize;
 };
 
-inline Page PageOf(const pb::Pager& p)
+inline Page PageOf(const Forms::Page& p)
 {
     Page r;
-    r.size = p.size() <= 0 ? DefaultPageSize : std::min(p.size(), MaxPageSize);
-    r.page = std::max(0, p.page());
+    r.size = p.size <= 0 ? DefaultPageSize : std::min(p.size, MaxPageSize);
+    r.page = std::max(0, p.page);
     return r;
 }
 
-// Calls add for the items of one page and fills the reply's paging.
-template <typename T, typename Add>
-inline void Paginate(const std::vector<T>& items, const Page& pg, pb::PageInfo* info, Add add)
+// One page of items, each made into a result by make.
+template <typename R, typename T, typename Make>
+inline Results::Paged<R> Paginate(const std::vector<T>& items, const Page& pg, Make make)
 {
+    Results::Paged<R> out;
     int64_t total = static_cast<int64_t>(items.size());
-    info->set_page(static_cast<int32_t>(pg.page));
-    info->set_totalpage(static_cast<int32_t>((total + pg.size - 1) / pg.size));
+    out.page = static_cast<int32_t>(pg.page);
+    out.totalPages = static_cast<int32_t>((total + pg.size - 1) / pg.size);
     int64_t from = pg.page * pg.size;
     for (int64_t i = from; i < total && i < from + pg.size; ++i)
-        add(items[static_cast<size_t>(i)]);
+        out.items.push_back(make(items[static_cast<size_t>(i)]));
+    return out;
 }
 
 inline int64_t Clamp64(__int128 v)

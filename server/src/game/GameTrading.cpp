@@ -84,24 +84,24 @@ void Game::ExpireOrders(Tx& tx, StockState& s)
             CloseOrder(tx, s, it, Model::Expired);
 }
 
-int32_t Game::CreateOrder(int32_t me, const pb::CreateOrderForm& form)
+int32_t Game::CreateOrder(int32_t me, const Forms::Order& form)
 {
     return Command([&](Tx& tx) { return PlaceOrder(tx, me, form); });
 }
 
-void Game::CreateOrder(int32_t me, const pb::CreateOrderForm& form, Done done)
+void Game::CreateOrder(int32_t me, const Forms::Order& form, Done done)
 {
     CommandThen([&](Tx& tx) { return PlaceOrder(tx, me, form); }, std::move(done));
 }
 
-int32_t Game::PlaceOrder(Tx& tx, int32_t me, const pb::CreateOrderForm& form)
+int32_t Game::PlaceOrder(Tx& tx, int32_t me, const Forms::Order& form)
 {
-    int32_t type = form.type();
-    int64_t price = form.price();
-    int64_t amount = form.amount();
+    int32_t type = form.type;
+    int64_t price = form.price;
+    int64_t amount = form.amount;
     if ((type != 0 && type != 1) || amount < 1 || amount > m_config.maxOrderAmount || price <= 0)
         return ResultCode::Param;
-    auto it = m_stocks.find(form.stockid());
+    auto it = m_stocks.find(form.stockId);
     auto acc = m_accounts.find(me);
     if (it == m_stocks.end() || acc == m_accounts.end())
         return ResultCode::TargetNotFound;

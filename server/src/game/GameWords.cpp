@@ -87,7 +87,7 @@ bool Game::StockExists(int32_t stockId) const
     return m_stocks.count(stockId) > 0;
 }
 
-int32_t Game::CreateStock(int32_t me, const pb::SetStockForm& form)
+int32_t Game::CreateStock(int32_t me, const Forms::Word& form)
 {
     return Command([&](Tx& tx) -> int32_t {
         auto a = m_accounts.find(me);
@@ -96,32 +96,32 @@ int32_t Game::CreateStock(int32_t me, const pb::SetStockForm& form)
         int64_t today = m_clock.Today();
         if (a->second.row.lastCreateDay == today)
             return ResultCode::NoTimes;
-        auto n = Text::CodePoints(form.name());
+        auto n = Text::CodePoints(form.name);
         if (!n)
             return ResultCode::CharacterNotAllow;
         if (*n < 1 || *n > MaxNameCodePoints)
             return ResultCode::Param;
-        if (Text::HasSpaceOrControl(form.name()))
+        if (Text::HasSpaceOrControl(form.name))
             return ResultCode::CharacterNotAllow;
-        auto t = m_topics.find(form.topicid());
+        auto t = m_topics.find(form.topicId);
         if (t == m_topics.end() || t->second.parentId < 1)
             return ResultCode::Param;
-        if (int32_t c = CheckFreeText(form.title(), MaxTitleCodePoints))
+        if (int32_t c = CheckFreeText(form.title, MaxTitleCodePoints))
             return c;
-        if (int32_t c = CheckFreeText(form.description(), MaxDescriptionCodePoints))
+        if (int32_t c = CheckFreeText(form.description, MaxDescriptionCodePoints))
             return c;
-        if (m_takenNames.count(form.name()))
+        if (m_takenNames.count(form.name))
             return ResultCode::NameExists;
 
         int32_t id = m_stocks.empty() ? 1 : m_stocks.rbegin()->first + 1;
         StockState& s = m_stocks[id];
         int64_t now = m_clock.NowMs();
         s.row.id = id;
-        s.row.name = form.name();
+        s.row.name = form.name;
         s.row.ownerId = me;
-        s.row.topicId = form.topicid();
-        s.row.title = form.title();
-        s.row.description = form.description();
+        s.row.topicId = form.topicId;
+        s.row.title = form.title;
+        s.row.description = form.description;
         s.row.status = Model::Reviewing;
         s.row.createdMs = now;
         s.row.phaseMs = now;
@@ -141,46 +141,46 @@ int32_t Game::CreateStock(int32_t me, const pb::SetStockForm& form)
     });
 }
 
-int32_t Game::EditStock(int32_t me, const pb::SetStockForm& form)
+int32_t Game::EditStock(int32_t me, const Forms::Word& form)
 {
     return Command([&](Tx& tx) -> int32_t {
-        auto it = m_stocks.find(form.id());
+        auto it = m_stocks.find(form.id);
         if (it == m_stocks.end())
             return ResultCode::TargetNotFound;
         Model::Stock& s = it->second.row;
         if (s.ownerId != me)
             return ResultCode::Param;
-        auto t = m_topics.find(form.topicid());
+        auto t = m_topics.find(form.topicId);
         if (t == m_topics.end() || t->second.parentId < 1)
             return ResultCode::Param;
-        if (int32_t c = CheckFreeText(form.title(), MaxTitleCodePoints))
+        if (int32_t c = CheckFreeText(form.title, MaxTitleCodePoints))
             return c;
-        if (int32_t c = CheckFreeText(form.description(), MaxDescriptionCodePoints))
+        if (int32_t c = CheckFreeText(form.description, MaxDescriptionCodePoints))
             return c;
-        s.topicId = form.topicid();
-        s.title = form.title();
-        s.description = form.description();
+        s.topicId = form.topicId;
+        s.title = form.title;
+        s.description = form.description;
         tx.Stock(s.id);
         return ResultCode::Success;
     });
 }
 
-int32_t Game::ClaimStock(int32_t me, const pb::CreateClaimForm& form)
+int32_t Game::ClaimStock(int32_t me, const Forms::Claim& form)
 {
     return Command([&](Tx& tx) { return Subscribe(tx, me, form); });
 }
 
-void Game::ClaimStock(int32_t me, const pb::CreateClaimForm& form, Done done)
+void Game::ClaimStock(int32_t me, const Forms::Claim& form, Done done)
 {
     CommandThen([&](Tx& tx) { return Subscribe(tx, me, form); }, std::move(done));
 }
 
-int32_t Game::Subscribe(Tx& tx, int32_t me, const pb::CreateClaimForm& form)
+int32_t Game::Subscribe(Tx& tx, int32_t me, const Forms::Claim& form)
 {
-    int64_t amount = form.amount();
+    int64_t amount = form.amount;
     if (amount < 1 || amount > m_config.maxOrderAmount)
         return ResultCode::Param;
-    auto it = m_stocks.find(form.stockid());
+    auto it = m_stocks.find(form.stockId);
     auto a = m_accounts.find(me);
     if (it == m_stocks.end() || a == m_accounts.end())
         return ResultCode::TargetNotFound;
@@ -190,7 +190,7 @@ int32_t Game::Subscribe(Tx& tx, int32_t me, const pb::CreateClaimForm& form)
         return ResultCode::StockNotClaimable;
     // The form's price is the most the player pays: during an additional issue the market
     // price moves between the player's last look and the claim.
-    if (form.price() < price)
+    if (form.price < price)
         return ResultCode::Param;
     if (amount > RestClaim(s))
         return ResultCode::StockClaimNotEnough;

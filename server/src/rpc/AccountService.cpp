@@ -2,6 +2,7 @@
 
 #include "ResultCode.h"
 #include "rpc/Caller.h"
+#include "rpc/Views.h"
 
 grpc::Status AccountService::auth(grpc::ServerContext* context, const pb::Token* request, pb::Code* reply)
 {
@@ -23,7 +24,7 @@ grpc::Status AccountService::auth(grpc::ServerContext* context, const pb::Token*
 
 grpc::Status AccountService::getInfo(grpc::ServerContext* context, const pb::Void*, pb::AccountInfo* reply)
 {
-    return AsCaller(m_sessions, context, [&](int32_t me) { m_game.GetInfo(me, reply); });
+    return AsCaller(m_sessions, context, [&](int32_t me) { Views::Fill(m_game.GetInfo(me), reply); });
 }
 
 grpc::Status AccountService::verifyReward(grpc::ServerContext* context, const pb::Void*, pb::Code* reply)
@@ -43,35 +44,42 @@ grpc::Status AccountService::unWatch(grpc::ServerContext* context, const pb::Num
 
 grpc::Status AccountService::myWatch(grpc::ServerContext* context, const pb::Pager* request, pb::StockBriefPage* reply)
 {
-    return AsCaller(m_sessions, context, [&](int32_t me) { m_game.MyWatch(me, *request, reply); });
+    return AsCaller(m_sessions, context,
+                    [&](int32_t me) { Views::Fill(m_game.MyWatch(me, Views::PageOf(*request)), reply); });
 }
 
 grpc::Status AccountService::myHolding(grpc::ServerContext* context, const pb::Pager* request,
                                        pb::StockBriefPage* reply)
 {
-    return AsCaller(m_sessions, context, [&](int32_t me) { m_game.MyHolding(me, *request, reply); });
+    return AsCaller(m_sessions, context,
+                    [&](int32_t me) { Views::Fill(m_game.MyHolding(me, Views::PageOf(*request)), reply); });
 }
 
 grpc::Status AccountService::myClaim(grpc::ServerContext* context, const pb::Pager* request,
                                      pb::StockAttributePage* reply)
 {
-    return AsCaller(m_sessions, context, [&](int32_t me) { m_game.MyClaim(me, *request, reply); });
+    return AsCaller(m_sessions, context,
+                    [&](int32_t me) { Views::Fill(m_game.MyClaim(me, Views::PageOf(*request)), reply); });
 }
 
 grpc::Status AccountService::myBonus(grpc::ServerContext* context, const pb::Pager* request,
                                      pb::StockAttributePage* reply)
 {
-    return AsCaller(m_sessions, context, [&](int32_t me) { m_game.MyBonus(me, *request, reply); });
+    return AsCaller(m_sessions, context,
+                    [&](int32_t me) { Views::Fill(m_game.MyBonus(me, Views::PageOf(*request)), reply); });
 }
 
 grpc::Status AccountService::searchUser(grpc::ServerContext* context, const pb::Pager* request, pb::UserPage* reply)
 {
-    return AsCaller(m_sessions, context, [&](int32_t) { m_game.SearchUser(*request, reply); });
+    return AsCaller(m_sessions, context, [&](int32_t) {
+        Views::Fill(m_game.SearchUser(request->keyword(), Views::PageOf(*request)), reply);
+    });
 }
 
 grpc::Status AccountService::getRanking(grpc::ServerContext* context, const pb::Pager* request, pb::UserPage* reply)
 {
-    return AsCaller(m_sessions, context, [&](int32_t) { m_game.GetRanking(*request, reply); });
+    return AsCaller(m_sessions, context,
+                    [&](int32_t) { Views::Fill(m_game.GetRanking(Views::PageOf(*request)), reply); });
 }
 
 grpc::Status AccountService::follow(grpc::ServerContext* context, const pb::Num* request, pb::Code* reply)
@@ -86,7 +94,7 @@ grpc::Status AccountService::unFollow(grpc::ServerContext* context, const pb::Nu
 
 grpc::Status AccountService::myFollowee(grpc::ServerContext* context, const pb::Void*, pb::UserPage* reply)
 {
-    return AsCaller(m_sessions, context, [&](int32_t me) { m_game.MyFollowee(me, reply); });
+    return AsCaller(m_sessions, context, [&](int32_t me) { Views::Fill(m_game.MyFollowee(me), reply); });
 }
 
 grpc::Status AccountService::myFollower(grpc::ServerContext* context, const pb::Void*, pb::Num* reply)
@@ -104,14 +112,17 @@ grpc::ServerUnaryReactor* AccountService::giveMoney(grpc::CallbackServerContext*
 
 grpc::Status AccountService::getMessages(grpc::ServerContext* context, const pb::Num* request, pb::MessagePage* reply)
 {
-    return AsCaller(m_sessions, context, [&](int32_t me) { m_game.GetMessages(me, request->value(), reply); });
+    return AsCaller(m_sessions, context,
+                    [&](int32_t me) { Views::Fill(m_game.GetMessages(me, request->value()), reply); });
 }
 
 grpc::Status AccountService::getUser(grpc::ServerContext* context, const pb::Num* request, pb::UserDetailInfo* reply)
 {
     return AsCaller(m_sessions, context, [&](int32_t me) {
-        if (!m_game.GetUser(me, request->value(), reply))
+        auto user = m_game.GetUser(me, request->value());
+        if (!user)
             return grpc::Status(grpc::StatusCode::NOT_FOUND, "no such player");
+        Views::Fill(*user, reply);
         return grpc::Status::OK;
     });
 }

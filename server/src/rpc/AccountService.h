@@ -4,6 +4,8 @@
 #include "main.grpc.pb.h"
 #include "rpc/Sessions.h"
 
+namespace pb = com::brindlecove::grpc::service;
+
 // giveMoney is on gRPC's callback API, answered when its commit lands.
 class AccountService final : public pb::Account::WithCallbackMethod_giveMoney<pb::Account::Service>
 {

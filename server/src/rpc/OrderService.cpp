@@ -1,21 +1,27 @@
 #include "rpc/OrderService.h"
 
 #include "rpc/Caller.h"
+#include "rpc/Views.h"
 
 grpc::Status OrderService::listStockOrder(grpc::ServerContext* context, const pb::StockOrderPager* request,
                                           pb::OrderPage* reply)
 {
-    return AsCaller(m_sessions, context, [&](int32_t) { m_game.ListStockOrder(*request, reply); });
+    return AsCaller(m_sessions, context, [&](int32_t) {
+        if (auto orders = m_game.ListStockOrder(request->stockid(), Views::PageOf(request->pager())))
+            Views::Fill(*orders, reply);
+    });
 }
 
 grpc::Status OrderService::listOrder(grpc::ServerContext* context, const pb::Pager* request, pb::OrderPage* reply)
 {
-    return AsCaller(m_sessions, context, [&](int32_t me) { m_game.ListOrder(me, *request, reply); });
+    return AsCaller(m_sessions, context,
+                    [&](int32_t me) { Views::Fill(m_game.ListOrder(me, Views::PageOf(*request)), reply); });
 }
 
 grpc::ServerUnaryReactor* OrderService::createOrder(grpc::CallbackServerContext* context,
                                                     const pb::CreateOrderForm* request, pb::Code* reply)
 {
-    return AsCallerAnswering(m_sessions, context, reply,
-                             [&](int32_t me, auto answer) { m_game.CreateOrder(me, *request, std::move(answer)); });
+    return AsCallerAnswering(m_sessions, context, reply, [&](int32_t me, auto answer) {
+        m_game.CreateOrder(me, Views::OrderOf(*request), std::move(answer));
+    });
 }

@@ -4,6 +4,8 @@
 #include "main.grpc.pb.h"
 #include "rpc/Sessions.h"
 
+namespace pb = com::brindlecove::grpc::service;
+
 // createOrder is on gRPC's callback API: its reply goes out when its commit lands, with no thread
 // parked until then. The lists stay synchronous.
 class OrderService final : public pb::Order::WithCallbackMethod_createOrder<pb::Order::Service>

@@ -4,6 +4,8 @@
 #include "main.grpc.pb.h"
 #include "rpc/Sessions.h"
 
+namespace pb = com::brindlecove::grpc::service;
+
 // claimStock is on gRPC's callback API, answered when its commit lands.
 class StockService final : public pb::Stock::WithCallbackMethod_claimStock<pb::Stock::Service>
 {

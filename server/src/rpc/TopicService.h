@@ -4,6 +4,8 @@
 #include "main.grpc.pb.h"
 #include "rpc/Sessions.h"
 
+namespace pb = com::brindlecove::grpc::service;
+
 class TopicService final : public pb::Topic::Service
 {
   public:

@@ -83,12 +83,7 @@ class GameWorld
     // A word past review, raising funds.
     int32_t NewWord(int32_t owner, const std::string& name, int32_t topic = 101)
     {
-        pb::SetStockForm f;
-        f.set_name(name);
-        f.set_topicid(topic);
-        f.set_title("标题");
-        f.set_description("描述");
-        EXPECT_EQ(game->CreateStock(owner, f), 0);
+        EXPECT_EQ(game->CreateStock(owner, Forms::Word{0, name, topic, "标题", "描述"}), 0);
         Advance(m_config.reviewDelay);
         int32_t id = 0;
         for (const auto& v : game->Stocks())
@@ -98,31 +93,21 @@ class GameWorld
 
     int32_t Claim(int32_t who, int32_t stock, int64_t amount, int64_t price = -1)
     {
-        pb::CreateClaimForm f;
-        f.set_stockid(stock);
-        f.set_amount(amount);
-        f.set_price(price >= 0 ? price : ClaimPrice(stock));
-        return game->ClaimStock(who, f);
+        return game->ClaimStock(who, Forms::Claim{stock, price >= 0 ? price : ClaimPrice(stock), amount});
     }
 
     int32_t Order(int32_t who, int32_t stock, int type, int64_t price, int64_t amount)
     {
-        pb::CreateOrderForm f;
-        f.set_stockid(stock);
-        f.set_type(type);
-        f.set_price(price);
-        f.set_amount(amount);
-        return game->CreateOrder(who, f);
+        return game->CreateOrder(who, Forms::Order{stock, type, price, amount});
     }
 
-    pb::StockDetail Detail(int32_t who, int32_t stock)
+    // The word as `who` sees it; a default (status 0) one for a word that does not exist.
+    Results::WordDetail Detail(int32_t who, int32_t stock)
     {
-        pb::StockDetail d;
-        game->GetStock(who, stock, &d);
-        return d;
+        return game->GetStock(who, stock).value_or(Results::WordDetail{});
     }
 
-    int32_t Status(int32_t stock) { return Detail(0, stock).stock().status(); }
+    int32_t Status(int32_t stock) { return Detail(0, stock).status; }
     int64_t ClaimPrice(int32_t stock)
     {
         for (const auto& v : game->Stocks())
@@ -131,12 +116,7 @@ class GameWorld
         return 0;
     }
 
-    pb::AccountInfo Info(int32_t who)
-    {
-        pb::AccountInfo a;
-        game->GetInfo(who, &a);
-        return a;
-    }
+    Results::AccountInfo Info(int32_t who) { return game->GetInfo(who); }
 
     const ServerConfig& Config() const { return m_config; }
     const std::string& Dir() const { return m_dir; }
