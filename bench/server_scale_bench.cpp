@@ -1,7 +1,8 @@
 // How the server's costs grow with the number of players: the lists and searches a player opens,
-// timed in process right after a trade (so nothing cached from before the trade can answer), a
-// restart, and durable Order.createOrder over loopback gRPC with 16 clients, alone and while 2
-// more clients read the ranking, at 1,000, 10,000 and 100,000 accounts (one word per 10 accounts).
+// timed in process right after a trade (the ranking and the boards answer from snapshots the ticker
+// refreshes, so the table also times the boards' refresh), a restart, and durable
+// Order.createOrder over loopback gRPC with 16 clients, alone and while 2 more clients read the
+// ranking, at 1,000, 10,000 and 100,000 accounts (one word per 10 accounts).
 // usage: server_scale_bench [seconds per gRPC run, default 3] [account counts...]
 #include <grpcpp/grpcpp.h>
 
@@ -226,16 +227,17 @@ int main(int argc, char** argv)
     if (sizes.empty())
         sizes = {1'000, 10'000, 100'000};
 
-    std::printf("%9s %8s %9s %9s %9s %9s %9s %9s %9s %9s\n", "accounts", "build s", "ranking", "rank p5", "user id",
-                "user nam", "getUser", "board 4", "board 1", "topic 1");
-    std::printf("%9s %8s %9s %9s %9s %9s %9s %9s %9s %9s   (median microseconds, each after a trade)\n", "", "", "", "",
-                "", "", "", "", "", "");
+    std::printf("%9s %8s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "accounts", "build s", "ranking", "rank p5", "user id",
+                "user nam", "getUser", "board 4", "board 1", "topic 1", "boards");
+    std::printf("%9s %8s %9s %9s %9s %9s %9s %9s %9s %9s %9s   (median microseconds, each after a trade; boards: the "
+                "ticker's refresh of their snapshot)\n",
+                "", "", "", "", "", "", "", "", "", "", "");
     struct Row
     {
         int n;
         double restartMs;
         Load alone, withReaders;
-        double queries[3]; // ranking, user by name, getUser
+        double queries[5]; // ranking, user by name, getUser, board 4, topic 1
     };
     std::vector<Row> rows;
     for (int n : sizes) {
@@ -277,11 +279,13 @@ int main(int argc, char** argv)
             pb::StockBriefPage p;
             Views::Fill(w.game->GetTopicStock(1, -1, {}), &p);
         });
-        std::printf("%9d %8.2f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f\n", n, w.buildSeconds, ranking,
-                    rankingPage5, userById, userByName, getUser, board4, board1, topic1);
+        // Off the request path, but it grows with the words: what each tick after a change costs.
+        double boards = Timed(w, 20, [&] { w.game->RefreshBoards(); });
+        std::printf("%9d %8.2f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.0f\n", n, w.buildSeconds, ranking,
+                    rankingPage5, userById, userByName, getUser, board4, board1, topic1, boards);
         std::fflush(stdout);
 
-        Row row{n, 0, {}, {}, {ranking, userByName, getUser}};
+        Row row{n, 0, {}, {}, {ranking, userByName, getUser, board4, topic1}};
         {
             auto t0 = Clock::now();
             w.game.reset();
@@ -316,8 +320,8 @@ int main(int argc, char** argv)
     if (rows.size() >= 2 && rows.front().n <= 1'000 && rows.back().n >= 100'000) {
         const Row& small = rows.front();
         const Row& large = rows.back();
-        const char* names[] = {"getRanking", "searchUser", "getUser"};
-        for (int q = 0; q < 3; ++q) {
+        const char* names[] = {"getRanking", "searchUser", "getUser", "boardStatistic", "getTopicStock"};
+        for (int q = 0; q < 5; ++q) {
             double ratio = large.queries[q] / std::max(0.1, small.queries[q]);
             std::printf("%s at %d accounts costs %.1f times what it costs at %d (at most 2): %s\n", names[q], large.n,
                         ratio, small.n, ratio <= 2 ? "met" : "missed");

@@ -22,6 +22,7 @@ std::vector<int32_t> Seeded(GameWorld& w)
 {
     auto bots = DemoWorld::BotAccounts(*w.game, DemoWorld::Accounts);
     DemoWorld::Seed(*w.game, bots, 6, [&w](int64_t t) { w.now = t; });
+    w.game->Tick(); // as the server's ticker does next, which refreshes the boards
     return bots;
 }
 } // namespace

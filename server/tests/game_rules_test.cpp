@@ -532,6 +532,7 @@ TEST(Boards, StatisticsAddUpPerBoardAndTopic)
     ASSERT_EQ(w.Claim(holders[0], raising, 2000), 0);
     ASSERT_EQ(w.Order(holders[0], listed, 0, 110, 10), 0);
     ASSERT_EQ(w.Order(holders[1], listed, 1, 110, 10), 0);
+    w.Advance(std::chrono::milliseconds(0)); // the ticker's refresh of the boards
 
     auto market = w.game->BoardStatistic(4);
     EXPECT_EQ(market.count, 1);
@@ -558,6 +559,62 @@ TEST(Boards, StatisticsAddUpPerBoardAndTopic)
     EXPECT_TRUE(w.game->GetTopicStock(4, 102, {}).items.empty());
 
     EXPECT_EQ(w.game->SearchStock("词", {}).items.size(), 2u);
+}
+
+TEST(Boards, AreASnapshotTheTickerRefreshesAndARestartRebuilds)
+{
+    GameWorld w;
+    auto holders = Players(w, 1, 10);
+    int32_t word = w.NewWord(w.Player(0), "快照", 102);
+    auto onBoard = [&](int32_t board, int32_t topic) {
+        std::vector<int32_t> ids;
+        for (const auto& b : w.game->GetTopicStock(board, topic, {}).items)
+            ids.push_back(b.id);
+        return ids;
+    };
+    const std::vector<int32_t> just{word};
+    ASSERT_EQ(onBoard(1, 102), just);
+    EXPECT_EQ(onBoard(1, 1), just) << "its section";
+    EXPECT_TRUE(onBoard(1, 101).empty()) << "another topic of the section";
+    EXPECT_TRUE(onBoard(1, 2).empty()) << "another section";
+
+    // Funded: the word moves to preparing at once, the boards at the next tick.
+    for (int32_t h : holders)
+        ASSERT_EQ(w.Claim(h, word, 5000), 0);
+    EXPECT_EQ(w.Status(word), 3);
+    EXPECT_EQ(w.game->BoardStatistic(1).count, 1) << "not refreshed yet";
+    w.Advance(std::chrono::milliseconds(0));
+    EXPECT_EQ(w.game->BoardStatistic(1).count, 0);
+    EXPECT_TRUE(onBoard(1, -1).empty());
+    auto preparing = w.game->BoardStatistic(3);
+    EXPECT_EQ(preparing.count, 1);
+    EXPECT_EQ(preparing.shares, 50'000);
+    ASSERT_FALSE(preparing.topics.empty());
+    EXPECT_EQ(preparing.topics[0].topicId, 102);
+    EXPECT_EQ(preparing.topics[0].preparing, 50'000) << "open in the preparing phase";
+    EXPECT_EQ(onBoard(3, 1), just);
+
+    // Listed, then traded up: the listed board follows the price after a tick.
+    w.Advance(w.Config().preparingPeriod);
+    EXPECT_EQ(w.game->BoardStatistic(3).count, 0);
+    ASSERT_EQ(w.game->BoardStatistic(4).count, 1);
+    EXPECT_EQ(w.game->BoardStatistic(4).value, 100 * 50'000);
+    ASSERT_EQ(w.Order(holders[0], word, 0, 105, 10), 0);
+    ASSERT_EQ(w.Order(holders[1], word, 1, 105, 10), 0);
+    w.Advance(std::chrono::milliseconds(0));
+    auto listed = w.game->BoardStatistic(4);
+    EXPECT_EQ(listed.value, 105 * 50'000);
+    ASSERT_EQ(listed.recommend.size(), 1u);
+    EXPECT_EQ(listed.recommend[0].price, 105);
+    EXPECT_EQ(listed.topics[0].topicId, 102);
+    EXPECT_EQ(listed.topics[0].diffPercent, 500);
+    ASSERT_EQ(onBoard(4, 102), just);
+    EXPECT_EQ(w.game->GetTopicStock(4, 102, {}).items[0].changePercent, 500);
+
+    // A new game builds its boards before the first tick.
+    w.Open();
+    EXPECT_EQ(w.game->BoardStatistic(4).value, 105 * 50'000);
+    EXPECT_EQ(onBoard(4, 1), just);
 }
 
 TEST(TradingLimits, OpenOrdersPerPlayerAreCapped)

@@ -26,6 +26,7 @@ Game::Game(const ServerConfig& config, const std::string& dbPath, GameClock::Now
     Load();
     m_committer = std::make_unique<Committer>(*m_store);
     RefreshRanking();
+    RefreshBoards();
 }
 
 Game::~Game()

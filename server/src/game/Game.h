@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ServerConfig.h"
+#include "game/Boards.h"
 #include "game/Committer.h"
 #include "game/GameClock.h"
 #include "game/GameLock.h"
@@ -78,7 +79,7 @@ class Game
     int32_t ClaimStock(int32_t me, const Forms::Claim& form);
     void ClaimStock(int32_t me, const Forms::Claim& form, Done done);
 
-    // Topic
+    // Topic: both read the boards' snapshot, as of the last refresh.
     Results::BoardStatistics BoardStatistic(int32_t board) const;
     // The board's words of a topic (a section: all its topics; -1: every topic), most valuable first.
     Results::Paged<Results::WordBrief> GetTopicStock(int32_t board, int32_t topic, Forms::Page page) const;
@@ -110,11 +111,14 @@ class Game
     std::vector<Model::AssetDay> AssetHistory(int32_t me, int32_t days) const;
     static constexpr int32_t MaxHistoryDays = 120;
 
-    // Day end, reviews and phase changes that fall due, then the ranking; called a few times a second.
+    // Day end, reviews and phase changes that fall due, then the ranking and the boards; called a
+    // few times a second.
     void Tick();
     // A new ranking snapshot when anything changed since the last one. Off the request path: the
     // ticker calls it, queries only read the snapshot.
     void RefreshRanking();
+    // The same for the boards' statistics and word lists.
+    void RefreshBoards();
 
     // Seeding (demo world, first start).
     void AddTopics(const std::vector<Model::Topic>& topics);
@@ -232,7 +236,6 @@ class Game
     int64_t MarketValue(const StockState& s) const;
     int64_t AssetsOf(const AccountState& a) const;
     bool Visible(const StockState& s) const;
-    bool OnBoard(const StockState& s, int32_t board) const;
     Results::WordBrief BriefOf(const StockState& s) const;
     Results::PlayerBrief BriefOf(const AccountState& a) const;
     int32_t RankOf(int32_t accountId) const;
@@ -265,4 +268,5 @@ class Game
     std::unordered_map<std::string, int32_t> m_takenNames; // words not rejected or failed, by name
     std::mutex m_refreshMutex;                             // one refresh at a time
     Ranking m_ranking;
+    Boards m_boards;
 };

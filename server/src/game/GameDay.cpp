@@ -91,4 +91,5 @@ void Game::Tick()
         return 0;
     });
     RefreshRanking();
+    RefreshBoards();
 }

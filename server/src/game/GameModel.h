@@ -20,6 +20,20 @@ enum StockStatus : int32_t {
 // additional issue trades on the listed board).
 enum Board : int32_t { CollectingBoard = 1, PreparingBoard = 3, ListedBoard = 4 };
 
+inline bool OnBoard(int32_t status, int32_t board)
+{
+    switch (board) {
+    case CollectingBoard:
+        return status == Collecting;
+    case PreparingBoard:
+        return status == Preparing;
+    case ListedBoard:
+        return status == Listed || status == Issuing;
+    default:
+        return false;
+    }
+}
+
 enum OrderStatus : int32_t { Open = 0, PartlyFilled = 1, Filled = 2, Cancelled = 3, Expired = 4 };
 
 enum ClaimState : int32_t { ClaimWaiting = 0, ClaimDelivered = 1, ClaimRefunded = 2 };

@@ -259,99 +259,56 @@ Results::Paged<Results::WordBrief> Game::SearchStock(const std::string& key, For
     return Paginate<Results::WordBrief>(list, PageOf(page), [&](const StockState* s) { return BriefOf(*s); });
 }
 
+void Game::RefreshBoards()
+{
+    // Words this many at a time, as the ranking copies players: the game is held only briefly.
+    constexpr size_t Piece = 4096;
+    std::lock_guard refresh(m_refreshMutex);
+    std::vector<Boards::Word> words;
+    std::vector<Model::Topic> topics;
+    uint64_t version;
+    int32_t next = INT32_MIN;
+    for (bool more = true; more;) {
+        std::shared_lock lock(m_mutex);
+        if (next == INT32_MIN) {
+            version = m_version.load();
+            if (m_boards.Current()->version == version)
+                return;
+            words.reserve(m_stocks.size());
+            for (const auto& [id, t] : m_topics)
+                topics.push_back(t);
+        }
+        auto it = m_stocks.lower_bound(next);
+        for (size_t n = 0; it != m_stocks.end() && n < Piece; ++it, ++n) {
+            const StockState& s = it->second;
+            if (!Visible(s))
+                continue; // on no board
+            words.push_back(
+                Boards::Word{BriefOf(s), s.row.topicId, s.row.prevClose, s.row.issued, s.row.subscribed, RestClaim(s)});
+        }
+        more = it != m_stocks.end();
+        if (more)
+            next = it->first;
+    }
+    // The boards are built with the game let go.
+    m_boards.Publish(words, topics, version);
+}
+
 Results::BoardStatistics Game::BoardStatistic(int32_t board) const
 {
-    std::shared_lock lock(m_mutex);
-    struct Figures
-    {
-        int64_t value = 0;
-        __int128 diff = 0;
-        __int128 prevValue = 0;
-        int64_t collecting = 0;
-        int64_t preparing = 0;
-    };
-    std::map<int32_t, Figures> byTopic;
-    for (auto& [id, t] : m_topics)
-        if (t.parentId >= 1)
-            byTopic[id];
-    std::vector<const StockState*> onBoard;
-    int64_t amount = 0;
-    __int128 value = 0;
-    for (auto& [id, s] : m_stocks) {
-        auto f = byTopic.find(s.row.topicId);
-        if (f != byTopic.end()) {
-            if (s.row.status == Model::Collecting)
-                f->second.collecting += RestClaim(s);
-            if (s.row.status == Model::Preparing)
-                f->second.preparing += RestClaim(s);
-        }
-        if (!OnBoard(s, board))
-            continue;
-        onBoard.push_back(&s);
-        int64_t mv = MarketValue(s);
-        value += mv;
-        amount += board == Model::ListedBoard ? s.row.issued : s.row.subscribed;
-        if (f != byTopic.end()) {
-            f->second.value = Clamp64(static_cast<__int128>(f->second.value) + mv);
-            if (board == Model::ListedBoard) {
-                f->second.diff += static_cast<__int128>(s.row.price - s.row.prevClose) * s.row.issued;
-                f->second.prevValue += static_cast<__int128>(s.row.prevClose) * s.row.issued;
-            }
-        }
-    }
-    Results::BoardStatistics out;
-    out.count = static_cast<int32_t>(onBoard.size());
-    out.shares = amount;
-    out.value = Clamp64(value);
-    std::sort(onBoard.begin(), onBoard.end(), [this](const StockState* x, const StockState* y) {
-        int64_t a = MarketValue(*x), b = MarketValue(*y);
-        return a != b ? a > b : x->row.id < y->row.id;
-    });
-    for (size_t i = 0; i < onBoard.size() && i < 5; ++i)
-        out.recommend.push_back(BriefOf(*onBoard[i]));
-
-    std::vector<std::pair<int32_t, Figures>> topics(byTopic.begin(), byTopic.end());
-    std::stable_sort(topics.begin(), topics.end(), [board](auto& x, auto& y) {
-        int64_t a = board == Model::CollectingBoard  ? x.second.collecting
-                    : board == Model::PreparingBoard ? x.second.preparing
-                                                     : x.second.value;
-        int64_t b = board == Model::CollectingBoard  ? y.second.collecting
-                    : board == Model::PreparingBoard ? y.second.preparing
-                                                     : y.second.value;
-        return a > b;
-    });
-    for (auto& [id, f] : topics)
-        out.topics.push_back(Results::TopicFigures{id, Clamp64(f.diff),
-                                                   f.prevValue > 0 ? Clamp64(f.diff * 10000 / f.prevValue) : 0, f.value,
-                                                   f.collecting, f.preparing});
-    return out;
+    return m_boards.Current()->Of(board).statistics;
 }
 
 Results::Paged<Results::WordBrief> Game::GetTopicStock(int32_t board, int32_t topic, Forms::Page page) const
 {
-    std::shared_lock lock(m_mutex);
-    std::set<int32_t> topics;
-    if (topic >= 1) {
-        auto t = m_topics.find(topic);
-        if (t != m_topics.end()) {
-            topics.insert(topic);
-            if (t->second.parentId < 1)
-                for (auto& [id, child] : m_topics)
-                    if (child.parentId == topic)
-                        topics.insert(id);
-        }
-    }
-    std::vector<const StockState*> list;
-    bool all = topic < 0;
-    if (all || !topics.empty())
-        for (auto& [id, s] : m_stocks)
-            if (OnBoard(s, board) && (all || topics.count(s.row.topicId)))
-                list.push_back(&s);
-    std::sort(list.begin(), list.end(), [this](const StockState* x, const StockState* y) {
-        int64_t a = MarketValue(*x), b = MarketValue(*y);
-        return a != b ? a > b : x->row.id < y->row.id;
-    });
-    return Paginate<Results::WordBrief>(list, PageOf(page), [&](const StockState* s) { return BriefOf(*s); });
+    auto snapshot = m_boards.Current();
+    const Boards::Board& b = snapshot->Of(board);
+    if (topic < 0)
+        return Paginate<Results::WordBrief>(b.words, PageOf(page), [](const Results::WordBrief& w) { return w; });
+    static const std::vector<uint32_t> none;
+    auto list = topic >= 1 ? b.byTopic.find(topic) : b.byTopic.end();
+    return Paginate<Results::WordBrief>(list == b.byTopic.end() ? none : list->second, PageOf(page),
+                                        [&](uint32_t i) { return b.words[i]; });
 }
 
 std::vector<Model::Topic> Game::GetAllTopicInfo() const

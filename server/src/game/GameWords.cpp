@@ -67,20 +67,6 @@ bool Game::Visible(const StockState& s) const
     return st == Model::Collecting || st == Model::Preparing || st == Model::Listed || st == Model::Issuing;
 }
 
-bool Game::OnBoard(const StockState& s, int32_t board) const
-{
-    switch (board) {
-    case Model::CollectingBoard:
-        return s.row.status == Model::Collecting;
-    case Model::PreparingBoard:
-        return s.row.status == Model::Preparing;
-    case Model::ListedBoard:
-        return s.row.status == Model::Listed || s.row.status == Model::Issuing;
-    default:
-        return false;
-    }
-}
-
 bool Game::StockExists(int32_t stockId) const
 {
     std::shared_lock lock(m_mutex);
