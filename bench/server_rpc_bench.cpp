@@ -302,10 +302,19 @@ int main(int argc, char** argv)
     Print("16 clients, Stock.getStock", stockRun, "calls",
           "  (" + std::to_string(static_cast<int>(100 * stockRun.perSecond / std::max(1.0, emptyRun.perSecond))) +
               " % of empty)");
+    Result orders16;
     for (int clients : {16, 64}) {
         auto [r, extra] = perCommit([&] { return InProcesses(self, port, "createOrder", clients, word, seconds); });
         Print((std::to_string(clients) + " clients, Order.createOrder (durable)").c_str(), r, "orders", extra);
+        if (clients == 16)
+            orders16 = r;
     }
+    double share = stockRun.perSecond / std::max(1.0, emptyRun.perSecond);
+    std::printf("getStock, 16 clients: %.2f of an empty handler (at least 0.5), p99 %.1f ms (at most 5 on a quiet "
+                "machine): %s\n",
+                share, stockRun.p99Ms, share >= 0.5 && stockRun.p99Ms <= 5 ? "met" : "missed");
+    std::printf("durable createOrder, 16 clients: %.0f orders/s (at least 15000): %s\n", orders16.perSecond,
+                orders16.perSecond >= 15000 ? "met" : "missed");
 
     std::printf("clients as threads of this process:\n");
     std::vector<std::shared_ptr<grpc::Channel>> channels, emptyChannels;
