@@ -326,8 +326,12 @@ Store::Snapshot Store::Load(int64_t keepOrdersFromDay, size_t pricePointsPerStoc
 
 void Store::SaveAccount(const Model::Account& a)
 {
-    Run(Prepared("INSERT OR REPLACE INTO accounts (id, phone, name, balance, last_ad_ms, last_create_day, "
-                 "created_ms) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+    // An upsert changes the row in place: REPLACE would delete and insert it again and so rewrite the
+    // phone index on every commit that touches a player. The phone never changes.
+    Run(Prepared("INSERT INTO accounts (id, phone, name, balance, last_ad_ms, last_create_day, created_ms) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET name = excluded.name, "
+                 "balance = excluded.balance, last_ad_ms = excluded.last_ad_ms, "
+                 "last_create_day = excluded.last_create_day, created_ms = excluded.created_ms"),
         a.id, a.phone, a.name, a.balance, a.lastAdMs, a.lastCreateDay, a.createdMs);
 }
 
@@ -339,16 +343,24 @@ void Store::SaveTopic(const Model::Topic& t)
 
 void Store::SaveStock(const Model::Stock& s)
 {
-    Run(Prepared("INSERT OR REPLACE INTO stocks (id, name, owner_id, topic_id, title, description, status, "
-                 "created_ms, phase_ms, price, prev_close, issued, subscribed, issue_size, issue_round, issue_base) "
-                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    Run(Prepared("INSERT INTO stocks (id, name, owner_id, topic_id, title, description, status, created_ms, "
+                 "phase_ms, price, prev_close, issued, subscribed, issue_size, issue_round, issue_base) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET "
+                 "name = excluded.name, owner_id = excluded.owner_id, topic_id = excluded.topic_id, "
+                 "title = excluded.title, description = excluded.description, status = excluded.status, "
+                 "created_ms = excluded.created_ms, phase_ms = excluded.phase_ms, price = excluded.price, "
+                 "prev_close = excluded.prev_close, issued = excluded.issued, subscribed = excluded.subscribed, "
+                 "issue_size = excluded.issue_size, issue_round = excluded.issue_round, "
+                 "issue_base = excluded.issue_base"),
         s.id, s.name, s.ownerId, s.topicId, s.title, s.description, s.status, s.createdMs, s.phaseMs, s.price,
         s.prevClose, s.issued, s.subscribed, s.issueSize, s.issueRound, s.issueBase);
 }
 
 void Store::SaveHolding(const Model::Holding& h)
 {
-    Run(Prepared("INSERT OR REPLACE INTO holdings (account_id, stock_id, free, locked, cost) VALUES (?, ?, ?, ?, ?)"),
+    Run(Prepared("INSERT INTO holdings (account_id, stock_id, free, locked, cost) VALUES (?, ?, ?, ?, ?) "
+                 "ON CONFLICT (account_id, stock_id) DO UPDATE SET free = excluded.free, "
+                 "locked = excluded.locked, cost = excluded.cost"),
         h.accountId, h.stockId, h.free, h.locked, h.cost);
 }
 
@@ -367,16 +379,23 @@ void Store::SaveAssetDay(const Model::AssetDay& d)
 
 void Store::SaveOrder(const Model::Order& o)
 {
-    Run(Prepared("INSERT OR REPLACE INTO orders (id, account_id, stock_id, type, price, amount, filled, traded, "
-                 "locked, status, day, time_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    // Only what a fill or an end changes: the open-orders index is left alone while the status stays.
+    Run(Prepared("INSERT INTO orders (id, account_id, stock_id, type, price, amount, filled, traded, locked, "
+                 "status, day, time_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE "
+                 "SET filled = excluded.filled, traded = excluded.traded, locked = excluded.locked, "
+                 "status = excluded.status WHERE status IS NOT excluded.status OR filled IS NOT excluded.filled "
+                 "OR traded IS NOT excluded.traded OR locked IS NOT excluded.locked"),
         o.id, o.accountId, o.stockId, o.type, o.price, o.amount, o.filled, o.traded, o.locked, o.status, o.day,
         o.timeMs);
 }
 
 void Store::SaveClaim(const Model::Claim& c)
 {
-    Run(Prepared("INSERT OR REPLACE INTO claims (id, account_id, stock_id, phase, round, price, amount, state, "
-                 "time_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    Run(Prepared("INSERT INTO claims (id, account_id, stock_id, phase, round, price, amount, state, time_ms) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET account_id = excluded.account_id, "
+                 "stock_id = excluded.stock_id, phase = excluded.phase, round = excluded.round, "
+                 "price = excluded.price, amount = excluded.amount, state = excluded.state, "
+                 "time_ms = excluded.time_ms"),
         c.id, c.accountId, c.stockId, c.phase, c.round, c.price, c.amount, c.state, c.timeMs);
 }
 
@@ -417,5 +436,6 @@ void Store::SetFollow(int32_t follower, int32_t followee, bool on)
 
 void Store::SetMeta(const std::string& key, int64_t value)
 {
-    Run(Prepared("INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)"), key, value);
+    Run(Prepared("INSERT INTO meta (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
+        key, value);
 }
