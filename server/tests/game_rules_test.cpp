@@ -216,6 +216,82 @@ TEST(Claims, AFailedCrowdFundingRefundsEveryClaim)
     EXPECT_EQ(w.game->Audit(), "");
 }
 
+// The ticker takes only the words that fell due: every word must still change at its own moment
+// and not a millisecond before, whatever else is due, and a restart must find the moments again.
+TEST(Phases, EachWordChangesAtItsMomentAcrossTicksAndRestarts)
+{
+    GameWorld w;
+    const int64_t t0 = w.now;
+    const int64_t minute = 60'000, hour = 60 * minute, day = 24 * hour;
+    const int64_t collect = w.Config().collectDays * day;
+    auto funders = Players(w, 20, 10);
+    int32_t late = w.Player(30);
+    std::map<int32_t, int32_t> expect; // word -> status after the step
+    auto stepTo = [&](int64_t at, const char* when) {
+        w.now = t0 + at;
+        w.game->Tick();
+        for (auto [id, status] : expect)
+            EXPECT_EQ(w.Status(id), status) << when << ": word " << id;
+    };
+    auto create = [&](int player, const char* name) {
+        EXPECT_EQ(w.game->CreateStock(w.Player(player), Forms::Word{0, name, 101, "", ""}), 0);
+        int32_t id = w.game->Stocks().back().id;
+        expect[id] = 0;
+        return id;
+    };
+    auto fund = [&](int32_t id) {
+        for (int32_t f : funders)
+            EXPECT_EQ(w.Claim(f, id, 5000), 0);
+        expect[id] = 3;
+    };
+
+    int32_t listsEarly = create(1, "甲"), rejected = create(2, "含禁词");
+    stepTo(10'000, "ten seconds in");
+    int32_t listsAfterRestart = create(3, "乙"), fails = create(4, "丙");
+    ASSERT_EQ(w.Claim(late, fails, 4000, 100), ResultCode::StockNotClaimable);
+
+    stepTo(minute - 1, "a millisecond before the first reviews");
+    expect[listsEarly] = 1;
+    expect[rejected] = 6;
+    stepTo(minute, "the first reviews");
+    fund(listsEarly);
+    stepTo(minute + 10'000 - 1, "a millisecond before the second reviews");
+    expect[listsAfterRestart] = expect[fails] = 1;
+    stepTo(minute + 10'000, "the second reviews");
+    ASSERT_EQ(w.Claim(late, fails, 4000), 0);
+    stepTo(2 * minute, "two minutes in");
+    fund(listsAfterRestart);
+
+    stepTo(minute + hour - 1, "a millisecond before the first listing");
+    expect[listsEarly] = 4;
+    stepTo(minute + hour, "the first listing");
+    stepTo(minute + hour + 30'000, "before the restart");
+    w.Open();
+    stepTo(minute + hour + 30'000, "after the restart");
+    stepTo(2 * minute + hour - 1, "a millisecond before the listing after the restart");
+    expect[listsAfterRestart] = 4;
+    stepTo(2 * minute + hour, "the listing after the restart");
+    EXPECT_EQ(w.Detail(funders[0], listsAfterRestart).myShares, 5000);
+
+    // The crowd-funding ends a few milliseconds after a later word's review, and one tick sees
+    // both: they end in id order, as the owner's newest message shows.
+    const int64_t failsAt = minute + 10'000 + collect;
+    stepTo(failsAt - 5 - minute - day, "the day before");
+    w.now = t0 + failsAt - 5 - minute;
+    int32_t reviewedBefore = create(4, "丁");
+    w.Open();
+    stepTo(failsAt - 6, "a millisecond before the review after the restart");
+    EXPECT_EQ(w.game->Balance(late), 2'000'000 - 400'000);
+    expect[fails] = 2;
+    expect[reviewedBefore] = 1;
+    stepTo(failsAt, "one tick over the review and the failure");
+    EXPECT_EQ(w.game->Balance(late), 2'000'000) << "refunded";
+    auto newest = w.game->GetMessages(w.Player(4), 0).message;
+    ASSERT_TRUE(newest);
+    EXPECT_NE(newest->content.find("丁"), std::string::npos) << "the higher id ends its phase last";
+    EXPECT_EQ(w.game->Audit(), "");
+}
+
 class Trading : public ::testing::Test
 {
   protected:

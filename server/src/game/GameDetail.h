@@ -140,6 +140,10 @@ class Game::Tx
     std::vector<Committer::Op> Build()
     {
         using Key = Committer::RowKey;
+        // Every change of a word's status or phase is a write of its row, so the ticker's list of
+        // what falls due is kept in step here rather than at each place a phase begins.
+        for (int32_t id : m_stocks)
+            m_game.Schedule(m_game.m_stocks.at(id));
         std::vector<Committer::Op> ops;
         for (int32_t id : m_accounts)
             ops.emplace_back(Key{1, id, 0}, [row = m_game.m_accounts.at(id).row](Store& s) { s.SaveAccount(row); });
