@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include "game/Money.h"
 #include "ResultCode.h"
 #include "support/GameWorld.h"
@@ -597,6 +599,42 @@ TEST(Lists, AnEmptyPagerGetsTheWholeBoard)
     EXPECT_EQ(words.items.size(), 30u);
     EXPECT_EQ(words.totalPages, 1);
     EXPECT_EQ(w.game->MyWatch(watcher, {}).items.size(), 30u);
+}
+
+TEST(Lists, TheRankingAndTheBoardsCopiedInPiecesMissAndRepeatNobody)
+{
+    // More players and words than two of the pieces the snapshots are copied in, and one over.
+    const int n = 2 * 4096 + 1;
+    GameWorld w;
+    w.game->SetBulk(true);
+    std::vector<int32_t> players, words;
+    for (int i = 0; i < n; ++i)
+        players.push_back(w.game->SignIn("bulk:" + std::to_string(i)));
+    for (int i = 0; i < n; ++i)
+        words.push_back(w.game->SeedStock(players[static_cast<size_t>(i)], "片" + std::to_string(i), 101, "", ""));
+    w.game->SetBulk(false);
+    w.Advance(std::chrono::milliseconds(0));
+
+    // Everyone has the same assets and every word the same value, so both lists are in id order.
+    std::vector<int32_t> ranked, places, listed;
+    for (int32_t page = 0;; ++page) {
+        auto r = w.game->GetRanking(Forms::Page{page, 99});
+        for (const auto& p : r.items) {
+            ranked.push_back(p.id);
+            places.push_back(p.place);
+        }
+        auto b = w.game->GetTopicStock(1, -1, Forms::Page{page, 99});
+        for (const auto& s : b.items)
+            listed.push_back(s.id);
+        if (r.items.empty() && b.items.empty())
+            break;
+    }
+    EXPECT_EQ(ranked, players);
+    std::vector<int32_t> expectedPlaces(static_cast<size_t>(n));
+    std::iota(expectedPlaces.begin(), expectedPlaces.end(), 1);
+    EXPECT_EQ(places, expectedPlaces);
+    EXPECT_EQ(listed, words);
+    EXPECT_EQ(w.game->BoardStatistic(1).count, n);
 }
 
 TEST(Boards, StatisticsAddUpPerBoardAndTopic)
