@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <numeric>
+#include <shared_mutex>
+#include <thread>
 
 #include "game/Money.h"
 #include "ResultCode.h"
@@ -42,6 +45,45 @@ TEST(Accounts, FirstSignInGrantsTheStartingMoneyOnce)
     EXPECT_EQ(info.assets, 2'000'000);
     EXPECT_TRUE(info.canWatchAd);
     EXPECT_EQ(w.game->MoneyTotals().granted, 4'000'000);
+    EXPECT_EQ(w.game->Audit(), "");
+}
+
+TEST(Accounts, AssetsCountWhatIsHeldAndEveryHoldingAtItsPrice)
+{
+    ServerConfig cfg = GameWorld::Defaults();
+    cfg.collectTarget = 1000; // two players fund a word
+    GameWorld w(cfg);
+    int32_t me = w.Player(1), other = w.Player(2), buyer = w.Player(3);
+    struct Holding
+    {
+        const char* name;
+        int32_t topic;
+        int64_t mine;
+    } holdings[] = {{"甲", 101, 100}, {"乙", 102, 400}, {"丙", 201, 300}, {"丁", 202, 50}, {"戊", 101, 200}};
+    std::vector<int32_t> words;
+    int owner = 10;
+    for (const auto& h : holdings) {
+        words.push_back(w.NewWord(w.Player(owner++), h.name, h.topic));
+        ASSERT_EQ(w.Claim(me, words.back(), h.mine), 0);
+        ASSERT_EQ(w.Claim(other, words.back(), 1000 - h.mine), 0);
+    }
+    w.Advance(cfg.preparingPeriod);
+    int32_t raising = w.NewWord(w.Player(owner), "己", 101);
+    ASSERT_EQ(w.Claim(me, raising, 20), 0);                // 2,000 held by a waiting claim
+    ASSERT_EQ(w.Order(other, words[1], 0, 110, 10), 0);    // 乙 trades up to 110
+    ASSERT_EQ(w.Order(buyer, words[1], 1, 110, 10), 0);
+    ASSERT_EQ(w.Order(me, words[0], 1, 100, 10), 0);       // 1,000 and its fee held by a resting buy
+    ASSERT_EQ(w.Order(me, words[2], 0, 110, 100), 0);      // shares in a resting sell still count
+
+    auto info = w.Info(me);
+    EXPECT_EQ(info.balance, 2'000'000 - 1050 * 100 - 2000 - 1001);
+    EXPECT_EQ(info.pendingBalance, 2000 + 1001);
+    EXPECT_EQ(info.assets, info.balance + 2000 + 1001 + 100 * 100 + 400 * 110 + 300 * 100 + 50 * 100 + 200 * 100);
+    std::vector<std::string> largest;
+    for (const auto& l : info.largestHoldings)
+        largest.push_back(l.stockName + " " + std::to_string(l.amount) + " " + std::to_string(l.value));
+    EXPECT_EQ(largest, (std::vector<std::string>{"乙 400 44000", "丙 300 30000", "戊 200 20000"}));
+    EXPECT_EQ(info.preferredTopics, (std::vector<int32_t>{102, 101, 201})) << "101 ties 201 and comes first";
     EXPECT_EQ(w.game->Audit(), "");
 }
 
@@ -409,6 +451,36 @@ TEST_F(Trading, OpenOrdersExpireAtTheDayEndAndLimitsFollowTheClose)
     EXPECT_EQ(w.game->Audit(), "");
 }
 
+TEST_F(Trading, TheBookShowsTenLevelsAndTheHistoryAPointAnInterval)
+{
+    // A trade in each of more intervals than the chart keeps, two in the last one.
+    const auto interval = std::chrono::milliseconds(std::chrono::hours(24)) / 96;
+    const int intervals = 245;
+    for (int i = 0; i < intervals; ++i) {
+        w.Advance(interval);
+        for (int64_t price : i + 1 == intervals ? std::vector<int64_t>{100, 102} : std::vector<int64_t>{100 + i % 2}) {
+            ASSERT_EQ(w.Order(holders[static_cast<size_t>(i) % holders.size()], word, 0, price, 1), 0);
+            ASSERT_EQ(w.Order(buyer, word, 1, price, 1), 0);
+        }
+    }
+    auto d = w.Detail(buyer, word);
+    ASSERT_EQ(d.prices.size(), 240u);
+    EXPECT_EQ(d.prices.back().price, 102) << "the interval's last trade";
+    for (size_t i = 1; i < d.prices.size(); ++i)
+        EXPECT_EQ(d.prices[i].bucket, d.prices[i - 1].bucket + 1) << "oldest first, one a point";
+
+    for (int64_t price = 91; price <= 102; ++price)
+        ASSERT_EQ(w.Order(buyer, word, 1, price, 1), 0);
+    for (int64_t price = 103; price <= 110; ++price)
+        ASSERT_EQ(w.Order(holders[0], word, 0, price, 1), 0);
+    d = w.Detail(buyer, word);
+    ASSERT_EQ(d.bids.size(), 10u);
+    EXPECT_EQ(d.bids.front().price, 102);
+    EXPECT_EQ(d.bids.back().price, 93);
+    ASSERT_EQ(d.asks.size(), 8u);
+    EXPECT_EQ(d.asks.front().price, 103);
+}
+
 TEST_F(Trading, TheBookSurvivesARestart)
 {
     ASSERT_EQ(w.Order(holders[0], word, 0, 104, 300), 0);
@@ -463,6 +535,26 @@ TEST_F(Trading, ARisingWordOpensAnAdditionalIssueAtTheMarketPrice)
     EXPECT_EQ(d.status, 4);
     EXPECT_EQ(d.circulating, 50'200);
     EXPECT_EQ(w.game->Audit(), "");
+}
+
+TEST(GameDay, TwentyFourHourDaysBeginAtMidnightChinaTime)
+{
+    const int64_t hour = 3'600'000;
+    const int64_t midnight = 1'767'196'800'000; // 2026-01-01 00:00 China time, 2025-12-31 16:00 UTC
+    GameClock day(std::chrono::hours(24));
+    struct Case
+    {
+        int64_t ms;
+        int64_t days; // after the day of `midnight`
+    } cases[] = {{midnight - 1, -1}, {midnight, 0}, {midnight + 8 * hour, 0}, {midnight + 24 * hour - 1, 0},
+                 {midnight + 24 * hour, 1}};
+    for (auto c : cases)
+        EXPECT_EQ(day.Day(c.ms) - day.Day(midnight), c.days) << c.ms;
+    EXPECT_EQ(day.DayStart(day.Day(midnight + 5 * hour)), midnight);
+
+    GameClock tenMinutes(std::chrono::minutes(10));
+    EXPECT_EQ(tenMinutes.Day(midnight + 599'999), tenMinutes.Day(midnight));
+    EXPECT_EQ(tenMinutes.Day(midnight + 600'000), tenMinutes.Day(midnight) + 1);
 }
 
 TEST(Gifts, TheReceiverGetsSeventyPercent)
@@ -747,6 +839,42 @@ TEST(TradingLimits, OpenOrdersPerPlayerAreCapped)
     w.NextDay();
     EXPECT_EQ(w.Order(p, word, 1, 93, 1), 0) << "expiry frees the slots";
     EXPECT_EQ(w.game->Audit(), "");
+}
+
+TEST(Durability, AWaitingCommandGoesBeforeQueriesThatCameAfterIt)
+{
+    GameLock lock;
+    std::mutex m;
+    std::vector<char> order;
+    auto record = [&](char c) {
+        std::lock_guard g(m);
+        order.push_back(c);
+    };
+    lock.lock_shared(); // a query under way
+    std::thread command([&] {
+        std::unique_lock l(lock);
+        record('c');
+    });
+    // Once the command waits, no new query gets in; a lock that let them in would never refuse.
+    bool refused = false;
+    for (int i = 0; i < 2000 && !refused; ++i) {
+        if (lock.try_lock_shared()) {
+            lock.unlock_shared();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else {
+            refused = true;
+        }
+    }
+    EXPECT_TRUE(refused) << "queries kept getting in past a waiting command";
+    std::thread query([&] {
+        std::shared_lock l(lock);
+        record('q');
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    lock.unlock_shared();
+    command.join();
+    query.join();
+    EXPECT_EQ(order, (std::vector<char>{'c', 'q'}));
 }
 
 TEST(Durability, OneGameAtATimeOnADatabase)
