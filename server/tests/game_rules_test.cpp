@@ -69,11 +69,11 @@ TEST(Accounts, AssetsCountWhatIsHeldAndEveryHoldingAtItsPrice)
     }
     w.Advance(cfg.preparingPeriod);
     int32_t raising = w.NewWord(w.Player(owner), "己", 101);
-    ASSERT_EQ(w.Claim(me, raising, 20), 0);                // 2,000 held by a waiting claim
-    ASSERT_EQ(w.Order(other, words[1], 0, 110, 10), 0);    // 乙 trades up to 110
+    ASSERT_EQ(w.Claim(me, raising, 20), 0);             // 2,000 held by a waiting claim
+    ASSERT_EQ(w.Order(other, words[1], 0, 110, 10), 0); // 乙 trades up to 110
     ASSERT_EQ(w.Order(buyer, words[1], 1, 110, 10), 0);
-    ASSERT_EQ(w.Order(me, words[0], 1, 100, 10), 0);       // 1,000 and its fee held by a resting buy
-    ASSERT_EQ(w.Order(me, words[2], 0, 110, 100), 0);      // shares in a resting sell still count
+    ASSERT_EQ(w.Order(me, words[0], 1, 100, 10), 0);  // 1,000 and its fee held by a resting buy
+    ASSERT_EQ(w.Order(me, words[2], 0, 110, 100), 0); // shares in a resting sell still count
 
     auto info = w.Info(me);
     EXPECT_EQ(info.balance, 2'000'000 - 1050 * 100 - 2000 - 1001);
@@ -546,7 +546,10 @@ TEST(GameDay, TwentyFourHourDaysBeginAtMidnightChinaTime)
     {
         int64_t ms;
         int64_t days; // after the day of `midnight`
-    } cases[] = {{midnight - 1, -1}, {midnight, 0}, {midnight + 8 * hour, 0}, {midnight + 24 * hour - 1, 0},
+    } cases[] = {{midnight - 1, -1},
+                 {midnight, 0},
+                 {midnight + 8 * hour, 0},
+                 {midnight + 24 * hour - 1, 0},
                  {midnight + 24 * hour, 1}};
     for (auto c : cases)
         EXPECT_EQ(day.Day(c.ms) - day.Day(midnight), c.days) << c.ms;
