@@ -96,3 +96,30 @@ TEST(Committer, TheLastWriteOfARowInABatchWins)
     EXPECT_EQ(snap.meta["log"], 2);
     EXPECT_EQ(snap.meta["other"], 7);
 }
+
+// A refusal writes nothing but may have read writes still being committed: waiting for the last
+// ticket must hold it until everything handed in before it is on disk.
+TEST(Committer, WaitingForTheLastTicketCoversWritesStillInFlight)
+{
+    TempStore t;
+    Committer committer(*t.store);
+    EXPECT_EQ(committer.LastTicket(), 0u);
+    committer.Wait(committer.LastTicket()); // nothing handed in: nothing to wait for
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> inCommit{false};
+    uint64_t open = committer.Enqueue({[&](Store&) {
+        inCommit = true;
+        released.wait();
+    }});
+    uint64_t queued = committer.Enqueue({[](Store& s) { s.SetMeta("probe", 1); }});
+    while (!inCommit)
+        std::this_thread::yield();
+    ASSERT_EQ(committer.LastTicket(), queued);
+    EXPECT_GT(queued, open);
+    auto waited = std::async(std::launch::async, [&] { committer.Wait(committer.LastTicket()); });
+    EXPECT_EQ(waited.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
+        << "the wait ended while a write it covers was still open";
+    release.set_value();
+    waited.get();
+}
