@@ -2,8 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <stdexcept>
 #include <thread>
 
 #include "game/Committer.h"
@@ -122,4 +125,21 @@ TEST(Committer, WaitingForTheLastTicketCoversWritesStillInFlight)
         << "the wait ended while a write it covers was still open";
     release.set_value();
     waited.get();
+}
+
+// Memory already holds a command's changes when its commit fails, and no reply has gone out: the
+// process stops, so the next start continues from the last commit instead of from a state that
+// is not on disk.
+TEST(CommitterDeathTest, AFailedCommitStopsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempStore t;
+    EXPECT_DEATH(
+        {
+            Committer committer(*t.store);
+            committer.Wait(committer.Enqueue({[](Store&) { throw std::runtime_error("disk full"); }}));
+            std::fprintf(stderr, "answered after a failed commit\n");
+            std::exit(0);
+        },
+        "cannot commit to the database: disk full");
 }
