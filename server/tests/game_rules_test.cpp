@@ -641,6 +641,27 @@ TEST(Social, FollowAndWatchAreIdempotentAndNotOfOneself)
     EXPECT_EQ(w.Detail(a, word).watchers, 1);
 }
 
+TEST(Social, MessagesComeOneAPageNewestFirstAndSurviveARestart)
+{
+    GameWorld w;
+    int32_t a = w.Player(1), b = w.Player(2);
+    for (int64_t amount : {100'000, 200'000, 300'000})
+        ASSERT_EQ(w.game->GiveMoney(a, b, amount), 0);
+    for (int open = 0; open < 2; ++open) {
+        const char* expected[] = {"210文气", "140文气", "70文气"};
+        for (int32_t page = 0; page < 3; ++page) {
+            auto m = w.game->GetMessages(b, page);
+            EXPECT_EQ(m.total, 3);
+            ASSERT_TRUE(m.message) << page;
+            EXPECT_NE(m.message->content.find(expected[page]), std::string::npos) << page << ": " << m.message->content;
+        }
+        EXPECT_FALSE(w.game->GetMessages(b, 3).message);
+        EXPECT_FALSE(w.game->GetMessages(b, -1).message);
+        EXPECT_EQ(w.game->GetMessages(a, 0).total, 0) << "the giver gets none";
+        w.Open();
+    }
+}
+
 TEST(Lists, PagingRankingAndSearch)
 {
     GameWorld w;
