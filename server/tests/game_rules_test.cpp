@@ -330,6 +330,7 @@ TEST(Phases, EachWordChangesAtItsMomentAcrossTicksAndRestarts)
     expect[reviewedBefore] = 1;
     stepTo(failsAt, "one tick over the review and the failure");
     EXPECT_EQ(w.game->Balance(late), 2'000'000) << "refunded";
+    EXPECT_EQ(w.game->CreateStock(w.Player(5), Forms::Word{0, "丙", 101, "", ""}), 0) << "a failed word frees its name";
     auto newest = w.game->GetMessages(w.Player(4), 0).message;
     ASSERT_TRUE(newest);
     EXPECT_NE(newest->content.find("丁"), std::string::npos) << "the higher id ends its phase last";

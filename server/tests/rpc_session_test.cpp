@@ -118,6 +118,9 @@ TEST(Sessions, EachConnectionActsForItsOwnPlayer)
     missing.set_value(12345);
     pb::StockDetail d;
     EXPECT_EQ(a.stock->getStock(&g, missing, &d).error_code(), grpc::StatusCode::NOT_FOUND);
+    grpc::ClientContext u;
+    pb::UserDetailInfo user;
+    EXPECT_EQ(a.account->getUser(&u, missing, &user).error_code(), grpc::StatusCode::NOT_FOUND);
 }
 
 namespace {
