@@ -233,3 +233,23 @@ TEST_F(HttpLimitsTest, CodesForAllAddressesTogetherAreRationed)
     EXPECT_LE(sent, 20 + static_cast<int>(seconds) + 1);
     EXPECT_EQ(sent + busy, 40);
 }
+
+TEST_F(HttpLimitsTest, AHeadOverSixteenKibibytesGets431OnEveryService)
+{
+    StartServices();
+    // A cookie long enough to pass 16 KiB with the rest of the head, and one that stays under it.
+    auto statusOf = [&](int port, size_t cookie) {
+        const int sock = RawConnect(Host, port, Source(3, 1));
+        const std::string head = "GET /x HTTP/1.1\r\nHost: x\r\nCookie: " + std::string(cookie, 'c') + "\r\n\r\n";
+        send(sock, head.data(), head.size(), MSG_NOSIGNAL);
+        std::string reply(64, '\0');
+        const ssize_t n = recv(sock, reply.data(), reply.size(), 0);
+        close(sock);
+        return n >= 12 ? reply.substr(9, 3) : std::string("no answer");
+    };
+    for (int port : {config.apiPort, config.contentPort, config.ossPort}) {
+        EXPECT_EQ(statusOf(port, 17 * 1024), "431") << port << ": whole in one read";
+        EXPECT_EQ(statusOf(port, 64 * 1024), "431") << port << ": still arriving at the limit";
+        EXPECT_NE(statusOf(port, 15 * 1024), "431") << port;
+    }
+}
