@@ -482,6 +482,31 @@ TEST_F(Trading, TheBookShowsTenLevelsAndTheHistoryAPointAnInterval)
     EXPECT_EQ(d.asks.front().price, 103);
 }
 
+TEST_F(Trading, TheDayLimitsMoveAtLeastOneThousandthAndNeverBelowOne)
+{
+    // Sold down at the lower limit day after day, the word passes every price from 20 to 1.
+    std::map<int64_t, std::pair<int64_t, int64_t>> limits; // previous close -> up, down
+    for (int day = 0; day < 60; ++day) {
+        auto d = w.Detail(buyer, word);
+        limits[d.price] = {d.upLimit, d.downLimit};
+        if (d.price == 1)
+            break;
+        ASSERT_EQ(w.Order(holders[0], word, 0, d.downLimit, 1), 0);
+        ASSERT_EQ(w.Order(buyer, word, 1, d.downLimit, 1), 0);
+        w.NextDay();
+    }
+    struct Case
+    {
+        int64_t close, up, down;
+    } cases[] = {{100, 110, 90}, {20, 22, 18}, {10, 11, 9}, {9, 10, 8}, {2, 3, 1}, {1, 2, 1}};
+    for (auto c : cases) {
+        ASSERT_TRUE(limits.count(c.close)) << c.close;
+        EXPECT_EQ(limits[c.close], std::make_pair(c.up, c.down)) << "after a close of " << c.close;
+    }
+    EXPECT_EQ(w.Order(buyer, word, 1, 0, 1), ResultCode::Param);
+    EXPECT_EQ(w.game->Audit(), "");
+}
+
 TEST_F(Trading, TheBookSurvivesARestart)
 {
     ASSERT_EQ(w.Order(holders[0], word, 0, 104, 300), 0);
