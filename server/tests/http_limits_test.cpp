@@ -253,3 +253,43 @@ TEST_F(HttpLimitsTest, AHeadOverSixteenKibibytesGets431OnEveryService)
         EXPECT_NE(statusOf(port, 15 * 1024), "431") << port;
     }
 }
+
+TEST_F(HttpLimitsTest, ConnectionsAreCappedInAllOverEveryAddress)
+{
+    config.httpMaxConnections = 20;
+    StartServices();
+    // 16 from one address and 4 from another fill the total; a third address is turned away too.
+    for (int i = 0; i < 20; ++i)
+        held.push_back(RawConnect(Host, config.apiPort, Source(4, i < 16 ? 1 : 2)));
+    const int over = RawConnect(Host, config.apiPort, Source(4, 3));
+    EXPECT_TRUE(ClosedWithin(over, std::chrono::milliseconds(300))) << "one over the total";
+    close(over);
+    EXPECT_FALSE(ClosedWithin(held.back(), std::chrono::milliseconds(100))) << "the last within the total";
+    close(held.back());
+    held.pop_back();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(SignIn("13800138011", Source(4, 3)).size(), 64u) << "a place freed is served";
+}
+
+TEST_F(HttpLimitsTest, TheRestOfARequestMustArriveWithinItsDeadline)
+{
+    config.httpRequestTimeout = std::chrono::milliseconds(1000);
+    StartServices();
+    // A body too large to wait for before a worker takes it, then sent a byte now and then.
+    const int sock = RawConnect(Host, config.apiPort, Source(5, 1));
+    const std::string head = "POST /api/login HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n";
+    send(sock, head.data(), head.size(), MSG_NOSIGNAL);
+    const auto start = Clock::now();
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+        while (!stop) {
+            send(sock, "x", 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    EXPECT_TRUE(ClosedWithin(sock, std::chrono::milliseconds(3000))) << "a trickled body holds a worker for good";
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(900));
+    stop = true;
+    trickle.join();
+    close(sock);
+}
