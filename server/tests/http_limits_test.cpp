@@ -293,3 +293,39 @@ TEST_F(HttpLimitsTest, TheRestOfARequestMustArriveWithinItsDeadline)
     trickle.join();
     close(sock);
 }
+
+TEST_F(HttpLimitsTest, EightWorkersAndAtMostTwoForOneAddress)
+{
+    config.httpRequestTimeout = std::chrono::milliseconds(1500);
+    StartServices();
+    // A request whose body is too large to wait for: a worker takes it and waits for a body that
+    // never comes, until the request's deadline.
+    auto stuck = [&](const std::string& source) {
+        const int sock = RawConnect(Host, config.apiPort, source);
+        const std::string head = "POST /api/login HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n";
+        send(sock, head.data(), head.size(), MSG_NOSIGNAL);
+        held.push_back(sock);
+    };
+    auto timedSignIn = [&](const std::string& phone, const std::string& source) {
+        const auto start = Clock::now();
+        EXPECT_EQ(SignIn(phone, source).size(), 64u) << source;
+        return Clock::now() - start;
+    };
+
+    for (int i = 0; i < 8; ++i)
+        stuck(Source(6, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LT(timedSignIn("13800138012", Source(6, 9)), std::chrono::milliseconds(500))
+        << "one address's eight requests hold two workers, not all eight";
+    for (int s : held)
+        close(s);
+    held.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1700)); // the stuck ones time out
+
+    for (int a = 2; a <= 5; ++a)
+        for (int i = 0; i < 2; ++i)
+            stuck(Source(6, a));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_GT(timedSignIn("13800138013", Source(6, 9)), std::chrono::milliseconds(800))
+        << "four addresses with two each hold all eight workers until their deadline";
+}
