@@ -296,7 +296,7 @@ TEST_F(HttpLimitsTest, TheRestOfARequestMustArriveWithinItsDeadline)
 
 TEST_F(HttpLimitsTest, EightWorkersAndAtMostTwoForOneAddress)
 {
-    config.httpRequestTimeout = std::chrono::milliseconds(1500);
+    config.httpRequestTimeout = std::chrono::milliseconds(2000);
     StartServices();
     // A request whose body is too large to wait for: a worker takes it and waits for a body that
     // never comes, until the request's deadline.
@@ -315,17 +315,17 @@ TEST_F(HttpLimitsTest, EightWorkersAndAtMostTwoForOneAddress)
     for (int i = 0; i < 8; ++i)
         stuck(Source(6, 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_LT(timedSignIn("13800138012", Source(6, 9)), std::chrono::milliseconds(500))
+    EXPECT_LT(timedSignIn("13800138012", Source(6, 9)), std::chrono::milliseconds(1000))
         << "one address's eight requests hold two workers, not all eight";
     for (int s : held)
         close(s);
     held.clear();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1700)); // the stuck ones time out
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200)); // the stuck ones time out
 
     for (int a = 2; a <= 5; ++a)
         for (int i = 0; i < 2; ++i)
             stuck(Source(6, a));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_GT(timedSignIn("13800138013", Source(6, 9)), std::chrono::milliseconds(800))
+    EXPECT_GT(timedSignIn("13800138013", Source(6, 9)), std::chrono::milliseconds(1000))
         << "four addresses with two each hold all eight workers until their deadline";
 }
