@@ -4,7 +4,7 @@
 // due and nothing changed), a restart, and durable
 // Order.createOrder over loopback gRPC with 16 clients, alone and while 2 more clients read the
 // ranking, at 1,000, 10,000 and 100,000 accounts (one word per 10 accounts).
-// usage: server_scale_bench [seconds per gRPC run, default 3] [account counts...]
+// usage: server_scale_bench [seconds per gRPC run with a decimal point, default 3.0] [account counts, at least 20...]
 #include <grpcpp/grpcpp.h>
 
 #include <algorithm>
@@ -223,7 +223,7 @@ int main(int argc, char** argv)
         if (std::strchr(argv[i], '.'))
             seconds = std::atof(argv[i]);
         else
-            sizes.push_back(std::atoi(argv[i]));
+            sizes.push_back(std::max(20, std::atoi(argv[i]))); // the trades need ten sellers and some buyers
     }
     if (sizes.empty())
         sizes = {1'000, 10'000, 100'000};

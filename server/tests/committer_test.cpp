@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "game/Committer.h"
 #include "game/Store.h"
@@ -98,6 +101,48 @@ TEST(Committer, TheLastWriteOfARowInABatchWins)
     EXPECT_EQ(snap.meta["row"], 2);
     EXPECT_EQ(snap.meta["log"], 2);
     EXPECT_EQ(snap.meta["other"], 7);
+}
+
+// Replies go out from their own thread: one still waiting when the committer is shut down (the
+// server stopping with requests in flight) must be sent, once, and only after its commit.
+TEST(Committer, EveryReplyGoesOutOnceEvenWhenShutDownWithRepliesWaiting)
+{
+    TempStore t;
+    constexpr int Threads = 8, PerThread = 200;
+    std::atomic<int> answered{0}, early{0};
+    std::vector<std::atomic<int>> times(Threads * PerThread);
+    {
+        Committer committer(*t.store);
+        std::mutex order; // Enqueue is serialised by its callers
+        std::vector<std::thread> threads;
+        for (int th = 0; th < Threads; ++th)
+            threads.emplace_back([&, th] {
+                for (int i = 0; i < PerThread; ++i) {
+                    int n = th * PerThread + i;
+                    auto written = std::make_shared<std::atomic<bool>>(false);
+                    uint64_t ticket;
+                    {
+                        std::lock_guard lock(order);
+                        ticket = committer.Enqueue({[n, written](Store& s) {
+                            s.SetMeta("n" + std::to_string(n % 7), n);
+                            *written = true;
+                        }});
+                    }
+                    committer.WhenCommitted(ticket, [&, n, written] {
+                        if (!*written)
+                            ++early;
+                        ++times[static_cast<size_t>(n)];
+                        ++answered;
+                    });
+                }
+            });
+        for (auto& th : threads)
+            th.join();
+    } // destroyed at once, replies still queued
+    EXPECT_EQ(answered.load(), Threads * PerThread);
+    EXPECT_EQ(early.load(), 0) << "a reply went out before its writes ran";
+    for (auto& n : times)
+        EXPECT_EQ(n.load(), 1);
 }
 
 // A refusal writes nothing but may have read writes still being committed: waiting for the last

@@ -1,5 +1,7 @@
 #include "game/Committer.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +10,11 @@
 
 #include "game/Store.h"
 
-Committer::Committer(Store& store) : m_store(store), m_thread([this] { Run(); }) {}
+Committer::Committer(Store& store) : m_store(store)
+{
+    m_thread = std::thread([this] { Run(); });
+    m_replyThread = std::thread([this] { RunReplies(); });
+}
 
 Committer::~Committer()
 {
@@ -18,6 +24,12 @@ Committer::~Committer()
     }
     m_work.notify_all();
     m_thread.join();
+    {
+        std::lock_guard lock(m_mutex);
+        m_writerDone = true;
+    }
+    m_repliesDue.notify_all();
+    m_replyThread.join();
 }
 
 uint64_t Committer::Enqueue(std::vector<Op>&& ops)
@@ -67,8 +79,8 @@ uint64_t Committer::Transactions() const
 
 void Committer::Run()
 {
+    pthread_setname_np(pthread_self(), "zishi-commit");
     std::vector<Op> batch;
-    std::vector<std::pair<uint64_t, std::function<void()>>> ready;
     for (;;) {
         uint64_t upTo;
         {
@@ -105,12 +117,31 @@ void Committer::Run()
             // Callers register after taking their ticket, so the list is not quite in ticket order.
             auto end = std::stable_partition(m_callbacks.begin(), m_callbacks.end(),
                                              [upTo](const auto& c) { return c.first <= upTo; });
-            ready.assign(std::make_move_iterator(m_callbacks.begin()), std::make_move_iterator(end));
+            for (auto it = m_callbacks.begin(); it != end; ++it)
+                m_replies.push_back(std::move(it->second));
             m_callbacks.erase(m_callbacks.begin(), end);
         }
         m_done.notify_all();
-        for (auto& [ticket, done] : ready)
+        // Sending a reply costs about as much as a commit's writes (gRPC writes it out and wakes the
+        // connection's threads), so replies go out beside the next transaction instead of before it.
+        m_repliesDue.notify_one();
+    }
+}
+
+void Committer::RunReplies()
+{
+    pthread_setname_np(pthread_self(), "zishi-reply");
+    std::vector<std::function<void()>> batch;
+    for (;;) {
+        {
+            std::unique_lock lock(m_mutex);
+            m_repliesDue.wait(lock, [&] { return m_writerDone || !m_replies.empty(); });
+            if (m_replies.empty() && m_writerDone)
+                return;
+            batch.swap(m_replies);
+        }
+        for (auto& done : batch)
             done();
-        ready.clear();
+        batch.clear();
     }
 }

@@ -13,7 +13,8 @@ class Store;
 
 // Group commit: commands hand in their writes in order and wait for their ticket; one thread writes
 // everything waiting into one transaction, so one fsync serves many commands. A reply is sent only
-// after the transaction holding its writes is committed.
+// after the transaction holding its writes is committed, from a thread of its own while the next
+// transaction is written.
 class Committer
 {
   public:
@@ -46,7 +47,7 @@ class Committer
     uint64_t Enqueue(std::vector<Op>&& ops);
     void Wait(uint64_t ticket);
     // Calls done once the ticket is committed: at once on this thread if it already is, else on
-    // the committer's thread right after the commit. Nobody waits in between, so a caller with
+    // the committer's reply thread right after the commit. Nobody waits in between, so a caller with
     // many requests in flight hands them all to the next commit instead of parking a thread each.
     // done must be quick and must not call back into the committer's waiting functions.
     void WhenCommitted(uint64_t ticket, std::function<void()> done);
@@ -58,6 +59,7 @@ class Committer
 
   private:
     void Run();
+    void RunReplies();
     struct KeyHash
     {
         size_t operator()(const RowKey& k) const
@@ -71,11 +73,15 @@ class Committer
     mutable std::mutex m_mutex;
     std::condition_variable m_work;
     std::condition_variable m_done;
+    std::condition_variable m_repliesDue;
+    std::vector<std::function<void()>> m_replies; // committed, not yet answered
     std::vector<Op> m_pending;
     std::vector<std::pair<uint64_t, std::function<void()>>> m_callbacks;
     uint64_t m_enqueued = 0;
     uint64_t m_committed = 0;
     uint64_t m_transactions = 0;
     bool m_stop = false;
+    bool m_writerDone = false;
     std::thread m_thread;
+    std::thread m_replyThread;
 };
