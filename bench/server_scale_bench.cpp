@@ -1,6 +1,7 @@
 // How the server's costs grow with the number of players: the lists and searches a player opens,
 // timed in process right after a trade (the ranking and the boards answer from snapshots the ticker
-// refreshes, so the table also times the boards' refresh), a restart, and durable
+// refreshes, so the table also times the boards' refresh, and the ticker's round when nothing fell
+// due and nothing changed), a restart, and durable
 // Order.createOrder over loopback gRPC with 16 clients, alone and while 2 more clients read the
 // ranking, at 1,000, 10,000 and 100,000 accounts (one word per 10 accounts).
 // usage: server_scale_bench [seconds per gRPC run with a decimal point, default 3.0] [account counts, at least 20...]
@@ -227,11 +228,11 @@ int main(int argc, char** argv)
     if (sizes.empty())
         sizes = {1'000, 10'000, 100'000};
 
-    std::printf("%9s %8s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "accounts", "build s", "ranking", "rank p5", "user id",
-                "user nam", "getUser", "board 4", "board 1", "topic 1", "boards");
-    std::printf("%9s %8s %9s %9s %9s %9s %9s %9s %9s %9s %9s   (median microseconds, each after a trade; boards: the "
-                "ticker's refresh of their snapshot)\n",
-                "", "", "", "", "", "", "", "", "", "", "");
+    std::printf("%9s %8s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "accounts", "build s", "ranking", "rank p5",
+                "user id", "user nam", "getUser", "board 4", "board 1", "topic 1", "boards", "idle tick");
+    std::printf("%9s %8s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s   (median microseconds, each after a trade; boards: "
+                "the ticker's refresh of their snapshot; idle tick: a tick with nothing due or changed)\n",
+                "", "", "", "", "", "", "", "", "", "", "", "");
     struct Row
     {
         int n;
@@ -281,8 +282,21 @@ int main(int argc, char** argv)
         });
         // Off the request path, but it grows with the words: what each tick after a change costs.
         double boards = Timed(w, 20, [&] { w.game->RefreshBoards(); });
-        std::printf("%9d %8.2f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.0f\n", n, w.buildSeconds, ranking,
-                    rankingPage5, userById, userByName, getUser, board4, board1, topic1, boards);
+        // The ticker runs five times a second whether or not anything happens, holding the game
+        // exclusively while it looks for what fell due: with nothing due that should cost nothing.
+        double idleTick = 0;
+        {
+            w.game->Tick(); // takes in the trades above
+            std::vector<double> us;
+            for (int i = 0; i < rounds; ++i) {
+                auto t0 = Clock::now();
+                w.game->Tick();
+                us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+            }
+            idleTick = Median(us);
+        }
+        std::printf("%9d %8.2f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.0f %9.1f\n", n, w.buildSeconds,
+                    ranking, rankingPage5, userById, userByName, getUser, board4, board1, topic1, boards, idleTick);
         std::fflush(stdout);
 
         Row row{n, 0, {}, {}, {ranking, userByName, getUser, board4, topic1}};

@@ -2,12 +2,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
-#include <vector>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "game/Committer.h"
 #include "game/Store.h"
@@ -140,4 +143,48 @@ TEST(Committer, EveryReplyGoesOutOnceEvenWhenShutDownWithRepliesWaiting)
     EXPECT_EQ(early.load(), 0) << "a reply went out before its writes ran";
     for (auto& n : times)
         EXPECT_EQ(n.load(), 1);
+}
+
+// A refusal writes nothing but may have read writes still being committed: waiting for the last
+// ticket must hold it until everything handed in before it is on disk.
+TEST(Committer, WaitingForTheLastTicketCoversWritesStillInFlight)
+{
+    TempStore t;
+    Committer committer(*t.store);
+    EXPECT_EQ(committer.LastTicket(), 0u);
+    committer.Wait(committer.LastTicket()); // nothing handed in: nothing to wait for
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> inCommit{false};
+    uint64_t open = committer.Enqueue({[&](Store&) {
+        inCommit = true;
+        released.wait();
+    }});
+    uint64_t queued = committer.Enqueue({[](Store& s) { s.SetMeta("probe", 1); }});
+    while (!inCommit)
+        std::this_thread::yield();
+    ASSERT_EQ(committer.LastTicket(), queued);
+    EXPECT_GT(queued, open);
+    auto waited = std::async(std::launch::async, [&] { committer.Wait(committer.LastTicket()); });
+    EXPECT_EQ(waited.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
+        << "the wait ended while a write it covers was still open";
+    release.set_value();
+    waited.get();
+}
+
+// Memory already holds a command's changes when its commit fails, and no reply has gone out: the
+// process stops, so the next start continues from the last commit instead of from a state that
+// is not on disk.
+TEST(CommitterDeathTest, AFailedCommitStopsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempStore t;
+    EXPECT_DEATH(
+        {
+            Committer committer(*t.store);
+            committer.Wait(committer.Enqueue({[](Store&) { throw std::runtime_error("disk full"); }}));
+            std::fprintf(stderr, "answered after a failed commit\n");
+            std::exit(0);
+        },
+        "cannot commit to the database: disk full");
 }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <numeric>
+#include <shared_mutex>
+#include <thread>
+
 #include "game/Money.h"
 #include "ResultCode.h"
 #include "support/GameWorld.h"
@@ -40,6 +45,45 @@ TEST(Accounts, FirstSignInGrantsTheStartingMoneyOnce)
     EXPECT_EQ(info.assets, 2'000'000);
     EXPECT_TRUE(info.canWatchAd);
     EXPECT_EQ(w.game->MoneyTotals().granted, 4'000'000);
+    EXPECT_EQ(w.game->Audit(), "");
+}
+
+TEST(Accounts, AssetsCountWhatIsHeldAndEveryHoldingAtItsPrice)
+{
+    ServerConfig cfg = GameWorld::Defaults();
+    cfg.collectTarget = 1000; // two players fund a word
+    GameWorld w(cfg);
+    int32_t me = w.Player(1), other = w.Player(2), buyer = w.Player(3);
+    struct Holding
+    {
+        const char* name;
+        int32_t topic;
+        int64_t mine;
+    } holdings[] = {{"甲", 101, 100}, {"乙", 102, 400}, {"丙", 201, 300}, {"丁", 202, 50}, {"戊", 101, 200}};
+    std::vector<int32_t> words;
+    int owner = 10;
+    for (const auto& h : holdings) {
+        words.push_back(w.NewWord(w.Player(owner++), h.name, h.topic));
+        ASSERT_EQ(w.Claim(me, words.back(), h.mine), 0);
+        ASSERT_EQ(w.Claim(other, words.back(), 1000 - h.mine), 0);
+    }
+    w.Advance(cfg.preparingPeriod);
+    int32_t raising = w.NewWord(w.Player(owner), "己", 101);
+    ASSERT_EQ(w.Claim(me, raising, 20), 0);             // 2,000 held by a waiting claim
+    ASSERT_EQ(w.Order(other, words[1], 0, 110, 10), 0); // 乙 trades up to 110
+    ASSERT_EQ(w.Order(buyer, words[1], 1, 110, 10), 0);
+    ASSERT_EQ(w.Order(me, words[0], 1, 100, 10), 0);  // 1,000 and its fee held by a resting buy
+    ASSERT_EQ(w.Order(me, words[2], 0, 110, 100), 0); // shares in a resting sell still count
+
+    auto info = w.Info(me);
+    EXPECT_EQ(info.balance, 2'000'000 - 1050 * 100 - 2000 - 1001);
+    EXPECT_EQ(info.pendingBalance, 2000 + 1001);
+    EXPECT_EQ(info.assets, info.balance + 2000 + 1001 + 100 * 100 + 400 * 110 + 300 * 100 + 50 * 100 + 200 * 100);
+    std::vector<std::string> largest;
+    for (const auto& l : info.largestHoldings)
+        largest.push_back(l.stockName + " " + std::to_string(l.amount) + " " + std::to_string(l.value));
+    EXPECT_EQ(largest, (std::vector<std::string>{"乙 400 44000", "丙 300 30000", "戊 200 20000"}));
+    EXPECT_EQ(info.preferredTopics, (std::vector<int32_t>{102, 101, 201})) << "101 ties 201 and comes first";
     EXPECT_EQ(w.game->Audit(), "");
 }
 
@@ -216,6 +260,83 @@ TEST(Claims, AFailedCrowdFundingRefundsEveryClaim)
     EXPECT_EQ(w.game->Audit(), "");
 }
 
+// The ticker takes only the words that fell due: every word must still change at its own moment
+// and not a millisecond before, whatever else is due, and a restart must find the moments again.
+TEST(Phases, EachWordChangesAtItsMomentAcrossTicksAndRestarts)
+{
+    GameWorld w;
+    const int64_t t0 = w.now;
+    const int64_t minute = 60'000, hour = 60 * minute, day = 24 * hour;
+    const int64_t collect = w.Config().collectDays * day;
+    auto funders = Players(w, 20, 10);
+    int32_t late = w.Player(30);
+    std::map<int32_t, int32_t> expect; // word -> status after the step
+    auto stepTo = [&](int64_t at, const char* when) {
+        w.now = t0 + at;
+        w.game->Tick();
+        for (auto [id, status] : expect)
+            EXPECT_EQ(w.Status(id), status) << when << ": word " << id;
+    };
+    auto create = [&](int player, const char* name) {
+        EXPECT_EQ(w.game->CreateStock(w.Player(player), Forms::Word{0, name, 101, "", ""}), 0);
+        int32_t id = w.game->Stocks().back().id;
+        expect[id] = 0;
+        return id;
+    };
+    auto fund = [&](int32_t id) {
+        for (int32_t f : funders)
+            EXPECT_EQ(w.Claim(f, id, 5000), 0);
+        expect[id] = 3;
+    };
+
+    int32_t listsEarly = create(1, "甲"), rejected = create(2, "含禁词");
+    stepTo(10'000, "ten seconds in");
+    int32_t listsAfterRestart = create(3, "乙"), fails = create(4, "丙");
+    ASSERT_EQ(w.Claim(late, fails, 4000, 100), ResultCode::StockNotClaimable);
+
+    stepTo(minute - 1, "a millisecond before the first reviews");
+    expect[listsEarly] = 1;
+    expect[rejected] = 6;
+    stepTo(minute, "the first reviews");
+    fund(listsEarly);
+    stepTo(minute + 10'000 - 1, "a millisecond before the second reviews");
+    expect[listsAfterRestart] = expect[fails] = 1;
+    stepTo(minute + 10'000, "the second reviews");
+    ASSERT_EQ(w.Claim(late, fails, 4000), 0);
+    stepTo(2 * minute, "two minutes in");
+    fund(listsAfterRestart);
+
+    stepTo(minute + hour - 1, "a millisecond before the first listing");
+    expect[listsEarly] = 4;
+    stepTo(minute + hour, "the first listing");
+    stepTo(minute + hour + 30'000, "before the restart");
+    w.Open();
+    stepTo(minute + hour + 30'000, "after the restart");
+    stepTo(2 * minute + hour - 1, "a millisecond before the listing after the restart");
+    expect[listsAfterRestart] = 4;
+    stepTo(2 * minute + hour, "the listing after the restart");
+    EXPECT_EQ(w.Detail(funders[0], listsAfterRestart).myShares, 5000);
+
+    // The crowd-funding ends a few milliseconds after a later word's review, and one tick sees
+    // both: they end in id order, as the owner's newest message shows.
+    const int64_t failsAt = minute + 10'000 + collect;
+    stepTo(failsAt - 5 - minute - day, "the day before");
+    w.now = t0 + failsAt - 5 - minute;
+    int32_t reviewedBefore = create(4, "丁");
+    w.Open();
+    stepTo(failsAt - 6, "a millisecond before the review after the restart");
+    EXPECT_EQ(w.game->Balance(late), 2'000'000 - 400'000);
+    expect[fails] = 2;
+    expect[reviewedBefore] = 1;
+    stepTo(failsAt, "one tick over the review and the failure");
+    EXPECT_EQ(w.game->Balance(late), 2'000'000) << "refunded";
+    EXPECT_EQ(w.game->CreateStock(w.Player(5), Forms::Word{0, "丙", 101, "", ""}), 0) << "a failed word frees its name";
+    auto newest = w.game->GetMessages(w.Player(4), 0).message;
+    ASSERT_TRUE(newest);
+    EXPECT_NE(newest->content.find("丁"), std::string::npos) << "the higher id ends its phase last";
+    EXPECT_EQ(w.game->Audit(), "");
+}
+
 class Trading : public ::testing::Test
 {
   protected:
@@ -331,6 +452,61 @@ TEST_F(Trading, OpenOrdersExpireAtTheDayEndAndLimitsFollowTheClose)
     EXPECT_EQ(w.game->Audit(), "");
 }
 
+TEST_F(Trading, TheBookShowsTenLevelsAndTheHistoryAPointAnInterval)
+{
+    // A trade in each of more intervals than the chart keeps, two in the last one.
+    const auto interval = std::chrono::milliseconds(std::chrono::hours(24)) / 96;
+    const int intervals = 245;
+    for (int i = 0; i < intervals; ++i) {
+        w.Advance(interval);
+        for (int64_t price : i + 1 == intervals ? std::vector<int64_t>{100, 102} : std::vector<int64_t>{100 + i % 2}) {
+            ASSERT_EQ(w.Order(holders[static_cast<size_t>(i) % holders.size()], word, 0, price, 1), 0);
+            ASSERT_EQ(w.Order(buyer, word, 1, price, 1), 0);
+        }
+    }
+    auto d = w.Detail(buyer, word);
+    ASSERT_EQ(d.prices.size(), 240u);
+    EXPECT_EQ(d.prices.back().price, 102) << "the interval's last trade";
+    for (size_t i = 1; i < d.prices.size(); ++i)
+        EXPECT_EQ(d.prices[i].bucket, d.prices[i - 1].bucket + 1) << "oldest first, one a point";
+
+    for (int64_t price = 91; price <= 102; ++price)
+        ASSERT_EQ(w.Order(buyer, word, 1, price, 1), 0);
+    for (int64_t price = 103; price <= 110; ++price)
+        ASSERT_EQ(w.Order(holders[0], word, 0, price, 1), 0);
+    d = w.Detail(buyer, word);
+    ASSERT_EQ(d.bids.size(), 10u);
+    EXPECT_EQ(d.bids.front().price, 102);
+    EXPECT_EQ(d.bids.back().price, 93);
+    ASSERT_EQ(d.asks.size(), 8u);
+    EXPECT_EQ(d.asks.front().price, 103);
+}
+
+TEST_F(Trading, TheDayLimitsMoveAtLeastOneThousandthAndNeverBelowOne)
+{
+    // Sold down at the lower limit day after day, the word passes every price from 20 to 1.
+    std::map<int64_t, std::pair<int64_t, int64_t>> limits; // previous close -> up, down
+    for (int day = 0; day < 60; ++day) {
+        auto d = w.Detail(buyer, word);
+        limits[d.price] = {d.upLimit, d.downLimit};
+        if (d.price == 1)
+            break;
+        ASSERT_EQ(w.Order(holders[0], word, 0, d.downLimit, 1), 0);
+        ASSERT_EQ(w.Order(buyer, word, 1, d.downLimit, 1), 0);
+        w.NextDay();
+    }
+    struct Case
+    {
+        int64_t close, up, down;
+    } cases[] = {{100, 110, 90}, {20, 22, 18}, {10, 11, 9}, {9, 10, 8}, {2, 3, 1}, {1, 2, 1}};
+    for (auto c : cases) {
+        ASSERT_TRUE(limits.count(c.close)) << c.close;
+        EXPECT_EQ(limits[c.close], std::make_pair(c.up, c.down)) << "after a close of " << c.close;
+    }
+    EXPECT_EQ(w.Order(buyer, word, 1, 0, 1), ResultCode::Param);
+    EXPECT_EQ(w.game->Audit(), "");
+}
+
 TEST_F(Trading, TheBookSurvivesARestart)
 {
     ASSERT_EQ(w.Order(holders[0], word, 0, 104, 300), 0);
@@ -385,6 +561,29 @@ TEST_F(Trading, ARisingWordOpensAnAdditionalIssueAtTheMarketPrice)
     EXPECT_EQ(d.status, 4);
     EXPECT_EQ(d.circulating, 50'200);
     EXPECT_EQ(w.game->Audit(), "");
+}
+
+TEST(GameDay, TwentyFourHourDaysBeginAtMidnightChinaTime)
+{
+    const int64_t hour = 3'600'000;
+    const int64_t midnight = 1'767'196'800'000; // 2026-01-01 00:00 China time, 2025-12-31 16:00 UTC
+    GameClock day(std::chrono::hours(24));
+    struct Case
+    {
+        int64_t ms;
+        int64_t days; // after the day of `midnight`
+    } cases[] = {{midnight - 1, -1},
+                 {midnight, 0},
+                 {midnight + 8 * hour, 0},
+                 {midnight + 24 * hour - 1, 0},
+                 {midnight + 24 * hour, 1}};
+    for (auto c : cases)
+        EXPECT_EQ(day.Day(c.ms) - day.Day(midnight), c.days) << c.ms;
+    EXPECT_EQ(day.DayStart(day.Day(midnight + 5 * hour)), midnight);
+
+    GameClock tenMinutes(std::chrono::minutes(10));
+    EXPECT_EQ(tenMinutes.Day(midnight + 599'999), tenMinutes.Day(midnight));
+    EXPECT_EQ(tenMinutes.Day(midnight + 600'000), tenMinutes.Day(midnight) + 1);
 }
 
 TEST(Gifts, TheReceiverGetsSeventyPercent)
@@ -468,6 +667,27 @@ TEST(Social, FollowAndWatchAreIdempotentAndNotOfOneself)
     EXPECT_EQ(w.Detail(a, word).watchers, 1);
 }
 
+TEST(Social, MessagesComeOneAPageNewestFirstAndSurviveARestart)
+{
+    GameWorld w;
+    int32_t a = w.Player(1), b = w.Player(2);
+    for (int64_t amount : {100'000, 200'000, 300'000})
+        ASSERT_EQ(w.game->GiveMoney(a, b, amount), 0);
+    for (int open = 0; open < 2; ++open) {
+        const char* expected[] = {"210文气", "140文气", "70文气"};
+        for (int32_t page = 0; page < 3; ++page) {
+            auto m = w.game->GetMessages(b, page);
+            EXPECT_EQ(m.total, 3);
+            ASSERT_TRUE(m.message) << page;
+            EXPECT_NE(m.message->content.find(expected[page]), std::string::npos) << page << ": " << m.message->content;
+        }
+        EXPECT_FALSE(w.game->GetMessages(b, 3).message);
+        EXPECT_FALSE(w.game->GetMessages(b, -1).message);
+        EXPECT_EQ(w.game->GetMessages(a, 0).total, 0) << "the giver gets none";
+        w.Open();
+    }
+}
+
 TEST(Lists, PagingRankingAndSearch)
 {
     GameWorld w;
@@ -521,6 +741,42 @@ TEST(Lists, AnEmptyPagerGetsTheWholeBoard)
     EXPECT_EQ(words.items.size(), 30u);
     EXPECT_EQ(words.totalPages, 1);
     EXPECT_EQ(w.game->MyWatch(watcher, {}).items.size(), 30u);
+}
+
+TEST(Lists, TheRankingAndTheBoardsCopiedInPiecesMissAndRepeatNobody)
+{
+    // More players and words than two of the pieces the snapshots are copied in, and one over.
+    const int n = 2 * 4096 + 1;
+    GameWorld w;
+    w.game->SetBulk(true);
+    std::vector<int32_t> players, words;
+    for (int i = 0; i < n; ++i)
+        players.push_back(w.game->SignIn("bulk:" + std::to_string(i)));
+    for (int i = 0; i < n; ++i)
+        words.push_back(w.game->SeedStock(players[static_cast<size_t>(i)], "片" + std::to_string(i), 101, "", ""));
+    w.game->SetBulk(false);
+    w.Advance(std::chrono::milliseconds(0));
+
+    // Everyone has the same assets and every word the same value, so both lists are in id order.
+    std::vector<int32_t> ranked, places, listed;
+    for (int32_t page = 0;; ++page) {
+        auto r = w.game->GetRanking(Forms::Page{page, 99});
+        for (const auto& p : r.items) {
+            ranked.push_back(p.id);
+            places.push_back(p.place);
+        }
+        auto b = w.game->GetTopicStock(1, -1, Forms::Page{page, 99});
+        for (const auto& s : b.items)
+            listed.push_back(s.id);
+        if (r.items.empty() && b.items.empty())
+            break;
+    }
+    EXPECT_EQ(ranked, players);
+    std::vector<int32_t> expectedPlaces(static_cast<size_t>(n));
+    std::iota(expectedPlaces.begin(), expectedPlaces.end(), 1);
+    EXPECT_EQ(places, expectedPlaces);
+    EXPECT_EQ(listed, words);
+    EXPECT_EQ(w.game->BoardStatistic(1).count, n);
 }
 
 TEST(Boards, StatisticsAddUpPerBoardAndTopic)
@@ -633,6 +889,42 @@ TEST(TradingLimits, OpenOrdersPerPlayerAreCapped)
     w.NextDay();
     EXPECT_EQ(w.Order(p, word, 1, 93, 1), 0) << "expiry frees the slots";
     EXPECT_EQ(w.game->Audit(), "");
+}
+
+TEST(Durability, AWaitingCommandGoesBeforeQueriesThatCameAfterIt)
+{
+    GameLock lock;
+    std::mutex m;
+    std::vector<char> order;
+    auto record = [&](char c) {
+        std::lock_guard g(m);
+        order.push_back(c);
+    };
+    lock.lock_shared(); // a query under way
+    std::thread command([&] {
+        std::unique_lock l(lock);
+        record('c');
+    });
+    // Once the command waits, no new query gets in; a lock that let them in would never refuse.
+    bool refused = false;
+    for (int i = 0; i < 2000 && !refused; ++i) {
+        if (lock.try_lock_shared()) {
+            lock.unlock_shared();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else {
+            refused = true;
+        }
+    }
+    EXPECT_TRUE(refused) << "queries kept getting in past a waiting command";
+    std::thread query([&] {
+        std::shared_lock l(lock);
+        record('q');
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    lock.unlock_shared();
+    command.join();
+    query.join();
+    EXPECT_EQ(order, (std::vector<char>{'c', 'q'}));
 }
 
 TEST(Durability, OneGameAtATimeOnADatabase)

@@ -233,3 +233,99 @@ TEST_F(HttpLimitsTest, CodesForAllAddressesTogetherAreRationed)
     EXPECT_LE(sent, 20 + static_cast<int>(seconds) + 1);
     EXPECT_EQ(sent + busy, 40);
 }
+
+TEST_F(HttpLimitsTest, AHeadOverSixteenKibibytesGets431OnEveryService)
+{
+    StartServices();
+    // A cookie long enough to pass 16 KiB with the rest of the head, and one that stays under it.
+    auto statusOf = [&](int port, size_t cookie) {
+        const int sock = RawConnect(Host, port, Source(3, 1));
+        const std::string head = "GET /x HTTP/1.1\r\nHost: x\r\nCookie: " + std::string(cookie, 'c') + "\r\n\r\n";
+        send(sock, head.data(), head.size(), MSG_NOSIGNAL);
+        std::string reply(64, '\0');
+        const ssize_t n = recv(sock, reply.data(), reply.size(), 0);
+        close(sock);
+        return n >= 12 ? reply.substr(9, 3) : std::string("no answer");
+    };
+    for (int port : {config.apiPort, config.contentPort, config.ossPort}) {
+        EXPECT_EQ(statusOf(port, 17 * 1024), "431") << port << ": whole in one read";
+        EXPECT_EQ(statusOf(port, 64 * 1024), "431") << port << ": still arriving at the limit";
+        EXPECT_NE(statusOf(port, 15 * 1024), "431") << port;
+    }
+}
+
+TEST_F(HttpLimitsTest, ConnectionsAreCappedInAllOverEveryAddress)
+{
+    config.httpMaxConnections = 20;
+    StartServices();
+    // 16 from one address and 4 from another fill the total; a third address is turned away too.
+    for (int i = 0; i < 20; ++i)
+        held.push_back(RawConnect(Host, config.apiPort, Source(4, i < 16 ? 1 : 2)));
+    const int over = RawConnect(Host, config.apiPort, Source(4, 3));
+    EXPECT_TRUE(ClosedWithin(over, std::chrono::milliseconds(300))) << "one over the total";
+    close(over);
+    EXPECT_FALSE(ClosedWithin(held.back(), std::chrono::milliseconds(100))) << "the last within the total";
+    close(held.back());
+    held.pop_back();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(SignIn("13800138011", Source(4, 3)).size(), 64u) << "a place freed is served";
+}
+
+TEST_F(HttpLimitsTest, TheRestOfARequestMustArriveWithinItsDeadline)
+{
+    config.httpRequestTimeout = std::chrono::milliseconds(1000);
+    StartServices();
+    // A body too large to wait for before a worker takes it, then sent a byte now and then.
+    const int sock = RawConnect(Host, config.apiPort, Source(5, 1));
+    const std::string head = "POST /api/login HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n";
+    send(sock, head.data(), head.size(), MSG_NOSIGNAL);
+    const auto start = Clock::now();
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+        while (!stop) {
+            send(sock, "x", 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    EXPECT_TRUE(ClosedWithin(sock, std::chrono::milliseconds(3000))) << "a trickled body holds a worker for good";
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(900));
+    stop = true;
+    trickle.join();
+    close(sock);
+}
+
+TEST_F(HttpLimitsTest, EightWorkersAndAtMostTwoForOneAddress)
+{
+    config.httpRequestTimeout = std::chrono::milliseconds(2000);
+    StartServices();
+    // A request whose body is too large to wait for: a worker takes it and waits for a body that
+    // never comes, until the request's deadline.
+    auto stuck = [&](const std::string& source) {
+        const int sock = RawConnect(Host, config.apiPort, source);
+        const std::string head = "POST /api/login HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n";
+        send(sock, head.data(), head.size(), MSG_NOSIGNAL);
+        held.push_back(sock);
+    };
+    auto timedSignIn = [&](const std::string& phone, const std::string& source) {
+        const auto start = Clock::now();
+        EXPECT_EQ(SignIn(phone, source).size(), 64u) << source;
+        return Clock::now() - start;
+    };
+
+    for (int i = 0; i < 8; ++i)
+        stuck(Source(6, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LT(timedSignIn("13800138012", Source(6, 9)), std::chrono::milliseconds(1000))
+        << "one address's eight requests hold two workers, not all eight";
+    for (int s : held)
+        close(s);
+    held.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200)); // the stuck ones time out
+
+    for (int a = 2; a <= 5; ++a)
+        for (int i = 0; i < 2; ++i)
+            stuck(Source(6, a));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_GT(timedSignIn("13800138013", Source(6, 9)), std::chrono::milliseconds(1000))
+        << "four addresses with two each hold all eight workers until their deadline";
+}

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <future>
 #include <set>
 #include <thread>
@@ -118,6 +119,9 @@ TEST(Sessions, EachConnectionActsForItsOwnPlayer)
     missing.set_value(12345);
     pb::StockDetail d;
     EXPECT_EQ(a.stock->getStock(&g, missing, &d).error_code(), grpc::StatusCode::NOT_FOUND);
+    grpc::ClientContext u;
+    pb::UserDetailInfo user;
+    EXPECT_EQ(a.account->getUser(&u, missing, &user).error_code(), grpc::StatusCode::NOT_FOUND);
 }
 
 namespace {
@@ -328,4 +332,87 @@ TEST(RpcServer, ASecondServerCannotShareThePort)
     EXPECT_EQ(second.Start("127.0.0.145", w.port), 0) << "it would take part of the players' connections";
     auto c = w.SignedIn("13900000005");
     EXPECT_EQ(w.game->MoneyTotals().granted, 2'000'000) << "the first server still answers";
+}
+
+namespace {
+// A bare TCP connection to the game port from `source`, as a client that has not spoken yet.
+int Dial(const char* source, const char* host, int port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, host, &to.sin_addr);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the server closed the connection within a moment (what it says first is read past).
+bool ClosedByServer(int fd)
+{
+    char buf[4096];
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+         std::chrono::steady_clock::now() < until;) {
+        ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+            return true;
+        if (n < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+} // namespace
+
+TEST(RpcServer, ConnectionsAreCappedPerSourceAddressAndInAll)
+{
+    const char* const host = "127.0.0.149";
+    const char* const first = "127.0.0.150";
+    const char* const second = "127.0.0.153";
+    struct Case
+    {
+        const char* what;
+        RpcListener::Limits limits;
+        int held;          // open from the first address
+        bool secondGetsIn; // whether the second address still may connect
+    } cases[] = {
+        {"64 from one address", RpcListener::Limits{}, 64, true},
+        {"the total from one address", RpcListener::Limits{.maxConnections = 5}, 5, false},
+    };
+    for (const auto& c : cases) {
+        GameWorld w;
+        Sessions sessions([](const std::string&) { return std::optional<std::string>{}; });
+        RpcServer::Limits limits;
+        limits.connections = c.limits;
+        RpcServer server(*w.game, sessions, limits);
+        int port = server.Start(host, 0);
+        ASSERT_GT(port, 0);
+        std::vector<int> held;
+        for (int i = 0; i < c.held; ++i) {
+            held.push_back(Dial(first, host, port));
+            ASSERT_GE(held.back(), 0);
+        }
+        EXPECT_FALSE(ClosedByServer(held.front())) << c.what;
+        EXPECT_FALSE(ClosedByServer(held.back())) << c.what;
+        int over = Dial(first, host, port);
+        EXPECT_TRUE(ClosedByServer(over)) << c.what << ": one more from the same address";
+        close(over);
+        int other = Dial(second, host, port);
+        EXPECT_EQ(ClosedByServer(other), !c.secondGetsIn) << c.what << ": one from another address";
+        close(other);
+        // A place freed is a place taken again.
+        close(held.back());
+        held.pop_back();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        held.push_back(Dial(first, host, port));
+        EXPECT_FALSE(ClosedByServer(held.back())) << c.what << ": after one closed";
+        for (int fd : held)
+            close(fd);
+    }
 }

@@ -69,7 +69,9 @@ void Game::Load()
             if (s.status != Model::Rejected && s.status != Model::Failed)
                 m_takenNames[s.name] = s.id;
             names.emplace_back(s.id, s.name);
-            m_stocks[s.id].row = std::move(s);
+            StockState& state = m_stocks[s.id];
+            state.row = std::move(s);
+            Schedule(state);
         }
         m_stockNames.AddMany(names);
     }

@@ -196,7 +196,9 @@ class Game
         ShortHistory<Model::Candle> candles; // oldest first, at most MaxHistoryDays
         int32_t watchers = 0;
         int32_t shareholders = 0;
+        int64_t dueMs = NotDue; // its entry in m_due
     };
+    static constexpr int64_t NotDue = INT64_MIN;
 
     // Writes of one command, made into ops when it ends.
     class Tx;
@@ -241,6 +243,13 @@ class Game
     int32_t RankOf(int32_t accountId) const;
     Totals TotalsLocked() const;
     void NameFreed(const Model::Stock& s);
+    // When the word's current phase ends by itself (review, crowd-funding, preparing), or NotDue.
+    int64_t DueOf(const Model::Stock& r) const;
+    // Puts the word in m_due at the moment its phase now ends, taking out its previous entry.
+    void Schedule(StockState& s);
+    // Ends the phase of a word whose moment has come: the review's outcome, a failed crowd-funding
+    // or the listing after preparing.
+    void EndPhase(Tx& tx, StockState& s, int64_t now);
 
     ServerConfig m_config;
     GameClock m_clock;
@@ -253,6 +262,9 @@ class Game
     std::map<int32_t, Model::Topic> m_topics;
     std::vector<int32_t> m_topicOrder;
     std::map<int32_t, StockState> m_stocks;
+    // The words whose phase ends by itself, by that moment (then id): the ticker takes what fell due
+    // from the front instead of looking at every word, most of which are listed and never due.
+    std::set<std::pair<int64_t, int32_t>> m_due;
     std::unordered_map<int64_t, std::shared_ptr<Model::Order>> m_openOrders;
     std::unordered_map<int64_t, Model::Claim> m_claims;
     int64_t m_granted = 0;

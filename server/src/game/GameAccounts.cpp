@@ -17,31 +17,23 @@ int64_t Game::AssetsOf(const AccountState& a) const
 
 void Game::RefreshRanking()
 {
-    // Players this many at a time: the game is held for a fraction of a millisecond at a time
-    // instead of the whole copy, so commands never wait long behind a refresh. Players copied in
-    // different pieces are seen a few milliseconds apart, which a ranking can afford.
-    constexpr size_t Piece = 4096;
     std::lock_guard refresh(m_refreshMutex);
     std::vector<Ranking::Entry> entries;
-    uint64_t version;
-    int32_t next = INT32_MIN;
-    for (bool more = true; more;) {
-        std::shared_lock lock(m_mutex);
-        if (next == INT32_MIN) {
+    uint64_t version = 0;
+    bool changed = CopyInPieces(
+        m_mutex, m_accounts,
+        [&] {
             version = m_version.load();
             if (m_ranking.Current()->version == version)
-                return;
+                return false;
             entries.reserve(m_accounts.size());
-        }
-        auto it = m_accounts.lower_bound(next);
-        for (size_t n = 0; it != m_accounts.end() && n < Piece; ++it, ++n) {
-            const AccountState& a = it->second;
-            entries.push_back(Ranking::Entry{it->first, AssetsOf(a), a.followers, a.row.name});
-        }
-        more = it != m_accounts.end();
-        if (more)
-            next = it->first;
-    }
+            return true;
+        },
+        [&](int32_t id, const AccountState& a) {
+            entries.push_back(Ranking::Entry{id, AssetsOf(a), a.followers, a.row.name});
+        });
+    if (!changed)
+        return;
     // Sorting and indexing happen with the game let go.
     m_ranking.Publish(std::move(entries), version);
 }

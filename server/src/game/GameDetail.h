@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <string>
 
 #include "ResultCode.h"
@@ -101,6 +102,31 @@ inline std::optional<int32_t> ParseId(const std::string& s)
     return static_cast<int32_t>(v);
 }
 
+// Copies one of the game's maps for a snapshot the refresh builds after letting go. The map is
+// walked this many entries at a time, each piece under its own shared hold of the game's lock: a
+// command waits a fraction of a millisecond behind a piece instead of the whole copy, and entries
+// copied in different pieces are seen a few milliseconds apart, which a snapshot can afford.
+// `start` runs under the first piece's hold and answers false when the snapshot is current, which
+// ends the copy before anything is copied (CopyInPieces then answers false too); `each` gets
+// every entry, in key order.
+template <typename Map, typename Start, typename Each>
+bool CopyInPieces(GameLock& mutex, const Map& map, Start start, Each each)
+{
+    constexpr size_t Piece = 4096;
+    std::optional<typename Map::key_type> next;
+    for (;;) {
+        std::shared_lock lock(mutex);
+        if (!next && !start())
+            return false;
+        auto it = next ? map.lower_bound(*next) : map.begin();
+        for (size_t n = 0; it != map.end() && n < Piece; ++it, ++n)
+            each(it->first, it->second);
+        if (it == map.end())
+            return true;
+        next = it->first;
+    }
+}
+
 // Title and description: valid text, no control characters, bounded length.
 inline int32_t CheckFreeText(const std::string& s, size_t maxCodePoints)
 {
@@ -140,6 +166,10 @@ class Game::Tx
     std::vector<Committer::Op> Build()
     {
         using Key = Committer::RowKey;
+        // Every change of a word's status or phase is a write of its row, so the ticker's list of
+        // what falls due is kept in step here rather than at each place a phase begins.
+        for (int32_t id : m_stocks)
+            m_game.Schedule(m_game.m_stocks.at(id));
         std::vector<Committer::Op> ops;
         for (int32_t id : m_accounts)
             ops.emplace_back(Key{1, id, 0}, [row = m_game.m_accounts.at(id).row](Store& s) { s.SaveAccount(row); });

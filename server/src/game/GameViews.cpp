@@ -261,35 +261,29 @@ Results::Paged<Results::WordBrief> Game::SearchStock(const std::string& key, For
 
 void Game::RefreshBoards()
 {
-    // Words this many at a time, as the ranking copies players: the game is held only briefly.
-    constexpr size_t Piece = 4096;
     std::lock_guard refresh(m_refreshMutex);
     std::vector<Boards::Word> words;
     std::vector<Model::Topic> topics;
-    uint64_t version;
-    int32_t next = INT32_MIN;
-    for (bool more = true; more;) {
-        std::shared_lock lock(m_mutex);
-        if (next == INT32_MIN) {
+    uint64_t version = 0;
+    bool changed = CopyInPieces(
+        m_mutex, m_stocks,
+        [&] {
             version = m_version.load();
             if (m_boards.Current()->version == version)
-                return;
+                return false;
             words.reserve(m_stocks.size());
             for (const auto& [id, t] : m_topics)
                 topics.push_back(t);
-        }
-        auto it = m_stocks.lower_bound(next);
-        for (size_t n = 0; it != m_stocks.end() && n < Piece; ++it, ++n) {
-            const StockState& s = it->second;
+            return true;
+        },
+        [&](int32_t, const StockState& s) {
             if (!Visible(s))
-                continue; // on no board
+                return; // on no board
             words.push_back(
                 Boards::Word{BriefOf(s), s.row.topicId, s.row.prevClose, s.row.issued, s.row.subscribed, RestClaim(s)});
-        }
-        more = it != m_stocks.end();
-        if (more)
-            next = it->first;
-    }
+        });
+    if (!changed)
+        return;
     // The boards are built with the game let go.
     m_boards.Publish(words, topics, version);
 }

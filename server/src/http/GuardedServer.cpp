@@ -259,6 +259,9 @@ void GuardedServer::RunWaiter()
             } else if (Ready(*c)) {
                 // A request already whole behind the previous one goes straight back to the workers.
                 Dispatch(std::move(c));
+            } else if (HeadTooLarge(*c)) {
+                Refuse(c->sock, "431 Request Header Fields Too Large");
+                Release(*c);
             } else {
                 epoll_event e{};
                 e.events = EPOLLIN | EPOLLRDHUP;
@@ -311,12 +314,17 @@ bool GuardedServer::ReadHead(Connection& c)
         c.buffer.append(chunk, static_cast<size_t>(n));
         if (Ready(c))
             return true;
-        if (c.needed == 0 && c.buffer.size() - c.consumed > m_limits.maxHeadBytes) {
+        if (HeadTooLarge(c)) {
             Refuse(c.sock, "431 Request Header Fields Too Large");
             Release(c);
             return false;
         }
     }
+}
+
+bool GuardedServer::HeadTooLarge(const Connection& c) const
+{
+    return c.needed == 0 && c.buffer.size() - c.consumed > m_limits.maxHeadBytes;
 }
 
 bool GuardedServer::Ready(Connection& c) const
@@ -330,6 +338,9 @@ bool GuardedServer::Ready(Connection& c) const
             c.scanned = c.buffer.size() < 3 ? 0 : c.buffer.size() - 3;
             return false;
         }
+        // A head that arrived whole in one read is held to the same size as one still arriving.
+        if (end - c.consumed > m_limits.maxHeadBytes)
+            return false;
         const std::string head = Lower(std::string_view(c.buffer).substr(c.consumed, end - c.consumed));
         size_t body = 0;
         const size_t at = head.find("\r\ncontent-length:");

@@ -60,6 +60,8 @@ class GuardedServer : public httplib::Server
     // True once a whole request has arrived; the socket is closed when the client is gone.
     bool ReadHead(Connection& c);
     bool Ready(Connection& c) const;
+    // More than a head may hold received before a head that fits has ended.
+    bool HeadTooLarge(const Connection& c) const;
     void Dispatch(std::unique_ptr<Connection> c);
     void Serve(std::unique_ptr<Connection> c);
     void Release(Connection& c);
