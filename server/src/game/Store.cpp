@@ -91,6 +91,10 @@ Store::Store(const std::string& path)
         // Every player's phone number is in here.
         DataFolder::OwnerOnlyDatabase(path);
         m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        // A commit changes a row here and a row there, each on a page of its own, and the log's sync
+        // writes whole pages: small pages make it write a quarter of the bytes. Takes effect only when
+        // the file is made; an existing database keeps its page size.
+        m_db->exec("PRAGMA page_size=1024");
         m_db->exec("PRAGMA journal_mode=WAL");
         m_db->exec("PRAGMA synchronous=FULL");
         m_db->exec("PRAGMA foreign_keys=OFF");
