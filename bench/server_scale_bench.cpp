@@ -3,7 +3,7 @@
 // refreshes, so the table also times the boards' refresh, and the ticker's round when nothing fell
 // due and nothing changed), a restart, and durable
 // Order.createOrder over loopback gRPC with 16 clients, alone and while 2 more clients read the
-// ranking, at 1,000, 10,000 and 100,000 accounts (one word per 10 accounts).
+// ranking (each client a process of its own), at 1,000, 10,000 and 100,000 accounts (one word per 10 accounts).
 // usage: server_scale_bench [seconds per gRPC run with a decimal point, default 3.0] [account counts, at least 20...]
 #include <grpcpp/grpcpp.h>
 
@@ -17,6 +17,7 @@
 #include <random>
 #include <thread>
 
+#include "ProcessClients.h"
 #include "demo/DemoWorld.h"
 #include "game/Game.h"
 #include "main.grpc.pb.h"
@@ -28,10 +29,7 @@ namespace {
 const char* const Host = "127.0.0.152";
 using Clock = std::chrono::steady_clock;
 
-std::string Phone(int i)
-{
-    return "1390" + std::to_string(10'000'000 + i);
-}
+const ProcessClients::Accounts Players{"1390", 10'000'000};
 
 ServerConfig Config(const std::string& dir)
 {
@@ -40,6 +38,9 @@ ServerConfig Config(const std::string& dir)
     cfg.claimLimitPerPlayer = 50'000;
     cfg.maxOpenOrdersPerPlayer = 1'000'000;
     cfg.preparingPeriod = std::chrono::milliseconds(0);
+    // Sellers with shares and buyers with money enough for every run, so no order is refused.
+    cfg.firstIssueSize = 1'000'000;
+    cfg.startingBalance = 1'000'000'000'000;
     return cfg;
 }
 
@@ -62,7 +63,7 @@ struct World
         DemoWorld::EnsureTopics(*game);
         game->SetBulk(true);
         for (int i = 0; i < accounts; ++i)
-            ids.push_back(game->SignIn(Phone(i)));
+            ids.push_back(game->SignIn(Players.Phone(i)));
         auto topics = game->TopicIds(true);
         // Words raising funds, and every 20th listed with its holders, so assets and boards have figures.
         int words = std::max(1, accounts / 10);
@@ -78,6 +79,9 @@ struct World
                 game->ClaimStock(ids[(k * 10 + static_cast<size_t>(h)) % ids.size()],
                                  Forms::Claim{listed[k], 100, 5000});
             }
+            if (k == 0) // the traded word: its sellers subscribe more while it prepares
+                for (size_t h = 0; h < 10; ++h)
+                    game->ClaimStock(ids[h], Forms::Claim{listed[0], 100, 45'000});
             game->EndPreparing(listed[k]);
         }
         word = listed[0];
@@ -131,90 +135,36 @@ struct Load
     double readsPerSecond = 0;
 };
 
+// Durable createOrder from `clients` processes while `readers` more read the ranking, with the
+// server's ticker running as main runs it (it is what refreshes the ranking).
 Load CreateOrders(World& w, int port, int clients, int readers, double seconds)
 {
-    auto connect = [&](int i) {
-        grpc::ChannelArguments args;
-        args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-        auto ch = grpc::CreateCustomChannel(std::string(Host) + ":" + std::to_string(port),
-                                            grpc::InsecureChannelCredentials(), args);
-        auto stub = pb::Account::NewStub(ch);
-        grpc::ClientContext ctx;
-        pb::Token t;
-        t.set_token("token-" + Phone(i));
-        pb::Code code;
-        stub->auth(&ctx, t, &code);
-        return ch;
-    };
-    std::vector<std::shared_ptr<grpc::Channel>> channels;
-    for (int i = 0; i < clients + readers; ++i)
-        channels.push_back(connect(i));
-    std::atomic<bool> go{false}, stop{false};
-    std::vector<std::vector<double>> latencies(static_cast<size_t>(clients));
-    std::atomic<int64_t> reads{0};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < clients; ++i)
-        threads.emplace_back([&, i] {
-            auto stub = pb::Order::NewStub(channels[static_cast<size_t>(i)]);
-            std::mt19937 rng(static_cast<unsigned>(i));
-            while (!go)
-                std::this_thread::yield();
-            while (!stop) {
-                grpc::ClientContext ctx;
-                pb::CreateOrderForm f;
-                bool sell = i < 10; // the first ten accounts hold the word's shares
-                f.set_stockid(w.word);
-                f.set_type(sell ? 0 : 1);
-                f.set_price(95 + static_cast<int64_t>(rng() % 11));
-                f.set_amount(1 + rng() % 3);
-                pb::Code code;
-                auto t0 = Clock::now();
-                stub->createOrder(&ctx, f, &code);
-                latencies[static_cast<size_t>(i)].push_back(
-                    std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-            }
-        });
-    for (int r = 0; r < readers; ++r)
-        threads.emplace_back([&, r] {
-            auto stub = pb::Account::NewStub(channels[static_cast<size_t>(clients + r)]);
-            while (!go)
-                std::this_thread::yield();
-            while (!stop) {
-                grpc::ClientContext ctx;
-                pb::Pager p;
-                pb::UserPage page;
-                if (stub->getRanking(&ctx, p, &page).ok())
-                    ++reads;
-            }
-        });
-    // The server's ticker, as main runs it: it is what refreshes the ranking.
-    threads.emplace_back([&] {
+    std::atomic<bool> stop{false};
+    std::thread ticker([&] {
         while (!stop) {
             w.game->Tick();
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
     });
-    auto start = Clock::now();
-    go = true;
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    int64_t start = ProcessClients::StartAfterLaunching(clients + readers);
+    auto orders = ProcessClients::Launch(Host, port, "createOrder", Players, 0, clients, w.word, start, seconds);
+    auto reads = ProcessClients::Launch(Host, port, "getRanking", Players, clients, readers, w.word, start, seconds);
+    ProcessClients::Result o = ProcessClients::Collect(orders);
+    ProcessClients::Result r = ProcessClients::Collect(reads);
     stop = true;
-    for (auto& t : threads)
-        t.join();
-    double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    std::vector<double> all;
-    for (auto& l : latencies)
-        all.insert(all.end(), l.begin(), l.end());
-    std::sort(all.begin(), all.end());
-    Load r;
-    r.perSecond = static_cast<double>(all.size()) / elapsed;
-    r.p99Ms = all.empty() ? 0 : all[std::min(all.size() - 1, all.size() * 99 / 100)];
-    r.readsPerSecond = static_cast<double>(reads) / elapsed;
-    return r;
+    ticker.join();
+    if (o.failures || o.refused || r.failures)
+        std::fprintf(stderr, "createOrder: %lld failed, %lld refused; getRanking: %lld failed\n",
+                     static_cast<long long>(o.failures), static_cast<long long>(o.refused),
+                     static_cast<long long>(r.failures));
+    return Load{o.perSecond, o.p99Ms, r.perSecond};
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (ProcessClients::IsClient(argc, argv))
+        return ProcessClients::ClientMain(argv);
     double seconds = 3.0;
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) {
