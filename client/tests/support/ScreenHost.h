@@ -12,6 +12,7 @@
 #include "framework/AssetLoader.h"
 #include "framework/BaseComponent.h"
 #include "framework/DataTableComponent.h"
+#include "framework/EventComponent.h"
 #include "framework/Language.h"
 #include "framework/LocalizationComponent.h"
 #include "framework/SettingComponent.h"
@@ -129,6 +130,7 @@ class ScreenHost
         settings = std::make_unique<fw::SettingComponent>(prefsDir.filePath("preferences.ini"));
 
         GameEntry::UI = &ui;
+        GameEntry::Event = &events;
         GameEntry::Localization = &localization;
         GameEntry::DataTable = &dataTables;
         GameEntry::Base = &base;
@@ -148,6 +150,7 @@ class ScreenHost
         ui.Shutdown();
         server.Stop();
         GameEntry::UI = nullptr;
+        GameEntry::Event = nullptr;
         GameEntry::Localization = nullptr;
         GameEntry::DataTable = nullptr;
         GameEntry::Base = nullptr;
@@ -273,6 +276,8 @@ class ScreenHost
     QQuickWindow window;
     QQuickItem* guideLayer = nullptr;
     PackageLoader loader;
+    // Before the UI manager: forms listening on it are gone before it is.
+    fw::EventComponent events;
     fw::UIComponent ui;
     fw::LocalizationComponent localization;
     fw::DataTableComponent dataTables;
