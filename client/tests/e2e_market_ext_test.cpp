@@ -210,7 +210,9 @@ TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
     EXPECT_EQ(bidVolume(), waiting - 10) << game.ShownTexts(Bids + "Price").join(' ').toStdString() << " / "
                                          << game.ShownTexts(Bids + "Volume").join(' ').toStdString();
     ASSERT_TRUE(LiveGame::Poll([&] { return Balance() == before; }, 5000)) << "the held money came back";
+    ASSERT_TRUE(game.Ok({{"cmd", "scroll"}, {"path", Detail + "Scroll"}, {"end", true}}));
     game.Screenshot("stock-detail-after-cancel");
+    ASSERT_TRUE(game.Ok({{"cmd", "scroll"}, {"path", Detail + "Scroll"}, {"y", 0}}));
 
     // A second waiting buy, for the list of the player's own orders.
     ASSERT_NO_FATAL_FAILURE(buyUnderTheMarket(before));
