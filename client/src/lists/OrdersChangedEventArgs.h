@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <utility>
+
 // Put on the event bus after the player's own order of a word was cancelled (or the server
 // refused to, which also means its state moved on): whatever shows that word's book, holding or
 // money may be stale. Orders name their word only by its name, which is unique among live words.

@@ -66,9 +66,10 @@ class PackageLoader : public fw::IAssetLoader
 };
 
 // What a screen has around it in the shipped client: the node tree of the first scene, the real UI
-// manager with the packaged UIForm table, the packaged dictionary, every form of the catalogue, toasts,
-// preferences of its own, and a channel to a fake game server on this program's address. Tests and
-// benchmarks script the server, open forms, click by path and read what the screen shows.
+// manager with the packaged UIForm table, the event bus, the packaged dictionary, every form of the
+// catalogue, toasts, preferences of its own, and a channel to a fake game server on this program's
+// address. Tests and benchmarks script the server, open forms, click by path and read what the
+// screen shows.
 class ScreenHost
 {
   public:
