@@ -1,5 +1,6 @@
 #include "support/LiveGame.h"
 
+#include "data/MoneyUtility.h"
 #include "framework/SettingComponent.h"
 #include "net/RpcComponent.h"
 
@@ -12,7 +13,8 @@
 
 // Against the real zishi-server, which offers the market extension: a player who holds words sees
 // their costs and profits in the held list, the word's position and daily candles on its screen, and
-// cancels a buy placed under the market from the order list, which gives the held money back.
+// cancels buys placed under the market: from the word's order list, after which the word's screen
+// shows its book without the buy, and from their own order list, each giving the held money back.
 namespace {
 
 using namespace com::brindlecove::grpc::service;
@@ -120,7 +122,8 @@ TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
     game.Screenshot("positions-held");
 
     // The word's screen: the position, and the chart switched to daily candles and back.
-    // A held word whose lower limit is under its best bid and its best ask, so a buy there waits.
+    // A held word whose lower limit is under its best bid and its best ask, so a buy there waits,
+    // with fewer bids than the page shows, so the buy shows among them.
     int word = 0;
     int64_t price = 0;
     for (const StockBrief& stock : held.content()) {
@@ -128,14 +131,15 @@ TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
         id.set_value(stock.id());
         const StockDetail detail = rpc().StockClient().getStock(id);
         const int64_t low = detail.downlimit();
-        if (low > 0 && (detail.pendingbuying_size() == 0 || low < detail.pendingbuying(0).price()) &&
+        if (low > 0 && detail.pendingbuying_size() < 10 &&
+            (detail.pendingbuying_size() == 0 || low < detail.pendingbuying(0).price()) &&
             (detail.pendingselling_size() == 0 || low < detail.pendingselling(0).price())) {
             word = stock.id();
             price = low;
             break;
         }
     }
-    ASSERT_NE(word, 0) << "every held word trades at its lower limit";
+    ASSERT_NE(word, 0) << "every held word trades at its lower limit or has a full book of bids";
     ASSERT_TRUE(game.Ok({{"cmd", "open"}, {"form", "StockDetailForm"}, {"value", word}}));
     ASSERT_TRUE(game.WaitShown(Detail + "Scroll/Content/Position/Row/Cost/Value", 5000)) << game.Log(40).toStdString();
     EXPECT_FALSE(game.Text(Detail + "Scroll/Content/Position/Row/Amount/Value").isEmpty());
@@ -158,22 +162,60 @@ TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
     // Buy under the market: at the day's lower limit, under the best bid, the order waits.
     const int64_t before = Balance();
     const QString homeBalance = game.Text(Home + "Section2/Left/Balance/Value");
-    ASSERT_TRUE(game.Click(Detail + "Bottom/1"));
-    ASSERT_TRUE(game.WaitShown(Buy + "PriceInput"));
-    ASSERT_TRUE(game.Type(Buy + "PriceInput", QString::number(double(price) / 1000.0, 'f', 3)));
-    ASSERT_TRUE(game.Type(Buy + "AmountInput", "10"));
-    ASSERT_TRUE(game.Click(Buy + "ConfirmButton"));
-    ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Buy + "PriceInput"); }, 5000)) << game.Log(30).toStdString();
-    ASSERT_TRUE(LiveGame::Poll([&] { return Balance() < before; }, 5000)) << "the order holds its money";
+    const auto buyUnderTheMarket = [&](int64_t balance) {
+        ASSERT_TRUE(game.Click(Detail + "Bottom/1"));
+        ASSERT_TRUE(game.WaitShown(Buy + "PriceInput"));
+        ASSERT_TRUE(game.Type(Buy + "PriceInput", QString::number(double(price) / 1000.0, 'f', 3)));
+        ASSERT_TRUE(game.Type(Buy + "AmountInput", "10"));
+        ASSERT_TRUE(game.Click(Buy + "ConfirmButton"));
+        ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Buy + "PriceInput"); }, 5000))
+            << game.Log(30).toStdString();
+        ASSERT_TRUE(LiveGame::Poll([&] { return Balance() < balance; }, 5000)) << "the order holds its money";
+    };
+    ASSERT_NO_FATAL_FAILURE(buyUnderTheMarket(before));
 
-    // The word's own order list offers to cancel the player's waiting order.
+    // The volume the page's bids show at the order's price; 0 without such a level, -1 when the
+    // page shows no such plain count.
+    const QString Bids = Detail + "Scroll/Content/Book/Buy/OrderBookRow(Clone)/";
+    const auto bidVolume = [&]() -> int64_t {
+        const QStringList prices = game.ShownTexts(Bids + "Price");
+        const QStringList volumes = game.ShownTexts(Bids + "Volume");
+        const qsizetype at = prices.indexOf(MoneyUtility::GetString(price));
+        if (at < 0)
+            return 0;
+        bool plain = false;
+        const int64_t volume = volumes.value(at).toLongLong(&plain);
+        return plain ? volume : -1;
+    };
+
+    // The word's own order list offers to cancel the player's waiting order; cancelled there, the
+    // word's page under it shows the book without it, no refresh pressed.
+    ASSERT_TRUE(game.Click(Detail + "Top/Refresh"));
+    ASSERT_TRUE(LiveGame::Poll([&] { return bidVolume() >= 10; }, 5000))
+        << "the buy waits in the book: " << game.ShownTexts(Bids + "Price").join(' ').toStdString();
+    const int64_t waiting = bidVolume();
     ASSERT_TRUE(game.Click(Detail + "Bottom/3"));
     ASSERT_TRUE(game.WaitShown(FirstRow + "/Bottom", 5000));
-    EXPECT_TRUE(LiveGame::Poll([&] { return game.Text(FirstRow + "/Bottom").contains("点按撤单"); }, 3000))
+    ASSERT_TRUE(LiveGame::Poll([&] { return game.Text(FirstRow + "/Bottom").contains("点按撤单"); }, 3000))
+        << game.Text(FirstRow + "/Bottom").toStdString();
+    ASSERT_TRUE(game.Click(FirstRow));
+    ASSERT_TRUE(game.WaitShown(Confirm, 5000)) << game.Log(30).toStdString();
+    ASSERT_TRUE(game.Click(Confirm));
+    ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Confirm); }, 3000));
+    EXPECT_TRUE(LiveGame::Poll([&] { return !game.Text(FirstRow + "/Bottom").contains("点按撤单"); }, 5000))
         << game.Text(FirstRow + "/Bottom").toStdString();
     ASSERT_TRUE(game.Click(List + "CloseButton"));
     ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(FirstRow); }, 3000));
     ASSERT_TRUE(game.WaitShown(Detail + "Top/1", 3000));
+    EXPECT_EQ(bidVolume(), waiting - 10) << game.ShownTexts(Bids + "Price").join(' ').toStdString() << " / "
+                                         << game.ShownTexts(Bids + "Volume").join(' ').toStdString();
+    ASSERT_TRUE(LiveGame::Poll([&] { return Balance() == before; }, 5000)) << "the held money came back";
+    ASSERT_TRUE(game.Ok({{"cmd", "scroll"}, {"path", Detail + "Scroll"}, {"end", true}}));
+    game.Screenshot("stock-detail-after-cancel");
+    ASSERT_TRUE(game.Ok({{"cmd", "scroll"}, {"path", Detail + "Scroll"}, {"y", 0}}));
+
+    // A second waiting buy, for the list of the player's own orders.
+    ASSERT_NO_FATAL_FAILURE(buyUnderTheMarket(before));
     ASSERT_TRUE(game.Click(Detail + "Top/1"));
     ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Detail + "Top/1"); }, 3000));
 

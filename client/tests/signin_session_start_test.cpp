@@ -139,7 +139,9 @@ TEST_F(SessionStartTest, SignsInFillsTheStoreAndStarts)
     PressStart();
 
     EXPECT_TRUE(menu->isStart);
-    EXPECT_EQ(server.CallOrder(), (std::vector<std::string>{"auth", "getInfo", "getAllTopicInfo"}));
+    // Last, whether the server has the market extension: this one answers that it has not.
+    EXPECT_EQ(server.CallOrder(), (std::vector<std::string>{"auth", "getInfo", "getAllTopicInfo", "assetHistory"}));
+    EXPECT_FALSE(gameData.marketExtension);
     const auto auth = server.Requests<Token>("auth");
     ASSERT_EQ(auth.size(), 1u);
     EXPECT_EQ(auth[0].token(), "tok-Ω-1");

@@ -2,6 +2,7 @@
 #include "support/ScreenFixture.h"
 
 #include "lists/CommonListForm.h"
+#include "lists/ListProviders.h"
 #include "trading/BuyOrderForm.h"
 #include "trading/ClaimForm.h"
 #include "trading/SellOrderForm.h"
@@ -376,6 +377,92 @@ TEST_F(StockDetailTest, TheOrderListAsksForThisWordsFirstPageOf99)
     ASSERT_EQ(list->RowData().rowCount(), 1);
     EXPECT_EQ(list->RowData().Row(0)->Main, "春眠");
     EXPECT_EQ(list->RowData().Row(0)->Right, "6.05文气");
+}
+
+// The player cancels a waiting buy of the word from a list over its page: the page loads the word
+// again and the book loses the order's volume, whichever list it was. A cancel of another word's
+// order leaves the page alone, and a closed page no longer listens.
+TEST_F(StockDetailTest, CancellingAnOwnOrderReloadsTheWordsPageUnderTheList)
+{
+    gameData.marketExtension = true;
+    StockDetail before = Word(31, 4);
+    AddLevel(before.mutable_pendingbuying(), 1190, 10);
+    AddLevel(before.mutable_pendingbuying(), 1100, 50);
+    StockDetail after = Word(31, 4);
+    AddLevel(after.mutable_pendingbuying(), 1100, 50);
+    zishi::ext::v1::Result cancelled;
+    cancelled.set_code(0);
+    server.SetReply("cancelOrder", cancelled);
+    const QString Row = "Window/Scroll View/Viewport/List/CommonListItem(Clone)";
+    const auto WaitingBuy = [](const std::string& word) {
+        OrderPage page;
+        OrderInfo* order = page.add_content();
+        order->set_id(901);
+        order->set_ownerid(Me);
+        order->set_stockname(word);
+        order->set_type(1);
+        order->set_status(0);
+        order->set_price(1190);
+        order->set_amount(10);
+        order->set_totalmoney(11900);
+        return page;
+    };
+    const QString Confirm = "Card/Mode2/ConfirmButton";
+
+    struct Case
+    {
+        const char* list;
+        std::string word; // of the cancelled order
+        bool reloads;
+    };
+    for (const Case& c : {Case{"the word's orders", "春眠", true}, Case{"my orders", "春眠", true},
+                          Case{"my orders", "秋水", false}}) {
+        SCOPED_TRACE(c.list + std::string(" ") + c.word);
+        ASSERT_TRUE(OpenWord(before));
+        EXPECT_EQ(Rows("Scroll/Content/Book/Buy", "Volume"), (QStringList{"10", "50"}));
+        server.SetReply("getStock", after);
+        const size_t loads = Calls("getStock");
+
+        server.SetReply("listStockOrder", WaitingBuy(c.word));
+        server.SetReply("listOrder", WaitingBuy(c.word));
+        if (c.list == std::string("my orders"))
+            UIExtension::OpenUIForm(&ui, UIFormId::CommonListForm, ListProviders::MyOrders());
+        else
+            Click(At("Bottom/3"));
+        CommonListForm* list = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (list = Shown<CommonListForm>()) != nullptr; }));
+        Frame();
+        Click(FormNode("CommonListForm", Row));
+        ASSERT_TRUE(WaitFor([&] { return FormNode("DialogForm", Confirm, "Dialog") != nullptr; }));
+        Step(0.1f, 4);
+        Click(FormNode("DialogForm", Confirm, "Dialog"));
+        ASSERT_EQ(server.CallCount("cancelOrder"), 1u);
+        EXPECT_EQ(server.Requests<zishi::ext::v1::OrderRef>("cancelOrder")[0].order_id(), 901);
+        list->Close(true);
+        Step(0.4f, 3);
+
+        EXPECT_EQ(Calls("getStock"), loads + (c.reloads ? 1 : 0));
+        EXPECT_EQ(Rows("Scroll/Content/Book/Buy", "Volume").join(' '), c.reloads ? "50" : "10 50");
+        server.ClearRequests();
+    }
+
+    // Closed, the page asks for nothing when an order of its word goes.
+    server.SetReply("getStock", before);
+    ASSERT_TRUE(OpenWord(before));
+    Click(At("Top/1"));
+    Step(0.4f, 3);
+    ASSERT_FALSE(Shown<StockDetailForm>());
+    server.SetReply("listOrder", WaitingBuy("春眠"));
+    ASSERT_TRUE(Open<CommonListForm>(ListProviders::MyOrders()));
+    Frame();
+    server.ClearRequests();
+    Click(FormNode("CommonListForm", Row));
+    ASSERT_TRUE(WaitFor([&] { return FormNode("DialogForm", Confirm, "Dialog") != nullptr; }));
+    Step(0.1f, 4);
+    Click(FormNode("DialogForm", Confirm, "Dialog"));
+    ASSERT_EQ(server.CallCount("cancelOrder"), 1u);
+    EXPECT_EQ(Calls("getStock"), 0u);
+    gameData.marketExtension = false;
 }
 
 std::string Jpeg(QColor color)

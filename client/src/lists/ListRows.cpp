@@ -6,10 +6,12 @@
 #include "data/LocalizationUtil.h"
 #include "data/MoneyUtility.h"
 #include "data/NumberUtility.h"
+#include "framework/EventComponent.h"
 #include "framework/LocalizationComponent.h"
 #include "framework/UIComponent.h"
 #include "lists/CommonListForm.h"
 #include "lists/ListProviders.h"
+#include "lists/OrdersChangedEventArgs.h"
 #include "net/RpcComponent.h"
 #include "ui/ToastManagerComponent.h"
 #include "ui/Loc.h"
@@ -37,7 +39,7 @@ bool Cancellable(const com::brindlecove::grpc::service::OrderInfo& order)
            (order.status() == int(Constant::OrderStatus::Open) || order.status() == int(Constant::OrderStatus::PartlyFilled));
 }
 
-void CancelOrder(int64_t orderId)
+void CancelOrder(int64_t orderId, const QString& stockName)
 {
     if (!GameEntry::RpcComponent)
         return;
@@ -55,6 +57,9 @@ void CancelOrder(int64_t orderId)
         for (fw::UIFormLogic* form : GameEntry::UI->GetAllLoadedUIForms())
             if (auto* list = dynamic_cast<CommonListForm*>(form))
                 list->Refresh();
+    // A word's page under the list still shows the book with the order in it, and the money it held.
+    if (GameEntry::Event)
+        GameEntry::Event->FireNow(nullptr, std::make_shared<OrdersChangedEventArgs>(stockName));
 }
 
 } // namespace
@@ -109,12 +114,12 @@ ListItemData ListRows::Order(const OrderInfo& order)
         const QString summary = row.Main + QStringLiteral(" ") + row.Description;
         row.Description += Loc::Translate(QStringLiteral("Common.List.Order.TapToCancel"));
         const int64_t id = order.id();
-        row.Action = [id, summary] {
+        row.Action = [id, summary, word = row.Main] {
             DialogParams params;
             params.Mode = 2;
             params.Title = Loc::Translate(QStringLiteral("Common.List.Order.CancelTitle"));
             params.Message = summary;
-            params.OnClickConfirm = [id](std::any) { CancelOrder(id); };
+            params.OnClickConfirm = [id, word](std::any) { CancelOrder(id, word); };
             UIExtension::OpenDialog(GameEntry::UI, std::move(params));
         };
     }

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 
@@ -20,6 +21,11 @@ QT_BEGIN_NAMESPACE
 class QAbstractSeries;
 class QLineSeries;
 QT_END_NAMESPACE
+
+namespace fw {
+class EventComponent;
+class GameEventArgs;
+} // namespace fw
 
 // The screen of one word, opened with the word's id: it loads the word's whole detail and shows
 // it, and from it the player watches the word, trades or subscribes it, lists its orders and, as
@@ -32,6 +38,8 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     using StockInfo = com::brindlecove::grpc::service::StockInfo;
 
     static inline const QString BucketName = StockAvatar::BucketName;
+
+    ~StockDetailForm() override;
 
     // The chart as the reply gives it: one point per price, x its index, y the price in currency
     // units, and the y range the points are drawn in.
@@ -115,6 +123,10 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     void ShowDaily(bool daily);
     void FillBook();
     void UpdateWatchButton();
+    // While open, a cancelled order of this word loads it again.
+    void ListenForOrders();
+    void StopListening();
+    void OnOrdersChanged(const fw::GameEventArgs& args);
 
     ui::Image imgIcon{this, "Scroll/Content/Header/Icon/Image"};
     ui::Label txtGlyph{this, "Scroll/Content/Header/Icon/Glyph"};
@@ -162,4 +174,6 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     bool m_Loaded = false;
     bool m_Owner = false;
     bool m_Daily = false;
+    QPointer<fw::EventComponent> m_Events;
+    int m_OrdersToken = 0;
 };

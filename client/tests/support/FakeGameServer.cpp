@@ -1,6 +1,7 @@
 #include "support/FakeGameServer.h"
 
 #include "main.grpc.pb.h"
+#include "market_ext.grpc.pb.h"
 
 #include <google/protobuf/descriptor.h>
 #include <grpcpp/security/server_credentials.h>
@@ -9,15 +10,17 @@
 namespace {
 
 namespace svc = com::brindlecove::grpc::service;
+namespace ext = zishi::ext::v1;
 
-// Every method of the four services by schema name (the names are unique across them).
+// Every method of the four services and the extension by schema name (the names are unique across them).
 const std::map<std::string, const google::protobuf::MethodDescriptor*>& Methods()
 {
     static const auto methods = [] {
         std::map<std::string, const google::protobuf::MethodDescriptor*> out;
         const auto* pool = google::protobuf::DescriptorPool::generated_pool();
         for (const char* full : {svc::Account::service_full_name(), svc::Stock::service_full_name(),
-                                 svc::Topic::service_full_name(), svc::Order::service_full_name()}) {
+                                 svc::Topic::service_full_name(), svc::Order::service_full_name(),
+                                 ext::Market::service_full_name()}) {
             const google::protobuf::ServiceDescriptor* service = pool->FindServiceByName(full);
             for (int i = 0; i < service->method_count(); ++i)
                 out[service->method(i)->name()] = service->method(i);
@@ -196,15 +199,51 @@ class OrderImpl final : public svc::Order::Service
     FakeGameServer& m_Owner;
 };
 
+class MarketImpl final : public ext::Market::Service
+{
+  public:
+    explicit MarketImpl(FakeGameServer& owner) : m_Owner(owner) {}
+
+    grpc::Status cancelOrder(grpc::ServerContext* context, const ext::OrderRef* request, ext::Result* reply) override
+    {
+        return m_Owner.Handle("cancelOrder", *context, *request, reply);
+    }
+    grpc::Status positions(grpc::ServerContext* context, const ext::Empty* request, ext::Positions* reply) override
+    {
+        return m_Owner.Handle("positions", *context, *request, reply);
+    }
+    grpc::Status candles(grpc::ServerContext* context, const ext::CandleRequest* request, ext::Candles* reply) override
+    {
+        return m_Owner.Handle("candles", *context, *request, reply);
+    }
+    grpc::Status assetHistory(grpc::ServerContext* context, const ext::HistoryRequest* request,
+                              ext::AssetHistory* reply) override
+    {
+        return m_Owner.Handle("assetHistory", *context, *request, reply);
+    }
+
+  private:
+    FakeGameServer& m_Owner;
+};
+
+bool IsExtension(const std::string& method)
+{
+    return Methods().at(method)->service()->full_name() == ext::Market::service_full_name();
+}
+
 } // namespace
 
 struct FakeGameServer::Services
 {
-    explicit Services(FakeGameServer& owner) : account(owner), stock(owner), topic(owner), order(owner) {}
+    explicit Services(FakeGameServer& owner)
+        : account(owner), stock(owner), topic(owner), order(owner), market(owner)
+    {
+    }
     AccountImpl account;
     StockImpl stock;
     TopicImpl topic;
     OrderImpl order;
+    MarketImpl market;
 };
 
 FakeGameServer::FakeGameServer(std::string address) : m_Address(std::move(address)) {}
@@ -230,6 +269,7 @@ void FakeGameServer::Start()
     builder.RegisterService(&m_Services->stock);
     builder.RegisterService(&m_Services->topic);
     builder.RegisterService(&m_Services->order);
+    builder.RegisterService(&m_Services->market);
     m_Server = builder.BuildAndStart();
     if (!m_Server || port == 0) {
         m_Server.reset();
@@ -406,6 +446,9 @@ grpc::Status FakeGameServer::Handle(const char* method, grpc::ServerContext& con
             return grpc::Status(grpc::StatusCode::CANCELLED, "call ended while hanging");
 
         const auto it = m_Scripts.find(method);
+        // Unscripted, the extension is missing, as on a server of the game's protocol alone.
+        if (it == m_Scripts.end() && IsExtension(method))
+            return grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "no market extension");
         if (it != m_Scripts.end()) {
             Script& script = it->second;
             if (!script.queue.empty()) {

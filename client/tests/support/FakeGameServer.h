@@ -18,8 +18,9 @@
 #include <string>
 #include <vector>
 
-// A real gRPC server on loopback implementing the four game services. Each method answers as
-// the test scripted it and records every request it received, in order.
+// A real gRPC server on loopback implementing the four game services and the market extension.
+// Each method answers as the test scripted it and records every request it received, in order.
+// An extension method nobody scripted answers UNIMPLEMENTED, as a server without it does.
 //
 // Methods are named by their schema name ("getStock") or full path
 // ("/com.brindlecove.grpc.service.Stock/getStock"). A script or read with the wrong message

@@ -12,6 +12,7 @@
 #include "framework/AssetLoader.h"
 #include "framework/BaseComponent.h"
 #include "framework/DataTableComponent.h"
+#include "framework/EventComponent.h"
 #include "framework/Language.h"
 #include "framework/LocalizationComponent.h"
 #include "framework/SettingComponent.h"
@@ -65,9 +66,10 @@ class PackageLoader : public fw::IAssetLoader
 };
 
 // What a screen has around it in the shipped client: the node tree of the first scene, the real UI
-// manager with the packaged UIForm table, the packaged dictionary, every form of the catalogue, toasts,
-// preferences of its own, and a channel to a fake game server on this program's address. Tests and
-// benchmarks script the server, open forms, click by path and read what the screen shows.
+// manager with the packaged UIForm table, the event bus, the packaged dictionary, every form of the
+// catalogue, toasts, preferences of its own, and a channel to a fake game server on this program's
+// address. Tests and benchmarks script the server, open forms, click by path and read what the
+// screen shows.
 class ScreenHost
 {
   public:
@@ -129,6 +131,7 @@ class ScreenHost
         settings = std::make_unique<fw::SettingComponent>(prefsDir.filePath("preferences.ini"));
 
         GameEntry::UI = &ui;
+        GameEntry::Event = &events;
         GameEntry::Localization = &localization;
         GameEntry::DataTable = &dataTables;
         GameEntry::Base = &base;
@@ -148,6 +151,7 @@ class ScreenHost
         ui.Shutdown();
         server.Stop();
         GameEntry::UI = nullptr;
+        GameEntry::Event = nullptr;
         GameEntry::Localization = nullptr;
         GameEntry::DataTable = nullptr;
         GameEntry::Base = nullptr;
@@ -273,6 +277,8 @@ class ScreenHost
     QQuickWindow window;
     QQuickItem* guideLayer = nullptr;
     PackageLoader loader;
+    // Before the UI manager: forms listening on it are gone before it is.
+    fw::EventComponent events;
     fw::UIComponent ui;
     fw::LocalizationComponent localization;
     fw::DataTableComponent dataTables;
