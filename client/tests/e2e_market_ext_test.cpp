@@ -60,18 +60,26 @@ class MarketExtensionEndToEnd : public ::testing::Test
         board.set_topic(-1);
         board.mutable_pager();
         const StockBriefPage listed = rpc().TopicClient().getTopicStock(board);
-        for (int i = 0; i < std::min(6, listed.content_size()); ++i) {
-            Num id;
-            id.set_value(listed.content(i).id());
-            const StockDetail detail = rpc().StockClient().getStock(id);
-            CreateOrderForm order;
-            order.set_stockid(detail.stock().id());
-            order.set_type(1);
-            order.set_price(detail.uplimit());
-            order.set_amount(50);
-            rpc().OrderClient().createOrder(order);
-        }
-        if (!LiveGame::Poll([&] { return rpc().AccountClient().myHolding(Pager()).content_size() > 0; }, 20000))
+        // A day end takes the books' offers away, and with short days the next ones may be a while
+        // coming: buys that found nothing to take are placed again until one fills.
+        const bool held = LiveGame::Poll(
+            [&] {
+                for (int i = 0; i < std::min(6, listed.content_size()); ++i) {
+                    Num id;
+                    id.set_value(listed.content(i).id());
+                    const StockDetail detail = rpc().StockClient().getStock(id);
+                    CreateOrderForm order;
+                    order.set_stockid(detail.stock().id());
+                    order.set_type(1);
+                    order.set_price(detail.uplimit());
+                    order.set_amount(50);
+                    rpc().OrderClient().createOrder(order);
+                }
+                return LiveGame::Poll([&] { return rpc().AccountClient().myHolding(Pager()).content_size() > 0; },
+                                      3000);
+            },
+            45000);
+        if (!held)
             return false;
         // What did not fill would give money back when it fills later, under the balances compared.
         const OrderPage orders = rpc().OrderClient().listOrder(Pager());
