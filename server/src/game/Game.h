@@ -203,6 +203,8 @@ class Game
     // Writes of one command, made into ops when it ends.
     class Tx;
 
+    // Runs a command under the write lock and queues its writes: its result and the ticket to wait for.
+    template <typename Fn> std::pair<int32_t, uint64_t> Apply(Fn&& fn);
     template <typename Fn> int32_t Command(Fn&& fn);
     template <typename Fn> void CommandThen(Fn&& fn, Done done);
     int32_t PlaceOrder(Tx& tx, int32_t me, const Forms::Order& form);

@@ -204,23 +204,23 @@ class Game::Tx
     std::vector<Committer::Op> m_extra;
 };
 
+template <typename Fn> std::pair<int32_t, uint64_t> Game::Apply(Fn&& fn)
+{
+    std::unique_lock lock(m_mutex);
+    Tx tx(*this);
+    int32_t result = fn(tx);
+    if (tx.Empty())
+        // A refusal or a no-op still read what earlier commands wrote; answering before those
+        // writes are on disk would report a state a crash could take back.
+        return {result, m_committer->LastTicket()};
+    uint64_t ticket = m_committer->Enqueue(tx.Build());
+    ++m_version;
+    return {result, ticket};
+}
+
 template <typename Fn> int32_t Game::Command(Fn&& fn)
 {
-    uint64_t ticket = 0;
-    int32_t result;
-    {
-        std::unique_lock lock(m_mutex);
-        Tx tx(*this);
-        result = fn(tx);
-        if (!tx.Empty()) {
-            ticket = m_committer->Enqueue(tx.Build());
-            ++m_version;
-        } else {
-            // A refusal or a no-op still read what earlier commands wrote; answering before those
-            // writes are on disk would report a state a crash could take back.
-            ticket = m_committer->LastTicket();
-        }
-    }
+    auto [result, ticket] = Apply(std::forward<Fn>(fn));
     if (!m_bulk)
         m_committer->Wait(ticket);
     return result;
@@ -228,21 +228,9 @@ template <typename Fn> int32_t Game::Command(Fn&& fn)
 
 template <typename Fn> void Game::CommandThen(Fn&& fn, Done done)
 {
-    uint64_t ticket = 0;
-    int32_t result;
-    {
-        std::unique_lock lock(m_mutex);
-        Tx tx(*this);
-        result = fn(tx);
-        if (!tx.Empty()) {
-            ticket = m_committer->Enqueue(tx.Build());
-            ++m_version;
-        } else {
-            ticket = m_committer->LastTicket(); // as in Command: a refusal waits for what it read
-        }
-    }
+    auto [result, ticket] = Apply(std::forward<Fn>(fn));
     if (m_bulk)
         done(result);
     else
-        m_committer->WhenCommitted(ticket, [done = std::move(done), result] { done(result); });
+        m_committer->WhenCommitted(ticket, [done = std::move(done), code = result] { done(code); });
 }
