@@ -383,7 +383,7 @@ TEST(RpcServer, ConnectionsAreCappedPerSourceAddressAndInAll)
         bool secondGetsIn; // whether the second address still may connect
     } cases[] = {
         {"64 from one address", RpcListener::Limits{}, 64, true},
-        {"the total from one address", RpcListener::Limits{.maxConnections = 5}, 5, false},
+        {"the total from one address", RpcListener::Limits{.maxConnections = 5, .frames = {}}, 5, false},
     };
     for (const auto& c : cases) {
         GameWorld w;
