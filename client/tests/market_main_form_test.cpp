@@ -355,7 +355,7 @@ TEST_F(MainFormTest, SigningOutForgetsTheTokenAndEndsTheSession)
     settings->SetString(LoginForm::TokenKey, "secret-token");
     settings->Save();
     server.SetReply("getInfo", AccountInfo());
-    rpc.AccountClient().getInfo({}); // the channel is up, as after the game start
+    Await(rpc.AccountClient().getInfo({})); // the channel is up, as after the game start
     ASSERT_TRUE(rpc.IsConnected());
     ASSERT_NE(OpenMain(), nullptr);
     Click(Main("Bottom/Setting"));

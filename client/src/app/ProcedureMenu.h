@@ -10,7 +10,7 @@ class ProcedureMenu : public ProcedureBase
     bool UseNativeDialog() const override { return false; }
 
     // Signs the stored token in on a new channel and fills the game data; sets isStart on success.
-    void StartGame() override;
+    QCoro::Task<> StartGame() override;
 
     bool isStart = false;
 

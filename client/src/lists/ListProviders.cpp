@@ -12,18 +12,10 @@
 #include "ui/Loc.h"
 #include "ui/ToastManagerComponent.h"
 
-#include <stdexcept>
 
 namespace {
 
 using Pager = com::brindlecove::grpc::service::Pager;
-
-RpcComponent& Rpc()
-{
-    if (!GameEntry::RpcComponent)
-        throw std::runtime_error("the RPC component is missing");
-    return *GameEntry::RpcComponent;
-}
 
 Pager FirstPage()
 {
@@ -49,77 +41,77 @@ ListProviders::Provider Make(const char* titleKey, BaseListDataProvider::FetchAc
 
 ListProviders::Provider ListProviders::Ranking()
 {
-    return Make("Form.RankingList.Title", [](const BaseListDataProvider::AddItem& add) {
-        AddAll(Rpc().AccountClient().getRanking(FirstPage()), &ListRows::User, add);
+    return Make("Form.RankingList.Title", [](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
+        AddAll(co_await RpcComponent::Current().AccountClient().getRanking(FirstPage()), &ListRows::User, add);
     });
 }
 
 ListProviders::Provider ListProviders::StockSearch(const QString& keyword)
 {
-    return Make("Form.SearchList.Title", [keyword](const BaseListDataProvider::AddItem& add) {
+    return Make("Form.SearchList.Title", [keyword](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
         Pager pager = FirstPage();
         pager.set_keyword(keyword.toStdString());
-        AddAll(Rpc().StockClient().searchStock(pager), &ListRows::Stock, add);
+        AddAll(co_await RpcComponent::Current().StockClient().searchStock(pager), &ListRows::Stock, add);
     });
 }
 
 ListProviders::Provider ListProviders::BoardStocks(std::function<int()> board)
 {
-    return Make("Form.StockList.Title", [board = std::move(board)](const BaseListDataProvider::AddItem& add) {
+    return Make("Form.StockList.Title", [board = std::move(board)](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
         TopicClient::BoardPager request;
         request.set_board(board ? board() : 0);
         request.set_topic(-1);
         request.mutable_pager();
-        AddAll(Rpc().TopicClient().getTopicStock(request), &ListRows::Stock, add);
+        AddAll(co_await RpcComponent::Current().TopicClient().getTopicStock(request), &ListRows::Stock, add);
     });
 }
 
 ListProviders::Provider ListProviders::UserSearch(const QString& keyword)
 {
-    return Make("Form.SearchList.Title", [keyword](const BaseListDataProvider::AddItem& add) {
+    return Make("Form.SearchList.Title", [keyword](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
         Pager pager = FirstPage();
         pager.set_keyword(keyword.toStdString());
-        AddAll(Rpc().AccountClient().searchUser(pager), &ListRows::User, add);
+        AddAll(co_await RpcComponent::Current().AccountClient().searchUser(pager), &ListRows::User, add);
     });
 }
 
 ListProviders::Provider ListProviders::MyOrders()
 {
-    return Make("Form.OrderList.Title", [](const BaseListDataProvider::AddItem& add) {
-        AddAll(Rpc().OrderClient().listOrder(FirstPage()), &ListRows::Order, add);
+    return Make("Form.OrderList.Title", [](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
+        AddAll(co_await RpcComponent::Current().OrderClient().listOrder(FirstPage()), &ListRows::Order, add);
     });
 }
 
 ListProviders::Provider ListProviders::MyClaims()
 {
-    return Make("Form.ClaimList.Title", [](const BaseListDataProvider::AddItem& add) {
-        AddAll(Rpc().AccountClient().myClaim(FirstPage()), &ListRows::Claim, add);
+    return Make("Form.ClaimList.Title", [](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
+        AddAll(co_await RpcComponent::Current().AccountClient().myClaim(FirstPage()), &ListRows::Claim, add);
     });
 }
 
 ListProviders::Provider ListProviders::MyBonuses()
 {
-    return Make("Form.BonusList.Title", [](const BaseListDataProvider::AddItem& add) {
-        AddAll(Rpc().AccountClient().myBonus(FirstPage()), &ListRows::Bonus, add);
+    return Make("Form.BonusList.Title", [](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
+        AddAll(co_await RpcComponent::Current().AccountClient().myBonus(FirstPage()), &ListRows::Bonus, add);
     });
 }
 
 ListProviders::Provider ListProviders::StockOrders(int stockId)
 {
-    return Make("Form.OrderList.Title", [stockId](const BaseListDataProvider::AddItem& add) {
+    return Make("Form.OrderList.Title", [stockId](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
         OrderClient::StockOrderPager request;
         *request.mutable_pager() = FirstPage();
         request.set_stockid(stockId);
-        AddAll(Rpc().OrderClient().listStockOrder(request), &ListRows::Order, add);
+        AddAll(co_await RpcComponent::Current().OrderClient().listStockOrder(request), &ListRows::Order, add);
     });
 }
 
 ListProviders::Provider ListProviders::SectionTopics(int sectionId, int board)
 {
-    return Make("Form.TopicList.Title", [sectionId, board](const BaseListDataProvider::AddItem& add) {
+    return Make("Form.TopicList.Title", [sectionId, board](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
         const GameDataComponent* store = GameEntry::GameData;
         if (!store)
-            return;
+            co_return;
         // A copy: a row's tap may refill the store's figures while this walk is still going.
         const std::vector<GameDataComponent::TopicMarketData> figures = store->topicDataList;
         for (const GameDataComponent::TopicMarketData& data : figures) {
@@ -129,17 +121,18 @@ ListProviders::Provider ListProviders::SectionTopics(int sectionId, int board)
             if (std::optional<ListItemData> row = ListRows::Topic(data, board))
                 add(*row);
         }
+        co_return;
     });
 }
 
 ListProviders::Provider ListProviders::TopicStocks(int board, int topicId)
 {
-    return Make("Form.StockList.Title", [board, topicId](const BaseListDataProvider::AddItem& add) {
+    return Make("Form.StockList.Title", [board, topicId](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
         TopicClient::BoardPager request;
         request.set_board(board);
         request.set_topic(topicId);
         request.mutable_pager();
-        AddAll(Rpc().TopicClient().getTopicStock(request), &ListRows::Stock, add);
+        AddAll(co_await RpcComponent::Current().TopicClient().getTopicStock(request), &ListRows::Stock, add);
     });
 }
 

@@ -3,13 +3,16 @@
 #include "ui/Elements.h"
 #include "ui/TabComponent.h"
 
+#include "data/GameDataComponent.h"
+#include "net/MarketClient.h"
 #include "main.pb.h"
 
 #include <QString>
 
 // The overview of the player's account: name, id, assets, holdings, preferences, the ranking and the
-// reward video. Each display shows the account afresh: the first one the account the game start just
-// fetched, every later one a new Account.getInfo.
+// reward video. Each display shows the account afresh: the first one the account (and the growth) the
+// game start just fetched, every later one a new Account.getInfo, sent together with the growth's two
+// calls.
 class MainHomeTab : public TabComponent
 {
   public:
@@ -19,7 +22,7 @@ class MainHomeTab : public TabComponent
     static inline const QString TitleText = QStringLiteral("新手");
 
   protected:
-    void OnBecameVisible() override;
+    QCoro::Task<> OnBecameVisible() override;
 
   private:
     // "1.甲：50字 2.乙：7字 ", or the unknown text when nothing is held.
@@ -29,14 +32,15 @@ class MainHomeTab : public TabComponent
     // Zero-padded to at least six digits.
     static QString IdText(int id);
 
-    void Refresh();
+    QCoro::Task<> Refresh();
     void ShowAccount(const AccountInfo& account);
     // Whether the account said a video may be watched, on the ad button.
     void ShowAdStatus(bool canWatch);
     void OnShowAd();
     void OnRanking();
     // The unrealised profit and the asset line, on a server with the market extension.
-    void ShowGrowth();
+    void ShowProfit(const MarketClient::Positions& positions);
+    void ShowAssetLine(const MarketClient::AssetHistory& history);
 
     ui::Label textName{this, "Section1/Name"};
     ui::Label textId{this, "Section1/Id"};

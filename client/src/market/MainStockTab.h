@@ -20,28 +20,27 @@ class MainStockTab : public TabComponent
     static inline const QString ContentPath = QStringLiteral("Section1/Scroll View/Viewport/Content/");
 
     // Fetches the list shown and rebuilds it from the reply; a failed fetch leaves the list as it was.
-    void FetchData();
+    QCoro::Task<> FetchData();
     bool IsWatch() const { return isWatch; }
     QList<MyStockListItem*> Items() const;
 
   protected:
     void OnAttached() override;
-    void OnBecameVisible() override;
+    QCoro::Task<> OnBecameVisible() override;
 
   private:
     using Position = MyStockListItem::Position;
     // A word's position by its id.
     using Positions = QHash<int, Position>;
 
-    StockBriefPage Fetch(bool watched) const;
+    QCoro::Task<StockBriefPage> Fetch(bool watched) const;
     // The held words' costs, on a server with the market extension; none otherwise, and none when
     // the extension fails: the game's own list is shown either way.
-    Positions FetchPositions(bool watched) const;
+    QCoro::Task<Positions> FetchPositions(bool watched) const;
     void Show(const StockBriefPage& page, const Positions& positions);
     void AddItem(const StockBrief& data, const Position* position);
-    void OnRevealed();
 
-    void OnSwitch();
+    QCoro::Task<> OnSwitch();
     void OnCreate();
     void OnOrder();
     void OnClaim();

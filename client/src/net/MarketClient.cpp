@@ -2,41 +2,32 @@
 
 #include "net/RpcClientCall.h"
 
-MarketClient::Result MarketClient::cancelOrder(const OrderRef& request) const
+QCoro::Task<MarketClient::Result> MarketClient::cancelOrder(const OrderRef& request) const
 {
-    return RpcClientCall::Invoke<Result>(m_Channel.get(), "/zishi.ext.v1.Market/cancelOrder",
-                                         &RpcChannel::Stubs::market, &zishi::ext::v1::Market::Stub::cancelOrder,
-                                         request);
+    return RpcClientCall::Invoke<Result>(m_Channel, m_Calls, "/zishi.ext.v1.Market/cancelOrder", request,
+        [](const RpcChannel::Stubs& stubs, auto... call) { stubs.market->async()->cancelOrder(call...); });
 }
 
-MarketClient::Positions MarketClient::positions(const Empty& request) const
+QCoro::Task<MarketClient::Positions> MarketClient::positions(const Empty& request) const
 {
-    return RpcClientCall::Invoke<Positions>(m_Channel.get(), "/zishi.ext.v1.Market/positions",
-                                            &RpcChannel::Stubs::market, &zishi::ext::v1::Market::Stub::positions,
-                                            request);
+    return RpcClientCall::Invoke<Positions>(m_Channel, m_Calls, "/zishi.ext.v1.Market/positions", request,
+        [](const RpcChannel::Stubs& stubs, auto... call) { stubs.market->async()->positions(call...); });
 }
 
-MarketClient::Candles MarketClient::candles(const CandleRequest& request) const
+QCoro::Task<MarketClient::Candles> MarketClient::candles(const CandleRequest& request) const
 {
-    return RpcClientCall::Invoke<Candles>(m_Channel.get(), "/zishi.ext.v1.Market/candles", &RpcChannel::Stubs::market,
-                                          &zishi::ext::v1::Market::Stub::candles, request);
+    return RpcClientCall::Invoke<Candles>(m_Channel, m_Calls, "/zishi.ext.v1.Market/candles", request,
+        [](const RpcChannel::Stubs& stubs, auto... call) { stubs.market->async()->candles(call...); });
 }
 
-MarketClient::AssetHistory MarketClient::assetHistory(const HistoryRequest& request) const
+QCoro::Task<MarketClient::AssetHistory> MarketClient::assetHistory(const HistoryRequest& request) const
 {
-    return RpcClientCall::Invoke<AssetHistory>(m_Channel.get(), "/zishi.ext.v1.Market/assetHistory",
-                                               &RpcChannel::Stubs::market,
-                                               &zishi::ext::v1::Market::Stub::assetHistory, request);
+    return RpcClientCall::Invoke<AssetHistory>(m_Channel, m_Calls, "/zishi.ext.v1.Market/assetHistory", request,
+        [](const RpcChannel::Stubs& stubs, auto... call) { stubs.market->async()->assetHistory(call...); });
 }
 
-bool MarketClient::Probe() const
+QCoro::Task<MarketClient::Inbox> MarketClient::inbox(const InboxRequest& request) const
 {
-    try {
-        HistoryRequest one;
-        one.set_days(1);
-        assetHistory(one);
-        return true;
-    } catch (const RpcError&) {
-        return false;
-    }
+    return RpcClientCall::Invoke<Inbox>(m_Channel, m_Calls, "/zishi.ext.v1.Market/inbox", request,
+        [](const RpcChannel::Stubs& stubs, auto... call) { stubs.market->async()->inbox(call...); });
 }

@@ -2,10 +2,11 @@
 
 #include "market_ext.pb.h"
 #include "net/RpcClient.h"
+#include "net/RpcError.h"
 
-// Blocking calls of our market extension (cancel, positions, candles, asset history). Like the
-// game's clients, a call that ends without a reply throws RpcError; a server without the
-// extension ends every call with UNIMPLEMENTED.
+// Calls of our market extension (cancel, positions, candles, asset history, the inbox by the page).
+// Like the game's clients, a call that ends without a reply throws RpcError at the await; a server
+// without the extension ends every call with UNIMPLEMENTED.
 class MarketClient : public RpcClient
 {
   public:
@@ -17,15 +18,27 @@ class MarketClient : public RpcClient
     using Candles = zishi::ext::v1::Candles;
     using HistoryRequest = zishi::ext::v1::HistoryRequest;
     using AssetHistory = zishi::ext::v1::AssetHistory;
+    using InboxRequest = zishi::ext::v1::InboxRequest;
+    using Inbox = zishi::ext::v1::Inbox;
 
     using RpcClient::RpcClient;
 
-    Result cancelOrder(const OrderRef& request) const;
-    Positions positions(const Empty& request) const;
-    Candles candles(const CandleRequest& request) const;
-    AssetHistory assetHistory(const HistoryRequest& request) const;
+    QCoro::Task<Result> cancelOrder(const OrderRef& request) const;
+    QCoro::Task<Positions> positions(const Empty& request) const;
+    QCoro::Task<Candles> candles(const CandleRequest& request) const;
+    QCoro::Task<AssetHistory> assetHistory(const HistoryRequest& request) const;
+    QCoro::Task<Inbox> inbox(const InboxRequest& request) const;
 
-    // Asks the server once whether it offers the extension: false for UNIMPLEMENTED, and for any
-    // other failure too (a screen never offers what may not work).
-    bool Probe() const;
+    // Whether a reply of the extension came: false for UNIMPLEMENTED, and for any other failure too (a
+    // screen never offers what may not work). Await a call of the extension, e.g. the asset history the
+    // home tab shows anyway, to ask the server once whether it offers the extension.
+    template <class Reply> static QCoro::Task<bool> Answered(QCoro::Task<Reply> call)
+    {
+        try {
+            co_await std::move(call);
+        } catch (const RpcError&) {
+            co_return false;
+        }
+        co_return true;
+    }
 };

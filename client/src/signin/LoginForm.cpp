@@ -18,17 +18,17 @@ void LoginForm::OnOpen()
     m_Check = std::make_unique<QCoro::Task<bool>>(CheckAnnouncement());
 }
 
-void LoginForm::OnStartButton()
+QCoro::Task<> LoginForm::OnStartButton()
 {
     fw::SettingComponent* settings = GameEntry::Setting;
     if (settings && settings->HasSetting(TokenKey)) {
         SystemProcedure* menu = SystemProcedure::Current();
         if (!menu) {
             Log::Error(QStringLiteral("LoginForm: the menu procedure is missing; the game can not start."));
-            return;
+            co_return;
         }
-        menu->StartGame();
-        return;
+        co_await Scoped(menu->StartGame());
+        co_return;
     }
     UIExtension::OpenUIForm(GameEntry::UI, UIFormId::PhoneLoginForm);
 }

@@ -20,7 +20,7 @@ class LoginForm : public ui::Form<LoginForm>
     static constexpr int AnnouncementPort = 8898;
 
     // With a stored token (whatever its value) starts the session; otherwise opens the phone sign-in.
-    void OnStartButton();
+    QCoro::Task<> OnStartButton();
     // Shows the last announcement again, or "暂无" when none was ever stored.
     void OnAnnouncementButton();
     void OnSettingButton();

@@ -4,6 +4,7 @@
 #include "data/MoneyUtility.h"
 #include "lists/ListProviders.h"
 #include "social/InformationForm.h"
+#include "net/RpcComponent.h"
 #include "social/SocialRpc.h"
 #include "ui/Dispatch.h"
 #include "ui/ToastManagerComponent.h"
@@ -24,36 +25,41 @@ MainSocialTab::~MainSocialTab()
     }
 }
 
-void MainSocialTab::OnBecameVisible()
+QCoro::Task<> MainSocialTab::OnBecameVisible()
 {
-    FetchData();
+    return FetchData();
 }
 
 void MainSocialTab::OnStart()
 {
     s_RefreshedTab = this;
-    Refresher = [this] { Dispatch::Run("MainSocialTab.FetchData", [this] { FetchData(); }); };
+    Refresher = [this] { Dispatch::Start("MainSocialTab.FetchData", [this] { return FetchData(); }); };
 }
 
-void MainSocialTab::FetchData()
+QCoro::Task<> MainSocialTab::FetchData()
 {
     using Void = AccountClient::Void;
+    // The three do not wait for one another; what they show still comes in this order.
+    AccountClient& accounts = RpcComponent::Current().AccountClient();
+    auto followees = Scoped(accounts.myFollowee(Void()));
+    auto own = Scoped(accounts.getInfo(Void()));
+    auto followers = Scoped(accounts.myFollower(Void()));
     // The reply first: a failed call throws here and the list stays as it was.
-    const AccountClient::UserPage page = social::Accounts().myFollowee(Void());
+    const AccountClient::UserPage page = co_await std::move(followees);
     itemPrefab.Clear(friendListParent);
     noResultHint.SetVisible(page.content().empty());
     for (const auto& brief : page.content())
         AddItem(brief);
     txtFolloweeCount.SetText(QString::number(page.content_size()));
     // Each of the other figures fails on its own, without taking the list with it.
-    Dispatch::Run("MainSocialTab.ShowOwnAccount", [this] { ShowOwnAccount(); });
-    Dispatch::Run("MainSocialTab.ShowFollowerCount", [this] { ShowFollowerCount(); });
+    co_await Dispatch::Guard("MainSocialTab.ShowOwnAccount", ShowOwnAccount(std::move(own)));
+    co_await Dispatch::Guard("MainSocialTab.ShowFollowerCount", ShowFollowerCount(std::move(followers)));
 }
 
 void MainSocialTab::AddItem(const FriendListItem::AccountBrief& data)
 {
     if (FriendListItem* item = itemPrefab.Add(friendListParent))
-        item->Init(data, [this] { FetchData(); });
+        item->Init(data, [this] { Dispatch::Start("MainSocialTab.FetchData", [this] { return FetchData(); }); });
 }
 
 QList<FriendListItem*> MainSocialTab::Items() const
@@ -65,17 +71,17 @@ QList<FriendListItem*> MainSocialTab::Items() const
     return items;
 }
 
-void MainSocialTab::ShowOwnAccount()
+QCoro::Task<> MainSocialTab::ShowOwnAccount(QCoro::Task<AccountClient::AccountInfo> reply)
 {
-    const AccountClient::AccountInfo info = social::Accounts().getInfo(AccountClient::Void());
+    const AccountClient::AccountInfo info = co_await std::move(reply);
     txtPlayerName.SetText(QString::fromStdString(info.name()));
     txtPlayerId.SetText(FriendListItem::IdText(info.id()));
     txtBalance.SetText(MoneyUtility::GetString(info.balance()));
 }
 
-void MainSocialTab::ShowFollowerCount()
+QCoro::Task<> MainSocialTab::ShowFollowerCount(QCoro::Task<AccountClient::Num> reply)
 {
-    const AccountClient::Num followers = social::Accounts().myFollower(AccountClient::Void());
+    const AccountClient::Num followers = co_await std::move(reply);
     txtFollowerCount.SetText(QString::number(followers.value()));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/AccountClient.h"
 #include "social/FriendListItem.h"
 #include "ui/Elements.h"
 #include "ui/Prefab.h"
@@ -13,9 +14,9 @@ class MainSocialTab : public TabComponent
   public:
     ~MainSocialTab() override;
 
-    // Reloads the followee list, the player's own card and the follower count. A failed fetch of the
-    // list leaves the list as it was.
-    void FetchData();
+    // Reloads the followee list, the player's own card and the follower count, asked all at once. A
+    // failed fetch of the list leaves the list as it was.
+    QCoro::Task<> FetchData();
     void AddItem(const FriendListItem::AccountBrief& data);
 
     // The items of the list, in server order.
@@ -26,14 +27,14 @@ class MainSocialTab : public TabComponent
     static std::function<void()> Refresher;
 
   protected:
-    void OnBecameVisible() override;
+    QCoro::Task<> OnBecameVisible() override;
     void OnStart() override;
 
   private:
     void OnSearch();
     void OnMessage();
-    void ShowOwnAccount();
-    void ShowFollowerCount();
+    QCoro::Task<> ShowOwnAccount(QCoro::Task<AccountClient::AccountInfo> reply);
+    QCoro::Task<> ShowFollowerCount(QCoro::Task<AccountClient::Num> reply);
 
     ui::Label txtPlayerName{this, "Me/Name"};
     ui::Label txtPlayerId{this, "Me/Id"};

@@ -45,15 +45,15 @@ void OneInputForm::SetContentType(ContentType type)
                         int(type == ContentType::DecimalNumber ? Qt::ImhFormattedNumbersOnly : Qt::ImhNone));
 }
 
-void OneInputForm::OnConfirm()
+QCoro::Task<> OneInputForm::OnConfirm()
 {
     // A copy: the action may close the dialog, and a next opening replaces the controller.
     const auto confirm = controller.OnConfirm;
     if (!confirm)
-        return;
+        co_return;
     const Opening opening = CurrentOpening();
-    confirm(input.Text(), [this, opening] {
+    co_await Scoped(confirm(input.Text(), [this, opening] {
         if (opening.IsCurrent())
             Close();
-    });
+    }));
 }

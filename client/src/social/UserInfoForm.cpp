@@ -2,6 +2,7 @@
 
 #include "core/GameEntry.h"
 #include "data/MoneyUtility.h"
+#include "net/RpcComponent.h"
 #include "social/GiftFlow.h"
 #include "social/MainSocialTab.h"
 #include "social/SocialRpc.h"
@@ -19,16 +20,19 @@ void UserInfoForm::OnOpen(const int& userId)
     txtId.SetText(QString());
     txtAssets.SetText(QString());
 
-    Dispatch::Run("UserInfoForm.OnOpen", [this, userId] {
-        AccountClient::Num request;
-        request.set_value(userId);
-        userInfo = social::Accounts().getUser(request);
-        m_Loaded = true;
-        ShowFollowLabel();
-        txtName.SetText(QString::fromStdString(userInfo.name()));
-        txtId.SetText(social::SixDigits(userInfo.id()));
-        txtAssets.SetText(MoneyUtility::GetString(userInfo.assets()));
-    });
+    Dispatch::Start("UserInfoForm.OnOpen", [this, userId] { return Load(userId); });
+}
+
+QCoro::Task<> UserInfoForm::Load(int userId)
+{
+    AccountClient::Num request;
+    request.set_value(userId);
+    userInfo = co_await Scoped(RpcComponent::Current().AccountClient().getUser(request));
+    m_Loaded = true;
+    ShowFollowLabel();
+    txtName.SetText(QString::fromStdString(userInfo.name()));
+    txtId.SetText(social::SixDigits(userInfo.id()));
+    txtAssets.SetText(MoneyUtility::GetString(userInfo.assets()));
 }
 
 void UserInfoForm::ShowFollowLabel() const
@@ -37,24 +41,24 @@ void UserInfoForm::ShowFollowLabel() const
                                                               : QStringLiteral("Form.UserInfo.Follow")));
 }
 
-void UserInfoForm::OnFollow()
+QCoro::Task<> UserInfoForm::OnFollow()
 {
     if (!m_Loaded)
-        return;
+        co_return;
     AccountClient::Num request;
     request.set_value(userInfo.id());
     const bool following = userInfo.isfollow() > 0;
-    const int code =
-        following ? social::Accounts().unFollow(request).code() : social::Accounts().follow(request).code();
+    AccountClient& accounts = RpcComponent::Current().AccountClient();
+    const int code = (co_await Scoped(following ? accounts.unFollow(request) : accounts.follow(request))).code();
     if (code == CodeFollowSelf) {
         if (GameEntry::ToastManager)
             GameEntry::ToastManager->Show(FollowSelfText);
-        return;
+        co_return;
     }
     if (code != 0) {
         if (GameEntry::ToastManager)
             GameEntry::ToastManager->ShowError(code);
-        return;
+        co_return;
     }
     userInfo.set_isfollow(following ? 0 : 1);
     ShowFollowLabel();

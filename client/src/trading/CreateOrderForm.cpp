@@ -8,7 +8,6 @@
 #include "ui/Loc.h"
 #include "ui/ToastManagerComponent.h"
 
-#include <stdexcept>
 
 namespace {
 
@@ -86,22 +85,20 @@ void CreateOrderForm::OnVerify()
     dataPrice = result.price;
 }
 
-void CreateOrderForm::OnConfirm()
+QCoro::Task<> CreateOrderForm::OnConfirm()
 {
     if (!isValid)
-        return;
-    if (!GameEntry::RpcComponent)
-        throw std::runtime_error("the RPC component is missing");
+        co_return;
     OrderClient::CreateOrderForm request;
     request.set_stockid(data.stock().id());
     request.set_type(IsBuy() ? 1 : 0);
     request.set_price(dataPrice);
     request.set_amount(dataAmount);
-    const OrderClient::Code reply = GameEntry::RpcComponent->OrderClient().createOrder(request);
+    const OrderClient::Code reply = co_await Scoped(RpcComponent::Current().OrderClient().createOrder(request));
     if (reply.code() != 0) {
         if (GameEntry::ToastManager)
             GameEntry::ToastManager->ShowError(reply.code());
-        return;
+        co_return;
     }
     if (GameEntry::ToastManager)
         GameEntry::ToastManager->Show(SubmittedText);

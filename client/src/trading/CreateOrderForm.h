@@ -40,7 +40,7 @@ class CreateOrderForm : public ui::Form<CreateOrderForm, com::brindlecove::grpc:
     virtual bool IsBuy() const { return true; }
 
     void OnVerify();
-    void OnConfirm();
+    QCoro::Task<> OnConfirm();
 
     bool IsValid() const { return isValid; }
     int64_t DataPrice() const { return dataPrice; }

@@ -36,18 +36,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <stdexcept>
+#include <optional>
 
 namespace {
 
 const QString NotHoldingText = QStringLiteral("你没有持股该文字！");
-
-RpcComponent& Rpc()
-{
-    if (!GameEntry::RpcComponent)
-        throw std::runtime_error("the RPC component is missing");
-    return *GameEntry::RpcComponent;
-}
 
 QString Localized(const QString& key, const QVariantList& args = {})
 {
@@ -272,7 +265,7 @@ void StockDetailForm::OnOpen(const int& stockId)
     if (QQuickItem* view = scroll.Item())
         view->setProperty("contentY", 0);
     ListenForOrders();
-    Dispatch::Run("StockDetailForm.OnRefresh", [this] { OnRefresh(); });
+    Dispatch::Start("StockDetailForm.OnRefresh", [this] { return OnRefresh(); });
 }
 
 void StockDetailForm::OnClose(bool isShutdown, std::any userData)
@@ -310,7 +303,7 @@ void StockDetailForm::OnOrdersChanged(const fw::GameEventArgs& args)
     // Until the word has loaded its name is not known, and there is nothing stale to replace.
     const auto& changed = static_cast<const OrdersChangedEventArgs&>(args);
     if (m_Loaded && QString::fromStdString(stock.stock().name()) == changed.stockName)
-        Dispatch::Run("StockDetailForm.OnRefresh", [this] { OnRefresh(); });
+        Dispatch::Start("StockDetailForm.OnRefresh", [this] { return OnRefresh(); });
 }
 
 void StockDetailForm::ClearShown()
@@ -344,11 +337,21 @@ void StockDetailForm::ClearShown()
     FillCandles({});
 }
 
-void StockDetailForm::OnRefresh()
+QCoro::Task<> StockDetailForm::OnRefresh()
 {
     StockClient::Num request;
     request.set_value(id);
-    StockDetail reply = Rpc().StockClient().getStock(request);
+    RpcComponent& rpc = RpcComponent::Current();
+    // What the page shows beside the word does not wait for the word: it is asked at the same time.
+    auto detail = Scoped(rpc.StockClient().getStock(request));
+    std::optional<QCoro::Task<MarketClient::Positions>> positions;
+    std::optional<QCoro::Task<MarketClient::Candles>> candles;
+    if (HasExtension()) {
+        positions = Scoped(rpc.MarketClient().positions({}));
+        if (m_Daily)
+            candles = Scoped(rpc.MarketClient().candles(CandleRequest()));
+    }
+    StockDetail reply = co_await std::move(detail);
     const Opening opening = CurrentOpening();
     stock = std::move(reply);
     m_Loaded = true;
@@ -412,14 +415,16 @@ void StockDetailForm::OnRefresh()
     FillChart();
     FillBook();
     UpdateWatchButton();
-    FillPosition();
-    if (m_Daily)
-        OnDaily();
+    co_await FillPosition(std::move(positions));
+    if (candles)
+        co_await ShowCandles(std::move(*candles));
 
-    // The picture comes after the screen is filled: the store's answers never hold the figures back.
-    QTimer::singleShot(0, Item(), [this, opening, word = info.id()] {
+    // The picture comes after the screen is filled: the store's answers never hold the figures back,
+    // nor the player's next tap.
+    const int word = info.id();
+    Dispatch::Start("StockDetailForm.LoadIcon", [this, word, opening]() -> QCoro::Task<> {
         if (opening.IsCurrent() && m_Avatar)
-            Dispatch::Run("StockDetailForm.LoadIcon", [&] { m_Avatar->LoadIcon(word); });
+            co_await ScopedInBackground(m_Avatar->LoadIcon(word));
     });
 }
 
@@ -481,27 +486,31 @@ void StockDetailForm::FillChart()
     }
 }
 
-void StockDetailForm::FillPosition()
+QCoro::Task<> StockDetailForm::FillPosition(std::optional<QCoro::Task<MarketClient::Positions>> call)
 {
-    if (!HasExtension()) {
+    if (!call) {
         positionCard.SetVisible(false);
-        return;
+        co_return;
     }
     MarketClient::Positions reply;
+    std::optional<RpcError> failed;
     try {
-        reply = GameEntry::RpcComponent->MarketClient().positions({});
+        reply = co_await std::move(*call);
     } catch (const RpcError& error) {
+        failed = error;
+    }
+    if (failed) {
         // The word's own figures are shown already; only the position is missing.
         Log::Warning(
-            QStringLiteral("StockDetailForm: the position is not shown: %1").arg(QString::fromUtf8(error.what())));
+            QStringLiteral("StockDetailForm: the position is not shown: %1").arg(QString::fromUtf8(failed->what())));
         positionCard.SetVisible(false);
-        return;
+        co_return;
     }
     const auto found = std::find_if(reply.positions().begin(), reply.positions().end(),
                                     [this](const auto& position) { return position.stock_id() == id; });
     positionCard.SetVisible(found != reply.positions().end());
     if (found == reply.positions().end())
-        return;
+        co_return;
     txtPositionAmount.SetText(NumberUtility::GetString(found->amount()));
     txtPositionCost.SetText(MoneyUtility::GetString(found->average_cost()));
     txtPositionProfit.SetText(MoneyUtility::GetSignedString(found->profit()));
@@ -525,14 +534,24 @@ void StockDetailForm::OnIntraday()
     chartEmpty.SetVisible(BuildChart(stock).points.isEmpty());
 }
 
-void StockDetailForm::OnDaily()
+MarketClient::CandleRequest StockDetailForm::CandleRequest() const
 {
-    if (!m_Loaded || !HasExtension())
-        return;
     MarketClient::CandleRequest request;
     request.set_stock_id(id);
     request.set_days(CandleDays);
-    const MarketClient::Candles reply = GameEntry::RpcComponent->MarketClient().candles(request);
+    return request;
+}
+
+QCoro::Task<> StockDetailForm::OnDaily()
+{
+    if (!m_Loaded || !HasExtension())
+        co_return;
+    co_await ShowCandles(Scoped(RpcComponent::Current().MarketClient().candles(CandleRequest())));
+}
+
+QCoro::Task<> StockDetailForm::ShowCandles(QCoro::Task<MarketClient::Candles> call)
+{
+    const MarketClient::Candles reply = co_await std::move(call);
     const CandleData data = BuildCandles(reply);
     FillCandles(data);
     ShowDaily(true);
@@ -709,17 +728,18 @@ void StockDetailForm::OnClaim()
     UIExtension::OpenUIForm(GameEntry::UI, UIFormId::ClaimForm, stock);
 }
 
-void StockDetailForm::OnWatch()
+QCoro::Task<> StockDetailForm::OnWatch()
 {
     if (!m_Loaded)
-        return;
+        co_return;
     AccountClient::Num request;
     request.set_value(stock.stock().id());
     const bool watching = stock.iswatch() > 0;
+    AccountClient& accounts = RpcComponent::Current().AccountClient();
     const AccountClient::Code reply =
-        watching ? Rpc().AccountClient().unWatch(request) : Rpc().AccountClient().doWatch(request);
+        co_await Scoped(watching ? accounts.unWatch(request) : accounts.doWatch(request));
     if (reply.code() != 0)
-        return;
+        co_return;
     if (GameEntry::ToastManager)
         GameEntry::ToastManager->ShowLocalization(watching ? QStringLiteral("Form.StockDetail.UnwatchSuccess")
                                                            : QStringLiteral("Form.StockDetail.WatchSuccess"));

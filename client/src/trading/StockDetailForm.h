@@ -2,6 +2,7 @@
 
 #include "main.pb.h"
 #include "market_ext.pb.h"
+#include "net/MarketClient.h"
 #include "trading/PlainRow.h"
 #include "trading/StockAvatar.h"
 #include "ui/Elements.h"
@@ -16,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 QT_BEGIN_NAMESPACE
 class QAbstractSeries;
@@ -81,7 +83,7 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     static bool IsClaimable(int status);
 
     // Loads the word again and rebuilds everything shown.
-    void OnRefresh();
+    QCoro::Task<> OnRefresh();
 
     int StockId() const { return id; }
     const StockDetail& Stock() const { return stock; }
@@ -100,13 +102,13 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     void OnIcon();
     void OnBuy();
     void OnSell();
-    void OnWatch();
+    QCoro::Task<> OnWatch();
     void OnClaim();
     void OnOrder();
     void OnManage();
     void OnBack() { Close(); }
     void OnIntraday();
-    void OnDaily();
+    QCoro::Task<> OnDaily();
 
     void ClearShown();
     // Shows one copy of `prefab` per entry of `rows` (the copy's properties) in `container`;
@@ -118,8 +120,10 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     void FillChart();
     void FillCandles(const CandleData& data);
     void PlaceCandlePlots();
-    // The player's shares of the word, on a server with the market extension.
-    void FillPosition();
+    // The player's shares of the word, on a server with the market extension (a call in flight).
+    QCoro::Task<> FillPosition(std::optional<QCoro::Task<MarketClient::Positions>> call);
+    MarketClient::CandleRequest CandleRequest() const;
+    QCoro::Task<> ShowCandles(QCoro::Task<MarketClient::Candles> call);
     void ShowDaily(bool daily);
     void FillBook();
     void UpdateWatchButton();

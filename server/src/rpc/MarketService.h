@@ -17,6 +17,7 @@ class MarketService final : public ext::Market::Service
     grpc::Status candles(grpc::ServerContext* context, const ext::CandleRequest* request, ext::Candles* reply) override;
     grpc::Status assetHistory(grpc::ServerContext* context, const ext::HistoryRequest* request,
                               ext::AssetHistory* reply) override;
+    grpc::Status inbox(grpc::ServerContext* context, const ext::InboxRequest* request, ext::Inbox* reply) override;
 
     // The reply for a set of positions: average cost and profit as a player reads them.
     static void FillPositions(const std::vector<Game::Position>& positions, ext::Positions* out);
