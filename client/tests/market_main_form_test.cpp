@@ -263,7 +263,7 @@ TEST_F(MainFormTest, TheRewardVideoPaysOnlyWhatTheServerGrants)
                 ads->ads.back()->Close();
             }
         }
-        QCoreApplication::processEvents();
+        Settle();
         EXPECT_EQ(ads->requests.size(), c.loads);
         EXPECT_EQ(server.CallCount("verifyReward") - verifiesBefore, c.verifies);
         EXPECT_EQ(server.CallCount("getInfo") - fetchesBefore, c.fetches);

@@ -16,7 +16,8 @@
 
 QCoro::Task<> ProcedureMenu::StartGame()
 {
-    if (!co_await SessionStart::Run())
+    const bool started = co_await SessionStart::Run();
+    if (!started)
         co_return;
     isStart = true;
     // A tap, not a frame, ended the wait.

@@ -59,6 +59,8 @@ class UIComponent : public QObject
 
     bool IsLoadingUIForm(int serialId) const;
     bool IsLoadingUIForm(const QString& assetName) const;
+    // Whether any form is still loading: one asked for has not opened yet.
+    bool IsLoadingAny() const { return !m_Loading.empty(); }
     bool HasUIForm(int serialId) const;
     bool HasUIForm(const QString& assetName) const;
     UIFormLogic* GetUIForm(int serialId) const;

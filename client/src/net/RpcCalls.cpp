@@ -126,9 +126,5 @@ void RpcCalls::Drain(std::chrono::milliseconds timeout)
     QDeadlineTimer deadline(timeout);
     while (!m_Calls.empty() && !deadline.hasExpired())
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-}
-
-void RpcCalls::Reopen()
-{
     m_Closed = false;
 }

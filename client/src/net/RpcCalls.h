@@ -80,11 +80,8 @@ class RpcCalls : public QObject
     // Every call in flight (on `channel` only, when given) ends at once as CANCELLED.
     void CancelAll(const RpcChannel* channel = nullptr);
     // Quitting: cancels what is in flight, waits (up to `timeout`) for gRPC to hand each call back and
-    // resumes its coroutine, which sees CANCELLED. Calls made from then on fail at once.
+    // resumes its coroutine, which sees CANCELLED. A call those coroutines make meanwhile fails at once.
     void Drain(std::chrono::milliseconds timeout);
-    // Calls go out again (a connect after a quit).
-    void Reopen();
-    bool IsClosed() const { return m_Closed; }
 
   signals:
     // Calls in flight went from none to some, or back to none.

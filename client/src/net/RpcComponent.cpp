@@ -62,7 +62,6 @@ void RpcComponent::ConnectToServer(const std::string& target)
     m_IsConnected.store(false);
     Log::Debug(QStringLiteral("rpc connecting"));
 
-    m_Calls->Reopen();
     m_Target = target;
     m_Channel = RpcChannel::Open(
         target, [this](RpcChannel& which, grpc_connectivity_state state) { HandleChannelStateChanged(which, state); });

@@ -138,6 +138,11 @@ OssException OssClient::ParseError(int httpStatus, const QByteArray& body, const
     return OssException(httpStatus, code, message, requestId, hostId);
 }
 
+void OssClient::CloseIdleConnections()
+{
+    Network().clearConnectionCache();
+}
+
 QCoro::Task<OssClient::Reply> OssClient::Send(QString verb, QString bucket, QString key, QByteArray body,
                                               QMap<QString, QString> ossHeaders, QString contentType)
 {

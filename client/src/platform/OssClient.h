@@ -88,6 +88,10 @@ class OssClient
 
     int TimeoutMs() const { return m_TimeoutMs; }
 
+    // Closes the calling thread's idle connections to object stores, which are otherwise kept for the
+    // next request; a store shutting down need not wait for them to time out.
+    static void CloseIdleConnections();
+
   private:
     struct Reply
     {

@@ -49,7 +49,9 @@ QCoro::Task<> UserInfoForm::OnFollow()
     request.set_value(userInfo.id());
     const bool following = userInfo.isfollow() > 0;
     AccountClient& accounts = RpcComponent::Current().AccountClient();
-    const int code = (co_await Scoped(following ? accounts.unFollow(request) : accounts.follow(request))).code();
+    auto call = following ? accounts.unFollow(request) : accounts.follow(request);
+    const AccountClient::Code reply = co_await Scoped(std::move(call));
+    const int code = reply.code();
     if (code == CodeFollowSelf) {
         if (GameEntry::ToastManager)
             GameEntry::ToastManager->Show(FollowSelfText);

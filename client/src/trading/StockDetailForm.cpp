@@ -736,8 +736,8 @@ QCoro::Task<> StockDetailForm::OnWatch()
     request.set_value(stock.stock().id());
     const bool watching = stock.iswatch() > 0;
     AccountClient& accounts = RpcComponent::Current().AccountClient();
-    const AccountClient::Code reply =
-        co_await Scoped(watching ? accounts.unWatch(request) : accounts.doWatch(request));
+    auto call = watching ? accounts.unWatch(request) : accounts.doWatch(request);
+    const AccountClient::Code reply = co_await Scoped(std::move(call));
     if (reply.code() != 0)
         co_return;
     if (GameEntry::ToastManager)

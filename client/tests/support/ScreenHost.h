@@ -193,12 +193,14 @@ class ScreenHost
         return pred();
     }
 
-    // Runs the event loop until no call is in flight and no screen holds input: the whole of what a tap
-    // or an opening asked the server, as a player waits for it. False when that took longer than `ms`.
+    // Runs the event loop until no form is loading, no call is in flight and no screen holds input: the
+    // whole of what a tap or an opening asked the server, as a player waits for it. False when that took
+    // longer than `ms`.
     bool Settle(int ms = 15000)
     {
         QCoreApplication::processEvents();
-        return WaitFor([&] { return rpc.InFlight() == 0 && !InputHold::Instance().IsHeld(); }, ms);
+        return WaitFor([&] { return !ui.IsLoadingAny() && rpc.InFlight() == 0 && !InputHold::Instance().IsHeld(); },
+                       ms);
     }
 
     // Frames of the frame clock, which the tests drive by hand.
@@ -242,11 +244,11 @@ class ScreenHost
     void Click(QQuickItem* item)
     {
         Settle();
-        Press(item);
+        ClickAtOnce(item);
         Settle();
     }
     // The press and release alone, whether or not input is held.
-    void Press(QQuickItem* item)
+    void ClickAtOnce(QQuickItem* item)
     {
         if (!item)
             return;

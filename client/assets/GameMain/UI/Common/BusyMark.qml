@@ -27,7 +27,6 @@ Item {
         to: mark.width
         duration: 900
         loops: Animation.Infinite
-        easing.type: Easing.InOutQuad
         running: mark.visible
     }
 }
