@@ -308,6 +308,7 @@ TEST_F(MainFormTest, ASecondPressWhileTheVideoLoadsOrPlaysStartsNothing)
     EXPECT_EQ(ads->requests.size(), 1u);
     ads->ads.back()->Complete();
     ads->ads.back()->Close();
+    Settle();
     EXPECT_EQ(server.CallCount("verifyReward"), 1u);
     EXPECT_EQ(Toasts(), QStringList{AdHelper::RewardGrantedText});
 }

@@ -23,7 +23,10 @@ QCoro::Task<> BaseListDataProvider::Refresh()
     std::vector<ListItemData> rows;
     std::exception_ptr failure;
     try {
-        co_await action([&rows](const ListItemData& item) { rows.push_back(item); });
+        // A named callback: the action awaits with a reference to it, which must outlive the await.
+        const AddItem collect = [&rows](const ListItemData& item) { rows.push_back(item); };
+        auto fetching = action(collect);
+        co_await std::move(fetching);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -2,7 +2,6 @@
 
 #include "market_ext.pb.h"
 #include "net/RpcClient.h"
-#include "net/RpcError.h"
 
 // Calls of our market extension (cancel, positions, candles, asset history, the inbox by the page).
 // Like the game's clients, a call that ends without a reply throws RpcError at the await; a server
@@ -28,17 +27,4 @@ class MarketClient : public RpcClient
     QCoro::Task<Candles> candles(const CandleRequest& request) const;
     QCoro::Task<AssetHistory> assetHistory(const HistoryRequest& request) const;
     QCoro::Task<Inbox> inbox(const InboxRequest& request) const;
-
-    // Whether a reply of the extension came: false for UNIMPLEMENTED, and for any other failure too (a
-    // screen never offers what may not work). Await a call of the extension, e.g. the asset history the
-    // home tab shows anyway, to ask the server once whether it offers the extension.
-    template <class Reply> static QCoro::Task<bool> Answered(QCoro::Task<Reply> call)
-    {
-        try {
-            co_await std::move(call);
-        } catch (const RpcError&) {
-            co_return false;
-        }
-        co_return true;
-    }
 };

@@ -25,9 +25,10 @@ QCoro::Task<Reply> Invoke(std::shared_ptr<RpcChannel> channel, RpcCalls* calls, 
                        grpc::Status(grpc::StatusCode::UNAVAILABLE, channel ? "channel is shut down" : "not connected"));
     Reply reply;
     RpcCalls::Call call(method, channel.get());
-    co_await calls->Run(call, [&](grpc::ClientContext* context, std::function<void(grpc::Status)> done) {
+    RpcCalls::Start send = [&](grpc::ClientContext* context, std::function<void(grpc::Status)> done) {
         start(*stubs, context, &request, &reply, std::move(done));
-    });
+    };
+    co_await calls->Run(call, std::move(send));
     if (!call.status.ok())
         throw RpcError(method, call.status);
     co_return reply;

@@ -18,6 +18,11 @@
 
 namespace platform {
 
+namespace {
+// Set on a reply this client aborted itself, which Qt reports like a timeout.
+constexpr const char* DroppedProperty = "zishiDropped";
+} // namespace
+
 OssException::OssException(int httpStatus, QString code, QString message, QString requestId, QString hostId)
     : std::runtime_error(QStringLiteral("%1: %2").arg(code, message).toStdString()), m_HttpStatus(httpStatus),
       m_ErrorCode(std::move(code)), m_Message(std::move(message)), m_RequestId(std::move(requestId)),
@@ -39,8 +44,10 @@ OssClient::~OssClient()
 {
     // Aborted, each reply finishes now and its coroutine goes on without this client.
     for (const QPointer<QNetworkReply>& reply : std::exchange(m_InFlight, {}))
-        if (reply)
+        if (reply) {
+            reply->setProperty(DroppedProperty, true);
             reply->abort();
+        }
 }
 
 QNetworkAccessManager& OssClient::Network()
@@ -189,7 +196,9 @@ QCoro::Task<OssClient::Reply> OssClient::Send(QString verb, QString bucket, QStr
     reply.status = networkReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QString transportError;
     if (reply.status == 0)
-        transportError = networkReply->error() == QNetworkReply::OperationCanceledError
+        transportError = networkReply->property(DroppedProperty).toBool()
+                             ? QStringLiteral("The request was dropped with its client.")
+                         : networkReply->error() == QNetworkReply::OperationCanceledError
                              ? QStringLiteral("The object store did not answer within %1 ms.").arg(timeoutMs)
                              : networkReply->errorString();
     for (const auto& header : networkReply->rawHeaderPairs())

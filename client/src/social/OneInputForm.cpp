@@ -52,8 +52,11 @@ QCoro::Task<> OneInputForm::OnConfirm()
     if (!confirm)
         co_return;
     const Opening opening = CurrentOpening();
-    co_await Scoped(confirm(input.Text(), [this, opening] {
+    // Named, not made inside the await: the compiler destroys a closure made there twice.
+    std::function<void()> close = [this, opening] {
         if (opening.IsCurrent())
             Close();
-    }));
+    };
+    auto confirming = Scoped(confirm(input.Text(), std::move(close)));
+    co_await std::move(confirming);
 }

@@ -216,10 +216,16 @@ void StockAvatar::OnIcon(int id)
             platform::ImageCropper::Instance().Crop(picked, AvatarCrop(), [this, current, id](bool ok, QImage cropped) {
                 if (!current())
                     return;
-                m_Picking = false;
-                if (ok)
-                    Dispatch::Start("StockAvatar.Upload", [this, id, cropped]() -> QCoro::Task<> {
-                        co_await Upload(id, cropped);
+                if (!ok) {
+                    m_Picking = false;
+                    return;
+                }
+                // The pick lasts until the store has the picture: a second tap meanwhile starts nothing.
+                Dispatch::Start(
+                    "StockAvatar.Upload", [this, id, cropped]() -> QCoro::Task<> { co_await Upload(id, cropped); },
+                    [this, current] {
+                        if (current())
+                            m_Picking = false;
                     });
             });
         });

@@ -57,7 +57,7 @@ class StockAvatar
 
     // The owner replaces the picture: pick one from the gallery, crop it to a square of at most 512
     // pixels (halving while wider), upload it as JPEG and show it. The form checks ownership.
-    // A second call while one pick is under way starts nothing.
+    // A second call while one pick (its upload included) is under way starts nothing.
     void OnIcon(int id);
 
     // Puts `texture` as JPEG to stock/<id>.jpg and shows it. The cache is left as it is: the next

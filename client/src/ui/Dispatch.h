@@ -15,6 +15,10 @@ struct OpeningEnded : std::exception
 // Every handler the UI wires (buttons, timers, events, routines, coroutines) runs through here: an
 // exception from a handler, such as a failed server call, is logged at error level with the
 // handler's name and goes no further, so none reaches Qt's event loop.
+//
+// In coroutines: g++ 12 destroys a lambda or an aggregate made as a temporary inside a co_await
+// expression twice, and miscompiles `if (co_await ...) co_return;`. Make such values named locals
+// first, and await into a named local before testing it.
 class Dispatch
 {
   public:
