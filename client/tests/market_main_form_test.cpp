@@ -55,7 +55,9 @@ class MainFormTest : public ScreenFixture
         account->set_assets(2000000);
         account->set_balance(1500500);
         account->set_canwatchad(1);
+        // As the game start leaves it.
         gameData.accountInfo = account;
+        gameData.accountFresh = true;
         settings->SetInt(MainForm::GuideKey, 1);
     }
 

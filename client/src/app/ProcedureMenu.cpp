@@ -32,6 +32,7 @@ void ProcedureMenu::OnEnter(fw::ProcedureOwner& owner)
     // No account is shown until the next sign-in.
     if (GameEntry::GameData) {
         GameEntry::GameData->accountInfo = nullptr;
+        GameEntry::GameData->accountFresh = false;
         GameEntry::GameData->startGrowth = nullptr;
     }
     Log::Debug(QStringLiteral("open login form"));

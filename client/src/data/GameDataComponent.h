@@ -29,9 +29,10 @@ class GameDataComponent
     bool marketExtension = false;
     // How many game days of assets the home tab draws.
     static constexpr int GrowthDays = 30;
-    // The player's positions and asset line, fetched by the game start together with the account on a
-    // server with the extension, so the home tab is filled the moment it first shows; the tab takes
-    // them then and asks afresh on every later showing.
+    // Set by the game start once it has fetched the account (and, on a server with the extension, the
+    // player's positions and asset line), so the home tab is filled the moment it first shows; the
+    // tab takes them then and asks afresh on every later showing.
+    bool accountFresh = false;
     struct Growth
     {
         zishi::ext::v1::Positions positions;

@@ -69,9 +69,8 @@ QCoro::Task<> MainHomeTab::Refresh()
     std::optional<QCoro::Task<MarketClient::Positions>> positions;
     std::optional<QCoro::Task<MarketClient::AssetHistory>> history;
     std::shared_ptr<const GameDataComponent::Growth> growthData;
-    if (isFirst) {
+    if (std::exchange(data->accountFresh, false)) {
         // The game start fetched the account, and the growth with it, moments ago.
-        isFirst = false;
         growthData = std::exchange(data->startGrowth, nullptr);
     } else {
         account = Scoped(RpcComponent::Current().AccountClient().getInfo({}));

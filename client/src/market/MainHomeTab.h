@@ -10,9 +10,9 @@
 #include <QString>
 
 // The overview of the player's account: name, id, assets, holdings, preferences, the ranking and the
-// reward video. Each display shows the account afresh: the first one the account (and the growth) the
-// game start just fetched, every later one a new Account.getInfo, sent together with the growth's two
-// calls.
+// reward video. Each display shows the account afresh: the first after a game start the account (and
+// the growth) the start just fetched, every later one a new Account.getInfo, sent together with the
+// growth's two calls.
 class MainHomeTab : public TabComponent
 {
   public:
@@ -57,5 +57,4 @@ class MainHomeTab : public TabComponent
     ui::Label txtProfit{this, "Growth/ProfitRow/Profit/Value"};
     ui::Label txtProfitPercent{this, "Growth/ProfitRow/ProfitPercent/Value"};
     ui::Node assetLine{this, "Growth/History"};
-    bool isFirst = true;
 };

@@ -49,6 +49,12 @@ RpcChannel::RpcChannel(const std::string& target, StateHandler handler)
     m_Stubs = std::move(stubs);
 }
 
+void RpcChannel::Connect()
+{
+    if (const std::shared_ptr<const Stubs> stubs = AcquireStubs())
+        stubs->channel->GetState(true);
+}
+
 void RpcChannel::StartShutdown()
 {
     if (m_ShuttingDown.exchange(true))

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 
 #include <stdexcept>
+#include <utility>
 
 RpcComponent::RpcComponent(QObject* parent)
     : QObject(parent), m_Calls(std::make_unique<RpcCalls>()),
@@ -45,8 +46,19 @@ RpcComponent& RpcComponent::Current()
     return *GameEntry::RpcComponent;
 }
 
+void RpcComponent::Prepare(const std::string& target)
+{
+    if (m_Prepared && m_Channel && m_Target == target && !m_Channel->IsShuttingDown())
+        return;
+    ConnectToServer(target);
+    m_Channel->Connect();
+    m_Prepared = true;
+}
+
 void RpcComponent::ConnectToServer(const std::string& target)
 {
+    if (std::exchange(m_Prepared, false) && m_Channel && m_Target == target && !m_Channel->IsShuttingDown())
+        return;
     // Only a channel that became ready is shut down; one that never did is simply dropped.
     // Either way it is retired before the flag is cleared: from then on it reports nothing (a
     // shutdown's report comes first), so neither a late "ready", which would leave the flag set

@@ -35,8 +35,13 @@ class RpcComponent : public QObject
     // handler that called logs the failure.
     static RpcComponent& Current();
 
-    // `target` is "host:port". Returns at once; the first call makes the connection.
+    // `target` is "host:port". Returns at once; the first call makes the connection, unless Prepare
+    // made it already.
     void ConnectToServer(const std::string& target);
+    // Opens the channel to `target` ahead of time and starts connecting it, so the first call of the
+    // next ConnectToServer to the same target finds the connection made: that connect takes this
+    // channel, on which no call has gone yet, as its new one.
+    void Prepare(const std::string& target);
 
     // The current clients. Before the first connect they are unbound and every call throws RpcError.
     ::AccountClient& AccountClient() { return *m_AccountClient; }
@@ -79,6 +84,8 @@ class RpcComponent : public QObject
     // Before the clients, which point at it, and destroyed after them.
     std::unique_ptr<RpcCalls> m_Calls;
     std::string m_Target;
+    // The current channel was opened ahead of its connect and has not been taken yet.
+    bool m_Prepared = false;
     std::shared_ptr<RpcChannel> m_Channel;
     std::unique_ptr<::AccountClient> m_AccountClient;
     std::unique_ptr<::StockClient> m_StockClient;

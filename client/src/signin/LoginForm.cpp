@@ -7,15 +7,17 @@
 #include "framework/ProcedureComponent.h"
 #include "framework/SettingComponent.h"
 #include "net/NetworkUtility.h"
+#include "signin/SessionStart.h"
 #include "ui/UIExtension.h"
 
 #include <exception>
 
 void LoginForm::OnOpen()
 {
-    // The start-up benchmark stops its clock on this line.
     Log::Debug(QStringLiteral("login form opened"));
     m_Check = std::make_unique<QCoro::Task<bool>>(CheckAnnouncement());
+    if (GameEntry::Setting && GameEntry::Setting->HasSetting(TokenKey))
+        SessionStart::Prepare();
 }
 
 QCoro::Task<> LoginForm::OnStartButton()

@@ -15,6 +15,19 @@
 #include <memory>
 #include <optional>
 
+namespace {
+std::string Target()
+{
+    return QStringLiteral("%1:%2").arg(Constant::Setting::ServerIp).arg(Constant::Setting::GamePort).toStdString();
+}
+} // namespace
+
+void SessionStart::Prepare()
+{
+    if (GameEntry::RpcComponent)
+        GameEntry::RpcComponent->Prepare(Target());
+}
+
 QCoro::Task<bool> SessionStart::Run()
 {
     RpcComponent* rpc = GameEntry::RpcComponent;
@@ -25,8 +38,7 @@ QCoro::Task<bool> SessionStart::Run()
         co_return false;
     }
 
-    rpc->ConnectToServer(
-        QStringLiteral("%1:%2").arg(Constant::Setting::ServerIp).arg(Constant::Setting::GamePort).toStdString());
+    rpc->ConnectToServer(Target());
 
     // The channel, not the call, carries the sign-in: the account id stays empty.
     AccountClient::Token token;
@@ -50,6 +62,7 @@ QCoro::Task<bool> SessionStart::Run()
     auto positions = rpc->MarketClient().positions({});
 
     gameData->accountInfo = std::make_shared<AccountClient::AccountInfo>(co_await std::move(account));
+    gameData->accountFresh = true;
     const QString accountId = QString::number(gameData->accountInfo->id());
     platform::GameAnalytics::Instance().SetProfileId(accountId);
     platform::StoreAnalytics::Instance().SetUser(accountId);

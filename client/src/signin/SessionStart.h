@@ -12,4 +12,7 @@ class SessionStart
   public:
     // True when the session started. A refused token is toasted and deleted.
     static QCoro::Task<bool> Run();
+    // The login screen with a stored token: the connection is made while the player looks at it, so
+    // the start press waits for the sign-in only. Nothing is sent.
+    static void Prepare();
 };

@@ -23,6 +23,8 @@ InputHold& InputHold::Instance()
 InputHold::InputHold()
 {
     m_MarkDelay.setSingleShot(true);
+    // A coarse timer may fire a little early, and the mark is for waits past the delay only.
+    m_MarkDelay.setTimerType(Qt::PreciseTimer);
     m_MarkDelay.setInterval(BusyMarkDelayMs);
     connect(&m_MarkDelay, &QTimer::timeout, this, [this] { ShowMark(true); });
 }

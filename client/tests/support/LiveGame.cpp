@@ -99,10 +99,11 @@ bool LiveGame::StartClient(QString* error, const QString& dataDir, const QString
         for (const QByteArray& line : credentials.readAll().split('\n'))
             if (const int eq = line.indexOf('='); eq > 0)
                 env.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)).remove('"'));
-    env.insert("ZISHI_OSS_ENDPOINT", "http://" + m_Host + ":8899");
+    const QString server = clientServer.isEmpty() ? m_Host : clientServer;
+    env.insert("ZISHI_OSS_ENDPOINT", "http://" + server + ":8899");
     m_Client.setProcessEnvironment(env);
     m_ClientOutput.clear();
-    m_Client.start(m_Bin + "/zishi", QStringList{"--server", m_Host, "--announcement-host", m_Host, "--data",
+    m_Client.start(m_Bin + "/zishi", QStringList{"--server", server, "--announcement-host", server, "--data",
                                                  m_ClientDir, "--automation", m_Host + ":0"} +
                                          extraArguments);
     if (!m_Client.waitForStarted(5000)) {
@@ -124,6 +125,7 @@ bool LiveGame::StartClient(QString* error, const QString& dataDir, const QString
         *error = "no automation endpoint: " + QString::fromUtf8(m_ClientOutput);
         return false;
     }
+    m_AutomationPort = port;
     m_Socket.abort();
     m_Socket.connectToHost(m_Host, port);
     if (!m_Socket.waitForConnected(5000)) {
