@@ -8,7 +8,9 @@
 //
 // Targets at every round trip: the longest gap at most 50 ms; a tap filled within one round trip and
 // 50 ms (session start and the inbox: two). Prints medians over --reps taps (default 3); exits 1 when
-// a target is missed. --rtts=0,300 and --taps=inbox,stalled limit what runs.
+// a target is missed. --rtts=0,300 and --taps=inbox,stalled limit what runs; --log prints the
+// client's log after each tap; --cold-start starts the client anew before each session start instead
+// of dropping its connection (the main form then loads from nothing, which no round trip explains).
 //
 // Runs whatever client ZISHI_BIN_DIR holds (by default this build's), so a build from before can be
 // measured beside this one with the same program.
@@ -245,7 +247,12 @@ int main(int argc, char** argv)
     int reps = 3;
     std::vector<int> rtts = {0, 150, 300, 600};
     QStringList only;
+    bool printLog = false, coldStart = false;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--log") == 0)
+            printLog = true;
+        if (std::strcmp(argv[i], "--cold-start") == 0)
+            coldStart = true;
         if (std::strncmp(argv[i], "--reps=", 7) == 0)
             reps = std::max(1, std::atoi(argv[i] + 7));
         if (std::strncmp(argv[i], "--rtts=", 7) == 0) {
@@ -324,12 +331,20 @@ int main(int argc, char** argv)
     std::vector<Tap> taps = {
         {"session start", 2,
          [&](LiveGame& game) {
-             // The game started afresh on the device, its session's token kept: the login screen.
-             const QString device = game.ClientData();
-             game.StopClient();
-             QString why;
-             return game.StartClient(&why, device) && Ready(game, Login + "Buttons/StartButton") &&
-                    ping.Start(game.Host(), game.AutomationPort());
+             if (coldStart) {
+                 // The game started afresh on the device, its session's token kept: the login screen.
+                 const QString device = game.ClientData();
+                 game.StopClient();
+                 QString why;
+                 return game.StartClient(&why, device) && Ready(game, Login + "Buttons/StartButton") &&
+                        ping.Start(game.Host(), game.AutomationPort());
+             }
+             // On the home tab, which the main form shows again after a start, the phone's network goes:
+             // the channel fails and the game is back on the login screen, the session's token kept.
+             if (!Ready(game, Main + "Bottom/1") || !game.Click(Main + "Bottom/1") || !Ready(game, Home + "Growth"))
+                 return false;
+             proxy.DropConnections(DelayProxy::GamePort);
+             return Ready(game, Login + "Buttons/StartButton");
          },
          click(Login + "Buttons/StartButton"), Home + "Growth", {}, nothing},
         {"home tab", 1, onTab("2", Main + "Content/MainMarketTab/Section1/Board"), click(Main + "Bottom/1"),
@@ -389,6 +404,9 @@ int main(int argc, char** argv)
                 result.calls.push_back(proxy.GrpcCalls() - callsBefore);
                 result.filled.push_back(std::chrono::duration<double, std::milli>(end - start).count());
                 result.gaps.push_back(ping.LongestWaitMs(start, end));
+                if (printLog)
+                    std::fprintf(stderr, "== %s at %d ms, rep %d\n%s\n", tap.name, rtt, rep,
+                                 game.Log(40).toUtf8().constData());
                 proxy.SetRoundTripMs(0);
                 if (!tap.after(game)) {
                     std::fprintf(stderr, "client_network_bench: %s: can not get back\n", tap.name);

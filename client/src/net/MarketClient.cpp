@@ -5,29 +5,29 @@
 QCoro::Task<MarketClient::Result> MarketClient::cancelOrder(const OrderRef& request) const
 {
     return RpcClientCall::Invoke<Result>(m_Channel, m_Calls, "/zishi.ext.v1.Market/cancelOrder", request,
-        [](const RpcChannel::Stubs& stubs, auto... call) { stubs.market->async()->cancelOrder(call...); });
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.market->PrepareAsynccancelOrder(call...); });
 }
 
 QCoro::Task<MarketClient::Positions> MarketClient::positions(const Empty& request) const
 {
     return RpcClientCall::Invoke<Positions>(m_Channel, m_Calls, "/zishi.ext.v1.Market/positions", request,
-        [](const RpcChannel::Stubs& stubs, auto... call) { stubs.market->async()->positions(call...); });
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.market->PrepareAsyncpositions(call...); });
 }
 
 QCoro::Task<MarketClient::Candles> MarketClient::candles(const CandleRequest& request) const
 {
     return RpcClientCall::Invoke<Candles>(m_Channel, m_Calls, "/zishi.ext.v1.Market/candles", request,
-        [](const RpcChannel::Stubs& stubs, auto... call) { stubs.market->async()->candles(call...); });
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.market->PrepareAsynccandles(call...); });
 }
 
 QCoro::Task<MarketClient::AssetHistory> MarketClient::assetHistory(const HistoryRequest& request) const
 {
     return RpcClientCall::Invoke<AssetHistory>(m_Channel, m_Calls, "/zishi.ext.v1.Market/assetHistory", request,
-        [](const RpcChannel::Stubs& stubs, auto... call) { stubs.market->async()->assetHistory(call...); });
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.market->PrepareAsyncassetHistory(call...); });
 }
 
 QCoro::Task<MarketClient::Inbox> MarketClient::inbox(const InboxRequest& request) const
 {
     return RpcClientCall::Invoke<Inbox>(m_Channel, m_Calls, "/zishi.ext.v1.Market/inbox", request,
-        [](const RpcChannel::Stubs& stubs, auto... call) { stubs.market->async()->inbox(call...); });
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.market->PrepareAsyncinbox(call...); });
 }

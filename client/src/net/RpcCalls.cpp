@@ -15,11 +15,21 @@ constexpr int TimeoutsBeforeReconnect = 2;
 
 std::atomic<std::chrono::milliseconds::rep> RpcCalls::s_TimeoutMs{BuildSettings::DefaultCallTimeoutMs};
 
-RpcCalls::RpcCalls(QObject* parent) : QObject(parent) {}
+RpcCalls::RpcCalls(QObject* parent) : QObject(parent), m_Poller([this] { Poll(); }) {}
 
 RpcCalls::~RpcCalls()
 {
     Drain(std::chrono::seconds(5));
+    m_Queue.Shutdown();
+    m_Poller.join();
+}
+
+void RpcCalls::Poll()
+{
+    void* tag = nullptr;
+    bool ok = false;
+    while (m_Queue.Next(&tag, &ok))
+        Completed(static_cast<Call*>(tag));
 }
 
 void RpcCalls::Awaiter::await_suspend(std::coroutine_handle<> waiting)
@@ -52,12 +62,11 @@ void RpcCalls::Begin(Call& call, std::coroutine_handle<> waiting, const Start& s
         std::lock_guard lock(m_OwedMutex);
         ++m_Owed;
     }
-    start(&call.context, [this, c = &call](grpc::Status status) { Completed(c, std::move(status)); });
+    start(call, &m_Queue, &call);
 }
 
-void RpcCalls::Completed(Call* call, grpc::Status status)
+void RpcCalls::Completed(Call* call)
 {
-    call->status = std::move(status);
     // Posted before the debt is settled: a drain that sees none owed finds every resumption queued.
     QMetaObject::invokeMethod(this, [this, call] { Resume(call); }, Qt::QueuedConnection);
     {

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <grpcpp/client_context.h>
+#include <grpcpp/completion_queue.h>
 #include <grpcpp/support/status.h>
 
 #include <atomic>
@@ -10,15 +11,20 @@
 #include <condition_variable>
 #include <coroutine>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_set>
 
 class RpcChannel;
 
 // The calls in flight of one RpcComponent, on every channel it made. A call goes out through gRPC's
-// callback API and its coroutine waits; the completion, on a gRPC thread, only posts the call back
-// to the thread that made it (the main thread), where the coroutine resumes. So the main thread
-// never waits for the server, and everything a reply changes is changed on the main thread.
+// async API and its coroutine waits; its completion comes out of this object's queue on a thread of
+// its own, which only posts the call back to the thread that made it (the main thread), where the
+// coroutine resumes. So the main thread never waits for the server, and everything a reply changes is
+// changed on the main thread. (gRPC's callback API would do the same, but keeps a pool of threads
+// that wake the process several times a second while nothing happens; one queue wakes only for its
+// calls.)
 //
 // Deadlines: every call has the component's timeout, but calls that follow one another without a
 // pause (one tap's chain, calls sent together) share one: no call ends later than the timeout after
@@ -41,12 +47,15 @@ class RpcCalls : public QObject
         const RpcChannel* const channel;
         grpc::ClientContext context;
         grpc::Status status;
+        // What gRPC holds of the call until it is back (the response reader).
+        std::shared_ptr<void> pending;
         std::chrono::steady_clock::time_point started;
         std::coroutine_handle<> waiting;
     };
 
-    // Starts the call with the context and the completion gRPC is to call back.
-    using Start = std::function<void(grpc::ClientContext*, std::function<void(grpc::Status)>)>;
+    // Starts the call with its context on `queue`, to come back with `tag`; fills `call.status` and
+    // keeps what must outlive the call in `call.pending`.
+    using Start = std::function<void(Call& call, grpc::CompletionQueue* queue, void* tag)>;
 
     // What `co_await Run(call, start)` does: sends the call, suspends until it is back on this thread;
     // `call.status` then says how it ended.
@@ -92,8 +101,9 @@ class RpcCalls : public QObject
 
   private:
     void Begin(Call& call, std::coroutine_handle<> waiting, const Start& start);
-    // Any thread: gRPC is done with the call.
-    void Completed(Call* call, grpc::Status status);
+    // The queue's thread: gRPC is done with the call.
+    void Poll();
+    void Completed(Call* call);
     void Resume(Call* call);
     // Whether this outcome makes the timeouts in a row enough to give the connection up.
     bool CountOutcome(const Call& call);
@@ -112,4 +122,7 @@ class RpcCalls : public QObject
     std::mutex m_OwedMutex;
     std::condition_variable m_OwedChanged;
     int m_Owed = 0;
+
+    grpc::CompletionQueue m_Queue;
+    std::thread m_Poller;
 };

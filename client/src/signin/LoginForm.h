@@ -40,6 +40,9 @@ class LoginForm : public ui::Form<LoginForm>
     void OnOpen() override;
 
   private:
+    // Once per run: a log line when the first frame showing this form has been swapped.
+    void ReportFirstFrame();
+
     ui::Button btnStart{this, "Buttons/StartButton", ZISHI_HANDLER(LoginForm, OnStartButton)};
     ui::Button btnAnnouncement{this, "Buttons/AnnouncementButton", ZISHI_HANDLER(LoginForm, OnAnnouncementButton)};
     ui::Button btnSetting{this, "Buttons/SettingButton", ZISHI_HANDLER(LoginForm, OnSettingButton)};
