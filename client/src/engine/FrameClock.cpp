@@ -48,7 +48,7 @@ void FrameClock::UpdateTimer()
         return;
     }
     // After a rest the first frame is one interval long, not the whole rest.
-    m_LastFrameNs = m_SinceStartup.nsecsElapsed() - qint64(m_Timer.interval()) * 1000000;
+    m_LastFrameNs = m_SinceStartup.nsecsElapsed();
     m_Timer.start();
 }
 
