@@ -9,11 +9,13 @@
 #include "game/Game.h"
 #include "main.grpc.pb.h"
 #include "support/ServerProcess.h"
+#include "support/TestStore.h"
 
 namespace pb = com::brindlecove::grpc::service;
 
 namespace {
-const char* const Host = "127.0.0.144";
+// The PostgreSQL run may run beside the SQLite one.
+const char* const Host = TestStore::Postgres() ? "127.0.0.230" : "127.0.0.144";
 const int GrpcPort = 19844;
 
 struct Client
@@ -68,11 +70,24 @@ TEST(CrashRestart, AcknowledgedOrdersSurviveKillNine)
 {
     char pattern[] = "/tmp/zishi-crash-XXXXXX";
     std::string dir = mkdtemp(pattern);
-    std::vector<std::string> args = {"--demo",     "--bots",      "3",
-                                     "--data",     dir,           "--host",
-                                     Host,         "--grpc-port", std::to_string(GrpcPort),
-                                     "--api-port", "19845",       "--content-port",
-                                     "19846",      "--oss-port",  "19847"};
+    TestStore::Fresh store;
+    std::vector<std::string> args = {"--demo",
+                                     "--bots",
+                                     "3",
+                                     "--data",
+                                     dir,
+                                     "--host",
+                                     Host,
+                                     "--grpc-port",
+                                     std::to_string(GrpcPort),
+                                     "--api-port",
+                                     "19845",
+                                     "--content-port",
+                                     "19846",
+                                     "--oss-port",
+                                     "19847",
+                                     "--store",
+                                     store.Location()};
 
     const int players = 12;
     std::vector<std::string> phones;
@@ -184,6 +199,7 @@ TEST(CrashRestart, AcknowledgedOrdersSurviveKillNine)
     // The books balance on what the killed server left behind.
     ServerConfig cfg;
     cfg.dataDir = dir;
+    cfg.store = store.Location();
     Game game(cfg, dir + "/zishi.db");
     EXPECT_EQ(game.Audit(), "");
     std::error_code ec;

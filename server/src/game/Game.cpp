@@ -22,7 +22,7 @@ Game::Game(const ServerConfig& config, const std::string& dbPath, GameClock::Now
     auto parent = std::filesystem::path(dbPath).parent_path();
     if (!parent.empty())
         DataFolder::Prepare(parent.string());
-    m_store = std::make_unique<Store>(dbPath);
+    m_store = Store::Open(config.store, dbPath, config.storeConnectTimeout);
     Load();
     m_committer = std::make_unique<Committer>(*m_store);
     RefreshRanking();

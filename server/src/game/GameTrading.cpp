@@ -33,7 +33,8 @@ void Game::RecordCandle(Tx& tx, StockState& s, int64_t price, int64_t amount)
     c.low = std::min(c.low, price);
     c.close = price;
     c.volume += amount;
-    tx.Op([c](Store& st) { st.SaveCandle(c); });
+    // Each fill rewrites the day's candle: a batch of fills of one word writes it once.
+    tx.Op({Committer::RowKey{8, c.stockId, c.day}, [c](Store& st) { st.SaveCandle(c); }});
 }
 
 int64_t Game::UpLimit(const StockState& s) const
