@@ -120,7 +120,8 @@ bool ConfigLoader::Apply(ServerConfig& c, const std::string& key, const std::str
     if (key == "data")
         return !value.empty() ? (c.dataDir = value, true) : fail("expects a folder");
     if (key == "store") {
-        std::string why = Store::CheckLocation(value);
+        std::string why =
+            value.empty() ? "expects sqlite or postgresql:<connection string>" : Store::CheckLocation(value);
         return why.empty() ? (c.store = value, true) : fail(why);
     }
     if (key == "store-connect-timeout")

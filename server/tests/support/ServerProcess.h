@@ -61,7 +61,10 @@ class ServerProcess
         return m_pid > 0;
     }
 
-    bool Alive() const { return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0; }
+    bool Alive() const
+    {
+        return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0;
+    }
 
     // Resident memory in bytes, 0 when the process is gone.
     size_t ResidentBytes() const
