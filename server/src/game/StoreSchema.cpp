@@ -6,7 +6,9 @@ namespace StoreSchema {
 namespace {
 // SQLite's first migration is written with IF NOT EXISTS because databases from before the schema
 // had a version are at user_version 0 and already hold these tables. PostgreSQL databases always
-// had a version. Integers are 64 bits on both.
+// had a version. Integers are 64 bits on both. PostgreSQL writes a changed row anew; tables whose
+// rows change in place leave room on each page, so the new row stays on the old one's page and
+// no index is rewritten (a heap-only update: about a third of the log a commit writes otherwise).
 const Migration All[] = {
     {// 1: the game's tables as first released.
      R"sql(
@@ -44,33 +46,33 @@ CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL);
 )sql",
      R"sql(
 CREATE TABLE accounts (id BIGINT PRIMARY KEY, phone TEXT NOT NULL UNIQUE, name TEXT NOT NULL,
-  balance BIGINT NOT NULL, last_ad_ms BIGINT NOT NULL, last_create_day BIGINT NOT NULL, created_ms BIGINT NOT NULL);
+  balance BIGINT NOT NULL, last_ad_ms BIGINT NOT NULL, last_create_day BIGINT NOT NULL, created_ms BIGINT NOT NULL) WITH (fillfactor = 80);
 CREATE TABLE topics (id BIGINT PRIMARY KEY, name TEXT NOT NULL, parent_id BIGINT NOT NULL, status BIGINT NOT NULL);
 CREATE TABLE stocks (id BIGINT PRIMARY KEY, name TEXT NOT NULL, owner_id BIGINT NOT NULL,
   topic_id BIGINT NOT NULL, title TEXT NOT NULL, description TEXT NOT NULL, status BIGINT NOT NULL,
   created_ms BIGINT NOT NULL, phase_ms BIGINT NOT NULL, price BIGINT NOT NULL, prev_close BIGINT NOT NULL,
   issued BIGINT NOT NULL, subscribed BIGINT NOT NULL, issue_size BIGINT NOT NULL, issue_round BIGINT NOT NULL,
-  issue_base BIGINT NOT NULL);
+  issue_base BIGINT NOT NULL) WITH (fillfactor = 80);
 CREATE TABLE holdings (account_id BIGINT NOT NULL, stock_id BIGINT NOT NULL, free BIGINT NOT NULL,
-  locked BIGINT NOT NULL, PRIMARY KEY (account_id, stock_id));
+  locked BIGINT NOT NULL, PRIMARY KEY (account_id, stock_id)) WITH (fillfactor = 80);
 CREATE TABLE orders (id BIGINT PRIMARY KEY, account_id BIGINT NOT NULL, stock_id BIGINT NOT NULL,
   type BIGINT NOT NULL, price BIGINT NOT NULL, amount BIGINT NOT NULL, filled BIGINT NOT NULL,
   traded BIGINT NOT NULL, locked BIGINT NOT NULL, status BIGINT NOT NULL, day BIGINT NOT NULL,
-  time_ms BIGINT NOT NULL);
+  time_ms BIGINT NOT NULL) WITH (fillfactor = 80);
 CREATE INDEX orders_open ON orders (status, day);
 CREATE TABLE claims (id BIGINT PRIMARY KEY, account_id BIGINT NOT NULL, stock_id BIGINT NOT NULL,
   phase BIGINT NOT NULL, round BIGINT NOT NULL, price BIGINT NOT NULL, amount BIGINT NOT NULL,
-  state BIGINT NOT NULL, time_ms BIGINT NOT NULL);
+  state BIGINT NOT NULL, time_ms BIGINT NOT NULL) WITH (fillfactor = 80);
 CREATE TABLE bonuses (id BIGINT PRIMARY KEY, account_id BIGINT NOT NULL, stock_id BIGINT NOT NULL,
   type BIGINT NOT NULL, value BIGINT NOT NULL, time_ms BIGINT NOT NULL);
 CREATE INDEX bonuses_account ON bonuses (account_id, id);
 CREATE TABLE prices (stock_id BIGINT NOT NULL, bucket BIGINT NOT NULL, time_ms BIGINT NOT NULL,
-  price BIGINT NOT NULL, PRIMARY KEY (stock_id, bucket));
+  price BIGINT NOT NULL, PRIMARY KEY (stock_id, bucket)) WITH (fillfactor = 80);
 CREATE TABLE messages (id BIGINT PRIMARY KEY, account_id BIGINT NOT NULL, content TEXT NOT NULL,
   time_ms BIGINT NOT NULL);
 CREATE TABLE watches (account_id BIGINT NOT NULL, stock_id BIGINT NOT NULL, PRIMARY KEY (account_id, stock_id));
 CREATE TABLE follows (follower BIGINT NOT NULL, followee BIGINT NOT NULL, PRIMARY KEY (follower, followee));
-CREATE TABLE meta (key TEXT PRIMARY KEY, value BIGINT NOT NULL);
+CREATE TABLE meta (key TEXT PRIMARY KEY, value BIGINT NOT NULL) WITH (fillfactor = 80);
 )sql"},
     {// 2: what the market extension keeps. A holding's cost basis (money paid for the shares held,
      // fees included); holdings from before start at their market value, the only figure there is,
@@ -87,7 +89,7 @@ CREATE TABLE asset_days (account_id INTEGER NOT NULL, day INTEGER NOT NULL, asse
 ALTER TABLE holdings ADD COLUMN cost BIGINT NOT NULL DEFAULT 0;
 UPDATE holdings SET cost = (free + locked) * COALESCE((SELECT price FROM stocks WHERE stocks.id = holdings.stock_id), 0);
 CREATE TABLE candles (stock_id BIGINT NOT NULL, day BIGINT NOT NULL, open BIGINT NOT NULL, high BIGINT NOT NULL,
-  low BIGINT NOT NULL, close BIGINT NOT NULL, volume BIGINT NOT NULL, PRIMARY KEY (stock_id, day));
+  low BIGINT NOT NULL, close BIGINT NOT NULL, volume BIGINT NOT NULL, PRIMARY KEY (stock_id, day)) WITH (fillfactor = 80);
 CREATE TABLE asset_days (account_id BIGINT NOT NULL, day BIGINT NOT NULL, assets BIGINT NOT NULL,
   time_ms BIGINT NOT NULL, PRIMARY KEY (account_id, day));
 )sql"},
