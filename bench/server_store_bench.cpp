@@ -76,7 +76,7 @@ class Postgres
             char pattern[] = "/tmp/zishi-storebench-pg-XXXXXX";
             m_dir = mkdtemp(pattern);
             chmod(m_dir.c_str(), 0711); // the cluster's owner passes through when run as root
-            if (Script({"start", m_dir + "/cluster", "--durable"}) != 0)
+            if (Script({"start", m_dir + "/cluster", "--durable", "--until", std::to_string(getpid())}) != 0)
                 return;
             m_server = "host=" + m_dir + "/cluster port=5432 user=zishi dbname=postgres";
         }

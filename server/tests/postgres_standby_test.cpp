@@ -83,8 +83,10 @@ TEST(PostgresStandby, LosingThePrimaryLosesNothingAcknowledged)
     const std::string root = mkdtemp(pattern);
     chmod(root.c_str(), 0711); // the clusters' owner passes through when the tests run as root
     const std::string primary = root + "/primary", standby = root + "/standby", data = root + "/data";
-    ASSERT_EQ(Cluster({"start", primary}), 0);
-    ASSERT_EQ(Cluster({"standby", primary, standby}), 0);
+    // Stopped and removed by the script should this test die before it cleans up.
+    const std::string self = std::to_string(getpid());
+    ASSERT_EQ(Cluster({"start", primary, "--until", self}), 0);
+    ASSERT_EQ(Cluster({"standby", primary, standby, "--until", self}), 0);
     TestStore::Exec("host=" + primary + " port=5432 user=zishi dbname=postgres", "CREATE DATABASE zishi");
 
     // Both hosts, the writable one wins: the same setting finds the standby once it is promoted.
