@@ -28,10 +28,16 @@ void Check(const StoreSchema::Table& table, size_t values, size_t expected)
 
 std::string UpsertSql(const StoreSchema::Table& table)
 {
-    std::string s = std::string("INSERT INTO ") + table.name + " " + StoreSchema::ColumnList(table) + " VALUES (";
+    // These were written as a delete and an insert of the whole row since the first release; they
+    // still are, so a database's pages come out byte for byte as they always did.
+    namespace T = StoreSchema;
+    const bool replaced = &table == &T::Topics || &table == &T::Bonuses || &table == &T::Prices ||
+                          &table == &T::Messages || &table == &T::Candles || &table == &T::AssetDays;
+    std::string s = std::string(replaced ? "INSERT OR REPLACE INTO " : "INSERT INTO ") + table.name + " " +
+                    StoreSchema::ColumnList(table) + " VALUES (";
     for (size_t i = 0; i < table.columns.size(); ++i)
         s += i ? ", ?" : "?";
-    return s + ") " + StoreSchema::OnConflict(table);
+    return s + ")" + (replaced ? "" : " " + StoreSchema::OnConflict(table));
 }
 
 std::string DeleteSql(const StoreSchema::Table& table)
