@@ -218,3 +218,16 @@ TEST(PostgresStore, ANewerSchemaAndASecondServerAreRefused)
                     "UPDATE schema_version SET version = " + std::to_string(Store::LatestSchemaVersion()));
     EXPECT_NO_THROW(Store::Open(db.Location(), "")) << "the refusal let go of the database";
 }
+
+// A reply means the order is durable: a database set to commit asynchronously would answer before
+// its log is on disk, so the game's session commits synchronously anyway, and says so.
+TEST(PostgresStore, ADatabaseThatCommitsAsynchronouslyIsOverruled)
+{
+    TestStore::Database db(TestStore::Cluster());
+    TestStore::Exec(db.Conninfo(), "ALTER DATABASE " + db.Name() + " SET synchronous_commit = off");
+    testing::internal::CaptureStderr();
+    auto store = Store::Open(db.Location(), "");
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("synchronous_commit is off on host="), std::string::npos) << log;
+    EXPECT_NE(log.find("the game's connection turns it on"), std::string::npos) << log;
+}
