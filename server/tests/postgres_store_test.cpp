@@ -98,7 +98,10 @@ TEST(PostgresStore, HoldsTheSameTablesAndColumnsAsSqlite)
 
     Shape sqlite = SqliteShape(dir + "/zishi.db");
     Shape postgres = PostgresShape(db.Conninfo());
-    EXPECT_EQ(postgres, sqlite);
+    Shape all = sqlite;
+    all.insert(postgres.begin(), postgres.end());
+    for (const auto& [table, columns] : all)
+        EXPECT_EQ(postgres[table], sqlite[table]) << table;
     EXPECT_TRUE(sqlite.count("accounts") && sqlite.count("asset_days")) << "the shapes were read";
     std::filesystem::remove_all(dir);
 }
