@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -9,7 +8,6 @@
 #include <future>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -147,58 +145,6 @@ TEST(Committer, EveryReplyGoesOutOnceEvenWhenShutDownWithRepliesWaiting)
     EXPECT_EQ(early.load(), 0) << "a reply went out before its writes ran";
     for (auto& n : times)
         EXPECT_EQ(n.load(), 1);
-}
-
-// Transactions follow each other closely and write the same rows of different tables (a store that
-// overlaps them carries the next one's writes while the last one commits, and one that touches
-// fewer tables finishes its writes sooner): none may wait on another forever, and each row ends as
-// the last transaction that wrote it left it.
-TEST(Committer, TransactionsOnTheSameRowsLandInTheirOrderWithoutWaitingOnEachOther)
-{
-    TempStore t;
-    constexpr int Threads = 8, PerThread = 150;
-    int last = -1, lastMeta = -1, lastAccount = -1, lastHolding = -1;
-    {
-        Committer committer(*t.store);
-        std::mutex order; // Enqueue is serialised by its callers
-        std::vector<std::thread> threads;
-        for (int th = 0; th < Threads; ++th)
-            threads.emplace_back([&, th] {
-                std::mt19937 rng(static_cast<unsigned>(th));
-                for (int i = 0; i < PerThread; ++i) {
-                    const unsigned tables = 1 + rng() % 7; // a non-empty subset of three
-                    std::lock_guard lock(order);
-                    const int n = ++last;
-                    std::vector<Committer::Op> ops;
-                    if (tables & 1) {
-                        ops.emplace_back([n](Store& s) { s.SetMeta("a", n); });
-                        lastMeta = n;
-                    }
-                    if (tables & 2) {
-                        ops.emplace_back([n](Store& s) { s.SaveAccount(Model::Account{1, "13800001001", "", n}); });
-                        lastAccount = n;
-                    }
-                    if (tables & 4) {
-                        ops.emplace_back([n](Store& s) { s.SaveHolding(Model::Holding{1, 1, n}); });
-                        lastHolding = n;
-                    }
-                    committer.Enqueue(std::move(ops));
-                }
-            });
-        for (auto& th : threads)
-            th.join();
-        auto flushed = std::async(std::launch::async, [&] { committer.Flush(); });
-        if (flushed.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-            std::fprintf(stderr, "the commits stopped: two transactions wait on each other\n");
-            std::_Exit(1);
-        }
-    }
-    auto snap = t.store->Load(0, 0);
-    EXPECT_EQ(snap.meta["a"], lastMeta);
-    ASSERT_EQ(snap.accounts.size(), 1u);
-    EXPECT_EQ(snap.accounts[0].balance, lastAccount);
-    ASSERT_EQ(snap.holdings.size(), 1u);
-    EXPECT_EQ(snap.holdings[0].free, lastHolding);
 }
 
 // A refusal writes nothing but may have read writes still being committed: waiting for the last

@@ -232,5 +232,5 @@ TEST(PostgresStore, ADatabaseThatCommitsAsynchronouslyIsOverruled)
     auto store = Store::Open(db.Location(), "");
     std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("synchronous_commit is off on host="), std::string::npos) << log;
-    EXPECT_NE(log.find("the game's connections turn it on"), std::string::npos) << log;
+    EXPECT_NE(log.find("the game's connection turns it on"), std::string::npos) << log;
 }

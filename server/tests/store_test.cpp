@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -276,37 +275,4 @@ TEST_F(StoreTest, AFailedTransactionLandsNothing)
     EXPECT_EQ(s.accounts.size(), 1u);
     EXPECT_TRUE(s.holdings.empty());
     EXPECT_TRUE(s.meta.empty());
-}
-
-// The committer may hand over a transaction while the one before it still commits. A later one
-// must not take a row the earlier one has yet to reach (here the last of many): each waiting on
-// the other would stop every commit for good. Both land, in order, the earlier first.
-TEST_F(StoreTest, ATransactionSentBehindAnotherLandsAfterIt)
-{
-    auto store = Open();
-    constexpr int32_t Rows = 20'000;
-    auto account = [](int32_t id, int64_t balance) {
-        return Model::Account{id, std::to_string(13800000000LL + id), "", balance};
-    };
-    std::vector<int> landed;
-    auto both = std::async(std::launch::async, [&] {
-        store->Begin();
-        for (int32_t id = 1; id <= Rows; ++id)
-            store->SaveAccount(account(id, 1));
-        store->Send([&] { landed.push_back(0); });
-        store->Begin();
-        store->SaveAccount(account(Rows, 2));
-        store->Send([&] { landed.push_back(1); });
-        store->Drain();
-        landed.push_back(2);
-    });
-    if (both.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-        std::fprintf(stderr, "the two transactions wait on each other\n");
-        std::_Exit(1);
-    }
-    both.get();
-    EXPECT_EQ(landed, (std::vector<int>{0, 1, 2}));
-    auto s = Reload(store);
-    ASSERT_EQ(s.accounts.size(), static_cast<size_t>(Rows));
-    EXPECT_EQ(s.accounts.back().balance, 2) << "the later write landed last";
 }

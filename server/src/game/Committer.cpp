@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <exception>
 #include <iterator>
-#include <utility>
 
 #include "game/Store.h"
 
@@ -81,30 +80,18 @@ uint64_t Committer::Transactions() const
 void Committer::Run()
 {
     pthread_setname_np(pthread_self(), "zishi-commit");
-    const bool overlaps = m_store.Overlaps();
     std::vector<Op> batch;
-    uint64_t sent = 0;     // the newest ticket handed to the store
-    uint64_t inFlight = 0; // the ticket of a transaction sent whose commit has not answered yet
     for (;;) {
-        uint64_t upTo = 0;
+        uint64_t upTo;
         {
             std::unique_lock lock(m_mutex);
-            // With a commit in flight there is no waiting: it lands now unless more work came.
-            if (!inFlight)
-                m_work.wait(lock, [&] { return m_stop || m_enqueued > sent; });
-            if (m_enqueued == sent && m_stop && !inFlight)
+            m_work.wait(lock, [&] { return m_stop || m_enqueued > m_committed; });
+            if (m_enqueued == m_committed && m_stop)
                 return;
-            if (m_enqueued > sent) {
-                batch.swap(m_pending);
-                upTo = sent = m_enqueued;
-            }
+            batch.swap(m_pending);
+            upTo = m_enqueued;
         }
         try {
-            if (upTo == 0) {
-                m_store.Drain();
-                Landed(std::exchange(inFlight, 0));
-                continue;
-            }
             // Later writes of a row win, so walk back and skip what they replace.
             m_seen.clear();
             std::vector<bool> skip(batch.size(), false);
@@ -115,16 +102,7 @@ void Committer::Run()
             for (size_t i = 0; i < batch.size(); ++i)
                 if (!skip[i])
                     batch[i].write(m_store);
-            if (overlaps) {
-                m_store.Send([&] {
-                    if (inFlight)
-                        Landed(std::exchange(inFlight, 0));
-                });
-                inFlight = upTo;
-            } else {
-                m_store.Commit();
-                Landed(upTo);
-            }
+            m_store.Commit();
         } catch (const std::exception& e) {
             // Memory already holds these changes and no reply went out: the only safe way on is a
             // restart from the last committed state.
@@ -132,26 +110,22 @@ void Committer::Run()
             std::abort();
         }
         batch.clear();
+        {
+            std::lock_guard lock(m_mutex);
+            m_committed = upTo;
+            ++m_transactions;
+            // Callers register after taking their ticket, so the list is not quite in ticket order.
+            auto end = std::stable_partition(m_callbacks.begin(), m_callbacks.end(),
+                                             [upTo](const auto& c) { return c.first <= upTo; });
+            for (auto it = m_callbacks.begin(); it != end; ++it)
+                m_replies.push_back(std::move(it->second));
+            m_callbacks.erase(m_callbacks.begin(), end);
+        }
+        m_done.notify_all();
+        // Sending a reply costs about as much as a commit's writes (gRPC writes it out and wakes the
+        // connection's threads), so replies go out beside the next transaction instead of before it.
+        m_repliesDue.notify_one();
     }
-}
-
-void Committer::Landed(uint64_t upTo)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_committed = upTo;
-        ++m_transactions;
-        // Callers register after taking their ticket, so the list is not quite in ticket order.
-        auto end = std::stable_partition(m_callbacks.begin(), m_callbacks.end(),
-                                         [upTo](const auto& c) { return c.first <= upTo; });
-        for (auto it = m_callbacks.begin(); it != end; ++it)
-            m_replies.push_back(std::move(it->second));
-        m_callbacks.erase(m_callbacks.begin(), end);
-    }
-    m_done.notify_all();
-    // Sending a reply costs about as much as a commit's writes (gRPC writes it out and wakes the
-    // connection's threads), so replies go out beside the next transaction instead of before it.
-    m_repliesDue.notify_one();
 }
 
 void Committer::RunReplies()

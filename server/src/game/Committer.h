@@ -14,8 +14,7 @@ class Store;
 // Group commit: commands hand in their writes in order and wait for their ticket; one thread writes
 // everything waiting into one transaction, so one fsync serves many commands. A reply is sent only
 // after the transaction holding its writes is committed, from a thread of its own while the next
-// transaction is written. A store that overlaps transactions (Store::Overlaps) carries the next
-// one's writes while the last one's commit is still in flight; they still land in order.
+// transaction is written.
 class Committer
 {
   public:
@@ -61,8 +60,6 @@ class Committer
 
   private:
     void Run();
-    // Everything up to this ticket is committed: its waiters wake and its replies go out.
-    void Landed(uint64_t upTo);
     void RunReplies();
     struct KeyHash
     {

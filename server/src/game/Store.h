@@ -61,22 +61,10 @@ class Store
     virtual int SchemaVersion() = 0;
     static int LatestSchemaVersion();
 
-    // Everything written between the two lands together or not at all; Commit returns once it is
-    // durable and throws when it did not land.
+    // Everything written between the two lands together or not at all; Commit throws when it did
+    // not land.
     virtual void Begin() = 0;
     virtual void Commit() = 0;
-    // A store that overlaps carries one transaction's writes while the one before it still commits;
-    // the committer then calls Send for each transaction instead of Commit. Send hands over what was
-    // written since Begin and returns while its commit is in flight, calling previousLanded() as
-    // soon as the transaction sent before it is durable; Drain waits for the one in flight. The
-    // transactions land in the order they were sent; both throw when one did not land.
-    virtual bool Overlaps() const { return false; }
-    virtual void Send(const std::function<void()>& previousLanded)
-    {
-        previousLanded();
-        Commit();
-    }
-    virtual void Drain() {}
 
     void SaveAccount(const Model::Account& a);
     void SaveTopic(const Model::Topic& t);

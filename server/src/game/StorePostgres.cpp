@@ -8,7 +8,6 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
-#include <utility>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -116,11 +115,9 @@ PostgresStore::PostgresStore(const std::string& conninfo, std::chrono::milliseco
         Connect(conninfo, connectFor);
         TakeLock();
         Migrate();
-        ConnectSecond(conninfo);
     } catch (...) {
-        for (auto& s : m_sessions)
-            if (s.conn)
-                PQfinish(s.conn);
+        if (m_conn)
+            PQfinish(m_conn);
         m_conn = nullptr;
         throw;
     }
@@ -128,13 +125,11 @@ PostgresStore::PostgresStore(const std::string& conninfo, std::chrono::milliseco
 
 PostgresStore::~PostgresStore()
 {
-    if (m_sessions[1].conn)
-        PQfinish(m_sessions[1].conn);
     if (!m_conn)
         return;
     // Unlocked here rather than when the server notices the connection is gone, so a store opened
     // right after this one closed finds the database free.
-    if (m_locked && PQstatus(m_conn) == CONNECTION_OK && PQpipelineStatus(m_conn) == PQ_PIPELINE_OFF) {
+    if (m_locked && PQstatus(m_conn) == CONNECTION_OK) {
         if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
             Result(PQexec(m_conn, "ROLLBACK"));
         Result(PQexec(m_conn, ("SELECT pg_advisory_unlock(" + Param(LockKey) + ")").c_str()));
@@ -208,44 +203,15 @@ void PostgresStore::Connect(const std::string& conninfo, std::chrono::millisecon
     }
     if (waited)
         std::fprintf(stderr, "zishi-server: connected to PostgreSQL at %s\n", m_where.c_str());
-    m_sessions[0].conn = m_conn;
-    Setup(m_conn, true);
-}
-
-void PostgresStore::Setup(pg_conn* conn, bool say)
-{
-    PQsetNoticeReceiver(conn, OnNotice, nullptr);
-    Result r(PQexec(conn, "SELECT current_setting('synchronous_commit')"));
+    PQsetNoticeReceiver(m_conn, OnNotice, nullptr);
+    Result r(PQexec(m_conn, "SELECT current_setting('synchronous_commit')"));
     if (PQresultStatus(r.get()) == PGRES_TUPLES_OK && std::strcmp(PQgetvalue(r.get(), 0, 0), "off") == 0) {
         // A reply goes out once its commit is durable; with this off, a crash of the database
         // would take back orders the players were told were placed.
-        if (say)
-            std::fprintf(stderr, "zishi-server: synchronous_commit is off on %s; the game's connections turn it on\n",
-                         m_where.c_str());
-        Result set(PQexec(conn, "SET synchronous_commit = on"));
-        if (PQresultStatus(set.get()) != PGRES_COMMAND_OK)
-            throw std::runtime_error("PostgreSQL at " + m_where + ": " + Trimmed(PQerrorMessage(conn)));
+        std::fprintf(stderr, "zishi-server: synchronous_commit is off on %s; the game's connection turns it on\n",
+                     m_where.c_str());
+        Exec("SET synchronous_commit = on");
     }
-}
-
-void PostgresStore::ConnectSecond(const std::string& conninfo)
-{
-    const char* keys[] = {"connect_timeout", "fallback_application_name", "dbname", nullptr};
-    const char* values[] = {"5", "zishi-server", conninfo.c_str(), nullptr};
-    pg_conn* conn = m_sessions[1].conn = PQconnectdbParams(keys, values, 1);
-    if (PQstatus(conn) != CONNECTION_OK)
-        throw std::runtime_error("cannot use PostgreSQL at " + m_where + ": " + Trimmed(PQerrorMessage(conn)));
-    Setup(conn, false);
-    // A host list may lead the second session elsewhere (a standby promoted meanwhile): both must
-    // be on the database whose lock the first one holds, or the game's writes would split.
-    Result r(PQexec(conn, ("SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND granted AND classid = 0 AND "
-                           "objsubid = 1 AND objid = " +
-                           Param(LockKey) + " AND pid = " + std::to_string(PQbackendPID(m_conn)) +
-                           " AND database = (SELECT oid FROM pg_database WHERE datname = current_database())")
-                              .c_str()));
-    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1)
-        throw std::runtime_error("the second connection to PostgreSQL at " + m_where +
-                                 " reached another server than the first");
 }
 
 void PostgresStore::Exec(const std::string& sql)
@@ -348,9 +314,9 @@ void PostgresStore::Delete(const StoreSchema::Table& table, Row&& key)
     m_pending[&table].Put(std::move(copy), std::move(key), true);
 }
 
-void PostgresStore::PrepareWrites(Session& session, const StoreSchema::Table& table)
+void PostgresStore::PrepareWrites(const StoreSchema::Table& table)
 {
-    if (session.prepared.count(&table))
+    if (m_prepared.count(&table))
         return;
     // Each column's values travel as one array, so one prepared statement serves any number of rows.
     std::string columns = StoreSchema::ColumnList(table), arrays, keyArrays, keys;
@@ -367,11 +333,11 @@ void PostgresStore::PrepareWrites(Session& session, const StoreSchema::Table& ta
     const std::string remove =
         std::string("DELETE FROM ") + table.name + " WHERE (" + keys + ") IN (SELECT * FROM unnest(" + keyArrays + "))";
     for (auto [name, sql] : {std::pair{UpsertName(table), upsert}, std::pair{DeleteName(table), remove}}) {
-        Result r(PQprepare(session.conn, name.c_str(), sql.c_str(), 0, nullptr));
+        Result r(PQprepare(m_conn, name.c_str(), sql.c_str(), 0, nullptr));
         if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
-            throw std::runtime_error("PostgreSQL at " + m_where + ": " + Trimmed(PQerrorMessage(session.conn)));
+            throw std::runtime_error("PostgreSQL at " + m_where + ": " + Trimmed(PQerrorMessage(m_conn)));
     }
-    session.prepared.insert(&table);
+    m_prepared.insert(&table);
 }
 
 void PostgresStore::Begin()
@@ -379,10 +345,16 @@ void PostgresStore::Begin()
     m_pending.clear();
 }
 
-std::vector<PostgresStore::Statement> PostgresStore::TakeStatements()
+void PostgresStore::Commit()
 {
+    struct Statement
+    {
+        std::string name;
+        std::vector<std::string> params;
+    };
     std::vector<Statement> statements;
     for (auto& [table, pending] : m_pending) {
+        PrepareWrites(*table);
         std::vector<ArrayText> upserts(table->columns.size()), deletes(table->keyColumns);
         bool anyUpsert = false, anyDelete = false;
         for (size_t r = 0; r < pending.rows.size(); ++r) {
@@ -395,120 +367,61 @@ std::vector<PostgresStore::Statement> PostgresStore::TakeStatements()
                                          std::tuple{anyUpsert, UpsertName(*table), &upserts}}) {
             if (!any)
                 continue;
-            Statement st{table, name, {}};
+            Statement st{name, {}};
             for (auto& a : *arrays)
                 st.params.push_back(a.Take());
             statements.push_back(std::move(st));
         }
     }
     m_pending.clear();
-    return statements;
-}
+    if (statements.empty())
+        return;
 
-std::runtime_error PostgresStore::Lost(pg_conn* conn, const std::string& error) const
-{
-    return std::runtime_error("PostgreSQL at " + m_where + ": " +
-                              (error.empty() ? Trimmed(PQerrorMessage(conn)) : error));
-}
+    // BEGIN, every table's statements and COMMIT go out together and their answers come back
+    // together: one round trip a commit, however many tables it touched.
+    auto lost = [this](const std::string& what) {
+        return std::runtime_error("PostgreSQL at " + m_where + ": " + what);
+    };
+    if (PQenterPipelineMode(m_conn) != 1)
+        throw lost(Trimmed(PQerrorMessage(m_conn)));
+    bool sent = PQsendQueryParams(m_conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    for (size_t i = 0; sent && i < statements.size(); ++i) {
+        std::vector<const char*> values;
+        for (auto& p : statements[i].params)
+            values.push_back(p.c_str());
+        sent = PQsendQueryPrepared(m_conn, statements[i].name.c_str(), static_cast<int>(values.size()), values.data(),
+                                   nullptr, nullptr, 0) == 1;
+    }
+    sent = sent && PQsendQueryParams(m_conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    sent = sent && PQpipelineSync(m_conn) == 1;
+    if (!sent)
+        throw lost(Trimmed(PQerrorMessage(m_conn)));
 
-void PostgresStore::ReadAnswers(pg_conn* conn, size_t answers, bool commit, bool sync)
-{
     std::string error;
+    const size_t answers = statements.size() + 2;
     for (size_t i = 0; i < answers; ++i) {
-        Result r(PQgetResult(conn));
+        Result r(PQgetResult(m_conn));
         if (!r)
-            throw Lost(conn, error);
+            throw lost(Trimmed(PQerrorMessage(m_conn)));
         ExecStatusType status = PQresultStatus(r.get());
         if (status == PGRES_FATAL_ERROR && error.empty())
             error = Trimmed(PQresultErrorMessage(r.get()));
         else if (status != PGRES_COMMAND_OK && error.empty())
             error = std::string("unexpected answer ") + PQresStatus(status);
-        else if (commit && i + 1 == answers && error.empty() && std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0)
+        else if (i + 1 == answers && error.empty() && std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0)
             // A transaction that failed answers its COMMIT with ROLLBACK.
             error = std::string("the commit ended in ") + PQcmdStatus(r.get());
-        if (PQstatus(conn) == CONNECTION_BAD)
-            throw Lost(conn, error);
-        Result end(PQgetResult(conn)); // each answer ends with a null
+        if (PQstatus(m_conn) == CONNECTION_BAD)
+            throw lost(error.empty() ? Trimmed(PQerrorMessage(m_conn)) : error);
+        Result end(PQgetResult(m_conn)); // each answer ends with a null
     }
+    Result sync(PQgetResult(m_conn));
+    if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC)
+        throw lost(error.empty() ? Trimmed(PQerrorMessage(m_conn)) : error);
+    if (PQexitPipelineMode(m_conn) != 1 && error.empty())
+        error = Trimmed(PQerrorMessage(m_conn));
     if (!error.empty())
-        throw Lost(conn, error);
-    if (!sync)
-        return;
-    Result done(PQgetResult(conn));
-    if (!done || PQresultStatus(done.get()) != PGRES_PIPELINE_SYNC)
-        throw Lost(conn, "");
-    if (commit && PQexitPipelineMode(conn) != 1)
-        throw Lost(conn, "");
-}
-
-void PostgresStore::SendWrites(pg_conn* conn, const std::vector<Statement>& statements, bool commit)
-{
-    if (PQenterPipelineMode(conn) != 1)
-        throw Lost(conn, "");
-    bool sent = PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-    for (size_t i = 0; sent && i < statements.size(); ++i) {
-        std::vector<const char*> values;
-        for (auto& p : statements[i].params)
-            values.push_back(p.c_str());
-        sent = PQsendQueryPrepared(conn, statements[i].name.c_str(), static_cast<int>(values.size()), values.data(),
-                                   nullptr, nullptr, 0) == 1;
-    }
-    if (commit)
-        sent = sent && PQsendQueryParams(conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-    if (!sent || PQpipelineSync(conn) != 1)
-        throw Lost(conn, "");
-}
-
-// BEGIN and every table's statements go out together and their answers come back together. With
-// no transaction in flight, COMMIT goes with them: one round trip. Otherwise the writes go out on
-// the other session while the earlier COMMIT is in flight, and this COMMIT follows once that one
-// has answered, so they land in order. A transaction's writes go out only once the one before has
-// answered its own: it then holds all its rows, so the later one may wait on them but never the
-// other way round (a wait PostgreSQL could not see, as it would run through this process).
-void PostgresStore::Send(const std::function<void()>& previousLanded)
-{
-    std::vector<Statement> statements = TakeStatements();
-    if (statements.empty()) {
-        Drain();
-        previousLanded();
-        return;
-    }
-    Session& session = m_inFlight == &m_sessions[0] ? m_sessions[1] : m_sessions[0];
-    for (auto& st : statements)
-        PrepareWrites(session, *st.table);
-    pg_conn* conn = session.conn;
-    if (!m_inFlight) {
-        SendWrites(conn, statements, true);
-        previousLanded();
-        m_inFlight = &session;
-        m_inFlightWrites = statements.size() + 1;
-        return;
-    }
-    if (m_inFlightWrites > 0)
-        ReadAnswers(m_inFlight->conn, std::exchange(m_inFlightWrites, 0), false, false);
-    SendWrites(conn, statements, false);
-    Drain();
-    previousLanded();
-    ReadAnswers(conn, statements.size() + 1, false, true);
-    if (PQsendQueryParams(conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) != 1 || PQpipelineSync(conn) != 1)
-        throw Lost(conn, "");
-    m_inFlight = &session;
-}
-
-void PostgresStore::Drain()
-{
-    if (!m_inFlight)
-        return;
-    pg_conn* conn = std::exchange(m_inFlight, nullptr)->conn;
-    if (m_inFlightWrites > 0)
-        ReadAnswers(conn, std::exchange(m_inFlightWrites, 0), false, false);
-    ReadAnswers(conn, 1, true, true);
-}
-
-void PostgresStore::Commit()
-{
-    Send([] {});
-    Drain();
+        throw lost(error);
 }
 
 void PostgresStore::Query(std::string_view sql, const std::vector<int64_t>& params,

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <map>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,12 +10,11 @@
 
 struct pg_conn;
 
-// A PostgreSQL database through libpq, for a game that outgrows one machine's disk. Two sessions,
-// held for the process's life: the first holds the database's advisory lock, so a second server on
-// the same database refuses to start, and reads the snapshot; transactions take turns on them so
-// one can be written while the one before commits. A transaction's writes are kept per table, the
-// last write of a row replacing earlier ones, and go out as one multi-row upsert (and one delete)
-// per table, all in one round trip.
+// A PostgreSQL database through libpq, for a game that outgrows one machine's disk. One
+// connection, held for the process's life; it holds the database's advisory lock, so a second
+// server on the same database refuses to start. A transaction's writes are kept per table, the
+// last write of a row replacing earlier ones, and Commit sends them as one multi-row upsert (and
+// one delete) per table, all in one round trip.
 class PostgresStore final : public Store
 {
   public:
@@ -33,9 +31,6 @@ class PostgresStore final : public Store
     int SchemaVersion() override;
     void Begin() override;
     void Commit() override;
-    bool Overlaps() const override { return true; }
-    void Send(const std::function<void()>& previousLanded) override;
-    void Drain() override;
 
   protected:
     void Upsert(const StoreSchema::Table& table, Row&& row) override;
@@ -53,38 +48,15 @@ class PostgresStore final : public Store
         void Put(Row&& key, Row&& row, bool isDelete);
     };
 
-    struct Session
-    {
-        pg_conn* conn = nullptr;
-        std::set<const StoreSchema::Table*> prepared;
-    };
-    struct Statement
-    {
-        const StoreSchema::Table* table;
-        std::string name;
-        std::vector<std::string> params; // one array per column
-    };
-
     void Connect(const std::string& conninfo, std::chrono::milliseconds connectFor);
-    void ConnectSecond(const std::string& conninfo);
-    void Setup(pg_conn* conn, bool say);
     void TakeLock();
     void Migrate();
     void Exec(const std::string& sql);
-    void PrepareWrites(Session& session, const StoreSchema::Table& table);
-    std::vector<Statement> TakeStatements();
-    // BEGIN and the statements, and COMMIT if asked, then the pipeline's sync.
-    void SendWrites(pg_conn* conn, const std::vector<Statement>& statements, bool commit);
-    // Reads `answers` answers, the last a COMMIT's if `commit`, then the sync if `sync`; throws with
-    // the first error.
-    void ReadAnswers(pg_conn* conn, size_t answers, bool commit, bool sync);
-    std::runtime_error Lost(pg_conn* conn, const std::string& error) const;
+    void PrepareWrites(const StoreSchema::Table& table);
 
-    pg_conn* m_conn = nullptr; // the first session's: the lock, the migrations, the reads
-    Session m_sessions[2];
-    Session* m_inFlight = nullptr; // the session whose COMMIT has not answered yet
-    size_t m_inFlightWrites = 0;   // answers it owes before its COMMIT's
-    std::string m_where;           // Describe() of the connection string
+    pg_conn* m_conn = nullptr;
+    std::string m_where; // Describe() of the connection string
     bool m_locked = false;
     std::map<const StoreSchema::Table*, Pending> m_pending;
+    std::set<const StoreSchema::Table*> m_prepared;
 };
