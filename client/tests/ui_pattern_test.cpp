@@ -258,8 +258,10 @@ TEST(TabComponentTest, TheFirstShowRunsBecameVisibleThenStartAndLaterShowsOnlyBe
 namespace {
 
 // Qt Charts' views are widgets-backed: in a GUI-only application they take the process down.
-TEST_F(PatternTest, AChartViewDrawsInTheClientsApplication)
+TEST_F(PatternTest, AChartViewDrawsItsLineInTheClientsApplication)
 {
+    // A colour nothing else on the screen has, a thick line without smoothing so its pixels keep
+    // that colour exactly, and fixed axes so the line runs from the bottom left to the top right.
     WriteForm("ChartForm", R"(
 import QtQuick
 import QtCharts
@@ -268,8 +270,15 @@ DrawingLayer {
     ChartView {
         objectName: "Chart"
         width: 800; height: 500
-        antialiasing: true
-        LineSeries { name: "serie1"; XYPoint { x: 0; y: 0.005 } XYPoint { x: 1; y: 0.02 } }
+        antialiasing: false
+        legend.visible: false
+        animationOptions: ChartView.NoAnimation
+        ValueAxis { id: ax; min: 0; max: 1; visible: false }
+        ValueAxis { id: ay; min: 0; max: 1; visible: false }
+        LineSeries {
+            name: "serie1"; axisX: ax; axisY: ay; color: "#ff00ff"; width: 8
+            XYPoint { x: 0; y: 0 } XYPoint { x: 1; y: 1 }
+        }
     }
 }
 )");
@@ -280,8 +289,32 @@ DrawingLayer {
     ASSERT_TRUE(WaitFor([&] { return ui.HasUIForm(*serial); }));
     QQuickItem* chart = engine::NodePath::Find(ui.GetUIForm(*serial)->Item(), "Chart");
     ASSERT_NE(chart, nullptr);
-    const QImage frame = window.grabWindow();
-    EXPECT_FALSE(frame.isNull());
+    Step(1.0f, 5); // the form's fade in
+    const QRect area = chart->mapRectToScene(QRectF(0, 0, chart->width(), chart->height())).toRect();
+
+    // The mean height of the line's pixels in the left and the right third of the chart. The chart
+    // renders its scene on a later turn than the one it is made in, so a few frames may pass first.
+    const QRgb line = qRgb(0xff, 0x00, 0xff);
+    double sumY[2] = {0, 0};
+    int count[2] = {0, 0};
+    const auto measure = [&] {
+        const QImage frame = window.grabWindow().convertToFormat(QImage::Format_RGB32);
+        sumY[0] = sumY[1] = 0;
+        count[0] = count[1] = 0;
+        for (int y = std::max(0, area.top()); y <= area.bottom() && y < frame.height(); ++y)
+            for (int x = std::max(0, area.left()); x <= area.right() && x < frame.width(); ++x) {
+                const int third = (x - area.left()) * 3 / std::max(1, area.width());
+                if (third == 1 || frame.pixel(x, y) != line)
+                    continue;
+                const int side = third == 0 ? 0 : 1;
+                sumY[side] += y;
+                ++count[side];
+            }
+        return count[0] > 100 && count[1] > 100;
+    };
+    ASSERT_TRUE(WaitFor(measure)) << "line pixels left " << count[0] << ", right " << count[1];
+    // Rising: on screen the right end is higher, a smaller y.
+    EXPECT_LT(sumY[1] / count[1] + area.height() / 4.0, sumY[0] / count[0]);
 }
 
 } // namespace
