@@ -20,13 +20,9 @@ class MoneyUtility
     static double GetMoneyDecimal(int64_t rawMoney);
 
     static std::optional<int64_t> GetLongMoney(const QString& text);
-    static double RoundToPoint3(double value);
     static std::optional<double> GetDouble(const QString& text);
     static std::optional<int64_t> GetLong(const QString& text);
     static bool VerifyRange(const QString& text, double lowest, double highest);
     // Whether the typed amount has at most `decimalNumber` decimal places (none when it is 0 or less).
     static bool VerifyDecimal(const QString& text, int decimalNumber);
-
-    // Halves go to the even neighbour; everything else to the nearest whole number.
-    static double RoundHalfToEven(double value);
 };

@@ -10,11 +10,10 @@
 #include "framework/LocalizationComponent.h"
 #include "framework/UIComponent.h"
 #include "lists/CommonListForm.h"
-#include "lists/ListProviders.h"
 #include "lists/OrdersChangedEventArgs.h"
 #include "net/RpcComponent.h"
-#include "ui/ToastManagerComponent.h"
 #include "ui/Loc.h"
+#include "ui/ToastManagerComponent.h"
 #include "ui/UIExtension.h"
 
 #include <QDateTime>
@@ -24,11 +23,6 @@ namespace {
 int Sign(int64_t value)
 {
     return value > 0 ? 1 : value < 0 ? -1 : 0;
-}
-
-QString PaddedId(int id)
-{
-    return QStringLiteral("ID %1").arg(id, 6, 10, QLatin1Char('0'));
 }
 
 // The player's own order that still waits, on a server that can cancel: the row offers to cancel it.
@@ -78,8 +72,7 @@ ListItemData ListRows::User(const AccountBrief& user)
 {
     ListItemData row;
     row.Main = QString::fromStdString(user.name());
-    // Negative ids do not occur; a wider one is shown whole, never cut.
-    row.Description = user.id() < 0 ? QStringLiteral("ID %1").arg(user.id()) : PaddedId(user.id());
+    row.Description = QStringLiteral("ID ") + NumberUtility::SixDigits(user.id());
     row.Right = AssetsText(user.assets());
     const int id = user.id();
     row.Action = [id] { UIExtension::OpenUIForm(GameEntry::UI, UIFormId::UserInfoForm, id); };
@@ -173,9 +166,5 @@ std::optional<ListItemData> ListRows::Topic(const TopicMarketData& data, int boa
         break;
     }
     row.Right = MoneyUtility::GetString(data.marketvalue());
-    const int topicId = data.id();
-    row.Action = [board, topicId] {
-        UIExtension::OpenUIForm(GameEntry::UI, UIFormId::CommonListForm, ListProviders::TopicStocks(board, topicId));
-    };
     return row;
 }

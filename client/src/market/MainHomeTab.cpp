@@ -5,7 +5,6 @@
 #include "data/GameDataComponent.h"
 #include "data/MoneyUtility.h"
 #include "data/NumberUtility.h"
-#include "framework/CompositeFormat.h"
 #include "lists/ListProviders.h"
 #include "net/RpcComponent.h"
 #include "ui/Loc.h"
@@ -15,11 +14,6 @@
 
 #include <cmath>
 #include <stdexcept>
-
-QString MainHomeTab::IdText(int id)
-{
-    return fw::CompositeFormat::Format(QStringLiteral("{0:D6}"), {id});
-}
 
 QString MainHomeTab::HoldingsText(const AccountInfo& account)
 {
@@ -103,7 +97,7 @@ void MainHomeTab::ShowGrowth()
 void MainHomeTab::ShowAccount(const AccountInfo& account)
 {
     textName.SetText(QString::fromStdString(account.name()));
-    textId.SetText(IdText(account.id()));
+    textId.SetText(NumberUtility::SixDigits(account.id()));
     textTitle.SetText(TitleText);
     textAssets.SetText(MoneyUtility::GetString(account.assets()));
     textBalance.SetText(MoneyUtility::GetString(account.balance()));

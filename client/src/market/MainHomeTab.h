@@ -26,8 +26,6 @@ class MainHomeTab : public TabComponent
     static QString HoldingsText(const AccountInfo& account);
     // One preferred topic per line, "1.<name>", or the unknown text when there is none.
     static QString PreferencesText(const AccountInfo& account);
-    // Zero-padded to at least six digits.
-    static QString IdText(int id);
 
     void Refresh();
     void ShowAccount(const AccountInfo& account);

@@ -1,13 +1,13 @@
 #include "social/FriendListItem.h"
 
 #include "core/GameEntry.h"
+#include "data/NumberUtility.h"
 #include "social/GiftFlow.h"
-#include "social/SocialRpc.h"
 #include "ui/UIExtension.h"
 
 QString FriendListItem::IdText(int id)
 {
-    return QStringLiteral("ID ") + social::SixDigits(id);
+    return QStringLiteral("ID ") + NumberUtility::SixDigits(id);
 }
 
 void FriendListItem::Init(const AccountBrief& brief, const std::function<void()>&)

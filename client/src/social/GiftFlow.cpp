@@ -2,6 +2,7 @@
 
 #include "core/GameEntry.h"
 #include "data/MoneyUtility.h"
+#include "data/NumberUtility.h"
 #include "social/MainSocialTab.h"
 #include "social/OneInputForm.h"
 #include "social/SocialRpc.h"
@@ -11,7 +12,7 @@
 
 QString GiftFlow::Hint(int id, const QString& name)
 {
-    return QStringLiteral("赠送给 %1 (%2)\n扣除手续费30%").arg(name, social::SixDigits(id));
+    return QStringLiteral("赠送给 %1 (%2)\n扣除手续费30%").arg(name, NumberUtility::SixDigits(id));
 }
 
 void GiftFlow::Open(int id, const QString& name)

@@ -2,6 +2,7 @@
 
 #include "core/GameEntry.h"
 #include "data/MoneyUtility.h"
+#include "data/NumberUtility.h"
 #include "social/GiftFlow.h"
 #include "social/MainSocialTab.h"
 #include "social/SocialRpc.h"
@@ -26,7 +27,7 @@ void UserInfoForm::OnOpen(const int& userId)
         m_Loaded = true;
         ShowFollowLabel();
         txtName.SetText(QString::fromStdString(userInfo.name()));
-        txtId.SetText(social::SixDigits(userInfo.id()));
+        txtId.SetText(NumberUtility::SixDigits(userInfo.id()));
         txtAssets.SetText(MoneyUtility::GetString(userInfo.assets()));
     });
 }

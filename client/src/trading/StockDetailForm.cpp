@@ -161,9 +161,7 @@ StockDetailForm::ChartData StockDetailForm::BuildChart(const StockDetail& detail
 
 QString StockDetailForm::CodeLine(int id)
 {
-    // A negative id keeps its sign in front of the padding, as a D6 format prints it.
-    const QString digits = QString::number(qAbs(qint64(id))).rightJustified(6, QLatin1Char('0'));
-    return QStringLiteral("代码：") + (id < 0 ? QStringLiteral("-") : QString()) + digits;
+    return QStringLiteral("代码：") + NumberUtility::SixDigits(id);
 }
 
 bool StockDetailForm::IsTradable(int status)
