@@ -1,5 +1,6 @@
 #include "support/ScreenFixture.h"
 
+#include "data/AccountChangedEventArgs.h"
 #include "lists/CommonListForm.h"
 #include "market/MainForm.h"
 #include "social/FriendListItem.h"
@@ -7,6 +8,7 @@
 #include "social/MainSocialTab.h"
 #include "social/OneInputForm.h"
 #include "social/UserInfoForm.h"
+#include "ui/EventListener.h"
 
 #include <ctime>
 
@@ -95,7 +97,6 @@ TEST_F(SocialTabTest, ListsTheFolloweesInServerOrderWithTheOwnCard)
     EXPECT_EQ(TextOf(Social("Me/Figures/Followees/Value")), "3");
     EXPECT_EQ(TextOf(Social("Me/Figures/Followers/Value")), "5");
     EXPECT_EQ(server.CallCount("myFollowee"), 1u);
-    ASSERT_TRUE(MainSocialTab::Refresher);
 }
 
 TEST_F(SocialTabTest, APlayerWhoFollowsNobodySeesTheHintAndEachShowingFetchesAnew)
@@ -123,7 +124,7 @@ TEST_F(SocialTabTest, AFailedFetchLeavesTheListAsItWas)
     ASSERT_EQ(tab->Items().size(), 2);
 
     server.SetStatus("myFollowee", grpc::Status(grpc::StatusCode::UNAVAILABLE, "down"));
-    MainSocialTab::Refresher();
+    ui::Raise<AccountChangedEventArgs>();
     Frame();
     EXPECT_EQ(server.CallCount("myFollowee"), 2u);
     EXPECT_EQ(ItemTexts(tab, "Name"), (QStringList{"墨客", "听雨"}));

@@ -438,6 +438,8 @@ TEST_F(StockDetailTest, CancellingAnOwnOrderReloadsTheWordsPageUnderTheList)
         Click(FormNode("DialogForm", Confirm, "Dialog"));
         ASSERT_EQ(server.CallCount("cancelOrder"), 1u);
         EXPECT_EQ(server.Requests<zishi::ext::v1::OrderRef>("cancelOrder")[0].order_id(), 901);
+        // The list itself shows the order as it now is.
+        EXPECT_EQ(server.CallCount(c.list == std::string("my orders") ? "listOrder" : "listStockOrder"), 2u);
         list->Close(true);
         Step(0.4f, 3);
 

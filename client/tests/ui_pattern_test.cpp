@@ -1,15 +1,18 @@
 #include "ui_fixture.h"
 
 #include "engine/Log.h"
+#include "framework/EventComponent.h"
 #include "framework/UIFormLogicRegistry.h"
 #include "ui/CommonButton.h"
 #include "ui/Elements.h"
+#include "ui/EventListener.h"
 #include "ui/Form.h"
 #include "ui/Prefab.h"
 #include "ui/TabComponent.h"
 #include "ui/UIExtension.h"
 
 #include <QCoro/QCoroTimer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -41,6 +44,16 @@ Item {
 }
 )";
 
+// Something other screens tell the pattern form.
+class PingEventArgs : public fw::GameEventArgs
+{
+  public:
+    static constexpr int EventId = 9001;
+    explicit PingEventArgs(int value) : value(value) {}
+    int Id() const override { return EventId; }
+    int value = 0;
+};
+
 class Row : public UGuiComponent
 {
   public:
@@ -59,6 +72,24 @@ class PatternForm : public ui::Form<PatternForm, int>
     int lateReplies = 0;
     bool failAfterWait = false;
     bool holdSubmit = false;
+    bool failPing = false;
+    QList<int> pings;
+    QList<int> latePings;
+
+    void OnPing(const PingEventArgs& ping)
+    {
+        if (failPing)
+            throw std::runtime_error("the ping was refused");
+        pings.append(ping.value);
+    }
+    QCoro::Task<> OnPingLater(PingEventArgs ping)
+    {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(10);
+        co_await qCoro(timer).waitForTimeout();
+        latePings.append(ping.value);
+    }
 
     void OnGo() { ++syncTaps; }
     QCoro::Task<> OnGoLater()
@@ -88,6 +119,8 @@ class PatternForm : public ui::Form<PatternForm, int>
     ui::Node list{this, "List"};
     ui::Dropdown dropdown{this, "Choice"};
     ui::Prefab<Row> rowPrefab{this, "PatternRow"};
+    ui::On<PingEventArgs> ping{this, ZISHI_EVENT(PatternForm, OnPing)};
+    ui::On<PingEventArgs> pingLater{this, ZISHI_EVENT(PatternForm, OnPingLater)};
 
   protected:
     void OnOpen(const int& value) override { opened = value; }
@@ -174,6 +207,37 @@ TEST_F(PatternTest, AReplyThatArrivesAfterTheFormClosedDoesNothing)
     ASSERT_EQ(again, form);
     Tap(form->btnGo.Item());
     ASSERT_TRUE(WaitFor([&] { return form->lateReplies == 1; }));
+}
+
+TEST_F(PatternTest, AFormHearsItsEventsWhileOpenOnlyAndAFailingHandlerStopsNoOther)
+{
+    fw::EventComponent events;
+    GameEntry::Event = &events;
+    const auto unpublish = qScopeGuard([] { GameEntry::Event = nullptr; });
+    PatternForm* form = OpenPattern(1);
+    ASSERT_NE(form, nullptr);
+
+    ui::Raise<PingEventArgs>(1);
+    EXPECT_EQ(form->pings, QList<int>{1}) << "heard before Raise returns";
+    ASSERT_TRUE(WaitFor([&] { return form->latePings == QList<int>{1}; }));
+
+    Log::ClearHistory();
+    form->failPing = true;
+    ui::Raise<PingEventArgs>(2);
+    EXPECT_TRUE(Log::LastLines(20).join('\n').contains("[ERROR] PatternForm.OnPing failed: the ping was refused"));
+    ASSERT_TRUE(WaitFor([&] { return form->latePings == (QList<int>{1, 2}); }));
+    form->failPing = false;
+
+    form->Close(true);
+    ui::Raise<PingEventArgs>(3);
+    QTest::qWait(30);
+    EXPECT_EQ(form->pings, QList<int>{1});
+    EXPECT_EQ(form->latePings, (QList<int>{1, 2})) << "a closed form hears nothing";
+
+    ASSERT_EQ(OpenPattern(2), form);
+    ui::Raise<PingEventArgs>(4);
+    EXPECT_EQ(form->pings, (QList<int>{1, 4})) << "opened again, it hears again, once";
+    ASSERT_TRUE(WaitFor([&] { return form->latePings == (QList<int>{1, 2, 4}); }));
 }
 
 TEST_F(PatternTest, TheSubmitGuardLetsOneTapThroughUntilTheWorkEndsAndNoneWhileClosing)

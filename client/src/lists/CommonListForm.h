@@ -1,16 +1,19 @@
 #pragma once
 
+#include "data/OrdersChangedEventArgs.h"
 #include "lists/BaseListDataProvider.h"
 #include "lists/CommonListItem.h"
 #include "lists/ListItemData.h"
 #include "lists/ListRowModel.h"
 #include "ui/Elements.h"
+#include "ui/EventListener.h"
 #include "ui/Form.h"
 
 #include <memory>
 
 // Every full-length list of the game: the title of the provider it was opened with and the rows of
-// one fetch; refresh fetches again from scratch.
+// one fetch; refresh fetches again from scratch, and so does a change of the player's orders while
+// the list is open (the rows may show an order's status or the money it holds).
 class CommonListForm : public ui::Form<CommonListForm, std::shared_ptr<BaseListDataProvider>>
 {
   public:
@@ -36,12 +39,14 @@ class CommonListForm : public ui::Form<CommonListForm, std::shared_ptr<BaseListD
     // Gives every row the view makes its component, whose button runs the row's action.
     void AttachNewRows();
     void OnRowTapped(QQuickItem* row);
+    void OnOrdersChanged(const OrdersChangedEventArgs&) { Refresh(); }
 
     ui::Button btnRefresh{this, "Window/RefreshButton", ZISHI_HANDLER(CommonListForm, Refresh)};
     ui::Button btnClose{this, "Window/CloseButton", ZISHI_HANDLER(CommonListForm, OnCloseButton)};
     ui::Label title{this, "Window/Title"};
     ui::Node noResultHint{this, "Window/NoResultHint"};
     ui::Node listContainer{this, "Window/Scroll View/Viewport/List"};
+    ui::On<OrdersChangedEventArgs> ordersChanged{this, ZISHI_EVENT(CommonListForm, OnOrdersChanged)};
     std::shared_ptr<BaseListDataProvider> provider;
     ListRowModel m_Rows;
 };

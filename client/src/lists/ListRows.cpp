@@ -6,12 +6,10 @@
 #include "data/LocalizationUtil.h"
 #include "data/MoneyUtility.h"
 #include "data/NumberUtility.h"
-#include "framework/EventComponent.h"
+#include "data/OrdersChangedEventArgs.h"
 #include "framework/LocalizationComponent.h"
-#include "framework/UIComponent.h"
-#include "lists/CommonListForm.h"
-#include "lists/OrdersChangedEventArgs.h"
 #include "net/RpcComponent.h"
+#include "ui/EventListener.h"
 #include "ui/Loc.h"
 #include "ui/ToastManagerComponent.h"
 #include "ui/UIExtension.h"
@@ -46,14 +44,9 @@ void CancelOrder(int64_t orderId, const QString& stockName)
         else
             GameEntry::ToastManager->ShowError(code);
     }
-    // Every open list shows the order's new status and the money it gave back.
-    if (GameEntry::UI)
-        for (fw::UIFormLogic* form : GameEntry::UI->GetAllLoadedUIForms())
-            if (auto* list = dynamic_cast<CommonListForm*>(form))
-                list->Refresh();
-    // A word's page under the list still shows the book with the order in it, and the money it held.
-    if (GameEntry::Event)
-        GameEntry::Event->FireNow(nullptr, std::make_shared<OrdersChangedEventArgs>(stockName));
+    // Open lists show the order's old status, and a word's page under them the book with the order
+    // in it and the money it held.
+    ui::Raise<OrdersChangedEventArgs>(stockName);
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 #include "social/GiftFlow.h"
 
 #include "core/GameEntry.h"
+#include "data/AccountChangedEventArgs.h"
 #include "data/MoneyUtility.h"
 #include "data/NumberUtility.h"
-#include "social/MainSocialTab.h"
 #include "social/OneInputForm.h"
 #include "social/SocialRpc.h"
+#include "ui/EventListener.h"
 #include "ui/Loc.h"
 #include "ui/ToastManagerComponent.h"
 #include "ui/UIExtension.h"
@@ -55,7 +56,6 @@ void GiftFlow::Confirm(int id, const QString& text, const std::function<void()>&
         return;
     if (close)
         close();
-    // The player's own balance on the social tab went down by the gift.
-    if (MainSocialTab::Refresher)
-        MainSocialTab::Refresher();
+    // The player's own balance went down by the gift.
+    ui::Raise<AccountChangedEventArgs>();
 }

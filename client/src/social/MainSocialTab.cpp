@@ -9,30 +9,16 @@
 #include "ui/ToastManagerComponent.h"
 #include "ui/UIExtension.h"
 
-std::function<void()> MainSocialTab::Refresher;
-
-namespace {
-// The tab Refresher reloads, so that a tab going away takes its Refresher with it.
-const MainSocialTab* s_RefreshedTab = nullptr;
-} // namespace
-
-MainSocialTab::~MainSocialTab()
-{
-    if (s_RefreshedTab == this) {
-        s_RefreshedTab = nullptr;
-        Refresher = nullptr;
-    }
-}
-
 void MainSocialTab::OnBecameVisible()
 {
     FetchData();
 }
 
-void MainSocialTab::OnStart()
+void MainSocialTab::OnAccountChanged(const AccountChangedEventArgs&)
 {
-    s_RefreshedTab = this;
-    Refresher = [this] { Dispatch::Run("MainSocialTab.FetchData", [this] { FetchData(); }); };
+    // A tab never shown has nothing stale; its first showing fetches.
+    if (HasStarted())
+        FetchData();
 }
 
 void MainSocialTab::FetchData()

@@ -1,18 +1,18 @@
 #pragma once
 
+#include "data/AccountChangedEventArgs.h"
 #include "social/FriendListItem.h"
 #include "ui/Elements.h"
+#include "ui/EventListener.h"
 #include "ui/Prefab.h"
 #include "ui/TabComponent.h"
 
-#include <functional>
-
 // The players the player follows, player search, the inbox, and the way to their profiles and gifts.
+// Once it has been shown, a change the player made to their account elsewhere (a follow, a gift)
+// reloads it.
 class MainSocialTab : public TabComponent
 {
   public:
-    ~MainSocialTab() override;
-
     // Reloads the followee list, the player's own card and the follower count. A failed fetch of the
     // list leaves the list as it was.
     void FetchData();
@@ -21,15 +21,11 @@ class MainSocialTab : public TabComponent
     // The items of the list, in server order.
     QList<FriendListItem*> Items() const;
 
-    // Reloads the tab that started last; empty before one has started. Other screens run it after
-    // they changed whom the player follows or what the player owns.
-    static std::function<void()> Refresher;
-
   protected:
     void OnBecameVisible() override;
-    void OnStart() override;
 
   private:
+    void OnAccountChanged(const AccountChangedEventArgs&);
     void OnSearch();
     void OnMessage();
     void ShowOwnAccount();
@@ -46,4 +42,5 @@ class MainSocialTab : public TabComponent
     ui::Node noResultHint{this, "Friends/NoResultHint"};
     ui::Node friendListParent{this, "Friends/Scroll/List"};
     ui::Prefab<FriendListItem> itemPrefab{this, "FriendListItem"};
+    ui::On<AccountChangedEventArgs> accountChanged{this, ZISHI_EVENT(MainSocialTab, OnAccountChanged)};
 };

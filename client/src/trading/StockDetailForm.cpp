@@ -8,10 +8,8 @@
 #include "data/NumberUtility.h"
 #include "engine/Log.h"
 #include "engine/SignalRelay.h"
-#include "framework/EventComponent.h"
 #include "framework/LocalizationComponent.h"
 #include "lists/ListProviders.h"
-#include "lists/OrdersChangedEventArgs.h"
 #include "net/RpcComponent.h"
 #include "net/RpcError.h"
 #include "ui/Dispatch.h"
@@ -269,7 +267,6 @@ void StockDetailForm::OnOpen(const int& stockId)
     ClearShown();
     if (QQuickItem* view = scroll.Item())
         view->setProperty("contentY", 0);
-    ListenForOrders();
     Dispatch::Run("StockDetailForm.OnRefresh", [this] { OnRefresh(); });
 }
 
@@ -278,37 +275,16 @@ void StockDetailForm::OnClose(bool isShutdown, std::any userData)
     // Only a close frees the picture: the forms this one opens cover it, and it shows again after.
     if (m_Avatar)
         m_Avatar->Release();
-    StopListening();
     UGuiForm::OnClose(isShutdown, std::move(userData));
 }
 
-StockDetailForm::~StockDetailForm()
-{
-    StopListening();
-}
+StockDetailForm::~StockDetailForm() = default;
 
-void StockDetailForm::ListenForOrders()
-{
-    if (m_OrdersToken || !GameEntry::Event)
-        return;
-    m_Events = GameEntry::Event;
-    m_OrdersToken = m_Events->Subscribe(OrdersChangedEventArgs::EventId,
-                                        [this](QObject*, const fw::GameEventArgs& args) { OnOrdersChanged(args); });
-}
-
-void StockDetailForm::StopListening()
-{
-    if (m_OrdersToken && m_Events)
-        m_Events->Unsubscribe(OrdersChangedEventArgs::EventId, m_OrdersToken);
-    m_OrdersToken = 0;
-}
-
-void StockDetailForm::OnOrdersChanged(const fw::GameEventArgs& args)
+void StockDetailForm::OnOrdersChanged(const OrdersChangedEventArgs& changed)
 {
     // Until the word has loaded its name is not known, and there is nothing stale to replace.
-    const auto& changed = static_cast<const OrdersChangedEventArgs&>(args);
     if (m_Loaded && QString::fromStdString(stock.stock().name()) == changed.stockName)
-        Dispatch::Run("StockDetailForm.OnRefresh", [this] { OnRefresh(); });
+        OnRefresh();
 }
 
 void StockDetailForm::ClearShown()

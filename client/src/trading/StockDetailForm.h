@@ -1,10 +1,12 @@
 #pragma once
 
+#include "data/OrdersChangedEventArgs.h"
 #include "main.pb.h"
 #include "market_ext.pb.h"
 #include "trading/PlainRow.h"
 #include "trading/StockAvatar.h"
 #include "ui/Elements.h"
+#include "ui/EventListener.h"
 #include "ui/Form.h"
 #include "ui/Prefab.h"
 
@@ -21,11 +23,6 @@ QT_BEGIN_NAMESPACE
 class QAbstractSeries;
 class QLineSeries;
 QT_END_NAMESPACE
-
-namespace fw {
-class EventComponent;
-class GameEventArgs;
-} // namespace fw
 
 // The screen of one word, opened with the word's id: it loads the word's whole detail and shows
 // it, and from it the player watches the word, trades or subscribes it, lists its orders and, as
@@ -124,9 +121,7 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     void FillBook();
     void UpdateWatchButton();
     // While open, a cancelled order of this word loads it again.
-    void ListenForOrders();
-    void StopListening();
-    void OnOrdersChanged(const fw::GameEventArgs& args);
+    void OnOrdersChanged(const OrdersChangedEventArgs& changed);
 
     ui::Image imgIcon{this, "Scroll/Content/Header/Icon/Image"};
     ui::Label txtGlyph{this, "Scroll/Content/Header/Icon/Glyph"};
@@ -167,6 +162,7 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     ui::Button btnManage{this, "Scroll/Content/Header/Manage", ZISHI_HANDLER(StockDetailForm, OnManage)};
     ui::Prefab<PlainRow> attributeRow{this, "AttributeRow"};
     ui::Prefab<PlainRow> bookRow{this, "OrderBookRow"};
+    ui::On<OrdersChangedEventArgs> ordersChanged{this, ZISHI_EVENT(StockDetailForm, OnOrdersChanged)};
 
     int id = 0;
     StockDetail stock;
@@ -174,6 +170,4 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     bool m_Loaded = false;
     bool m_Owner = false;
     bool m_Daily = false;
-    QPointer<fw::EventComponent> m_Events;
-    int m_OrdersToken = 0;
 };
