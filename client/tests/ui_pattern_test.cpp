@@ -8,6 +8,7 @@
 #include "ui/EventListener.h"
 #include "ui/Form.h"
 #include "ui/Prefab.h"
+#include "ui/Property.h"
 #include "ui/TabComponent.h"
 #include "ui/UIExtension.h"
 
@@ -26,6 +27,8 @@ import QtQuick.Controls.Basic
 import Zishi.Engine 1.0
 import Zishi.Ui 1.0
 DrawingLayer {
+    property int trend: 0
+    readonly property int fixed: 1
     Text { objectName: "Title"; text: "" }
     CommonButton { objectName: "Go"; x: 0; y: 0; width: 200; height: 200 }
     CommonButton { objectName: "Submit"; x: 300; y: 0; width: 200; height: 200 }
@@ -119,6 +122,9 @@ class PatternForm : public ui::Form<PatternForm, int>
     ui::Node list{this, "List"};
     ui::Dropdown dropdown{this, "Choice"};
     ui::Prefab<Row> rowPrefab{this, "PatternRow"};
+    ui::Property<int> trend{this, "", "trend"};
+    ui::Property<int> readOnly{this, "", "fixed"};
+    ui::Property<int> absent{this, "Title", "trend"};
     ui::On<PingEventArgs> ping{this, ZISHI_EVENT(PatternForm, OnPing)};
     ui::On<PingEventArgs> pingLater{this, ZISHI_EVENT(PatternForm, OnPingLater)};
 
@@ -169,6 +175,20 @@ TEST_F(PatternTest, ElementsResolveAtInitAndAMissingOrMistypedOneIsLoggedAsSuch)
     EXPECT_TRUE(Log::LastLines(20).join('\n').contains("element 'NotAButton' is a Text, wanted a CommonButton"));
     // An empty handle does nothing rather than crash.
     form->txtMissing.SetText("ignored");
+
+    // A property code sets is checked like any element: it must be there and writable.
+    EXPECT_TRUE(form->trend);
+    form->trend.Set(-1);
+    EXPECT_EQ(form->Item()->property("trend").toInt(), -1);
+    EXPECT_EQ(form->trend.Get(), -1);
+    EXPECT_TRUE(errors.contains(": has no writable property 'fixed'")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("Title: has no writable property 'trend'")) << errors.toStdString();
+    EXPECT_FALSE(form->absent);
+    // Written by name, a missing property is an error, not a dynamic property made on the spot.
+    Log::ClearHistory();
+    EXPECT_FALSE(ui::SetProperty(form->txtTitle.Item(), "trend", 1));
+    EXPECT_FALSE(form->txtTitle.Item()->property("trend").isValid());
+    EXPECT_TRUE(Log::LastLines(5).join('\n').contains("[ERROR] 'Title' has no writable property 'trend'."));
 }
 
 TEST_F(PatternTest, AnOpeningWithTheWrongInputTypeIsLoggedAndClosesAgain)

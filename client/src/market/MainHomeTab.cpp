@@ -83,7 +83,7 @@ void MainHomeTab::ShowGrowth()
     const int64_t cost = positions.total_cost();
     txtProfitPercent.SetText(NumberUtility::GetSignedPercentage(
         cost > 0 ? int(std::llround(double(profit) * 10000.0 / double(cost))) : 0));
-    profitFigure->setProperty("trend", trend);
+    profitTrend.Set(trend);
 
     MarketClient::HistoryRequest days;
     days.set_days(30);
@@ -91,7 +91,7 @@ void MainHomeTab::ShowGrowth()
     const MarketClient::AssetHistory history = market.assetHistory(days);
     for (const auto& point : history.points())
         points << QVariant::fromValue(double(point.assets()));
-    assetLine->setProperty("points", points);
+    assetPoints.Set(points);
 }
 
 void MainHomeTab::ShowAccount(const AccountInfo& account)
