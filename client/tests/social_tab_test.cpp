@@ -248,13 +248,16 @@ TEST_F(InboxTest, ShowsTheNewestMessagesUpToFiftyAndStopsAtTheFirstEmptyReply)
         const auto requests = server.Requests<Num>("getMessages");
         for (size_t i = 0; i < requests.size(); ++i)
             EXPECT_EQ(requests[i].value(), int(i)) << c.messages;
-        const QList<MessageItem*> items = inbox->Items();
-        ASSERT_EQ(items.size(), c.rows) << c.messages;
+        ASSERT_EQ(inbox->Messages().Count(), c.rows) << c.messages;
+        EXPECT_EQ(inbox->Items().isEmpty(), c.rows == 0) << c.messages;
         EXPECT_EQ(FormNode("InformationForm", "Window/NoResultHint")->isVisible(), c.rows == 0) << c.messages;
         if (c.rows > 0) {
             const int newest = c.messages - 1;
-            EXPECT_EQ(items.front()->Content(), QStringLiteral("消息%1").arg(newest));
-            EXPECT_EQ(items.back()->Content(), QStringLiteral("消息%1").arg(newest - c.rows + 1));
+            EXPECT_EQ(inbox->Items().front()->Content(), QStringLiteral("消息%1").arg(newest));
+            // Scrolled to its end, the inbox shows the oldest message it kept.
+            QMetaObject::invokeMethod(FormNode("InformationForm", "Window/Scroll/List"), "positionViewAtEnd");
+            Frame();
+            EXPECT_EQ(inbox->Items().back()->Content(), QStringLiteral("消息%1").arg(newest - c.rows + 1));
         }
         inbox->Close(true);
         Frame();

@@ -9,6 +9,15 @@
 #include "ui/ToastManagerComponent.h"
 #include "ui/UIExtension.h"
 
+MainSocialTab::MainSocialTab() : m_Followees(FriendListItem::Roles()) {}
+
+MainSocialTab::~MainSocialTab() = default;
+
+void MainSocialTab::OnAttached()
+{
+    friendList.SetModel(&m_Followees);
+}
+
 void MainSocialTab::OnBecameVisible()
 {
     FetchData();
@@ -25,30 +34,16 @@ void MainSocialTab::FetchData()
 {
     using Void = AccountClient::Void;
     // The reply first: a failed call throws here and the list stays as it was.
-    const AccountClient::UserPage page = social::Accounts().myFollowee(Void());
-    itemPrefab.Clear(friendListParent);
+    AccountClient::UserPage page = social::Accounts().myFollowee(Void());
     noResultHint.SetVisible(page.content().empty());
-    for (const auto& brief : page.content())
-        AddItem(brief);
-    txtFolloweeCount.SetText(QString::number(page.content_size()));
+    std::vector<FriendListItem::AccountBrief> followees(std::make_move_iterator(page.mutable_content()->begin()),
+                                                        std::make_move_iterator(page.mutable_content()->end()));
+    m_Followees.Update(std::move(followees));
+    friendList.Layout();
+    txtFolloweeCount.SetText(QString::number(m_Followees.Count()));
     // Each of the other figures fails on its own, without taking the list with it.
     Dispatch::Run("MainSocialTab.ShowOwnAccount", [this] { ShowOwnAccount(); });
     Dispatch::Run("MainSocialTab.ShowFollowerCount", [this] { ShowFollowerCount(); });
-}
-
-void MainSocialTab::AddItem(const FriendListItem::AccountBrief& data)
-{
-    if (FriendListItem* item = itemPrefab.Add(friendListParent))
-        item->Init(data, [this] { FetchData(); });
-}
-
-QList<FriendListItem*> MainSocialTab::Items() const
-{
-    QList<FriendListItem*> items;
-    for (QQuickItem* copy : itemPrefab.Copies(friendListParent))
-        if (FriendListItem* item = ui::Prefab<FriendListItem>::Of(copy))
-            items.append(item);
-    return items;
 }
 
 void MainSocialTab::ShowOwnAccount()
