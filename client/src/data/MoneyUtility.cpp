@@ -24,7 +24,8 @@ const QLocale& InputLocale()
 QString MoneyUtility::GetString(int64_t rawMoney)
 {
     const double value = GetMoneyDecimal(rawMoney);
-    return NumberUtility::Segmented(value, StartSegmentNumber, MaxSegmentIndex, NumberUtility::GeneralText(value));
+    return NumberUtility::Segmented(value, NumberUtility::StartSegmentNumber, NumberUtility::MaxSegmentIndex,
+                                    NumberUtility::GeneralText(value));
 }
 
 QString MoneyUtility::GetSignedString(int64_t rawMoney)

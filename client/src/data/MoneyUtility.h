@@ -11,9 +11,7 @@
 class MoneyUtility
 {
   public:
-    static constexpr double StartSegmentNumber = 100000.0;
-    static constexpr int MaxSegmentIndex = 4;
-
+    // Segmented as counts are, from the same threshold (NumberUtility::StartSegmentNumber).
     static QString GetString(int64_t rawMoney);
     // "+" for zero and above, then the money text; the minus of a negative value comes from the number.
     static QString GetSignedString(int64_t rawMoney);

@@ -102,25 +102,25 @@ void StockDetailForm::UpdateWatchButton()
                                                           : QStringLiteral("Form.StockDetail.Unwatch")));
 }
 
-void StockDetailForm::OnBuy()
+bool StockDetailForm::Allows(bool allowed, int refusal) const
 {
     if (!m_Loaded)
-        return;
-    if (!StockFigures::IsTradable(stock.stock().status())) {
-        ShowError(ResultCode::StockNotAvailable);
-        return;
-    }
-    UIExtension::OpenUIForm(GameEntry::UI, UIFormId::BuyOrderForm, stock);
+        return false;
+    if (!allowed)
+        ShowError(refusal);
+    return allowed;
+}
+
+void StockDetailForm::OnBuy()
+{
+    if (Allows(StockFigures::IsTradable(stock.stock().status()), ResultCode::StockNotAvailable))
+        UIExtension::OpenUIForm(GameEntry::UI, UIFormId::BuyOrderForm, stock);
 }
 
 void StockDetailForm::OnSell()
 {
-    if (!m_Loaded)
+    if (!Allows(StockFigures::IsTradable(stock.stock().status()), ResultCode::StockNotAvailable))
         return;
-    if (!StockFigures::IsTradable(stock.stock().status())) {
-        ShowError(ResultCode::StockNotAvailable);
-        return;
-    }
     if (stock.myamount() <= 0) {
         if (GameEntry::ToastManager)
             GameEntry::ToastManager->Show(NotHoldingText);
@@ -131,13 +131,8 @@ void StockDetailForm::OnSell()
 
 void StockDetailForm::OnClaim()
 {
-    if (!m_Loaded)
-        return;
-    if (!StockFigures::IsClaimable(stock.stock().status())) {
-        ShowError(ResultCode::StockNotClaimable);
-        return;
-    }
-    UIExtension::OpenUIForm(GameEntry::UI, UIFormId::ClaimForm, stock);
+    if (Allows(StockFigures::IsClaimable(stock.stock().status()), ResultCode::StockNotClaimable))
+        UIExtension::OpenUIForm(GameEntry::UI, UIFormId::ClaimForm, stock);
 }
 
 void StockDetailForm::OnWatch()

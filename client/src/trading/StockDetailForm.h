@@ -59,6 +59,9 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     void OnBack() { Close(); }
     void OnOrdersChanged(const OrdersChangedEventArgs& changed);
 
+    // Whether an action may go on: nothing until the word has loaded, and a toast with `refusal`
+    // when the word's phase does not allow it.
+    bool Allows(bool allowed, int refusal) const;
     void ClearShown();
     void UpdateWatchButton();
 
