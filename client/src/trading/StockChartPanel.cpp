@@ -1,10 +1,8 @@
 #include "trading/StockChartPanel.h"
 
-#include "core/GameEntry.h"
 #include "data/NumberUtility.h"
 #include "engine/Log.h"
 #include "engine/SignalRelay.h"
-#include "net/RpcComponent.h"
 #include "trading/StockFigures.h"
 #include "ui/Loc.h"
 #include "ui/Theme.h"
@@ -183,7 +181,6 @@ void StockChartPanel::StyleCandles()
 
 void StockChartPanel::Clear()
 {
-    m_Shown = false;
     m_IntradayEmpty = true;
     if (QLineSeries* series = ChartSeries(chart.Item(), QStringLiteral("serie1")))
         series->clear();
@@ -199,8 +196,6 @@ void StockChartPanel::Clear()
 void StockChartPanel::Show(const StockDetail& detail)
 {
     const auto& info = detail.stock();
-    m_StockId = info.id();
-    m_Shown = true;
     const bool tradable = StockFigures::IsTradable(info.status());
     ShowIntraday(BuildChart(detail),
                  tradable ? std::optional(double(StockFigures::PreviousClose(info)) * 0.001) : std::nullopt,
@@ -251,24 +246,12 @@ void StockChartPanel::OnIntraday()
     chartEmpty.SetVisible(m_IntradayEmpty);
 }
 
-void StockChartPanel::OnDaily()
+void StockChartPanel::ShowDaily(const Candles& reply)
 {
-    if (!m_Shown || !StockFigures::MarketExtension())
-        return;
-    MarketClient::CandleRequest request;
-    request.set_stock_id(m_StockId);
-    request.set_days(CandleDays);
-    const MarketClient::Candles reply = GameEntry::RpcComponent->MarketClient().candles(request);
     const CandleData data = BuildCandles(reply);
     ShowCandles(data);
     SetDaily(true);
     chartEmpty.SetVisible(data.days.isEmpty());
-}
-
-void StockChartPanel::ReloadCandles()
-{
-    if (m_Daily)
-        OnDaily();
 }
 
 void StockChartPanel::PlaceCandlePlots()

@@ -19,9 +19,9 @@ class QLineSeries;
 QT_END_NAMESPACE
 
 // The word's price chart, Qt Charts under the theme's look: the day's trades as a line over the
-// previous close and, on a server with the market extension, daily candles over their volume, with
-// the switch between the two. The line comes with the word; the candles are asked for when the
-// player switches to them (and again with each load of the word while they are shown).
+// previous close and, on a server with the market extension, daily candles over their volume. The
+// switch back to the line is the panel's; the switch to the candles is the form's "Modes/Daily"
+// button, which asks for them and hands them to ShowDaily.
 class StockChartPanel : public UGuiComponent
 {
   public:
@@ -55,7 +55,7 @@ class StockChartPanel : public UGuiComponent
         int64_t maxVolume = 0;
     };
     static CandleData BuildCandles(const Candles& reply);
-    // How many game days of candles the chart asks for.
+    // How many game days of candles the chart shows.
     static constexpr int CandleDays = 60;
 
     // Any series of a chart of the layout by its name, or null.
@@ -70,9 +70,9 @@ class StockChartPanel : public UGuiComponent
     // The line of the day's prices in currency units, and the previous close it is measured from
     // (none while the word does not trade); the colour of `trend`.
     void ShowIntraday(const ChartData& data, std::optional<double> previousClose, int trend);
+    // The daily candles of the reply, shown instead of the line.
+    void ShowDaily(const Candles& reply);
     void ShowCandles(const CandleData& data);
-    // While the candles are shown, asks for them again: a reload of the word brings new days.
-    void ReloadCandles();
     bool IsDaily() const { return m_Daily; }
 
   protected:
@@ -80,7 +80,6 @@ class StockChartPanel : public UGuiComponent
 
   private:
     void OnIntraday();
-    void OnDaily();
     void SetDaily(bool daily);
     void StyleLine();
     void StyleCandles();
@@ -92,16 +91,12 @@ class StockChartPanel : public UGuiComponent
     ui::Node volumeChart{this, "Volume"};
     ui::Label txtVolume{this, "Volume/Caption"};
     ui::Button btnIntraday{this, "Modes/Intraday", ZISHI_HANDLER(StockChartPanel, OnIntraday)};
-    ui::Button btnDaily{this, "Modes/Daily", ZISHI_HANDLER(StockChartPanel, OnDaily)};
     ui::Property<int> trend{this, "", "trend"};
     ui::Property<bool> extension{this, "", "extension"};
     ui::Property<bool> daily{this, "", "daily"};
     ui::Property<double> chartGutter{this, "", "chartGutter"};
     ui::Property<QRectF> volumePlotArea{this, "Volume", "plotArea"};
 
-    // The word whose candles the switch asks for, once one is shown.
-    int m_StockId = 0;
-    bool m_Shown = false;
     bool m_IntradayEmpty = true;
     bool m_Daily = false;
 };

@@ -3,8 +3,10 @@
 #include "ResultCode.h"
 #include "core/GameEntry.h"
 #include "data/GameDataComponent.h"
+#include "engine/Log.h"
 #include "lists/ListProviders.h"
 #include "net/RpcComponent.h"
+#include "net/RpcError.h"
 #include "trading/StockFigures.h"
 #include "ui/Dispatch.h"
 #include "ui/Loc.h"
@@ -34,13 +36,24 @@ void ShowError(int code)
 
 } // namespace
 
+StockDetailForm::StockDetailForm() : m_Avatar(std::make_unique<StockAvatar>()) {}
+
+StockDetailForm::~StockDetailForm() = default;
+
+void StockDetailForm::OnInit(std::any userData)
+{
+    Form::OnInit(std::move(userData));
+    m_Avatar->SetImage(&header->Picture(), QUrl());
+}
+
 void StockDetailForm::OnOpen(const int& stockId)
 {
     id = stockId;
     // Nothing of a word shown before may stand for this one, whether or not the load succeeds.
     stock.Clear();
     m_Loaded = false;
-    header->Avatar().Release();
+    m_Owner = false;
+    m_Avatar->Release();
     ClearShown();
     scrollY.Set(0);
     Dispatch::Run("StockDetailForm.OnRefresh", [this] { OnRefresh(); });
@@ -49,7 +62,8 @@ void StockDetailForm::OnOpen(const int& stockId)
 void StockDetailForm::OnClose(bool isShutdown, std::any userData)
 {
     // Only a close frees the picture: the forms this one opens cover it, and it shows again after.
-    header->Avatar().Release();
+    if (m_Avatar)
+        m_Avatar->Release();
     UGuiForm::OnClose(isShutdown, std::move(userData));
 }
 
@@ -63,6 +77,8 @@ void StockDetailForm::OnOrdersChanged(const OrdersChangedEventArgs& changed)
 void StockDetailForm::ClearShown()
 {
     header->Clear(id);
+    btnManage.SetVisible(false);
+    btnIcon.SetInteractable(false);
     quote->Clear();
     position->Hide();
     chart->Clear();
@@ -81,19 +97,52 @@ void StockDetailForm::OnRefresh()
     const StockInfo& info = stock.stock();
 
     const GameDataComponent* store = GameEntry::GameData;
-    header->Show(stock, store && store->accountInfo && info.ownerid() == store->accountInfo->id());
+    m_Owner = store && store->accountInfo && info.ownerid() == store->accountInfo->id();
+    btnManage.SetVisible(m_Owner);
+    btnIcon.SetInteractable(m_Owner);
+    header->Show(stock);
     quote->Show(stock);
     chart->Show(stock);
     book->Show(stock);
     UpdateWatchButton();
-    position->Load(id);
-    chart->ReloadCandles();
+    FillPosition();
+    if (chart->IsDaily())
+        OnDaily();
 
     // The picture comes after the screen is filled: the store's answers never hold the figures back.
     QTimer::singleShot(0, Item(), [this, opening, word = info.id()] {
-        if (opening.IsCurrent())
-            Dispatch::Run("StockDetailForm.LoadIcon", [&] { header->Avatar().LoadIcon(word); });
+        if (opening.IsCurrent() && m_Avatar)
+            Dispatch::Run("StockDetailForm.LoadIcon", [&] { m_Avatar->LoadIcon(word); });
     });
+}
+
+void StockDetailForm::FillPosition()
+{
+    if (!StockFigures::MarketExtension()) {
+        position->Hide();
+        return;
+    }
+    MarketClient::Positions reply;
+    try {
+        reply = GameEntry::RpcComponent->MarketClient().positions({});
+    } catch (const RpcError& error) {
+        // The word's own figures are shown already; only the position is missing.
+        Log::Warning(
+            QStringLiteral("StockDetailForm: the position is not shown: %1").arg(QString::fromUtf8(error.what())));
+        position->Hide();
+        return;
+    }
+    position->ShowOf(reply, id);
+}
+
+void StockDetailForm::OnDaily()
+{
+    if (!m_Loaded || !StockFigures::MarketExtension())
+        return;
+    MarketClient::CandleRequest request;
+    request.set_stock_id(id);
+    request.set_days(CandleDays);
+    chart->ShowDaily(GameEntry::RpcComponent->MarketClient().candles(request));
 }
 
 void StockDetailForm::UpdateWatchButton()
@@ -151,6 +200,18 @@ void StockDetailForm::OnWatch()
                                                            : QStringLiteral("Form.StockDetail.WatchSuccess"));
     stock.set_iswatch(watching ? 0 : 1);
     UpdateWatchButton();
+}
+
+void StockDetailForm::OnIcon()
+{
+    if (m_Loaded && m_Owner)
+        m_Avatar->OnIcon(stock.stock().id());
+}
+
+void StockDetailForm::OnManage()
+{
+    if (m_Loaded && m_Owner)
+        UIExtension::OpenUIForm(GameEntry::UI, UIFormId::SetStockForm, stock.stock());
 }
 
 void StockDetailForm::OnOrder()

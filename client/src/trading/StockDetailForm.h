@@ -16,10 +16,13 @@
 
 #include <QString>
 
-// The screen of one word, opened with the word's id. It loads the word and hands it to its panels,
-// one card each (header, quote, position, chart, book: what they show is theirs), and handles the
-// actions: watch, trade, subscribe, list the word's orders. While open, a cancelled order of the
-// word loads it again.
+#include <memory>
+
+// The screen of one word, opened with the word's id. It makes the page's calls (the word, the
+// player's position, the daily candles) and hands the replies to its panels, one card each (header,
+// quote, position, chart, book: how they show them is theirs), and handles the actions: watch,
+// trade, subscribe, list the word's orders and, as its owner, edit it and replace its picture.
+// While open, a cancelled order of the word loads it again.
 class StockDetailForm : public ui::Form<StockDetailForm, int>
 {
   public:
@@ -28,6 +31,11 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     using StockInfo = com::brindlecove::grpc::service::StockInfo;
 
     static inline const QString BucketName = StockAvatar::BucketName;
+    // How many game days of candles the daily chart asks for.
+    static constexpr int CandleDays = StockChartPanel::CandleDays;
+
+    StockDetailForm();
+    ~StockDetailForm() override;
 
     // Loads the word again and shows it in every panel.
     void OnRefresh();
@@ -36,9 +44,9 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     const StockDetail& Stock() const { return stock; }
     // Whether a getStock of this opening has come back; until then no action uses `stock`.
     bool IsLoaded() const { return m_Loaded; }
-    bool IsOwner() const { return header->IsOwner(); }
+    bool IsOwner() const { return m_Owner; }
     bool IsDaily() const { return chart->IsDaily(); }
-    StockAvatar& Avatar() { return header->Avatar(); }
+    StockAvatar& Avatar() { return *m_Avatar; }
 
     StockHeaderPanel& Header() { return *header; }
     StockQuotePanel& Quote() { return *quote; }
@@ -47,10 +55,14 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     OrderBookPanel& Book() { return *book; }
 
   protected:
+    void OnInit(std::any userData) override;
     void OnOpen(const int& stockId) override;
     void OnClose(bool isShutdown, std::any userData) override;
 
   private:
+    void OnIcon();
+    void OnManage();
+    void OnDaily();
     void OnBuy();
     void OnSell();
     void OnWatch();
@@ -64,6 +76,8 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     bool Allows(bool allowed, int refusal) const;
     void ClearShown();
     void UpdateWatchButton();
+    // The player's shares of the word, on a server with the market extension.
+    void FillPosition();
 
     ui::Panel<StockHeaderPanel> header{this, "Scroll/Content/Header"};
     ui::Panel<StockQuotePanel> quote{this, "Scroll/Content/Quote"};
@@ -71,6 +85,9 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     ui::Panel<StockChartPanel> chart{this, "Scroll/Content/ChartCard"};
     ui::Panel<OrderBookPanel> book{this, "Scroll/Content/Book"};
     ui::Property<double> scrollY{this, "Scroll", "contentY"};
+    ui::Button btnIcon{this, "Scroll/Content/Header/Icon", ZISHI_HANDLER(StockDetailForm, OnIcon)};
+    ui::Button btnManage{this, "Scroll/Content/Header/Manage", ZISHI_HANDLER(StockDetailForm, OnManage)};
+    ui::Button btnDaily{this, "Scroll/Content/ChartCard/Modes/Daily", ZISHI_HANDLER(StockDetailForm, OnDaily)};
     ui::Button btnBuy{this, "Bottom/1", ZISHI_HANDLER(StockDetailForm, OnBuy)};
     ui::Button btnSell{this, "Bottom/2", ZISHI_HANDLER(StockDetailForm, OnSell)};
     ui::Button btnOrder{this, "Bottom/3", ZISHI_HANDLER(StockDetailForm, OnOrder)};
@@ -82,5 +99,7 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
 
     int id = 0;
     StockDetail stock;
+    std::unique_ptr<StockAvatar> m_Avatar;
     bool m_Loaded = false;
+    bool m_Owner = false;
 };

@@ -1,49 +1,28 @@
 #pragma once
 
 #include "main.pb.h"
-#include "trading/StockAvatar.h"
 #include "ui/Elements.h"
 #include "ui/UGuiComponent.h"
 
-#include <memory>
-
-// The word's header card: seal or picture, name, code, status line and description. For the
-// word's owner the picture is a button that replaces it, and an edit button opens the word's form.
+// The word's header card: seal or picture, name, code, status line and description. The picture
+// (the element the form's avatar shows in) and the owner's buttons are the form's to drive.
 class StockHeaderPanel : public UGuiComponent
 {
   public:
     using StockDetail = com::brindlecove::grpc::service::StockDetail;
-    using StockInfo = com::brindlecove::grpc::service::StockInfo;
-
-    StockHeaderPanel();
-    ~StockHeaderPanel() override;
 
     // Nothing of the word shown before, and the code of word `id` while it loads.
     void Clear(int id);
-    // The word as it was loaded; `owner` when the signed-in player created it.
-    void Show(const StockDetail& detail, bool owner);
+    void Show(const StockDetail& detail);
 
-    bool IsOwner() const { return m_Owner; }
-    StockAvatar& Avatar() { return *m_Avatar; }
-
-  protected:
-    void OnAttached() override;
+    // Where the word's picture shows.
+    ui::Image& Picture() { return imgIcon; }
 
   private:
-    void OnIcon();
-    void OnManage();
-
     ui::Image imgIcon{this, "Icon/Image"};
     ui::Label txtGlyph{this, "Icon/Glyph"};
     ui::Label txtName{this, "Name"};
     ui::Label txtDescription{this, "Description"};
     ui::Label txtCode{this, "Code"};
     ui::Label txtStatus{this, "Status"};
-    ui::Button btnIcon{this, "Icon", ZISHI_HANDLER(StockHeaderPanel, OnIcon)};
-    ui::Button btnManage{this, "Manage", ZISHI_HANDLER(StockHeaderPanel, OnManage)};
-
-    std::unique_ptr<StockAvatar> m_Avatar;
-    // What the buttons act on: the loaded word, null until one is shown.
-    std::unique_ptr<StockInfo> m_Info;
-    bool m_Owner = false;
 };

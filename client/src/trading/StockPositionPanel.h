@@ -11,10 +11,10 @@ class StockPositionPanel : public UGuiComponent
 {
   public:
     using Position = zishi::ext::v1::Position;
+    using Positions = zishi::ext::v1::Positions;
 
-    // Asks for the player's positions and shows the one in `stockId`, or hides the card: without
-    // the extension, without a position, and when the call fails (the word's own figures stand).
-    void Load(int stockId);
+    // The position in `stockId` among the player's positions, or hidden when there is none.
+    void ShowOf(const Positions& positions, int stockId);
     void Show(const Position& position);
     void Hide();
 
