@@ -190,7 +190,7 @@ void HttpServices::Impl::SetUpApi()
         const auto code = query.find("code");
         std::optional<std::string> token;
         if (phone != query.end() && code != query.end())
-            token = auth.Login(phone->second, code->second, nullptr);
+            token = auth.Login(phone->second, code->second, nullptr, RateLimiter::SourceOf(req.remote_addr));
         res.set_content(token ? *token : "1", PlainText);
     });
     api.set_error_handler([](const httplib::Request&, httplib::Response& res) {
