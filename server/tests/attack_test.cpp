@@ -30,10 +30,12 @@ const int GrpcPort = 19860, ApiPort = 19861;
 const char* const Phone = "13700008888";
 const char* const Auth = "/com.brindlecove.grpc.service.Account/auth";
 const char* const GetStock = "/com.brindlecove.grpc.service.Stock/getStock";
+const char* const AllTopics = "/com.brindlecove.grpc.service.Topic/getAllTopicInfo";
 constexpr size_t AddressSpace = size_t(2) << 30;
 // What an idle server grows by at most once a flood is over (RULES.md).
 constexpr size_t MemoryBound = size_t(64) << 20;
-constexpr size_t ThreadBound = 64;
+// gRPC's own threads grow with the cores (its executor up to two a core), not with the load.
+const size_t ThreadBound = 48 + 4 * std::thread::hardware_concurrency();
 
 // Source addresses of this test's own: 127.186.<a>.<b>.
 std::string Source(int a, int b)
@@ -178,14 +180,15 @@ TEST_F(Attack, PeersThatAllowNoWindowAndNeverRead)
 
 TEST_F(Attack, ReadersThatStopReadingAreClosed)
 {
-    // Signed in (a token of their own), asking for replies as fast as they can and reading none.
+    // Signed in, then closing every stream's window, asking for the topics twice a second and
+    // reading none of the replies.
     StartAttack(3, [&](int i) {
         Http2Flood flood(Host, GrpcPort, {.source = Source(2, i + 1), .reads = false});
-        if (!flood.Pipeline(Auth, AuthMessage(token), 1))
+        if (!flood.Pipeline(Auth, AuthMessage(token), 1) || !flood.Window(0))
             return;
         const auto until = Clock::now() + 20s;
-        while (!stop && Clock::now() < until && flood.Pipeline(GetStock, std::string("\x08\x01", 2), 50))
-            std::this_thread::sleep_for(1ms);
+        while (!stop && Clock::now() < until && flood.Pipeline(AllTopics, std::string(), 5))
+            std::this_thread::sleep_for(500ms);
         closed += Clock::now() < until;
     });
     ExpectServedDuring("readers that stopped", {Source(9, 1)});

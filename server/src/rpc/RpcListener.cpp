@@ -47,9 +47,10 @@ struct RpcListener::Connection
     Http2Guard guard;
     std::string toServer, toClient;
     uint32_t clientEvents = 0, serverEvents = 0;
-    int calls = 0;                    // as last told to the gate
-    Clock::time_point waitingSince{}; // replies waiting on the client since, or none
-    Clock::time_point lastSent{};     // bytes last went out to the client
+    int calls = 0;                     // as last told to the gate
+    Clock::time_point bufferedSince{}; // bytes waiting for the client's socket since, or none
+    Clock::time_point blockedSince{};  // replies waiting for the client's window since, or none
+    Clock::time_point lastSent{};      // bytes last went out to the client
 };
 
 // One epoll thread relaying a share of the connections.
@@ -174,18 +175,21 @@ class RpcListener::Relay
     void Tick(Clock::time_point now)
     {
         std::vector<Connection*> stalled;
-        for (auto& [slot, c] : m_connections) {
-            const bool waiting = !c->toClient.empty() || c->guard.ReplyBlocked();
+        const auto overdue = [&](bool waiting, Clock::time_point& since, Clock::time_point progress) {
             if (!waiting) {
-                c->waitingSince = {};
-                continue;
+                since = {};
+                return false;
             }
-            if (c->waitingSince == Clock::time_point{})
-                c->waitingSince = now;
-            const auto progress = std::max({c->waitingSince, c->lastSent, c->guard.LastWindowUpdate()});
-            if (now - progress > m_owner.m_limits.stallTimeout)
+            if (since == Clock::time_point{})
+                since = now;
+            return now - std::max(since, progress) > m_owner.m_limits.stallTimeout;
+        };
+        for (auto& [slot, c] : m_connections)
+            // Bytes the socket takes no more of, or replies the window leaves no room for, while the
+            // client reads nothing, or opens no window.
+            if (overdue(!c->toClient.empty(), c->bufferedSince, c->lastSent) ||
+                overdue(c->guard.ReplyBlocked(), c->blockedSince, c->guard.LastWindowUpdate()))
                 stalled.push_back(c.get());
-        }
         for (Connection* c : stalled)
             Close(*c);
     }
