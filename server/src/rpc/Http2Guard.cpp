@@ -4,7 +4,8 @@
 
 namespace {
 constexpr size_t PrefaceBytes = 24; // "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n"
-constexpr uint8_t Data = 0x0, Headers = 0x1, RstStream = 0x3, Settings = 0x4, WindowUpdate = 0x8, Continuation = 0x9;
+constexpr uint8_t Data = 0x0, Headers = 0x1, RstStream = 0x3, Settings = 0x4, Ping = 0x6, WindowUpdate = 0x8,
+                  Continuation = 0x9;
 constexpr uint8_t EndStream = 0x1, Ack = 0x1, EndHeaders = 0x4;
 constexpr uint16_t InitialWindowSize = 0x4;
 constexpr size_t MaxCapture = 1024; // SETTINGS entries beyond these are not looked at
@@ -58,7 +59,18 @@ bool Http2Guard::Cursor::Feed(const char* data, size_t size, OnFrame onFrame, On
     return true;
 }
 
-Http2Guard::Http2Guard(Limits limits) : m_limits(limits), m_resetTokens(limits.resetBurst)
+bool Http2Guard::Ration::Take(double burst, double perSecond, Clock::time_point now)
+{
+    const double elapsed = std::chrono::duration<double>(now - refilled).count();
+    tokens = std::min(burst, tokens + elapsed * perSecond);
+    refilled = now;
+    if (tokens < 1)
+        return false;
+    tokens -= 1;
+    return true;
+}
+
+Http2Guard::Http2Guard(Limits limits) : m_limits(limits), m_resets{limits.resetBurst}, m_pings{limits.pingBurst}
 {
     m_fromClient.prefaceLeft = PrefaceBytes;
 }
@@ -156,13 +168,12 @@ bool Http2Guard::ClientFrame(uint8_t type, uint8_t flags, uint32_t stream, size_
     } else if (type == RstStream) {
         // A reset frees the stream at once but leaves its call queued inside gRPC: resets are what
         // a flood is made of, so they are rationed.
-        const double elapsed = std::chrono::duration<double>(now - m_resetRefill).count();
-        m_resetTokens = std::min(m_limits.resetBurst, m_resetTokens + elapsed * m_limits.resetsPerSecond);
-        m_resetRefill = now;
-        if (m_resetTokens < 1)
+        if (!m_resets.Take(m_limits.resetBurst, m_limits.resetsPerSecond, now))
             return Refuse("too many resets");
-        m_resetTokens -= 1;
         m_streams.erase(stream);
+    } else if (type == Ping && !(flags & Ack)) {
+        if (!m_pings.Take(m_limits.pingBurst, m_limits.pingsPerSecond, now))
+            return Refuse("too many pings");
     }
     return true;
 }

@@ -21,6 +21,9 @@ class Http2Guard
         size_t maxHeaderBytes = 16 * 1024;         // one header block
         double resetBurst = 100;
         double resetsPerSecond = 20;
+        // Each PING is answered, and a flood of them fills the queue of answers.
+        double pingBurst = 100;
+        double pingsPerSecond = 10;
         // The smallest stream window a client may announce as it starts: less cannot carry one reply.
         int64_t minInitialWindow = 16 * 1024;
     };
@@ -76,7 +79,13 @@ class Http2Guard
     uint32_t m_lastClientStream = 0;
     size_t m_headerBlock = 0;
     bool m_inHeaderBlock = false;
-    double m_resetTokens;
-    Clock::time_point m_resetRefill{};
+    // A token bucket: false when it is empty.
+    struct Ration
+    {
+        double tokens;
+        Clock::time_point refilled{};
+        bool Take(double burst, double perSecond, Clock::time_point now);
+    };
+    Ration m_resets, m_pings;
     const char* m_violation = nullptr;
 };
