@@ -60,7 +60,7 @@ std::string Source(int attack, int thread)
 
 std::string AuthMessage(const std::string& token)
 {
-    return std::string(1, '\x0a') + static_cast<char>(token.size()) + token;
+    return std::string(1, '\x12') + static_cast<char>(token.size()) + token;
 }
 
 struct Attack

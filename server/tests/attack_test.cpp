@@ -45,7 +45,8 @@ std::string Source(int a, int b)
 
 std::string AuthMessage(const std::string& token)
 {
-    std::string message = std::string(1, '\x0a') + static_cast<char>(token.size()) + token;
+    // Token.token, field 2.
+    std::string message = std::string(1, '\x12') + static_cast<char>(token.size()) + token;
     return message;
 }
 

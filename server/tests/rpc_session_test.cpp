@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "ResultCode.h"
+#include "support/Http2Flood.h"
 #include "support/RpcWorld.h"
 
 namespace {
@@ -476,4 +477,30 @@ TEST(RpcServer, ConnectionsThatNeverSignInHoldNoPlace)
     EXPECT_TRUE(late && Answers(late));
     for (int fd : idle)
         close(fd);
+}
+
+TEST(RpcServer, CallsInFlightAreCappedPerSourceAddress)
+{
+    const char* const host = "127.0.0.149";
+    CappedServer s(RpcListener::Limits{.maxCallsPerAddress = 150, .frames = {}});
+    int port = s.server->Start(host, 0);
+    ASSERT_GT(port, 0);
+    // Signed in, every window closed: each call stays in flight until its reply may go.
+    auto caller = [&](const char* source) {
+        auto f = std::make_unique<Http2Flood>(host, port, Http2Flood::Options{.source = source, .reads = false});
+        const std::string token = "token-13900003000";
+        f->Pipeline("/com.brindlecove.grpc.service.Account/auth",
+                    std::string(1, '\x12') + static_cast<char>(token.size()) + token, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        f->Window(0);
+        f->Pipeline("/com.brindlecove.grpc.service.Topic/getAllTopicInfo", std::string(), 80);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return f;
+    };
+    auto first = caller("127.0.0.155");
+    auto second = caller("127.0.0.155");
+    EXPECT_FALSE(first->ClosedWithin(100)) << "80 calls in flight";
+    EXPECT_TRUE(second->ClosedWithin(500)) << "80 more from the same address make 160";
+    auto other = caller("127.0.0.156");
+    EXPECT_FALSE(other->ClosedWithin(100)) << "another address has its own 150";
 }
