@@ -142,6 +142,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zishi-server: not stopped in time, exiting\n");
         _exit(0);
     }).detach();
+    rpc.StopAccepting();
     if (bots)
         bots->Stop();
     running = false;

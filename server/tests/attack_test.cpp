@@ -175,8 +175,8 @@ TEST_F(Attack, PeersThatAllowNoWindowAndNeverRead)
     });
     ExpectServedDuring("connections with no window", {Source(9, 1)});
     EXPECT_GT(closed.load(), 0) << "a client that allows no window for a reply is refused";
-    // Still under attack: SIGTERM ends the server all the same.
-    EXPECT_TRUE(server->TerminatesWithin(5s)) << "SIGTERM while the attackers are connected";
+    StopAttack();
+    ExpectRecovered("connections with no window", {Source(9, 1)});
 }
 
 TEST_F(Attack, ReadersThatStopReadingAreClosed)
@@ -208,7 +208,30 @@ TEST_F(Attack, ResetFloodFromConnectionsThatNeverRead)
         }
     });
     ExpectServedDuring("a reset flood", {Source(9, 1)});
-    EXPECT_TRUE(server->TerminatesWithin(5s)) << "SIGTERM during a reset flood";
+    StopAttack();
+    ExpectRecovered("a reset flood", {Source(9, 1)});
+}
+
+TEST_F(Attack, SigtermEndsTheServerWhileAttacksGoOn)
+{
+    // Peers with no window, readers that stopped and a reset flood, all at once and never ending.
+    StartAttack(6, [&](int i) {
+        Http2Flood flood(Host, GrpcPort,
+                         {.source = Source(10, i + 1), .reads = false, .initialWindow = i < 2 ? 0 : -1});
+        if (i < 2) {
+            flood.Pipeline(Auth, AuthMessage("no-such-token"), 85);
+        } else if (i < 4) {
+            if (flood.Pipeline(Auth, AuthMessage(token), 1) && flood.Window(0))
+                flood.Pipeline(AllTopics, std::string(), 50);
+        } else {
+            while (!stop && flood.OpenAndReset(GetStock, 100)) {
+            }
+        }
+        while (!stop && !flood.ClosedWithin(100)) {
+        }
+    });
+    std::this_thread::sleep_for(3s);
+    EXPECT_TRUE(server->TerminatesWithin(5s)) << "SIGTERM while the attackers are connected";
 }
 
 TEST_F(Attack, ReconnectingFlood)

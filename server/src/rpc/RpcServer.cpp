@@ -51,6 +51,11 @@ int RpcServer::Start(const std::string& host, int port)
     return bound;
 }
 
+void RpcServer::StopAccepting()
+{
+    m_listener.StopAccepting();
+}
+
 void RpcServer::Stop()
 {
     if (m_server) {

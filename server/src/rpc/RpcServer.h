@@ -35,6 +35,8 @@ class RpcServer
 
     // Port 0 picks a free port; the bound port is returned, 0 on failure.
     int Start(const std::string& host, int port);
+    // No new connections; the open ones are still served until Stop.
+    void StopAccepting();
     void Stop();
 
   private:
