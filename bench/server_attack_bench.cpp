@@ -3,7 +3,7 @@
 // p99 as ratios to runs without an attack alternating with them (medians of three rounds), and the
 // server's resident memory and threads at the end of each attack. Targets: at least 0.8 of the throughput and a p99 of
 // at most 10 ms under every attack; memory back within 64 MiB of the idle server's within 30 s of the attack's end.
-// usage: server_attack_bench [seconds per run, default 3]
+// usage: server_attack_bench [seconds per run, default 3] [only the attacks whose name has this]
 #include <grpcpp/grpcpp.h>
 #include <unistd.h>
 
@@ -234,7 +234,10 @@ int main(int argc, char** argv)
 
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     bool met = true;
+    const std::string only = argc > 2 ? argv[2] : "";
     for (size_t a = 0; a < Attacks().size(); ++a) {
+        if (!only.empty() && std::string(Attacks()[a].name).find(only) == std::string::npos)
+            continue;
         std::vector<double> quietRate, quietP99, rate, p99, back;
         size_t resident = 0, threads = 0;
         int64_t failures = 0;

@@ -170,10 +170,11 @@ class GuardedServer::Stream : public httplib::Stream
     std::chrono::milliseconds m_io;
 };
 
-GuardedServer::GuardedServer(Limits limits)
+GuardedServer::GuardedServer(Limits limits, ConnectionGate::TransportFactory transport)
     : m_limits(limits), m_gate(ConnectionGate::Limits{.maxConnections = limits.maxConnections,
                                                       .maxConnectionsPerAddress = limits.maxConnectionsPerAddress,
-                                                      .unprovenTimeout = limits.headTimeout})
+                                                      .unprovenTimeout = limits.headTimeout},
+                               std::move(transport))
 {
     m_epoll = epoll_create1(EPOLL_CLOEXEC);
     m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

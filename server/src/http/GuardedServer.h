@@ -39,7 +39,8 @@ class GuardedServer : public httplib::Server
         int requestsPerConnection = 100;
     };
 
-    explicit GuardedServer(Limits limits);
+    // transport: what each connection's bytes pass through (plain when none is given).
+    explicit GuardedServer(Limits limits, ConnectionGate::TransportFactory transport = {});
     ~GuardedServer() override;
 
     // Binds without SO_REUSEPORT, with a listen queue that holds a burst of connections.
