@@ -13,8 +13,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "http/RateLimiter.h"
-
 namespace {
 constexpr uint64_t ListenTag = 1, WakeTag = 2;
 // How often the deadlines of unproven connections are looked at.
@@ -29,7 +27,7 @@ void Wake(int eventFd)
 } // namespace
 
 ConnectionGate::ConnectionGate(Limits limits, TransportFactory transport)
-    : m_limits(limits),
+    : m_limits(limits), m_connects({limits.connectBurstPerAddress, limits.connectsPerSecondPerAddress}, {1e12, 1e12}),
       m_transport(transport ? std::move(transport) : [] { return std::make_unique<PlainTransport>(); })
 {
 }
@@ -265,6 +263,19 @@ void ConnectionGate::Unproven(uint64_t slot)
     s.since = Clock::now();
     m_unproven.emplace(s.since, slot);
     m_sources.at(s.source).unproven.emplace(s.since, slot);
+}
+
+bool ConnectionGate::Ration(uint64_t slot)
+{
+    std::string source;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_slots.find(slot);
+        if (it == m_slots.end() || it->second.evicting)
+            return false;
+        source = it->second.source;
+    }
+    return m_connects.Take(source) == RateLimiter::Verdict::Allowed;
 }
 
 bool ConnectionGate::Calls(uint64_t slot, int delta)

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "gate/Transport.h"
+#include "http/RateLimiter.h"
 
 // Admits the TCP connections of one port, for the game's relay and the HTTP services alike: one
 // thread accepts, counts connections in total and per source address (an IPv4 address, or the /64
@@ -19,7 +20,8 @@
 // Unproven connections cannot hold a place: when a cap is reached the oldest unproven connection of
 // that scope makes room for the newcomer, and none stays unproven longer than its deadline, so idle
 // or half-open connections lock no address out, and a shared address with many honest players
-// still gets in. Calls in flight are counted per source address too.
+// still gets in. Calls in flight are counted per source address too, and new connections are
+// rationed per address.
 class ConnectionGate
 {
   public:
@@ -29,6 +31,11 @@ class ConnectionGate
         int maxConnectionsPerAddress = 64;
         int maxCallsPerAddress = 512;
         std::chrono::milliseconds unprovenTimeout{30000};
+        // Connections one address may have its server set up (Ration): a burst, then so many a
+        // second, so one that reconnects without end is slowed to this. Connections that send
+        // nothing take none.
+        double connectBurstPerAddress = 128;
+        double connectsPerSecondPerAddress = 32;
     };
     using Clock = std::chrono::steady_clock;
 
@@ -66,6 +73,9 @@ class ConnectionGate
     bool Proven(uint64_t slot);
     // Waiting again: unproven from now on.
     void Unproven(uint64_t slot);
+    // The connection is about to cost its server its setup: false when its address has opened more
+    // than its share of connections lately.
+    bool Ration(uint64_t slot);
     // The connection's calls in flight changed by delta; false when its address is over its limit.
     bool Calls(uint64_t slot, int delta);
     void Release(uint64_t slot);
@@ -99,6 +109,7 @@ class ConnectionGate
     uint64_t EvictOldest(const Queue& queue);
 
     Limits m_limits;
+    RateLimiter m_connects;
     TransportFactory m_transport;
     Admit m_admit;
     Evict m_evict;

@@ -79,7 +79,6 @@ class RpcListener::Relay
         for (auto& c : m_incoming) {
             m_owner.Released(*c);
             close(c->client);
-            close(c->server);
         }
         while (!m_connections.empty())
             Close(*m_connections.begin()->second);
@@ -152,13 +151,13 @@ class RpcListener::Relay
             evicted.swap(m_evicted);
         }
         for (auto& c : incoming) {
-            for (bool serverSide : {false, true}) {
-                epoll_event e{};
-                e.events = EPOLLIN | EPOLLRDHUP;
-                e.data.u64 = (c->slot << 1) | (serverSide ? 1 : 0);
-                epoll_ctl(m_epoll, EPOLL_CTL_ADD, serverSide ? c->server : c->client, &e);
-            }
-            c->clientEvents = c->serverEvents = EPOLLIN | EPOLLRDHUP;
+            // gRPC gets the connection with its first bytes (HandOff): one that never sends any
+            // costs no more than its socket.
+            epoll_event e{};
+            e.events = EPOLLIN | EPOLLRDHUP;
+            e.data.u64 = c->slot << 1;
+            epoll_ctl(m_epoll, EPOLL_CTL_ADD, c->client, &e);
+            c->clientEvents = EPOLLIN | EPOLLRDHUP;
             c->lastSent = Clock::now();
             const uint64_t slot = c->slot;
             m_connections.emplace(slot, std::move(c));
@@ -224,6 +223,8 @@ class RpcListener::Relay
                 return false;
             if (n < 0)
                 return errno == EAGAIN || errno == EINTR;
+            if (c.server < 0 && !HandOff(c))
+                return false;
             m_plain.clear();
             const size_t toClient = c.toClient.size();
             if (!c.transport->FromPeer(m_buffer, static_cast<size_t>(n), m_plain, c.toClient))
@@ -253,6 +254,37 @@ class RpcListener::Relay
             if (static_cast<size_t>(n) < sizeof m_buffer)
                 return true;
         }
+        return true;
+    }
+
+    // The connection's first bytes: it gets a socket pair whose other end gRPC reads, and an id in
+    // Sessions. New connections are rationed per address here, so one that reconnects without end
+    // costs gRPC no more than so many connections a second.
+    bool HandOff(Connection& c)
+    {
+        if (!m_owner.m_gate.Ration(c.slot))
+            return false;
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0)
+            return false;
+        const int handed = m_owner.NextDescriptor(pair[1]);
+        close(pair[1]);
+        c.server = pair[0];
+        if (handed < 0)
+            return false;
+        c.id = "fd:" + std::to_string(handed);
+        // Opened before gRPC reads a byte, so no call of this connection can find an older binding.
+        c.generation = m_owner.m_sessions.Open(c.id);
+        {
+            std::lock_guard lock(m_owner.m_slotMutex);
+            m_owner.m_slots[c.id] = c.slot;
+        }
+        grpc::AddInsecureChannelFromFd(m_owner.m_server, handed);
+        epoll_event e{};
+        e.events = EPOLLIN | EPOLLRDHUP;
+        e.data.u64 = (c.slot << 1) | 1;
+        epoll_ctl(m_epoll, EPOLL_CTL_ADD, c.server, &e);
+        c.serverEvents = EPOLLIN | EPOLLRDHUP;
         return true;
     }
 
@@ -297,7 +329,8 @@ class RpcListener::Relay
             current = wanted;
         };
         update(c.client, c.clientEvents, c.toClient, c.toServer, false);
-        update(c.server, c.serverEvents, c.toServer, c.toClient, true);
+        if (c.server >= 0)
+            update(c.server, c.serverEvents, c.toServer, c.toClient, true);
     }
 
     void Close(Connection& c)
@@ -305,7 +338,8 @@ class RpcListener::Relay
         // Sessions first: once the sockets close, gRPC may hand the id to someone else.
         m_owner.Released(c);
         close(c.client);
-        close(c.server);
+        if (c.server >= 0)
+            close(c.server);
         m_connections.erase(c.slot); // c is gone after this
     }
 
@@ -381,6 +415,7 @@ void RpcListener::Stop()
 
 int RpcListener::NextDescriptor(int socket)
 {
+    std::lock_guard lock(m_descriptorMutex);
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int fd = fcntl(socket, F_DUPFD_CLOEXEC, m_cursor);
         if (fd >= 0) {
@@ -399,28 +434,6 @@ void RpcListener::Admit(ConnectionGate::Admitted a)
     c->client = a.fd;
     c->transport = std::move(a.transport);
     ++m_open;
-    int pair[2];
-    int handed = -1;
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) == 0) {
-        handed = NextDescriptor(pair[1]);
-        close(pair[1]);
-        c->server = pair[0];
-    }
-    if (handed < 0) {
-        Released(*c);
-        if (c->server >= 0)
-            close(c->server);
-        close(c->client);
-        return;
-    }
-    c->id = "fd:" + std::to_string(handed);
-    // Opened before gRPC reads a byte, so no call of this connection can find an older binding.
-    c->generation = m_sessions.Open(c->id);
-    {
-        std::lock_guard lock(m_slotMutex);
-        m_slots[c->id] = c->slot;
-    }
-    grpc::AddInsecureChannelFromFd(m_server, handed);
     m_relays[c->slot % m_relays.size()]->Add(std::move(c));
 }
 

@@ -67,6 +67,7 @@ class RpcListener
     Limits m_limits;
     ConnectionGate m_gate;
     grpc::Server* m_server = nullptr;
+    std::mutex m_descriptorMutex; // relays hand connections to gRPC at once
     int m_cursor = 0, m_firstDescriptor = 0, m_descriptorLimit = 0;
     std::atomic<int> m_open{0};
     std::mutex m_slotMutex;
