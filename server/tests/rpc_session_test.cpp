@@ -504,3 +504,26 @@ TEST(RpcServer, CallsInFlightAreCappedPerSourceAddress)
     auto other = caller("127.0.0.156");
     EXPECT_FALSE(other->ClosedWithin(100)) << "another address has its own 150";
 }
+
+TEST(RpcServer, ConnectionsHandedToGrpcAreRationedPerAddress)
+{
+    const char* const host = "127.0.0.149";
+    CappedServer s(RpcListener::Limits{.connectBurstPerAddress = 5, .connectsPerSecondPerAddress = 2, .frames = {}});
+    int port = s.server->Start(host, 0);
+    ASSERT_GT(port, 0);
+    std::vector<std::unique_ptr<Http2Flood>> held;
+    for (int i = 0; i < 5; ++i)
+        held.push_back(std::make_unique<Http2Flood>(host, port, Http2Flood::Options{.source = "127.0.0.157"}));
+    for (auto& f : held)
+        EXPECT_FALSE(f->ClosedWithin(50)) << "within the burst";
+    Http2Flood over(host, port, {.source = "127.0.0.157"});
+    EXPECT_TRUE(over.ClosedWithin(300)) << "one more at once";
+    const int idle = Dial("127.0.0.157", host, port);
+    EXPECT_FALSE(ClosedByServer(idle)) << "a connection that sends nothing takes no share";
+    close(idle);
+    Http2Flood other(host, port, {.source = "127.0.0.158"});
+    EXPECT_FALSE(other.ClosedWithin(50)) << "another address has its own";
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    Http2Flood later(host, port, {.source = "127.0.0.157"});
+    EXPECT_FALSE(later.ClosedWithin(50)) << "one more after half a second";
+}

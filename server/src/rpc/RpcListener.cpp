@@ -358,8 +358,12 @@ class RpcListener::Relay
 
 RpcListener::RpcListener(Sessions& sessions, Limits limits, ConnectionGate::TransportFactory transport)
     : m_sessions(sessions), m_limits(limits),
-      m_gate(ConnectionGate::Limits{limits.maxConnections, limits.maxConnectionsPerAddress, limits.maxCallsPerAddress,
-                                    limits.unsignedTimeout},
+      m_gate(ConnectionGate::Limits{.maxConnections = limits.maxConnections,
+                                    .maxConnectionsPerAddress = limits.maxConnectionsPerAddress,
+                                    .maxCallsPerAddress = limits.maxCallsPerAddress,
+                                    .unprovenTimeout = limits.unsignedTimeout,
+                                    .connectBurstPerAddress = limits.connectBurstPerAddress,
+                                    .connectsPerSecondPerAddress = limits.connectsPerSecondPerAddress},
              std::move(transport))
 {
     rlimit files{};

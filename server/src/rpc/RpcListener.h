@@ -35,6 +35,8 @@ class RpcListener
         int maxConnectionsPerAddress = 64;
         int maxCallsPerAddress = 512;
         std::chrono::milliseconds unsignedTimeout{30000}; // a connection that has not signed in
+        double connectBurstPerAddress = 128;              // connections handed to gRPC, then
+        double connectsPerSecondPerAddress = 32;          // so many a second
         std::chrono::milliseconds stallTimeout{5000};     // replies waiting on the client
         Http2Guard::Limits frames;
     };
