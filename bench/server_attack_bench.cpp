@@ -244,6 +244,8 @@ int main(int argc, char** argv)
         bool memoryBack = true;
         for (int round = 0; round < Rounds; ++round) {
             const ProcessClients::Result quiet = run();
+            // The game grows with every order, so memory is compared with this round's own.
+            const size_t before = Status("VmRSS:") << 10;
             quietRate.push_back(quiet.perSecond);
             quietP99.push_back(quiet.p99Ms);
             // The attack runs from a second before the clients start until a second after they end.
@@ -260,10 +262,10 @@ int main(int argc, char** argv)
             if (attacker)
                 pclose(attacker);
             const auto end = Clock::now();
-            while (Status("VmRSS:") << 10 >= idle + MemoryBound && Clock::now() - end < 30s)
+            while (Status("VmRSS:") << 10 >= before + MemoryBound && Clock::now() - end < 30s)
                 std::this_thread::sleep_for(100ms);
             back.push_back(std::chrono::duration<double>(Clock::now() - end).count());
-            memoryBack = memoryBack && (Status("VmRSS:") << 10) < idle + MemoryBound;
+            memoryBack = memoryBack && (Status("VmRSS:") << 10) < before + MemoryBound;
         }
         const double ratio = median(rate) / std::max(1.0, median(quietRate));
         const bool ok = ratio >= 0.8 && median(p99) <= 10 && memoryBack && failures == 0;

@@ -508,22 +508,29 @@ TEST(RpcServer, CallsInFlightAreCappedPerSourceAddress)
 TEST(RpcServer, ConnectionsHandedToGrpcAreRationedPerAddress)
 {
     const char* const host = "127.0.0.149";
-    CappedServer s(RpcListener::Limits{.connectBurstPerAddress = 5, .connectsPerSecondPerAddress = 2, .frames = {}});
+    CappedServer s(RpcListener::Limits{.connectBurstPerAddress = 5, .connectsPerSecondPerAddress = 0.5, .frames = {}});
     int port = s.server->Start(host, 0);
     ASSERT_GT(port, 0);
+    // Connections that send nothing take no share.
+    std::vector<int> idle;
+    for (int i = 0; i < 10; ++i)
+        idle.push_back(Dial("127.0.0.157", host, port));
     std::vector<std::unique_ptr<Http2Flood>> held;
     for (int i = 0; i < 5; ++i)
         held.push_back(std::make_unique<Http2Flood>(host, port, Http2Flood::Options{.source = "127.0.0.157"}));
-    for (auto& f : held)
-        EXPECT_FALSE(f->ClosedWithin(50)) << "within the burst";
     Http2Flood over(host, port, {.source = "127.0.0.157"});
     EXPECT_TRUE(over.ClosedWithin(300)) << "one more at once";
-    const int idle = Dial("127.0.0.157", host, port);
-    EXPECT_FALSE(ClosedByServer(idle)) << "a connection that sends nothing takes no share";
-    close(idle);
+    const int refused = Dial("127.0.0.157", host, port);
+    EXPECT_TRUE(ClosedByServer(refused)) << "while none is left, new connections are refused as they come";
+    close(refused);
+    for (auto& f : held)
+        EXPECT_FALSE(f->ClosedWithin(20)) << "within the burst";
+    EXPECT_FALSE(ClosedByServer(idle.back()));
+    for (int fd : idle)
+        close(fd);
     Http2Flood other(host, port, {.source = "127.0.0.158"});
     EXPECT_FALSE(other.ClosedWithin(50)) << "another address has its own";
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     Http2Flood later(host, port, {.source = "127.0.0.157"});
-    EXPECT_FALSE(later.ClosedWithin(50)) << "one more after half a second";
+    EXPECT_FALSE(later.ClosedWithin(50)) << "one more two seconds later";
 }

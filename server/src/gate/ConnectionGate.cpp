@@ -158,6 +158,14 @@ void ConnectionGate::Accept()
         a.ip = text;
         a.source = RateLimiter::SourceOf(a.ip);
         std::vector<uint64_t> evicted;
+        // An address that used up its ration of connections set up is refused here, at the cost
+        // of an accept, until it has one again.
+        if (!m_connects.Has(a.source)) {
+            if (m_refuse)
+                m_refuse(fd);
+            close(fd);
+            continue;
+        }
         {
             std::lock_guard lock(m_mutex);
             Source& source = m_sources[a.source];

@@ -32,8 +32,8 @@ class ConnectionGate
         int maxCallsPerAddress = 512;
         std::chrono::milliseconds unprovenTimeout{30000};
         // Connections one address may have its server set up (Ration): a burst, then so many a
-        // second, so one that reconnects without end is slowed to this. Connections that send
-        // nothing take none.
+        // second, so one that reconnects without end is slowed to this; while it has none left,
+        // its new connections are refused as they come. Connections that send nothing take none.
         double connectBurstPerAddress = 128;
         double connectsPerSecondPerAddress = 32;
     };
