@@ -5,8 +5,8 @@
 #include <shared_mutex>
 #include <thread>
 
-#include "ResultCode.h"
 #include "game/Money.h"
+#include "ResultCode.h"
 #include "support/GameWorld.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <google/protobuf/util/json_util.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 
 #include "support/HttpWorld.h"

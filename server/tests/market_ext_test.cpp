@@ -103,11 +103,11 @@ TEST(Positions, AverageCostThroughBuysPartialSellsAndABuyAfterASell)
         bool buyerSells;
         int64_t price, amount, shares, cost;
     } steps[] = {
-        {false, 100, 1000, 1000, 100'000 + 100},           // 100.1 a share
-        {false, 110, 1000, 2000, 100'100 + 110'000 + 110}, // 105.105 a share
-        {true, 105, 500, 1500, 210'210 - 52'552},          // a quarter of the cost goes
-        {false, 105, 500, 2000, 157'658 + 52'500 + 52},    // fee 52.5 rounds to 52
-        {true, 100, 2000, 0, 0},                           // all sold: nothing left
+        {false, 100, 1000, 1000, 100'000 + 100},                   // 100.1 a share
+        {false, 110, 1000, 2000, 100'100 + 110'000 + 110},         // 105.105 a share
+        {true, 105, 500, 1500, 210'210 - 52'552},                  // a quarter of the cost goes
+        {false, 105, 500, 2000, 157'658 + 52'500 + 52},            // fee 52.5 rounds to 52
+        {true, 100, 2000, 0, 0},                                   // all sold: nothing left
     };
     for (const Step& s : steps) {
         const int32_t from = s.buyerSells ? m.buyer : m.seller;
