@@ -54,6 +54,7 @@ void Game::Load()
         for (auto& a : snap.accounts) {
             m_phones[a.phone] = a.id;
             names.emplace_back(a.id, a.name);
+            m_rankAccounts.Mark(a.id);
             m_accounts.emplace_hint(m_accounts.end(), a.id, AccountState{})->second.row = std::move(a);
         }
         m_accountNames.AddMany(names);
@@ -68,9 +69,12 @@ void Game::Load()
         for (auto& s : snap.stocks) {
             if (s.status != Model::Rejected && s.status != Model::Failed)
                 m_takenNames[s.name] = s.id;
-            names.emplace_back(s.id, s.name);
-            StockState& state = m_stocks[s.id];
+            StockState& state = m_stocks.emplace_hint(m_stocks.end(), s.id, StockState{})->second;
             state.row = std::move(s);
+            state.rankedPrice = state.row.price;
+            if (Visible(state))
+                names.emplace_back(state.row.id, state.row.name);
+            m_boardWords.Mark(state.row.id);
             Schedule(state);
         }
         m_stockNames.AddMany(names);
@@ -81,7 +85,7 @@ void Game::Load()
         if (a == m_accounts.end() || s == m_stocks.end())
             continue;
         if (h.free + h.locked > 0)
-            ++s->second.shareholders;
+            s->second.holders.insert(h.accountId);
         a->second.holdings[h.stockId] = h;
     }
     for (auto& o : snap.orders) {
@@ -172,9 +176,9 @@ Model::Holding& Game::HoldingOf(AccountState& a, int32_t stockId)
 void Game::AddShares(Tx& tx, int32_t accountId, StockState& s, int64_t amount)
 {
     Model::Holding& h = HoldingOf(m_accounts.at(accountId), s.row.id);
-    if (h.free + h.locked == 0 && amount > 0)
-        ++s.shareholders;
     h.free += amount;
+    if (h.free + h.locked > 0)
+        s.holders.insert(accountId);
     tx.Holding(accountId, s.row.id);
 }
 
@@ -197,6 +201,7 @@ void Game::AddTopics(const std::vector<Model::Topic>& topics)
             m_topics[t.id] = t;
             tx.Op([t](Store& s) { s.SaveTopic(t); });
         }
+        m_topicsChanged = true;
         return 0;
     });
 }
