@@ -86,8 +86,8 @@ World MakeWorld()
     }
     w.index.Add(order[0], "改名"); // a name does not change once added
 
-    w.keys = {"词友", "词友3", "词友4998", "友12", "12",   "1212", "aa",   "aaa", "a1", "字市", "市",
-              "4999", "0",    "词友50000", "不在", "",     "\xE5", "\x8B", "a",   "1"};
+    w.keys = {"词友", "词友3", "词友4998", "友12",      "12",   "1212", "aa",   "aaa",  "a1", "字市",
+              "市",   "4999",  "0",        "词友50000", "不在", "",     "\xE5", "\x8B", "a",  "1"};
     for (int i = 0; i < 150; ++i) { // pieces of real names
         const std::string& n = w.names[1 + rng() % 5000];
         size_t from = rng() % n.size();

@@ -209,10 +209,11 @@ Results::BoardStatistics Boards::StatisticsOf(const Board* b) const
     }
     const int32_t board = b ? b->number : 0;
     auto key = [board](const Results::TopicFigures& f) {
-        return board == Model::CollectingBoard ? f.collecting : board == Model::PreparingBoard ? f.preparing : f.marketValue;
+        return board == Model::CollectingBoard  ? f.collecting
+               : board == Model::PreparingBoard ? f.preparing
+                                                : f.marketValue;
     };
-    std::stable_sort(st.topics.begin(), st.topics.end(),
-                     [&](const auto& x, const auto& y) { return key(x) > key(y); });
+    std::stable_sort(st.topics.begin(), st.topics.end(), [&](const auto& x, const auto& y) { return key(x) > key(y); });
     return st;
 }
 

@@ -65,7 +65,7 @@ class Boards
     {
         explicit Board(int32_t n) : number(n) {}
         int32_t number;
-        RankIndex words;                             // by market value
+        RankIndex words;                              // by market value
         std::unordered_map<int32_t, RankIndex> lists; // a topic's or a section's words
         int32_t count = 0;
         int64_t shares = 0;
@@ -88,7 +88,7 @@ class Boards
     mutable std::shared_mutex m_mutex; // everything below
     Board m_collecting{Model::CollectingBoard}, m_preparing{Model::PreparingBoard}, m_listed{Model::ListedBoard};
     std::map<int32_t, Model::Topic> m_topics;
-    std::map<int32_t, Open> m_open;        // per second-level topic, shares open on its words
+    std::map<int32_t, Open> m_open;           // per second-level topic, shares open on its words
     std::vector<std::optional<Word>> m_words; // by id: the words on a board
 
     mutable std::mutex m_snapshotMutex; // held only to copy or swap the pointer

@@ -141,8 +141,7 @@ Results::Paged<Results::PlayerBrief> Game::GetRanking(Forms::Page page) const
     std::vector<Results::PlayerBrief> items;
     // The first page, which is what players open, comes from the published snapshot.
     auto top = m_ranking.Current();
-    if (from + pg.size <= static_cast<int64_t>(top->entries.size()) ||
-        top->total <= top->entries.size()) {
+    if (from + pg.size <= static_cast<int64_t>(top->entries.size()) || top->total <= top->entries.size()) {
         for (int64_t i = from; i < static_cast<int64_t>(top->entries.size()) && i < from + pg.size; ++i) {
             const Ranking::Entry& r = top->entries[static_cast<size_t>(i)];
             items.push_back(Results::PlayerBrief{r.id, r.name, r.assets, ++place, r.followers});

@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 namespace {
-constexpr size_t Block = 64;        // keys scanned directly; the tree covers whole blocks
+constexpr size_t Block = 64; // keys scanned directly; the tree covers whole blocks
 constexpr uint32_t None = UINT32_MAX;
 
 // How many of the sorted positions fall in [l, r).

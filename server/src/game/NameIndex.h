@@ -60,7 +60,7 @@ class NameIndex
         // of its name; within a keyword's stretch those are the second and later sightings of a name
         // when the keyword is t bytes long. goneRepeats: the same for the removed names only.
         std::vector<std::vector<uint32_t>> repeats, goneRepeats;
-        std::vector<uint32_t> gone; // positions of removed names' suffixes, ascending
+        std::vector<uint32_t> gone;      // positions of removed names' suffixes, ascending
         std::vector<int32_t> blockLeast; // per block of keys, the position of its least key
         std::vector<uint32_t> tree;      // over the blocks: the block holding the least key of a span
         size_t leaves = 0;
