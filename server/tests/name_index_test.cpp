@@ -187,3 +187,38 @@ TEST(NameIndex, APageCostsTheSameHoweverManyNamesMatch)
         EXPECT_EQ(index.Find("词友", 0, 20).visited, 20u) << "every name holds it once";
     }
 }
+
+TEST(NameIndex, ManyNamesAtOnceFindWhatTheSameNamesOneByOneFind)
+{
+    // Enough names at once for the start's way (sorted by their bytes, in pieces side by side),
+    // against the same names added one at a time (compared and merged run by run).
+    std::mt19937 rng(17);
+    const char* const pieces[] = {"词友", "文", "字", "a", "aa", "1", "12", "0", "市", "aaaaaaaa", "文字文字"};
+    std::vector<std::pair<int32_t, std::string>> names;
+    for (int32_t id = 1; id <= 130000; ++id) {
+        std::string n = id % 2 ? "词友" + std::to_string(id) : "";
+        for (int p = 0, parts = 1 + static_cast<int>(rng() % 4); p < parts; ++p)
+            n += pieces[rng() % std::size(pieces)];
+        names.emplace_back(id, n);
+    }
+    NameIndex atOnce, oneByOne;
+    for (const auto& [id, n] : names)
+        oneByOne.Add(id, n);
+    std::shuffle(names.begin(), names.end(), rng); // a batch comes in no particular order
+    atOnce.AddMany(names);
+    for (int round = 0; round < 2; ++round) {
+        for (const char* key :
+             {"词友", "词友1", "1", "12", "aa", "aaaaaaaaa", "文字文", "字文字文", "0", "市", "7777", "不在"})
+            for (size_t from : {size_t{0}, size_t{500}, size_t{64000}}) {
+                auto a = atOnce.Find(key, from, 50), b = oneByOne.Find(key, from, 50);
+                EXPECT_EQ(a.ids, b.ids) << key << " from " << from << (round ? " after removals" : "");
+                EXPECT_EQ(a.total, b.total) << key << (round ? " after removals" : "");
+            }
+        // A removal finds each of the name's suffixes by its place in the order.
+        for (int32_t id = 1; id <= 130000; id += 7) {
+            atOnce.Remove(id);
+            oneByOne.Remove(id);
+        }
+        ASSERT_EQ(atOnce.Size(), oneByOne.Size());
+    }
+}

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,7 +14,6 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "ServerConfig.h"
@@ -24,6 +24,7 @@
 #include "game/GameLock.h"
 #include "game/GameModel.h"
 #include "game/GameResults.h"
+#include "game/IdMap.h"
 #include "game/NameIndex.h"
 #include "game/OrderBook.h"
 #include "game/Ranking.h"
@@ -198,8 +199,8 @@ class Game
         std::vector<int64_t> pendingClaims;
         ShortHistory<Model::Candle> candles; // oldest first, at most MaxHistoryDays
         int32_t watchers = 0;
-        std::unordered_set<int32_t> holders; // accounts holding shares of it, free or in sell orders
-        int64_t dueMs = NotDue;              // its entry in m_due
+        std::vector<int32_t> holders; // accounts holding shares of it, free or in sell orders, ascending
+        int64_t dueMs = NotDue;       // its entry in m_due
         // The price the ranking last counted the holders' shares at. Only the refresh reads or
         // writes it, under the shared lock, so it never meets a command or a query.
         int64_t rankedPrice = 0;
@@ -219,7 +220,9 @@ class Game
     int32_t SetWatch(int32_t me, int32_t stockId, bool on);
     int32_t SetFollow(int32_t me, int32_t target, bool on);
 
-    void Load();
+    // Reads the world from the store. The name and phone indexes are still being built on threads
+    // of their own when it returns, each done once its future is.
+    std::vector<std::future<void>> Load();
     void RollDay(Tx& tx, int64_t today);
     void ListWord(Tx& tx, StockState& s, int64_t now);
     void DeliverClaims(Tx& tx, StockState& s, int32_t round);
@@ -236,6 +239,8 @@ class Game
     void Remember(StockState& s, AccountState& a, const std::shared_ptr<Model::Order>& o);
     void AddShares(Tx& tx, int32_t accountId, StockState& s, int64_t amount);
     Model::Holding& HoldingOf(AccountState& a, int32_t stockId);
+    // Keeps the word's holders in step with the holding: in while it has shares, out once it has none.
+    static void CountHolder(StockState& s, const Model::Holding& h);
 
     int64_t ClaimPrice(const StockState& s) const;
     int64_t RestClaim(const StockState& s) const;
@@ -267,11 +272,11 @@ class Game
     std::unique_ptr<Committer> m_committer;
 
     mutable GameLock m_mutex;
-    std::map<int32_t, AccountState> m_accounts;
+    IdMap<AccountState> m_accounts;
     std::unordered_map<std::string, int32_t> m_phones;
     std::map<int32_t, Model::Topic> m_topics;
     std::vector<int32_t> m_topicOrder;
-    std::map<int32_t, StockState> m_stocks;
+    IdMap<StockState> m_stocks;
     // The words whose phase ends by itself, by that moment (then id): the ticker takes what fell due
     // from the front instead of looking at every word, most of which are listed and never due.
     std::set<std::pair<int64_t, int32_t>> m_due;

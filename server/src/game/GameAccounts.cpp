@@ -1,4 +1,5 @@
 #include "game/GameDetail.h"
+#include "game/SideBySide.h"
 
 // Accounts: sign-in, rewards, watching, following, gifts, assets and the kept ranking.
 
@@ -40,16 +41,31 @@ void Game::RefreshRanking()
     // millisecond behind one instead of behind a million accounts at start. An account that changes
     // after its piece is marked again and moves at the next refresh.
     constexpr size_t Piece = 4096;
-    std::vector<Ranking::Assets> moved;
-    for (size_t from = 0; from < ids.size(); from += Piece) {
-        moved.clear();
-        {
+    auto assets = [&](size_t from, size_t to) {
+        std::vector<Ranking::Assets> out;
+        for (; from < to; from += Piece) {
             std::shared_lock lock(m_mutex);
-            for (size_t i = from; i < std::min(ids.size(), from + Piece); ++i)
+            for (size_t i = from; i < std::min(to, from + Piece); ++i)
                 if (auto a = m_accounts.find(ids[i]); a != m_accounts.end())
-                    moved.push_back(Ranking::Assets{ids[i], AssetsOf(a->second)});
+                    out.push_back(Ranking::Assets{ids[i], AssetsOf(a->second)});
         }
-        m_ranking.Update(moved);
+        return out;
+    };
+    if (ids.size() <= 16 * Piece) {
+        for (size_t from = 0; from < ids.size(); from += Piece)
+            m_ranking.Update(assets(from, std::min(ids.size(), from + Piece)));
+    } else {
+        // Everybody at a start, or the holders of a word half the players hold: the pieces are
+        // counted side by side, each under its own shared hold.
+        const size_t parts = SideBySide::Cores();
+        std::vector<std::vector<Ranking::Assets>> counted(parts);
+        SideBySide::Run(parts,
+                        [&](size_t p) { counted[p] = assets(ids.size() * p / parts, ids.size() * (p + 1) / parts); });
+        std::vector<Ranking::Assets> all;
+        all.reserve(ids.size());
+        for (const auto& part : counted)
+            all.insert(all.end(), part.begin(), part.end());
+        m_ranking.Update(all);
     }
     PublishTop();
 }

@@ -232,12 +232,8 @@ void Game::SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const Order
     sellerHolding.locked -= q;
     seller.row.balance += total - sellFee;
 
-    for (const Model::Holding* h : {&sellerHolding, &buyerHolding}) {
-        if (h->free + h->locked > 0)
-            s.holders.insert(h->accountId);
-        else
-            s.holders.erase(h->accountId);
-    }
+    CountHolder(s, sellerHolding);
+    CountHolder(s, buyerHolding);
 
     int64_t fees = buyFee + sellFee;
     int64_t bonus = fees / 2;

@@ -1,11 +1,13 @@
 #include "game/NameIndex.h"
 
+#include "game/SideBySide.h"
+
 #include <algorithm>
 #include <queue>
 #include <unordered_map>
 
 namespace {
-constexpr size_t Block = 64; // keys scanned directly; the tree covers whole blocks
+constexpr size_t Block = 16; // keys scanned directly; the tree covers whole blocks
 constexpr uint32_t None = UINT32_MAX;
 
 // How many of the sorted positions fall in [l, r).
@@ -40,8 +42,24 @@ bool NameIndex::Less(const Suffix& a, const Suffix& b) const
 {
     if (a.head != b.head)
         return a.head < b.head;
-    auto x = View(a), y = View(b);
-    return x != y ? x < y : a.id < b.id;
+    // A suffix shorter than 8 bytes is all in its head: equal heads are equal texts, and the names
+    // need not be read. Most suffixes are that short, and most ties are such ("1" in many names).
+    if ((a.head & 0xFF) == 0)
+        return a.id < b.id;
+    int order = View(a).substr(8).compare(View(b).substr(8));
+    return order != 0 ? order < 0 : a.id < b.id;
+}
+
+size_t NameIndex::Shared(const Suffix& a, const Suffix& b) const
+{
+    // Names hold no NUL byte, so bytes the heads share are text, not padding.
+    if (uint64_t differ = a.head ^ b.head)
+        return static_cast<size_t>(__builtin_clzll(differ) / 8);
+    std::string_view x = View(a), y = View(b);
+    size_t common = std::min({size_t{8}, x.size(), y.size()});
+    while (common < x.size() && common < y.size() && x[common] == y[common])
+        ++common;
+    return common;
 }
 
 bool NameIndex::AddName(int32_t id, const std::string& name, std::vector<Suffix>& run)
@@ -86,12 +104,7 @@ void NameIndex::Build(Run& run) const
         const bool removed = m_removed[static_cast<size_t>(id)] != 0;
         run.keys[i] = removed ? Gone : id;
         uint32_t& last = dense ? lastDense[static_cast<size_t>(id)] : lastSparse.try_emplace(id, None).first->second;
-        size_t common = 0;
-        if (last != None) {
-            std::string_view a = View(s[last]), b = View(s[i]);
-            while (common < a.size() && common < b.size() && common < 255 && a[common] == b[common])
-                ++common;
-        }
+        const size_t common = last == None ? 0 : std::min<size_t>(Shared(s[last], s[i]), 255);
         last = static_cast<uint32_t>(i);
         run.shared[i] = static_cast<uint8_t>(common);
         const size_t upTo = std::min(common, MaxKeyBytes);
@@ -146,10 +159,64 @@ void NameIndex::Refresh(Run& run, size_t b) const
         run.tree[i] = keyOf(run.tree[2 * i + 1]) < keyOf(run.tree[2 * i]) ? run.tree[2 * i + 1] : run.tree[2 * i];
 }
 
-void NameIndex::Push(std::vector<Suffix> suffixes)
+void NameIndex::Sort(std::vector<Suffix>& suffixes) const
 {
     auto less = [this](const Suffix& a, const Suffix& b) { return Less(a, b); };
-    std::sort(suffixes.begin(), suffixes.end(), less);
+    if (suffixes.size() < 65536) {
+        std::sort(suffixes.begin(), suffixes.end(), less);
+        return;
+    }
+    // Many names at once (a start): a stable radix sort on the heads, a byte at a time from the
+    // last, skipping the bytes every head shares, then each run of equal heads put in order (by id
+    // for the short suffixes that are all head). Several times faster than comparing: a million
+    // names have eight million suffixes, and most comparisons would read both names.
+    std::vector<Suffix> spare(suffixes.size());
+    for (int byte = 0; byte < 8; ++byte) {
+        const int shift = 8 * byte;
+        size_t counts[257] = {};
+        for (const Suffix& x : suffixes)
+            ++counts[(x.head >> shift & 0xFF) + 1];
+        if (std::any_of(std::begin(counts), std::end(counts), [&](size_t c) { return c == suffixes.size(); }))
+            continue;
+        for (size_t i = 1; i < 257; ++i)
+            counts[i] += counts[i - 1];
+        for (const Suffix& x : suffixes)
+            spare[counts[x.head >> shift & 0xFF]++] = x;
+        suffixes.swap(spare);
+    }
+    // Runs of a long shared head are ordered by their next 8 bytes, read once per suffix.
+    std::vector<std::pair<uint64_t, Suffix>> tied;
+    for (size_t i = 0; i < suffixes.size();) {
+        size_t j = i + 1;
+        while (j < suffixes.size() && suffixes[j].head == suffixes[i].head)
+            ++j;
+        auto first = suffixes.begin() + static_cast<std::ptrdiff_t>(i),
+             last = suffixes.begin() + static_cast<std::ptrdiff_t>(j);
+        if (j - i > 1 && !std::is_sorted(first, last, less)) {
+            if ((suffixes[i].head & 0xFF) == 0) {
+                std::sort(first, last, [](const Suffix& a, const Suffix& b) { return a.id < b.id; });
+            } else {
+                tied.clear();
+                for (auto it = first; it != last; ++it)
+                    tied.emplace_back(Head(View(*it).substr(8)), *it);
+                std::sort(tied.begin(), tied.end(), [&](const auto& a, const auto& b) {
+                    if (a.first != b.first)
+                        return a.first < b.first;
+                    return (a.first & 0xFF) == 0 ? a.second.id < b.second.id : Less(a.second, b.second);
+                });
+                for (size_t k = 0; k < tied.size(); ++k)
+                    first[static_cast<std::ptrdiff_t>(k)] = tied[k].second;
+            }
+        }
+        i = j;
+    }
+}
+
+void NameIndex::Push(std::vector<Suffix> suffixes, bool sort)
+{
+    auto less = [this](const Suffix& a, const Suffix& b) { return Less(a, b); };
+    if (sort)
+        Sort(suffixes);
     m_runs.emplace_back().suffixes = std::move(suffixes);
     // Like a binary counter: a run is merged into the one before it once it is about as large, so
     // there are about log2(count) runs and every suffix is merged about log2(count) times.
@@ -175,11 +242,45 @@ void NameIndex::Add(int32_t id, const std::string& name)
 
 void NameIndex::AddMany(const std::vector<std::pair<int32_t, std::string>>& names)
 {
-    std::vector<Suffix> run;
+    std::vector<Suffix> all;
     for (const auto& [id, name] : names)
-        AddName(id, name, run);
-    if (!run.empty())
-        Push(std::move(run));
+        AddName(id, name, all);
+    const size_t parts = all.size() < (size_t{1} << 20) ? 1 : SideBySide::Cores();
+    if (parts == 1) {
+        if (!all.empty())
+            Push(std::move(all));
+        return;
+    }
+    // A million names at a start: sorted in as many pieces as there are cores side by side, then
+    // merged pairwise, also side by side, into the one run searches read fastest.
+    std::vector<std::vector<Suffix>> pieces(parts);
+    size_t from = 0;
+    for (size_t i = 0; i < parts; ++i) {
+        size_t to = i + 1 == parts ? all.size() : std::max(from, all.size() * (i + 1) / parts);
+        pieces[i].assign(all.begin() + static_cast<std::ptrdiff_t>(from),
+                         all.begin() + static_cast<std::ptrdiff_t>(to));
+        from = to;
+    }
+    all = {};
+    SideBySide::Run(parts, [&](size_t i) { Sort(pieces[i]); });
+    auto less = [this](const Suffix& a, const Suffix& b) { return Less(a, b); };
+    while (pieces.size() > 1) {
+        std::vector<std::vector<Suffix>> merged((pieces.size() + 1) / 2);
+        SideBySide::Run(merged.size(), [&](size_t i) {
+            if (2 * i + 1 == pieces.size()) {
+                merged[i] = std::move(pieces[2 * i]);
+                return;
+            }
+            const auto& a = pieces[2 * i];
+            const auto& b = pieces[2 * i + 1];
+            merged[i].reserve(a.size() + b.size());
+            std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(merged[i]), less);
+            pieces[2 * i] = {};
+            pieces[2 * i + 1] = {};
+        });
+        pieces = std::move(merged);
+    }
+    Push(std::move(pieces[0]), false);
 }
 
 void NameIndex::Remove(int32_t id)

@@ -70,8 +70,11 @@ class NameIndex
     static uint64_t Head(std::string_view s);
     std::string_view View(const Suffix& s) const;
     bool Less(const Suffix& a, const Suffix& b) const;
+    // How many leading bytes two suffixes share.
+    size_t Shared(const Suffix& a, const Suffix& b) const;
     bool AddName(int32_t id, const std::string& name, std::vector<Suffix>& run);
-    void Push(std::vector<Suffix> suffixes);
+    void Sort(std::vector<Suffix>& suffixes) const;
+    void Push(std::vector<Suffix> suffixes, bool sort = true);
     void Build(Run& run) const;
     void BuildTree(Run& run) const;
     void Refresh(Run& run, size_t block) const;
