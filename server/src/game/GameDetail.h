@@ -129,9 +129,8 @@ class Game::Tx
   public:
     explicit Tx(Game& game) : m_game(game) {}
 
-    // An account a command writes was active today: its assets are kept when the day ends.
-    // Every write of an account, a word or a holding is also what the ranking and the boards are
-    // refreshed from.
+    // Every write of an account, a word or a holding also marks what the ranking and the boards
+    // refresh. An account a command writes was active today: its assets are kept when the day ends.
     void Account(int32_t id)
     {
         m_accounts.insert(id);
