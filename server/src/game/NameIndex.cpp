@@ -9,6 +9,7 @@
 namespace {
 constexpr size_t Block = 16; // keys scanned directly; the tree covers whole blocks
 constexpr uint32_t None = UINT32_MAX;
+constexpr size_t Sample = 64;
 
 // How many of the sorted positions fall in [l, r).
 size_t Within(const std::vector<uint32_t>& positions, size_t l, size_t r)
@@ -121,42 +122,38 @@ void NameIndex::Build(Run& run) const
         }
     }
     BuildTree(run);
+    run.samples.clear();
+    for (size_t i = 0; i < n; i += Sample)
+        run.samples.push_back(s[i].head);
+}
+
+NameIndex::Lowest NameIndex::LowestOf(const std::vector<int32_t>& keys, size_t block)
+{
+    size_t best = block * Block;
+    for (size_t p = best + 1; p < std::min(keys.size(), (block + 1) * Block); ++p)
+        if (keys[p] < keys[best])
+            best = p;
+    return {keys[best], static_cast<uint32_t>(best)};
 }
 
 void NameIndex::BuildTree(Run& run) const
 {
-    const size_t n = run.keys.size();
-    const size_t blocks = (n + Block - 1) / Block;
-    run.blockLeast.assign(blocks, 0);
-    for (size_t b = 0; b < blocks; ++b) {
-        size_t best = b * Block;
-        for (size_t p = best + 1; p < std::min(n, (b + 1) * Block); ++p)
-            if (run.keys[p] < run.keys[best])
-                best = p;
-        run.blockLeast[b] = static_cast<int32_t>(best);
-    }
+    const size_t blocks = (run.keys.size() + Block - 1) / Block;
     run.leaves = 1;
     while (run.leaves < blocks)
         run.leaves *= 2;
-    run.tree.assign(2 * run.leaves, None);
+    run.tree.assign(2 * run.leaves, Lowest{Gone, None});
     for (size_t b = 0; b < blocks; ++b)
-        run.tree[run.leaves + b] = static_cast<uint32_t>(b);
-    auto keyOf = [&](uint32_t b) { return b == None ? Gone : run.keys[static_cast<size_t>(run.blockLeast[b])]; };
+        run.tree[run.leaves + b] = LowestOf(run.keys, b);
     for (size_t i = run.leaves - 1; i >= 1; --i)
-        run.tree[i] = keyOf(run.tree[2 * i + 1]) < keyOf(run.tree[2 * i]) ? run.tree[2 * i + 1] : run.tree[2 * i];
+        run.tree[i] = run.tree[2 * i + 1].key < run.tree[2 * i].key ? run.tree[2 * i + 1] : run.tree[2 * i];
 }
 
 void NameIndex::Refresh(Run& run, size_t b) const
 {
-    const size_t n = run.keys.size();
-    size_t best = b * Block;
-    for (size_t p = best + 1; p < std::min(n, (b + 1) * Block); ++p)
-        if (run.keys[p] < run.keys[best])
-            best = p;
-    run.blockLeast[b] = static_cast<int32_t>(best);
-    auto keyOf = [&](uint32_t x) { return x == None ? Gone : run.keys[static_cast<size_t>(run.blockLeast[x])]; };
+    run.tree[run.leaves + b] = LowestOf(run.keys, b);
     for (size_t i = (run.leaves + b) / 2; i >= 1; i /= 2)
-        run.tree[i] = keyOf(run.tree[2 * i + 1]) < keyOf(run.tree[2 * i]) ? run.tree[2 * i + 1] : run.tree[2 * i];
+        run.tree[i] = run.tree[2 * i + 1].key < run.tree[2 * i].key ? run.tree[2 * i + 1] : run.tree[2 * i];
 }
 
 void NameIndex::Sort(std::vector<Suffix>& suffixes) const
@@ -320,12 +317,25 @@ void NameIndex::Remove(int32_t id)
 std::pair<size_t, size_t> NameIndex::Stretch(const Run& run, std::string_view key) const
 {
     const uint64_t keyHead = Head(key);
-    auto first = std::partition_point(run.suffixes.begin(), run.suffixes.end(), [&](const Suffix& s) {
+    // The bytes of a head the keyword covers: a suffix that begins with the keyword agrees there.
+    const uint64_t mask = key.size() >= 8 ? ~uint64_t{0} : ~(~uint64_t{0} >> (8 * key.size()));
+    const auto& samples = run.samples;
+    const size_t n = run.suffixes.size();
+    // A sample whose head is below the keyword's comes before every match; one whose covered bytes
+    // are above it comes after them all.
+    auto below = static_cast<size_t>(std::lower_bound(samples.begin(), samples.end(), keyHead) - samples.begin());
+    auto above = static_cast<size_t>(std::upper_bound(samples.begin(), samples.end(), keyHead,
+                                                      [&](uint64_t k, uint64_t h) { return k < (h & mask); }) -
+                                     samples.begin());
+    const auto begin = run.suffixes.begin();
+    const auto from = begin + static_cast<std::ptrdiff_t>(below > 0 ? (below - 1) * Sample + 1 : 0);
+    const auto to = begin + static_cast<std::ptrdiff_t>(std::min(n, above * Sample));
+    auto first = std::partition_point(from, std::max(from, to), [&](const Suffix& s) {
         return s.head != keyHead ? s.head < keyHead : View(s) < key;
     });
-    auto end = std::partition_point(first, run.suffixes.end(),
+    auto end = std::partition_point(first, std::max(first, to),
                                     [&](const Suffix& s) { return View(s).substr(0, key.size()) == key; });
-    return {static_cast<size_t>(first - run.suffixes.begin()), static_cast<size_t>(end - run.suffixes.begin())};
+    return {static_cast<size_t>(first - begin), static_cast<size_t>(end - begin)};
 }
 
 size_t NameIndex::Distinct(const Run& run, size_t l, size_t r, size_t keyBytes) const
@@ -359,21 +369,19 @@ size_t NameIndex::Least(const Run& run, size_t l, size_t r) const
     for (size_t p = l; p < (bl + 1) * Block; ++p)
         consider(p);
     // The whole blocks between, bottom-up over the tree.
-    uint32_t block = None;
-    int32_t blockKey = Gone;
+    Lowest between{Gone, None};
     for (size_t lo = bl + 1 + run.leaves, hi = br + run.leaves; lo < hi; lo /= 2, hi /= 2) {
-        for (uint32_t b : {lo & 1 ? run.tree[lo++] : None, hi & 1 ? run.tree[--hi] : None}) {
-            if (b == None)
-                continue;
-            int32_t k = run.keys[static_cast<size_t>(run.blockLeast[b])];
-            if (k < blockKey) {
-                blockKey = k;
-                block = b;
-            }
-        }
+        if (lo & 1 && run.tree[lo].key < between.key)
+            between = run.tree[lo];
+        if (lo & 1)
+            ++lo;
+        if (hi & 1 && run.tree[hi - 1].key < between.key)
+            between = run.tree[hi - 1];
     }
-    if (block != None)
-        consider(static_cast<size_t>(run.blockLeast[block]));
+    if (between.key < bestKey) {
+        bestKey = between.key;
+        best = between.at;
+    }
     for (size_t p = br * Block; p < r; ++p)
         consider(p);
     return best;

@@ -49,6 +49,11 @@ class NameIndex
         int32_t id;
         uint32_t offset;
     };
+    struct Lowest
+    {
+        int32_t key;
+        uint32_t at;
+    };
     // One sorted run with what its searches need beside the suffixes.
     struct Run
     {
@@ -60,10 +65,14 @@ class NameIndex
         // of its name; within a keyword's stretch those are the second and later sightings of a name
         // when the keyword is t bytes long. goneRepeats: the same for the removed names only.
         std::vector<std::vector<uint32_t>> repeats, goneRepeats;
-        std::vector<uint32_t> gone;      // positions of removed names' suffixes, ascending
-        std::vector<int32_t> blockLeast; // per block of keys, the position of its least key
-        std::vector<uint32_t> tree;      // over the blocks: the block holding the least key of a span
+        std::vector<uint32_t> gone; // positions of removed names' suffixes, ascending
+        // Over the blocks of keys, each node the least key of its span and where it is, so a
+        // search reads only the nodes on its way.
+        std::vector<Lowest> tree;
         size_t leaves = 0;
+        // Every Sample-th suffix's head, side by side: a search narrows to a short stretch here
+        // before it reads the suffixes themselves.
+        std::vector<uint64_t> samples;
     };
     static constexpr int32_t Gone = INT32_MAX;
 
@@ -76,6 +85,7 @@ class NameIndex
     void Sort(std::vector<Suffix>& suffixes) const;
     void Push(std::vector<Suffix> suffixes, bool sort = true);
     void Build(Run& run) const;
+    static Lowest LowestOf(const std::vector<int32_t>& keys, size_t block);
     void BuildTree(Run& run) const;
     void Refresh(Run& run, size_t block) const;
     std::pair<size_t, size_t> Stretch(const Run& run, std::string_view key) const;

@@ -27,7 +27,7 @@ size_t RankIndex::BlockFor(const Entry& e) const
     size_t lo = 0, hi = m_blocks.size() - 1;
     while (lo < hi) {
         size_t mid = (lo + hi) / 2;
-        if (Before(m_blocks[mid].back(), e))
+        if (Before(m_lasts[mid], e))
             lo = mid + 1;
         else
             hi = mid;
@@ -51,6 +51,9 @@ void RankIndex::Grow(size_t block, int delta)
 
 void RankIndex::Rebuild()
 {
+    m_lasts.clear();
+    for (const std::vector<Entry>& block : m_blocks)
+        m_lasts.push_back(block.back());
     m_tree.assign(m_blocks.size() + 1, 0);
     for (size_t i = 1; i < m_tree.size(); ++i) {
         m_tree[i] += static_cast<int64_t>(m_blocks[i - 1].size());
@@ -72,6 +75,7 @@ void RankIndex::Insert(const Entry& e)
     std::vector<Entry>& block = m_blocks[b];
     block.insert(std::lower_bound(block.begin(), block.end(), e, Less), e);
     if (block.size() <= MaxBlock) {
+        m_lasts[b] = block.back();
         Grow(b, 1);
         return;
     }
@@ -92,6 +96,8 @@ bool RankIndex::Erase(const Entry& e)
         return false;
     block.erase(it);
     --m_size;
+    if (!block.empty())
+        m_lasts[b] = block.back();
     Grow(b, -1);
     Settle(b);
     return true;
@@ -134,6 +140,7 @@ void RankIndex::Move(const Entry& from, const Entry& to)
             else
                 std::rotate(target, it, it + 1);
             *target = to;
+            m_lasts[b] = block.back();
             return;
         }
     }

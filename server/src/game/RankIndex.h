@@ -46,6 +46,7 @@ class RankIndex
     void Settle(size_t block);
 
     std::vector<std::vector<Entry>> m_blocks; // each sorted, every entry of one before every of the next
+    std::vector<Entry> m_lasts;               // each block's last entry, side by side for the search
     std::vector<int64_t> m_tree;              // Fenwick tree of the blocks' sizes
     size_t m_size = 0;
 };
