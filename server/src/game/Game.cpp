@@ -54,15 +54,18 @@ std::vector<std::future<void>> Game::Load()
     // The phones and the players' names are read by nothing until the game opens, so each is
     // indexed on a thread of its own while the rest loads: at a million players that is most of a
     // restart.
-    std::vector<std::pair<int32_t, std::string>> accountNames;
-    accountNames.reserve(snap.accounts.size());
     for (auto& a : snap.accounts) {
-        accountNames.emplace_back(a.id, a.name);
         m_rankAccounts.Mark(a.id);
         m_accounts.emplace_hint(m_accounts.end(), a.id, AccountState{})->second.row = std::move(a);
     }
-    auto indexNames =
-        std::async(std::launch::async, [this, names = std::move(accountNames)] { m_accountNames.AddMany(names); });
+    // Both read only the rows' names and phones, which nothing changes.
+    auto indexNames = std::async(std::launch::async, [this] {
+        std::vector<std::pair<int32_t, std::string>> names;
+        names.reserve(m_accounts.size());
+        for (const auto& [id, a] : m_accounts)
+            names.emplace_back(id, a.row.name);
+        m_accountNames.AddMany(names);
+    });
     auto indexPhones = std::async(std::launch::async, [this] {
         m_phones.reserve(m_accounts.size());
         for (const auto& [id, a] : m_accounts)
