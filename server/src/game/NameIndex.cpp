@@ -1,10 +1,10 @@
 #include "game/NameIndex.h"
 
-#include "game/SideBySide.h"
-
 #include <algorithm>
 #include <queue>
 #include <unordered_map>
+
+#include "game/SideBySide.h"
 
 namespace {
 constexpr size_t Block = 16; // keys scanned directly; the tree covers whole blocks
