@@ -77,7 +77,8 @@ class Boards
     const Board* Numbered(int32_t board) const;
     // The lists a word of this topic is on: its topic, and the topic's section.
     std::vector<int32_t> ListsOf(int32_t topicId) const;
-    // Adds the word's share of every figure (sign 1) or takes it away (-1).
+    // Adds the word's share of every figure (sign 1) or takes it away (-1): the one place a sum
+    // over words is kept, so a new figure is kept by adding its share here.
     void Count(const Word& w, int sign);
     void Place(const Word& w);
     void Unplace(const Word& w);

@@ -14,7 +14,8 @@
 // moves only the accounts whose assets changed, so it costs what changed, not how many players
 // there are. The first page is published as a snapshot that getRanking reads with no lock of the
 // game's; deeper pages and a player's place come from the kept order under its own lock, which the
-// ticker holds only to move the accounts of one refresh.
+// ticker holds only to move the accounts of one refresh. Another order of the same players by
+// something their assets give (their growth since a period began) moves in the same Update.
 class Ranking
 {
   public:
