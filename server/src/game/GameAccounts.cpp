@@ -35,7 +35,8 @@ void Game::RefreshRanking()
     }
     if (ids.empty())
         return;
-    std::sort(ids.begin(), ids.end());
+    if (!std::is_sorted(ids.begin(), ids.end())) // everybody at a start comes in order
+        std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     // A piece at a time under its own hold of the lock, so a command waits a fraction of a
     // millisecond behind one instead of behind a million accounts at start. An account that changes

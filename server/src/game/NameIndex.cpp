@@ -242,42 +242,18 @@ void NameIndex::AddMany(const std::vector<std::pair<int32_t, std::string>>& name
     std::vector<Suffix> all;
     for (const auto& [id, name] : names)
         AddName(id, name, all);
-    const size_t parts = all.size() < (size_t{1} << 20) ? 1 : SideBySide::Cores();
-    if (parts == 1) {
-        if (!all.empty())
-            Push(std::move(all));
+    if (all.empty())
+        return;
+    if (all.size() < (size_t{1} << 20)) {
+        Push(std::move(all));
         return;
     }
-    // A million names at a start: sorted in as many pieces as there are cores side by side, then
-    // merged pairwise, also side by side, into the one run searches read fastest.
-    std::vector<std::vector<Suffix>> pieces(parts);
-    size_t from = 0;
-    for (size_t i = 0; i < parts; ++i) {
-        size_t to = i + 1 == parts ? all.size() : std::max(from, all.size() * (i + 1) / parts);
-        pieces[i].assign(all.begin() + static_cast<std::ptrdiff_t>(from),
-                         all.begin() + static_cast<std::ptrdiff_t>(to));
-        from = to;
-    }
-    all = {};
-    SideBySide::Run(parts, [&](size_t i) { Sort(pieces[i]); });
-    auto less = [this](const Suffix& a, const Suffix& b) { return Less(a, b); };
-    while (pieces.size() > 1) {
-        std::vector<std::vector<Suffix>> merged((pieces.size() + 1) / 2);
-        SideBySide::Run(merged.size(), [&](size_t i) {
-            if (2 * i + 1 == pieces.size()) {
-                merged[i] = std::move(pieces[2 * i]);
-                return;
-            }
-            const auto& a = pieces[2 * i];
-            const auto& b = pieces[2 * i + 1];
-            merged[i].reserve(a.size() + b.size());
-            std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(merged[i]), less);
-            pieces[2 * i] = {};
-            pieces[2 * i + 1] = {};
-        });
-        pieces = std::move(merged);
-    }
-    Push(std::move(pieces[0]), false);
+    // A million names at a start: sorted in pieces side by side into the one run searches read
+    // fastest.
+    SideBySide::Sort(
+        all, [this](const Suffix& a, const Suffix& b) { return Less(a, b); },
+        [this](std::vector<Suffix>& piece) { Sort(piece); });
+    Push(std::move(all), false);
 }
 
 void NameIndex::Remove(int32_t id)

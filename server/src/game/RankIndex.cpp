@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "game/SideBySide.h"
+
 namespace {
 bool Less(const RankIndex::Entry& a, const RankIndex::Entry& b)
 {
@@ -11,7 +13,8 @@ bool Less(const RankIndex::Entry& a, const RankIndex::Entry& b)
 
 void RankIndex::Assign(std::vector<Entry> entries)
 {
-    std::sort(entries.begin(), entries.end(), Less);
+    // Everybody at a start: a million entries, sorted side by side.
+    SideBySide::Sort(entries, Less, [](std::vector<Entry>& piece) { std::sort(piece.begin(), piece.end(), Less); });
     m_blocks.clear();
     m_size = entries.size();
     // Half-full blocks leave room to grow before the first split.
