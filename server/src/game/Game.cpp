@@ -11,6 +11,13 @@
 
 using namespace GameDetail;
 
+int32_t Game::Await(const std::function<void(Done)>& start)
+{
+    std::promise<int32_t> answer;
+    start([&answer](int32_t result) { answer.set_value(result); });
+    return answer.get_future().get();
+}
+
 void Game::SetBulk(bool on)
 {
     m_bulk = on;
