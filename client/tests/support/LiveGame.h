@@ -25,6 +25,10 @@ class LiveGame
     // Starts the server (with its demo world when `demo`, and further command-line `options`), waits
     // until it answers; false with `error`.
     bool StartServer(bool demo, QString* error, const QStringList& options = {});
+    // Ports of the server's game service (its sign-in API on the next one) and announcements; the
+    // client is pointed at other than the defaults with HOST:PORT.
+    int gamePort = 9898;
+    int contentPort = 8898;
     // Starts a client on a fresh data folder, or on `dataDir` to play on as the same device. A fresh
     // folder has the tutorial marked done, so it does not cover the screens under test, unless
     // `firstRunTutorial` is set. `extraArguments` go on its command line after the usual ones.
