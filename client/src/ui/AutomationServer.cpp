@@ -222,6 +222,12 @@ QJsonObject AutomationServer::Handle(const QJsonObject& request, QTcpSocket* soc
         QQuickItem* item = Resolve(path);
         ok.insert("exists", item != nullptr);
         ok.insert("visible", item && IsShown(item));
+        if (item) {
+            // In window pixels, as a screenshot shows it: where a tap on it lands.
+            const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            ok.insert("rect", QJsonObject{{"x", rect.x()}, {"y", rect.y()}, {"width", rect.width()},
+                                          {"height", rect.height()}});
+        }
         return ok;
     }
     if (cmd == QLatin1String("log")) {
