@@ -249,6 +249,11 @@ TEST_F(StockDetailTest, BuySellAndClaimOpenOnlyInTheirPhases)
         StockDetail detail = Word(9, c.status);
         detail.set_myamount(10);
         ASSERT_TRUE(OpenWord(detail));
+        // What can not act is drawn so, and still takes the tap that says why.
+        const auto available = [&](const char* button) { return At(button)->property("available").toBool(); };
+        EXPECT_EQ(available("Bottom/1"), c.trades) << c.status;
+        EXPECT_EQ(available("Bottom/2"), c.trades) << c.status;
+        EXPECT_EQ(available("Bottom/4"), c.claims) << c.status;
         // Earlier cases' toasts run out first.
         Step(5.0f, 4);
         const qsizetype before = Toasts().size();
@@ -288,6 +293,8 @@ TEST_F(StockDetailTest, BuySellAndClaimOpenOnlyInTheirPhases)
 TEST_F(StockDetailTest, SellingWithoutSharesIsRefusedButBuyingOpens)
 {
     ASSERT_TRUE(OpenWord(Word(9, 4)));
+    EXPECT_FALSE(At("Bottom/2")->property("available").toBool());
+    EXPECT_TRUE(At("Bottom/1")->property("available").toBool());
     Click(At("Bottom/2"));
     EXPECT_EQ(Toasts(), QStringList{"你没有持股该文字！"});
     EXPECT_FALSE(Shown<SellOrderForm>());

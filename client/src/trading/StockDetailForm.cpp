@@ -334,6 +334,7 @@ void StockDetailForm::ClearShown()
     progress.SetVisible(false);
     btnManage.SetVisible(false);
     btnIcon.SetInteractable(false);
+    ShowAvailableActions();
     btnWatch.SetLabel(Localized(QStringLiteral("Form.StockDetail.Watch")));
     if (QQuickItem* root = Item()) {
         root->setProperty("trend", 0);
@@ -412,6 +413,7 @@ void StockDetailForm::OnRefresh()
     FillChart();
     FillBook();
     UpdateWatchButton();
+    ShowAvailableActions();
     FillPosition();
     if (m_Daily)
         OnDaily();
@@ -656,6 +658,15 @@ void StockDetailForm::FillBook()
                       {MoneyUtility::GetString(stock.pendingselling(0).price() - stock.pendingbuying(0).price())}));
     else
         txtSpread.SetText(Localized(QStringLiteral("Form.StockDetail.NoSpread")));
+}
+
+void StockDetailForm::ShowAvailableActions()
+{
+    // Until the word is in, no action can be done; its tap does nothing yet.
+    const int status = m_Loaded ? stock.stock().status() : 0;
+    btnBuy.SetAvailable(IsTradable(status));
+    btnSell.SetAvailable(IsTradable(status) && stock.myamount() > 0);
+    btnClaim.SetAvailable(IsClaimable(status));
 }
 
 void StockDetailForm::UpdateWatchButton()

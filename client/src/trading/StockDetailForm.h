@@ -123,6 +123,8 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     void ShowDaily(bool daily);
     void FillBook();
     void UpdateWatchButton();
+    // Buy, sell and claim drawn available only where they would act; their taps say why otherwise.
+    void ShowAvailableActions();
     // While open, a cancelled order of this word loads it again.
     void ListenForOrders();
     void StopListening();

@@ -3,7 +3,8 @@ import Zishi.Ui 1.0
 
 // The vermilion call to action. `key` is the label's dictionary key; `text` sets it from code. The
 // label keeps the name "Label", which code and paths rely on. `tone` replaces the vermilion where
-// an action has a colour of its own (selling is drawn in the falling green).
+// an action has a colour of its own (selling is drawn in the falling green). A button whose action
+// can not be done now (`available` false) lies flat and grey, yet its tap still says why.
 CommonButton {
     id: root
     property string key
@@ -23,6 +24,7 @@ CommonButton {
     }
 
     Rectangle {
+        visible: root.available
         y: Theme.spacingSmall / 3
         width: root.width
         height: root.height
@@ -33,7 +35,7 @@ CommonButton {
         width: root.width
         height: root.height
         radius: height / 2
-        color: root.enabled ? root.tone : Theme.unchanged
+        color: !root.enabled ? Theme.unchanged : root.available ? root.tone : Theme.divider
     }
     Text {
         id: label
@@ -41,7 +43,7 @@ CommonButton {
         anchors.centerIn: parent
         width: Math.min(implicitWidth, root.width - Theme.spacing * 2)
         elide: Text.ElideRight
-        color: Theme.onPrimary
+        color: root.available ? Theme.onPrimary : Theme.unchanged
         font.family: Theme.fontFamily
         font.pixelSize: root.fontSize
         font.letterSpacing: Theme.spacingSmall / 4
