@@ -134,6 +134,13 @@ TEST(Positions, AverageCostThroughBuysPartialSellsAndABuyAfterASell)
     EXPECT_NEAR(p.profit_percent(), -0.0999, 0.0001);
     EXPECT_EQ(reply.total_profit(), -100);
 
+    // Shares offered in an open sell order are held but not free to offer again.
+    ASSERT_EQ(m.w.Order(m.buyer, m.word, 0, 109, 300), 0);
+    reply.Clear();
+    MarketService::FillPositions(m.w.game->Positions(m.buyer), &reply);
+    EXPECT_EQ(reply.positions(0).amount(), 1000);
+    EXPECT_EQ(reply.positions(0).free_amount(), 700);
+
     // The cost is kept on disk.
     m.w.Open();
     EXPECT_EQ(m.PositionOf(m.buyer).cost, 100'100);

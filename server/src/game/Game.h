@@ -102,6 +102,7 @@ class Game
         int64_t amount = 0;
         int64_t cost = 0;
         int64_t price = 0;
+        int64_t free = 0;
     };
     std::vector<Position> Positions(int32_t me) const;
     // The word's candles of the last `days` game days with trades, the current one included; nullopt

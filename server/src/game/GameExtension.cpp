@@ -15,7 +15,7 @@ std::vector<Game::Position> Game::Positions(int32_t me) const
         auto s = m_stocks.find(stockId);
         if (amount <= 0 || s == m_stocks.end())
             continue;
-        out.push_back(Position{stockId, s->second.row.name, amount, h.cost, s->second.row.price});
+        out.push_back(Position{stockId, s->second.row.name, amount, h.cost, s->second.row.price, h.free});
     }
     return out;
 }

@@ -30,6 +30,7 @@ void MarketService::FillPositions(const std::vector<Game::Position>& positions, 
         row->set_stock_id(p.stockId);
         row->set_name(p.name);
         row->set_amount(p.amount);
+        row->set_free_amount(p.free);
         row->set_cost(p.cost);
         row->set_average_cost(DivideRounded(p.cost, p.amount));
         row->set_price(p.price);

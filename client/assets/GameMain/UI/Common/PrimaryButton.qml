@@ -34,7 +34,9 @@ CommonButton {
     Rectangle {
         width: root.width
         height: root.height
-        radius: height / 2
+        // A hair under half the height: a pill of exactly half leaves a seam across its ends where
+        // the software renderer joins its corners at fractional scales, and the shadow shows through.
+        radius: height / 2 - 1
         color: !root.enabled ? Theme.unchanged : root.available ? root.tone : Theme.divider
     }
     Text {
