@@ -1,9 +1,9 @@
+#include "app/BuiltinDataComponent.h"
+#include "app/EntryObject.h"
+#include "app/LaunchOptions.h"
 #include "core/BuildSettings.h"
 #include "core/Constant.h"
-#include "app/EntryObject.h"
 #include "core/GameEntry.h"
-#include "app/BuiltinDataComponent.h"
-#include "app/LaunchOptions.h"
 #include "core/HostPort.h"
 #include "engine/Log.h"
 #include "signin/LoginForm.h"
@@ -158,14 +158,10 @@ TEST(LaunchOptionsTest, ParsesEveryOptionAndRefusesBadOnes)
     EXPECT_TRUE(LaunchOptions::Usage().contains("--server HOST[:PORT]"));
 
     const QList<QStringList> bad = {
-        {"zishi", "--bogus"},
-        {"zishi", "--announcement-host", "127.0.0.130:8898:8898"},
-        {"zishi", "--server=::1"},
-        {"zishi", "--automation", "127.0.0.1:port"},
-        {"zishi", "--server"},
-        {"zishi", "--data="},
-        {"zishi", "--headless=yes"},
-        {"zishi", "--editor-resources", "--updatable-resources"},
+        {"zishi", "--bogus"},        {"zishi", "--announcement-host", "127.0.0.130:8898:8898"},
+        {"zishi", "--server=::1"},   {"zishi", "--automation", "127.0.0.1:port"},
+        {"zishi", "--server"},       {"zishi", "--data="},
+        {"zishi", "--headless=yes"}, {"zishi", "--editor-resources", "--updatable-resources"},
     };
     for (const QStringList& arguments : bad) {
         QString error;
@@ -180,7 +176,7 @@ TEST(HostPortTest, ReadsEveryFormThePlayerMayWriteAndSaysWhatIsWrongWithTheRest)
     {
         const char* text;
         const char* host; // nullptr: refused
-        int port = 0; // none given
+        int port = 0;     // none given
         const char* authority = nullptr;
     };
     const Case cases[] = {

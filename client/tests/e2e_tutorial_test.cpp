@@ -67,8 +67,8 @@ class TutorialEndToEnd : public ::testing::Test
         const QRectF skip = game.Rect(Layer + "Skip");
         EXPECT_FALSE(skip.isEmpty()) << "step " << index << ": the skip is always in reach";
         for (const GuideStep& other : steps) {
-            const QRectF control = other.HasTarget() ? game.Rect(TutorialGuideController::BasePath + other.path)
-                                                     : QRectF();
+            const QRectF control =
+                other.HasTarget() ? game.Rect(TutorialGuideController::BasePath + other.path) : QRectF();
             EXPECT_FALSE(skip.intersects(control))
                 << "step " << index << ": the skip covers " << other.path.toStdString();
         }

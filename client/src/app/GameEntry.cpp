@@ -127,8 +127,7 @@ void GameEntry::LocateServer()
     if (const std::optional<HostPort> address = BuildSettings::ParseServerAddress(text, &error)) {
         Constant::Setting::ServerIp = address->UrlHost();
         Constant::Setting::ServerGamePort = address->PortOr(Constant::Setting::GamePort);
-        Constant::Setting::ServerApiPort =
-            address->port ? *address->port + 1 : Constant::Setting::ApiPort;
+        Constant::Setting::ServerApiPort = address->port ? *address->port + 1 : Constant::Setting::ApiPort;
     } else if (!text.trimmed().isEmpty()) {
         // The shell refuses to start with such an address; a caller that skipped it keeps loopback.
         Log::Error(QStringLiteral("Server address not used: %1").arg(error));

@@ -9,8 +9,8 @@
 // port's; without brackets it is refused rather than guessed at.
 struct HostPort
 {
-    QString host;              // without brackets
-    std::optional<int> port;   // absent when the text names none
+    QString host;            // without brackets
+    std::optional<int> port; // absent when the text names none
     bool ipv6 = false;
 
     enum class ZeroPort { Refused, Allowed };

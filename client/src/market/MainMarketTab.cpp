@@ -105,7 +105,8 @@ void MainMarketTab::ShowBoard(const BoardStaticsInfo& reply, int boardCode)
     const bool empty = reply.count() == 0;
     if (QQuickItem* root = Root())
         root->setProperty("empty", empty);
-    txtEmptyNote.SetText(empty ? Loc::Translate(QStringLiteral("Main.Market.EmptyBoard.%1").arg(boardCode)) : QString());
+    txtEmptyNote.SetText(empty ? Loc::Translate(QStringLiteral("Main.Market.EmptyBoard.%1").arg(boardCode))
+                               : QString());
 
     topicSectionPrefab.Clear(topicListParent);
     if (!store)

@@ -631,8 +631,8 @@ QList<QRectF> TutorialGuideController::ControlRects() const
         if (!item->isVisible() || item->opacity() <= 0)
             continue;
         const QRectF rect = RectInLayer(item) & next.clip;
-        const bool ground = item->inherits("QQuickFlickable") ||
-                            rect.width() * rect.height() > screen.width() * screen.height() / 4;
+        const bool ground =
+            item->inherits("QQuickFlickable") || rect.width() * rect.height() > screen.width() * screen.height() / 4;
         if (!rect.isEmpty() && !ground && engine::PointerRaycaster::IsRaycastTarget(item))
             rects.append(rect);
         const QRectF clip = item->clip() ? rect : next.clip;

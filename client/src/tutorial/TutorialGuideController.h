@@ -69,10 +69,10 @@ class TutorialGuideController : public QObject, public QQmlParserStatus
     struct SkipScreen
     {
         QSizeF size, skipSize;
-        QRectF target;             // the step's target, if any
-        QList<QRectF> pointedAt;   // every target of the script now shown
-        QList<QRectF> controls;    // everything else that takes a press
-        QRectF current;            // where the skip is now
+        QRectF target;           // the step's target, if any
+        QList<QRectF> pointedAt; // every target of the script now shown
+        QList<QRectF> controls;  // everything else that takes a press
+        QRectF current;          // where the skip is now
     };
     // A player who taps a control the tutorial pointed at, now or at an earlier step, must not end
     // it by chance: the skip is never over the target, and over as little else as the top edge and

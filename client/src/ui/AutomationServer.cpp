@@ -225,8 +225,9 @@ QJsonObject AutomationServer::Handle(const QJsonObject& request, QTcpSocket* soc
         if (item) {
             // In window pixels, as a screenshot shows it: where a tap on it lands.
             const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-            ok.insert("rect", QJsonObject{{"x", rect.x()}, {"y", rect.y()}, {"width", rect.width()},
-                                          {"height", rect.height()}});
+            ok.insert(
+                "rect",
+                QJsonObject{{"x", rect.x()}, {"y", rect.y()}, {"width", rect.width()}, {"height", rect.height()}});
         }
         return ok;
     }

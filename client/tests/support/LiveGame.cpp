@@ -50,12 +50,9 @@ bool LiveGame::StartServer(bool demo, QString* error, const QStringList& options
         *error = "build zishi-server first (ZISHI_BIN_DIR is " + m_Bin + ")";
         return false;
     }
-    QStringList args = {"--data",       m_ServerData.path(),
-                        "--host",       m_Host,
-                        "--content",    m_Source + "/server/content",
-                        "--grpc-port",  QString::number(gamePort),
-                        "--api-port",   QString::number(gamePort + 1),
-                        "--content-port", QString::number(contentPort)};
+    QStringList args = {"--data",     m_ServerData.path(),           "--host",         m_Host,
+                        "--content",  m_Source + "/server/content",  "--grpc-port",    QString::number(gamePort),
+                        "--api-port", QString::number(gamePort + 1), "--content-port", QString::number(contentPort)};
     if (demo)
         args.prepend("--demo");
     args << options;
@@ -110,10 +107,10 @@ bool LiveGame::StartClient(QString* error, const QString& dataDir, const QString
     const auto address = [this](int port, int standard) {
         return port == standard ? m_Host : m_Host + ':' + QString::number(port);
     };
-    m_Client.start(m_Bin + "/zishi", QStringList{"--server", address(gamePort, 9898), "--announcement-host",
-                                                 address(contentPort, 8898), "--data", m_ClientDir, "--automation",
-                                                 m_Host + ":0"} +
-                                         extraArguments);
+    m_Client.start(m_Bin + "/zishi",
+                   QStringList{"--server", address(gamePort, 9898), "--announcement-host", address(contentPort, 8898),
+                               "--data", m_ClientDir, "--automation", m_Host + ":0"} +
+                       extraArguments);
     if (!m_Client.waitForStarted(5000)) {
         *error = "zishi did not start";
         return false;
