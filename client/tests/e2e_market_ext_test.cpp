@@ -127,6 +127,15 @@ TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
     EXPECT_TRUE(game.Text(FirstItem + "ProfitPercent").endsWith("%"))
         << game.Text(FirstItem + "ProfitPercent").toStdString();
     EXPECT_TRUE(game.Shown(FirstItem + "Profit"));
+    // The player's own shares and what they are worth, not the word's whole market value.
+    const QString name = game.Text(FirstItem + "Name");
+    const MarketClient::Positions positions = rpc().MarketClient().positions({});
+    const auto position = std::find_if(positions.positions().begin(), positions.positions().end(),
+                                       [&](const auto& p) { return QString::fromStdString(p.name()) == name; });
+    ASSERT_NE(position, positions.positions().end()) << name.toStdString();
+    EXPECT_EQ(game.Text(FirstItem + "Amount"), QString::number(position->amount()) + "字");
+    EXPECT_EQ(game.Text(FirstItem + "Value"), MoneyUtility::GetString(position->market_value()));
+    EXPECT_EQ(game.Text(FirstItem + "Cost"), MoneyUtility::GetString(position->average_cost()));
     game.Screenshot("positions-held");
 
     // The word's screen: the position, and the chart switched to daily candles and back.

@@ -5,6 +5,7 @@
 #include "data/LocalizationUtil.h"
 #include "data/MoneyUtility.h"
 #include "data/NumberUtility.h"
+#include "ui/Loc.h"
 #include "ui/UIExtension.h"
 #include "ui/UIFormId.h"
 
@@ -36,6 +37,10 @@ QVariantMap MyStockListItem::InitialProperties(const StockBrief& data, const Pos
     if (position) {
         const int64_t profit = position->profit();
         properties.insert(QStringLiteral("showCost"), true);
+        // The player's own shares and what they are worth, not the whole word's.
+        properties.insert(QStringLiteral("amountText"), Loc::Translate(QStringLiteral("Main.Stock.Shares"),
+                                                                       {NumberUtility::GetString(position->amount())}));
+        properties.insert(QStringLiteral("valueText"), MoneyUtility::GetString(position->market_value()));
         properties.insert(QStringLiteral("costText"), MoneyUtility::GetString(position->average_cost()));
         properties.insert(QStringLiteral("profitText"), MoneyUtility::GetSignedString(profit));
         properties.insert(QStringLiteral("profitPercentText"),

@@ -9,8 +9,9 @@
 
 // One word of the stock tab, made from the template UI/UIItems/MyStockListItem: name, status, price,
 // change and market value; the owner's look on words the signed-in player created. A held word on a
-// server with the market extension also shows its average cost and its unrealised profit under those
-// figures. A tap opens the word's detail.
+// server with the market extension shows the player's position instead of the word's totals: the
+// shares held, their market value, their average cost and the unrealised profit with its
+// percentage. A tap opens the word's detail.
 class MyStockListItem : public UGuiComponent
 {
   public:

@@ -5,7 +5,8 @@ import Zishi.Ui 1.0
 // columns the tab's captions name. MyStockListItem makes each copy with its texts as initial
 // properties, so every text is laid out once; `trend` colours the change. A word the player
 // created gets the OwnerBackground: a vermilion wash, a bar at its edge and a seal. With `showCost`
-// (a held word on a server that knows costs) each figure gets a second line: the average cost under
+// (a held word on a server that knows costs) the row is the player's position: the shares held go
+// before the status, the value is theirs, and each figure gets a second line: the average cost under
 // the price, the profit's percentage under the change and the profit under the value, coloured by
 // `profitTrend`.
 Item {
@@ -18,6 +19,7 @@ Item {
     property int trend: 0
     property bool owned: false
     property bool showCost: false
+    property string amountText
     property string costText
     property string profitText
     property string profitPercentText
@@ -89,6 +91,14 @@ Item {
                 font.pixelSize: Theme.minText * 0.85
                 Loc.key: "Main.Stock.Owned"
             }
+        }
+        Text {
+            objectName: "Amount"
+            visible: root.showCost
+            color: Theme.ink
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.minText
+            text: root.amountText
         }
         Text {
             objectName: "Status"
