@@ -14,12 +14,17 @@ class MarketService final : public ext::Market::Service
 
     grpc::Status cancelOrder(grpc::ServerContext* context, const ext::OrderRef* request, ext::Result* reply) override;
     grpc::Status positions(grpc::ServerContext* context, const ext::Empty* request, ext::Positions* reply) override;
+    grpc::Status dayClock(grpc::ServerContext* context, const ext::Empty* request, ext::DayClock* reply) override;
+    grpc::Status orderDetails(grpc::ServerContext* context, const ext::OrderListRequest* request,
+                              ext::OrderDetails* reply) override;
     grpc::Status candles(grpc::ServerContext* context, const ext::CandleRequest* request, ext::Candles* reply) override;
     grpc::Status assetHistory(grpc::ServerContext* context, const ext::HistoryRequest* request,
                               ext::AssetHistory* reply) override;
 
     // The reply for a set of positions: average cost and profit as a player reads them.
     static void FillPositions(const std::vector<Game::Position>& positions, ext::Positions* out);
+    // A word's candles, each with the moment its game day began.
+    static void FillCandles(const std::vector<Model::Candle>& candles, const GameClock& clock, ext::Candles* out);
 
   private:
     Game& m_game;
