@@ -148,6 +148,12 @@ TEST(OrderTicketTest, ThePriceStartsWhereTheOrderWouldMeetTheBookAndStepsInsideT
     EXPECT_EQ(OrderTicket::PriceText(1200), "1.200");
     EXPECT_EQ(OrderTicket::PriceText(5), "0.005");
     EXPECT_EQ(OrderTicket::PriceText(123456789), "123456.789");
+    for (auto [ms, text] : {std::pair<int64_t, const char*>{18'190'000, "5小时3分"},
+                            {372'999, "6分12秒"},
+                            {60'000, "1分0秒"},
+                            {9'500, "9秒"},
+                            {-5, "0秒"}})
+        EXPECT_EQ(OrderTicket::TimeLeft(ms), text) << ms;
 }
 
 TEST(OrderTicketTest, TheMostABalanceBuysPaysTheFeeTooAndPartsNeverFallToNothing)
@@ -446,9 +452,16 @@ TEST_F(OrderTicketFormTest, TheSellTicketStartsAtTheBidAndOffersOnlyTheFreeShare
     held->set_amount(100);
     held->set_free_amount(40);
     server.SetReply("positions", positions);
+    zishi::ext::v1::DayClock clock;
+    clock.set_start_ms(1'000'000);
+    clock.set_length_ms(600'000);
+    clock.set_now_ms(1'000'000 + 600'000 - 372'900); // the device's own clock does not matter
+    server.SetReply("dayClock", clock);
     form = Open<SellOrderForm>(Ticket());
     ASSERT_TRUE(form);
     EXPECT_EQ(Text(sell, "Card/MostLine"), "可卖 40 字");
+    EXPECT_TRUE(Text(sell, "Card/Validity").startsWith("当日有效：本游戏日还剩 6分1"))
+        << Text(sell, "Card/Validity").toStdString();
     Click(At(sell, "Card/All"));
     EXPECT_EQ(Text(sell, "Card/AmountInput"), "40");
     EXPECT_FALSE(Warned(sell));

@@ -68,6 +68,7 @@ void CreateOrderForm::OnOpen(const StockDetail& input)
                    MoneyUtility::GetString(data.downlimit())}));
     txtOrderHint.SetText(Loc::Translate(QStringLiteral("Common.Order.PleaseInput")));
     LoadMost();
+    LoadDayEnd();
     FillLevels();
     inputPrice.SetText(QString());
     inputAmount.SetText(QString());
@@ -110,6 +111,22 @@ void CreateOrderForm::LoadMost()
         m_Free = data.myamount();
         Log::Warning(
             QStringLiteral("SellOrderForm: the free shares are not known: %1").arg(QString::fromUtf8(error.what())));
+    }
+}
+
+void CreateOrderForm::LoadDayEnd()
+{
+    m_DayEnd.reset();
+    const GameDataComponent* store = GameEntry::GameData;
+    if (!GameEntry::RpcComponent || !store || !store->marketExtension)
+        return;
+    try {
+        const MarketClient::DayClock clock = GameEntry::RpcComponent->MarketClient().dayClock({});
+        // Counted on this device's clock from now, so a clock that differs from the server's does not matter.
+        m_DayEnd = QDeadlineTimer(std::max<int64_t>(0, clock.start_ms() + clock.length_ms() - clock.now_ms()));
+    } catch (const RpcError& error) {
+        Log::Warning(
+            QStringLiteral("%1: the day's end is not known: %2").arg(HostName(), QString::fromUtf8(error.what())));
     }
 }
 
@@ -207,6 +224,11 @@ void CreateOrderForm::UpdateTicket()
     txtWarning.SetText(warning);
     if (QQuickItem* item = card.Item())
         item->setProperty("warning", !warning.isEmpty());
+    // How long the order would hold, as of this keystroke.
+    if (m_DayEnd)
+        txtValidity.SetText(Loc::Translate(IsBuy() ? QStringLiteral("Form.BuyOrder.ValidityLeft")
+                                                   : QStringLiteral("Form.SellOrder.ValidityLeft"),
+                                           {OrderTicket::TimeLeft(m_DayEnd->remainingTime())}));
     // The server decides: a warned order can still be sent, and its answer says why it was refused.
     btnConfirm.SetAvailable(isValid && m_Refusal == OrderTicket::Refusal::None);
 }

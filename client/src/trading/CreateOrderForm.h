@@ -7,6 +7,7 @@
 #include "ui/Form.h"
 #include "ui/Prefab.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <cstdint>
@@ -74,6 +75,8 @@ class CreateOrderForm : public ui::Form<CreateOrderForm, com::brindlecove::grpc:
     void TakePart(int numerator, int denominator);
     // The balance or the free shares, asked of the server at each opening.
     void LoadMost();
+    // When the game day ends, on a server that says.
+    void LoadDayEnd();
     void FillLevels();
     // The typed price in raw money when it reads as one, else none.
     std::optional<int64_t> TypedPrice() const;
@@ -96,6 +99,7 @@ class CreateOrderForm : public ui::Form<CreateOrderForm, com::brindlecove::grpc:
     ui::Label txtMost{this, "Card/MostLine"};
     ui::Label txtWarning{this, "Card/Warning"};
     ui::Label txtLast{this, "Card/Levels/Last"};
+    ui::Label txtValidity{this, "Card/Validity"};
     ui::Node sellLevels{this, "Card/Levels/Sell"};
     ui::Node buyLevels{this, "Card/Levels/Buy"};
     ui::Prefab<TicketLevelRow> levelRow{this, "TicketLevel"};
@@ -106,4 +110,5 @@ class CreateOrderForm : public ui::Form<CreateOrderForm, com::brindlecove::grpc:
     std::optional<int64_t> m_Balance; // buying: the balance free to spend
     std::optional<int64_t> m_Free;    // selling: the shares not in other sell orders
     OrderTicket::Refusal m_Refusal = OrderTicket::Refusal::None;
+    std::optional<QDeadlineTimer> m_DayEnd;
 };

@@ -119,3 +119,13 @@ QString OrderTicket::PriceText(int64_t price)
         .arg(qAbs(whole))
         .arg(qAbs(rest), 3, 10, QLatin1Char('0'));
 }
+
+QString OrderTicket::TimeLeft(int64_t milliseconds)
+{
+    const int64_t seconds = std::max<int64_t>(0, milliseconds / 1000);
+    if (seconds >= 3600)
+        return QStringLiteral("%1小时%2分").arg(seconds / 3600).arg(seconds % 3600 / 60);
+    if (seconds >= 60)
+        return QStringLiteral("%1分%2秒").arg(seconds / 60).arg(seconds % 60);
+    return QStringLiteral("%1秒").arg(seconds);
+}

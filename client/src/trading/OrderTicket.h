@@ -48,4 +48,7 @@ class OrderTicket
 
     // A price as the ticket's input shows it: three decimals, no grouping ("0.250", "1200.000").
     static QString PriceText(int64_t price);
+    // What is left of the game day, to the second under an hour and to the minute above it:
+    // "5小时3分", "6分12秒", "9秒"; "0秒" once it is over.
+    static QString TimeLeft(int64_t milliseconds);
 };
