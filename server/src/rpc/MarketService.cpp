@@ -46,21 +46,23 @@ void MarketService::FillPositions(const std::vector<Game::Position>& positions, 
     out->set_total_profit(Clamp64(totalValue - totalCost));
 }
 
-grpc::Status MarketService::cancelOrder(grpc::ServerContext* context, const ext::OrderRef* request,
-                                        ext::Result* reply)
+grpc::ServerUnaryReactor* MarketService::cancelOrder(grpc::CallbackServerContext* context, const ext::OrderRef* request,
+                                                     ext::Result* reply)
 {
-    return AsCaller(m_sessions, context,
-                    [&](int32_t me) { reply->set_code(m_game.CancelOrder(me, request->order_id())); });
+    return Command(m_sessions, context, reply,
+                   [&](int32_t me, auto answer) { m_game.CancelOrder(me, request->order_id(), std::move(answer)); });
 }
 
-grpc::Status MarketService::positions(grpc::ServerContext* context, const ext::Empty*, ext::Positions* reply)
+grpc::ServerUnaryReactor* MarketService::positions(grpc::CallbackServerContext* context, const ext::Empty*,
+                                                   ext::Positions* reply)
 {
-    return AsCaller(m_sessions, context, [&](int32_t me) { FillPositions(m_game.Positions(me), reply); });
+    return Query(m_sessions, context, [&](int32_t me) { FillPositions(m_game.Positions(me), reply); });
 }
 
-grpc::Status MarketService::dayClock(grpc::ServerContext* context, const ext::Empty*, ext::DayClock* reply)
+grpc::ServerUnaryReactor* MarketService::dayClock(grpc::CallbackServerContext* context, const ext::Empty*,
+                                                  ext::DayClock* reply)
 {
-    return AsCaller(m_sessions, context, [&](int32_t) {
+    return Query(m_sessions, context, [&](int32_t) {
         const GameClock& clock = m_game.Clock();
         const int64_t now = clock.NowMs();
         const int64_t day = clock.Day(now);
@@ -71,10 +73,10 @@ grpc::Status MarketService::dayClock(grpc::ServerContext* context, const ext::Em
     });
 }
 
-grpc::Status MarketService::orderDetails(grpc::ServerContext* context, const ext::OrderListRequest* request,
-                                         ext::OrderDetails* reply)
+grpc::ServerUnaryReactor* MarketService::orderDetails(grpc::CallbackServerContext* context,
+                                                      const ext::OrderListRequest* request, ext::OrderDetails* reply)
 {
-    return AsCaller(m_sessions, context, [&](int32_t me) {
+    return Query(m_sessions, context, [&](int32_t me) {
         // A word that does not exist lists nothing, as its order list does.
         const auto details = m_game.OrderDetails(me, request->stock_id(), request->size());
         for (const Game::OrderDetail& d : details.value_or(std::vector<Game::OrderDetail>{})) {
@@ -86,10 +88,10 @@ grpc::Status MarketService::orderDetails(grpc::ServerContext* context, const ext
     });
 }
 
-grpc::Status MarketService::candles(grpc::ServerContext* context, const ext::CandleRequest* request,
-                                    ext::Candles* reply)
+grpc::ServerUnaryReactor* MarketService::candles(grpc::CallbackServerContext* context,
+                                                 const ext::CandleRequest* request, ext::Candles* reply)
 {
-    return AsCaller(m_sessions, context, [&](int32_t) {
+    return Query(m_sessions, context, [&](int32_t) {
         auto candles = m_game.Candles(request->stock_id(), request->days());
         if (!candles) {
             reply->set_code(ResultCode::TargetNotFound);
@@ -114,10 +116,10 @@ void MarketService::FillCandles(const std::vector<Model::Candle>& candles, const
     }
 }
 
-grpc::Status MarketService::assetHistory(grpc::ServerContext* context, const ext::HistoryRequest* request,
-                                         ext::AssetHistory* reply)
+grpc::ServerUnaryReactor* MarketService::assetHistory(grpc::CallbackServerContext* context,
+                                                      const ext::HistoryRequest* request, ext::AssetHistory* reply)
 {
-    return AsCaller(m_sessions, context, [&](int32_t me) {
+    return Query(m_sessions, context, [&](int32_t me) {
         for (const Model::AssetDay& d : m_game.AssetHistory(me, request->days())) {
             ext::AssetPoint* p = reply->add_points();
             p->set_day(d.day);
