@@ -597,8 +597,9 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     // Newest first: the waiting buy is on top, and only it offers to cancel.
     const QStringList orders = game.ShownTexts(Rows + "Bottom");
     ASSERT_GE(orders.size(), 3) << orders.join('\n').toStdString();
-    EXPECT_TRUE(orders[0].startsWith("买入 · 挂单中") && orders[0].contains("点按撤单")) << orders[0].toStdString();
-    EXPECT_EQ(orders.filter("点按撤单").size(), 1) << orders.join('\n').toStdString();
+    EXPECT_TRUE(orders[0].startsWith("买入 · 挂单中")) << orders[0].toStdString();
+    EXPECT_EQ(TopRow("Hint"), "点按撤单");
+    EXPECT_EQ(game.ShownTexts(Rows + "Hint"), QStringList{"点按撤单"}) << orders.join('\n').toStdString();
     Shot("my-orders");
     const AccountInfo beforeCancel = me.Info();
     ASSERT_TRUE(TapRow(0));
@@ -612,8 +613,8 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     ASSERT_TRUE(LiveGame::Poll([&] { return lastOrder().status() == 3; }, 5000));
     EXPECT_EQ(lastOrder().id(), waitingOrder);
     EXPECT_GT(me.Info().balance(), beforeCancel.balance()) << "the frozen money came back";
-    EXPECT_TRUE(LiveGame::Poll([&] { return game.ShownTexts(Rows + "Bottom").filter("点按撤单").isEmpty(); }, 5000))
-        << TopRow("Bottom").toStdString();
+    EXPECT_TRUE(LiveGame::Poll([&] { return game.ShownTexts(Rows + "Hint").isEmpty(); }, 5000))
+        << TopRow("Hint").toStdString();
     EXPECT_TRUE(LiveGame::Poll([&] { return TopRow("Bottom").startsWith("买入 · 已撤销"); }, 5000))
         << TopRow("Bottom").toStdString();
     CloseList();

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <algorithm>
@@ -213,14 +214,23 @@ TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
     const int64_t waiting = bidVolume();
     ASSERT_TRUE(game.Click(Detail + "Bottom/3"));
     ASSERT_TRUE(game.WaitShown(FirstRow + "/Bottom", 5000));
-    ASSERT_TRUE(LiveGame::Poll([&] { return game.Text(FirstRow + "/Bottom").contains("点按撤单"); }, 3000))
-        << game.Text(FirstRow + "/Bottom").toStdString();
+    ASSERT_TRUE(LiveGame::Poll([&] { return game.Text(FirstRow + "/Hint") == "点按撤单"; }, 3000))
+        << game.Text(FirstRow + "/Hint").toStdString();
+    // Everyone's orders of the word, the player's own marked, each with its side and time.
+    EXPECT_TRUE(game.Shown(FirstRow + "/Own"));
+    const qsizetype own = game.ShownTexts(FirstRow + "/Own").size();
+    EXPECT_GE(own, 1);
+    EXPECT_LT(own, game.ShownTexts(FirstRow + "/Side").size()) << "other players' orders are not marked";
+    EXPECT_TRUE(game.Shown(FirstRow + "/Side"));
+    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(game.Text(FirstRow + "/Time")).hasMatch())
+        << game.Text(FirstRow + "/Time").toStdString();
+    game.Screenshot("stock-order-list");
     ASSERT_TRUE(game.Click(FirstRow));
     ASSERT_TRUE(game.WaitShown(Confirm, 5000)) << game.Log(30).toStdString();
     ASSERT_TRUE(game.Click(Confirm));
     ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Confirm); }, 3000));
-    EXPECT_TRUE(LiveGame::Poll([&] { return !game.Text(FirstRow + "/Bottom").contains("点按撤单"); }, 5000))
-        << game.Text(FirstRow + "/Bottom").toStdString();
+    EXPECT_TRUE(LiveGame::Poll([&] { return game.Text(FirstRow + "/Hint").isEmpty(); }, 5000))
+        << game.Text(FirstRow + "/Hint").toStdString();
     ASSERT_TRUE(game.Click(List + "CloseButton"));
     ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(FirstRow); }, 3000));
     ASSERT_TRUE(game.WaitShown(Detail + "Top/1", 3000));
@@ -240,7 +250,7 @@ TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
     ASSERT_TRUE(game.WaitShown(Tab + "Activity/Order", 5000));
     ASSERT_TRUE(game.Click(Tab + "Activity/Order"));
     ASSERT_TRUE(game.WaitShown(FirstRow + "/Bottom", 5000));
-    ASSERT_TRUE(game.Text(FirstRow + "/Bottom").contains("点按撤单")) << game.Text(FirstRow + "/Bottom").toStdString();
+    ASSERT_TRUE(game.Text(FirstRow + "/Hint") == "点按撤单") << game.Text(FirstRow + "/Hint").toStdString();
     ASSERT_TRUE(game.Click(FirstRow));
     ASSERT_TRUE(game.WaitShown(Confirm, 5000)) << game.Log(30).toStdString();
     game.Screenshot("order-cancel");
@@ -248,8 +258,8 @@ TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
     ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Confirm); }, 3000));
     EXPECT_TRUE(LiveGame::Poll([&] { return game.Text("Toast/ToastLine(Clone)/Text").startsWith("已撤单"); }, 5000))
         << game.Log(30).toStdString();
-    EXPECT_TRUE(LiveGame::Poll([&] { return !game.Text(FirstRow + "/Bottom").contains("点按撤单"); }, 5000))
-        << "the list shows the order cancelled: " << game.Text(FirstRow + "/Bottom").toStdString();
+    EXPECT_TRUE(LiveGame::Poll([&] { return game.Text(FirstRow + "/Hint").isEmpty(); }, 5000))
+        << "the list shows the order cancelled: " << game.Text(FirstRow + "/Hint").toStdString();
     EXPECT_EQ(Balance(), before) << "the held money came back";
 
     // The home tab shows the balance as it was before the order.

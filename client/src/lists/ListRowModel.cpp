@@ -21,6 +21,16 @@ QVariant ListRowModel::data(const QModelIndex& index, int role) const
         return row->Trend.value_or(0);
     case HasTrendRole:
         return row->Trend.has_value();
+    case SideRole:
+        return row->Side.value_or(-1);
+    case TimeRole:
+        return row->Time;
+    case ProgressRole:
+        return row->Progress;
+    case OwnRole:
+        return row->Own;
+    case HintRole:
+        return row->Hint;
     default:
         return {};
     }
@@ -28,11 +38,10 @@ QVariant ListRowModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> ListRowModel::roleNames() const
 {
-    return {{MainRole, "rowMain"},
-            {DescriptionRole, "rowDescription"},
-            {RightRole, "rowRight"},
-            {TrendRole, "rowTrend"},
-            {HasTrendRole, "rowHasTrend"}};
+    return {{MainRole, "rowMain"},   {DescriptionRole, "rowDescription"}, {RightRole, "rowRight"},
+            {TrendRole, "rowTrend"}, {HasTrendRole, "rowHasTrend"},       {SideRole, "rowSide"},
+            {TimeRole, "rowTime"},   {ProgressRole, "rowProgress"},       {OwnRole, "rowOwn"},
+            {HintRole, "rowHint"}};
 }
 
 void ListRowModel::Clear()

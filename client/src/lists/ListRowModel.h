@@ -12,7 +12,18 @@ class ListRowModel : public QAbstractListModel
 {
     Q_OBJECT
   public:
-    enum Role { MainRole = Qt::UserRole + 1, DescriptionRole, RightRole, TrendRole, HasTrendRole };
+    enum Role {
+        MainRole = Qt::UserRole + 1,
+        DescriptionRole,
+        RightRole,
+        TrendRole,
+        HasTrendRole,
+        SideRole,
+        TimeRole,
+        ProgressRole,
+        OwnRole,
+        HintRole
+    };
 
     using QAbstractListModel::QAbstractListModel;
 
