@@ -97,6 +97,7 @@ TEST_F(TutorialEndToEnd, ANewPlayerPlaysEveryStepAndIsNotShownItAgain)
     const std::vector<GuideStep> steps = TutorialGuideController::BuildSteps();
     for (int i = 0; i < int(steps.size()); ++i) {
         std::string why;
+        // A path of the script that the layouts lack is the fault this test is here for.
         if (!Play(steps, i, &why))
             FAIL() << why << "\n" << game.Log(80).toStdString();
     }
@@ -142,8 +143,8 @@ TEST_F(TutorialEndToEnd, TheSettingsControlRunsItAgainForAPlayerWhoFinishedIt)
     EXPECT_FALSE(LiveGame::Poll([&] { return game.Shown(Layer); }, 2000));
     ASSERT_TRUE(game.Click(Main + "Bottom/Setting"));
     ASSERT_TRUE(game.WaitShown(Main + "Content/MainSettingTab", 5000));
-    if (!game.WaitShown(RestartControl, 3000))
-        GTEST_SKIP() << "enable once the settings tab has its tutorial control at " << RestartControl.toStdString();
+    ASSERT_TRUE(game.WaitShown(RestartControl, 3000)) << "the settings tab has no tutorial control at "
+                                                      << RestartControl.toStdString();
     ASSERT_TRUE(game.Click(RestartControl));
     EXPECT_TRUE(WaitTyped(TutorialGuideController::BuildSteps()[0]));
 }

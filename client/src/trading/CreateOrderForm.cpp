@@ -41,11 +41,11 @@ CreateOrderForm::Verification CreateOrderForm::Verify(const QString& priceText, 
         return result;
     }
     const double price = *MoneyUtility::GetDouble(priceText);
-    result.total = MoneyUtility::RoundToPoint3(price * double(*amount));
-    result.fee = MoneyUtility::RoundHalfToEven(result.total) * 0.001;
+    result.total = NumberUtility::RoundToPoint3(price * double(*amount));
+    result.fee = NumberUtility::RoundHalfToEven(result.total) * 0.001;
     // The fee is paid on both sides: on top of the price by the buyer, out of it for the seller.
-    result.sum = MoneyUtility::RoundToPoint3(isBuy ? result.total + result.fee : result.total - result.fee);
-    result.price = int64_t(MoneyUtility::RoundHalfToEven(price * 1000));
+    result.sum = NumberUtility::RoundToPoint3(isBuy ? result.total + result.fee : result.total - result.fee);
+    result.price = int64_t(NumberUtility::RoundHalfToEven(price * 1000));
     result.amount = *amount;
     result.valid = true;
     return result;
@@ -176,7 +176,7 @@ std::optional<int64_t> CreateOrderForm::TypedPrice() const
     const std::optional<double> price = MoneyUtility::GetDouble(inputPrice.Text());
     if (!price || *price <= 0 || *price > MaxPrice)
         return std::nullopt;
-    return int64_t(MoneyUtility::RoundHalfToEven(*price * 1000));
+    return int64_t(NumberUtility::RoundHalfToEven(*price * 1000));
 }
 
 void CreateOrderForm::StepPrice(int direction)
@@ -222,8 +222,6 @@ void CreateOrderForm::UpdateTicket()
         break;
     }
     txtWarning.SetText(warning);
-    if (QQuickItem* item = card.Item())
-        item->setProperty("warning", !warning.isEmpty());
     // How long the order would hold, as of this keystroke.
     if (m_DayEnd)
         txtValidity.SetText(Loc::Translate(IsBuy() ? QStringLiteral("Form.BuyOrder.ValidityLeft")

@@ -83,7 +83,6 @@ class CreateOrderForm : public ui::Form<CreateOrderForm, com::brindlecove::grpc:
     // The most line, the warning and the confirm button's look, after each verification.
     void UpdateTicket();
 
-    ui::Node card{this, "Card"};
     ui::Label txtStockName{this, "Card/StockName"};
     ui::Input inputPrice{this, "Card/PriceInput"};
     ui::Input inputAmount{this, "Card/AmountInput"};
