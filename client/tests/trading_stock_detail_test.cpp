@@ -238,6 +238,28 @@ TEST_F(StockDetailTest, OnlyTheOwnerSeesManageAndCanTapTheAvatar)
     }
 }
 
+TEST_F(StockDetailTest, TheLongestNameAndTheStatusLineShowWholeBesideTheOwnersButton)
+{
+    // Eight characters, the longest name allowed, on the owner's page, and the longest status line.
+    for (const int status : {1, 4}) {
+        StockDetail detail = Word(1234567, status, {}, Me);
+        detail.mutable_stock()->set_name("长夜将尽天光渐明");
+        detail.set_restclaim(1234567);
+        detail.set_canclaim(1000000);
+        detail.set_uplimit(100000000);
+        detail.set_downlimit(99999999);
+        ASSERT_TRUE(OpenWord(detail));
+        Frame();
+        ASSERT_TRUE(At("Scroll/Content/Header/Manage")->isVisible());
+        for (const char* part : {"Name", "Code", "Status"}) {
+            QQuickItem* text = At(QString("Scroll/Content/Header/") + part);
+            EXPECT_FALSE(text->property("truncated").toBool())
+                << part << " of status " << status << ": " << TextOf(text).toStdString();
+        }
+        EXPECT_EQ(Text("Scroll/Content/Header/Name"), "长夜将尽天光渐明");
+    }
+}
+
 TEST_F(StockDetailTest, BuySellAndClaimOpenOnlyInTheirPhases)
 {
     struct Case
