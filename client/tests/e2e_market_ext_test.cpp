@@ -164,6 +164,17 @@ TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
     ASSERT_TRUE(game.Shown(Chart + "Modes/Daily"));
     EXPECT_TRUE(game.Shown(Chart + "Chart"));
     EXPECT_FALSE(game.Shown(Chart + "Candles"));
+    // The day's line: the previous close named, and the game day's times under it on whole minutes.
+    const QRegularExpression clock("^\\d\\d:\\d\\d$");
+    EXPECT_TRUE(game.Text(Chart + "PrevCloseLabel").startsWith("昨收 "))
+        << game.Text(Chart + "PrevCloseLabel").toStdString();
+    const QStringList times = game.ShownTexts(Chart + "Times/Mark");
+    EXPECT_GE(times.size(), 2) << times.join(' ').toStdString();
+    for (const QString& time : times)
+        EXPECT_TRUE(clock.match(time).hasMatch() && (time.endsWith('0') || time.endsWith('5'))) << time.toStdString();
+    ASSERT_TRUE(game.Ok({{"cmd", "scroll"}, {"path", Detail + "Scroll"}, {"y", 420}}));
+    game.Screenshot("stock-detail-intraday");
+    ASSERT_TRUE(game.Ok({{"cmd", "scroll"}, {"path", Detail + "Scroll"}, {"y", 0}}));
     ASSERT_TRUE(game.Click(Chart + "Modes/Daily"));
     ASSERT_TRUE(game.WaitShown(Chart + "Candles", 5000)) << game.Log(40).toStdString();
     EXPECT_TRUE(game.Shown(Chart + "Volume"));
@@ -171,6 +182,11 @@ TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
     EXPECT_FALSE(game.Shown(Chart + "ChartEmpty")) << "the demo world has days of trades";
     EXPECT_TRUE(game.Text(Chart + "Volume/Caption").startsWith("成交量"))
         << game.Text(Chart + "Volume/Caption").toStdString();
+    // Dated candles: the demo's short days by the time each began.
+    const QStringList days = game.ShownTexts(Chart + "Days/Mark");
+    EXPECT_GE(days.size(), 1);
+    for (const QString& day : days)
+        EXPECT_TRUE(clock.match(day).hasMatch() || day.contains('/')) << day.toStdString();
     ASSERT_TRUE(game.Ok({{"cmd", "scroll"}, {"path", Detail + "Scroll"}, {"y", 420}}));
     game.Screenshot("stock-detail-candles");
     ASSERT_TRUE(game.Ok({{"cmd", "scroll"}, {"path", Detail + "Scroll"}, {"y", 0}}));
