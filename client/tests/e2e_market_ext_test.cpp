@@ -95,6 +95,12 @@ class MarketExtensionEndToEnd : public ::testing::Test
 
     int64_t Balance() { return rpc().AccountClient().getInfo({}).balance(); }
 
+    // A list still fading in takes no taps, though its rows are shown: tap until `shows` appears.
+    bool TapUntilShown(const QString& path, const QString& shows)
+    {
+        return LiveGame::Poll([&] { return game.Click(path) && game.WaitShown(shows, 1000); }, 10000);
+    }
+
     void ShowTab(int button)
     {
         game.Click(Main + "Bottom/" + QString::number(button == 1 ? 3 : 1));
@@ -241,8 +247,7 @@ TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
     EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(game.Text(FirstRow + "/Time")).hasMatch())
         << game.Text(FirstRow + "/Time").toStdString();
     game.Screenshot("stock-order-list");
-    ASSERT_TRUE(game.Click(FirstRow));
-    ASSERT_TRUE(game.WaitShown(Confirm, 5000)) << game.Log(30).toStdString();
+    ASSERT_TRUE(TapUntilShown(FirstRow, Confirm)) << game.Log(30).toStdString();
     ASSERT_TRUE(game.Click(Confirm));
     ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Confirm); }, 3000));
     EXPECT_TRUE(LiveGame::Poll([&] { return game.Text(FirstRow + "/Hint").isEmpty(); }, 5000))
@@ -267,8 +272,7 @@ TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
     ASSERT_TRUE(game.Click(Tab + "Activity/Order"));
     ASSERT_TRUE(game.WaitShown(FirstRow + "/Bottom", 5000));
     ASSERT_TRUE(game.Text(FirstRow + "/Hint") == "点按撤单") << game.Text(FirstRow + "/Hint").toStdString();
-    ASSERT_TRUE(game.Click(FirstRow));
-    ASSERT_TRUE(game.WaitShown(Confirm, 5000)) << game.Log(30).toStdString();
+    ASSERT_TRUE(TapUntilShown(FirstRow, Confirm)) << game.Log(30).toStdString();
     game.Screenshot("order-cancel");
     ASSERT_TRUE(game.Click(Confirm));
     ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Confirm); }, 3000));
