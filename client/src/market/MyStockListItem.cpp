@@ -47,8 +47,8 @@ std::vector<MyStockListItem::Model::Role> MyStockListItem::Roles()
         // With a position, the player's own shares and what they are worth, not the whole word's.
         {"valueText",
          [](const Row& row) {
-             return QVariant(MoneyUtility::GetString(row.position ? row.position->market_value()
-                                                                  : row.stock.marketvalue()));
+             return QVariant(
+                 MoneyUtility::GetString(row.position ? row.position->market_value() : row.stock.marketvalue()));
          }},
         {"amountText", OfPosition(
                            [](const Position& p) {
