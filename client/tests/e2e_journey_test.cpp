@@ -443,9 +443,16 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     // The word's own order list says what the server says of the order.
     ASSERT_TRUE(Tap(Detail + "Bottom/3"));
     ASSERT_TRUE(RowsShown()) << Why("no word orders");
-    // The rows fill after the list opened; a slow machine may still show the first frame's text.
-    EXPECT_TRUE(LiveGame::Poll([&] { return TopRow("Bottom").contains("买入 · 已成交"); }, 5000))
-        << TopRow("Bottom").toStdString();
+    // The rows fill after the list opened; a slow machine may still show the first frame's text. The
+    // bots trade the word too, so the buy is among the newest rather than always the newest.
+    const auto boughtShown = [&] {
+        for (const QString& row : game.ShownTexts(Rows + "Bottom"))
+            if (row.startsWith("买入 · 已成交") && row.endsWith("× 2字"))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(LiveGame::Poll(boughtShown, 5000)) << game.ShownTexts(Rows + "Bottom").join('\n').toStdString();
+    EXPECT_FALSE(game.ShownTexts(Rows + "Own").isEmpty()) << "the player's own orders are marked";
     Shot("word-orders");
     CloseList();
 

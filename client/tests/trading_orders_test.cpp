@@ -380,6 +380,7 @@ TEST_F(OrderTicketFormTest, TheBuyTicketStartsAtTheAskStepsTakesPartsOfTheBalanc
     Click(At(buy, "Card/PriceDown"));
     Click(At(buy, "Card/PriceDown"));
     EXPECT_EQ(Text(buy, "Card/PriceInput"), "1.209");
+    Frame(); // the levels laid out where a finger finds them
     Click(engine::NodePath::Find(bids[0], "Button"));
     EXPECT_EQ(Text(buy, "Card/PriceInput"), "1.190") << "a level's price is a tap away";
     Click(engine::NodePath::Find(bids[1], "Button"));
