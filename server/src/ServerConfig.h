@@ -15,8 +15,11 @@ struct ServerConfig
     int apiPort = 9899;
     int contentPort = 8898;
     std::string dataDir = "./zishi-data"; // created if missing; holds zishi.db, auth.db, sms.log, objects/
-    std::string contentDir;               // announcements and version files served on contentPort
-    bool demo = false;                    // seed the demo world and run the bots
+    // Where the game's tables live: "sqlite" (zishi.db in dataDir) or "postgresql:<conninfo>".
+    std::string store = "sqlite";
+    std::chrono::milliseconds storeConnectTimeout = std::chrono::seconds(30); // waiting for the database at start
+    std::string contentDir; // announcements and version files served on contentPort
+    bool demo = false;      // seed the demo world and run the bots
 
     // Game clock: one game day lasts this long in real time (day limits, phases, order expiry).
     std::chrono::milliseconds dayLength = std::chrono::hours(24);
@@ -56,7 +59,8 @@ struct ServerConfig
     // Sign-in (SMS stand-in and tokens).
     std::chrono::milliseconds smsCodeLifetime = std::chrono::minutes(5);
     std::chrono::milliseconds smsResendInterval = std::chrono::seconds(60);
-    int smsMaxAttempts = 5;
+    int smsMaxAttempts = 5;       // wrong codes one source address may type for one code
+    int smsMaxAttemptsInAll = 20; // wrong codes for one code from all addresses together
     std::chrono::milliseconds tokenLifetime = std::chrono::hours(24 * 30);
 
     // The three HTTP services, each: a request's head must arrive within httpHeadTimeout of

@@ -5,13 +5,18 @@
 #include "engine/Log.h"
 #include "lists/ListRows.h"
 #include "net/AccountClient.h"
+#include "net/MarketClient.h"
 #include "net/OrderClient.h"
 #include "net/RpcComponent.h"
+#include "net/RpcError.h"
 #include "net/StockClient.h"
 #include "net/TopicClient.h"
 #include "ui/Loc.h"
 #include "ui/ToastManagerComponent.h"
+#include "ui/UIExtension.h"
 
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -25,11 +30,44 @@ Pager FirstPage()
     return pager;
 }
 
-template <class Page, class Row>
-void AddAll(const Page& page, Row row, const BaseListDataProvider::AddItem& add)
+template <class Page, class Row> void AddAll(const Page& page, Row row, const BaseListDataProvider::AddItem& add)
 {
     for (const auto& entry : page.content())
         add(row(entry));
+}
+
+// When each order of a list was placed and what of it traded, on a server that says; the rows are
+// shown without them otherwise. The call goes out at once, beside the list's own.
+QCoro::Task<std::map<int64_t, ListRows::OrderDetail>> OrderDetails(int stockId)
+{
+    std::map<int64_t, ListRows::OrderDetail> details;
+    const GameDataComponent* store = GameEntry::GameData;
+    if (!store || !store->marketExtension)
+        co_return details;
+    MarketClient::OrderListRequest request;
+    request.set_stock_id(stockId);
+    request.set_size(FirstPage().size());
+    std::optional<RpcError> failed;
+    try {
+        const MarketClient::OrderDetails reply = co_await RpcComponent::Current().MarketClient().orderDetails(request);
+        for (const auto& detail : reply.orders())
+            details[detail.order_id()] = ListRows::OrderDetail{detail.time_ms(), detail.filled()};
+    } catch (const RpcError& error) {
+        failed = error;
+    }
+    if (failed)
+        Log::Warning(
+            QStringLiteral("Order list: times and fills not shown: %1").arg(QString::fromUtf8(failed->what())));
+    co_return details;
+}
+
+void AddOrders(const OrderClient::OrderPage& page, const std::map<int64_t, ListRows::OrderDetail>& details,
+               bool markOwn, const BaseListDataProvider::AddItem& add)
+{
+    for (const auto& order : page.content()) {
+        const auto found = details.find(order.id());
+        add(ListRows::Order(order, found != details.end() ? std::optional(found->second) : std::nullopt, markOwn));
+    }
 }
 
 ListProviders::Provider Make(const char* titleKey, BaseListDataProvider::FetchAction action)
@@ -57,13 +95,14 @@ ListProviders::Provider ListProviders::StockSearch(const QString& keyword)
 
 ListProviders::Provider ListProviders::BoardStocks(std::function<int()> board)
 {
-    return Make("Form.StockList.Title", [board = std::move(board)](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
-        TopicClient::BoardPager request;
-        request.set_board(board ? board() : 0);
-        request.set_topic(-1);
-        request.mutable_pager();
-        AddAll(co_await RpcComponent::Current().TopicClient().getTopicStock(request), &ListRows::Stock, add);
-    });
+    return Make(
+        "Form.StockList.Title", [board = std::move(board)](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
+            TopicClient::BoardPager request;
+            request.set_board(board ? board() : 0);
+            request.set_topic(-1);
+            request.mutable_pager();
+            AddAll(co_await RpcComponent::Current().TopicClient().getTopicStock(request), &ListRows::Stock, add);
+        });
 }
 
 ListProviders::Provider ListProviders::UserSearch(const QString& keyword)
@@ -78,7 +117,11 @@ ListProviders::Provider ListProviders::UserSearch(const QString& keyword)
 ListProviders::Provider ListProviders::MyOrders()
 {
     return Make("Form.OrderList.Title", [](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
-        AddAll(co_await RpcComponent::Current().OrderClient().listOrder(FirstPage()), &ListRows::Order, add);
+        auto list = RpcComponent::Current().OrderClient().listOrder(FirstPage());
+        auto details = OrderDetails(0);
+        const OrderClient::OrderPage page = co_await std::move(list);
+        const std::map<int64_t, ListRows::OrderDetail> known = co_await std::move(details);
+        AddOrders(page, known, false, add);
     });
 }
 
@@ -102,7 +145,11 @@ ListProviders::Provider ListProviders::StockOrders(int stockId)
         OrderClient::StockOrderPager request;
         *request.mutable_pager() = FirstPage();
         request.set_stockid(stockId);
-        AddAll(co_await RpcComponent::Current().OrderClient().listStockOrder(request), &ListRows::Order, add);
+        auto list = RpcComponent::Current().OrderClient().listStockOrder(request);
+        auto details = OrderDetails(stockId);
+        const OrderClient::OrderPage page = co_await std::move(list);
+        const std::map<int64_t, ListRows::OrderDetail> known = co_await std::move(details);
+        AddOrders(page, known, true, add);
     });
 }
 
@@ -118,8 +165,14 @@ ListProviders::Provider ListProviders::SectionTopics(int sectionId, int board)
             const GameDataComponent::TopicInfo* topic = store->FindTopic(data.id());
             if (!topic || topic->parentid() != sectionId)
                 continue;
-            if (std::optional<ListItemData> row = ListRows::Topic(data, board))
-                add(*row);
+            std::optional<ListItemData> row = ListRows::Topic(data, board);
+            if (!row)
+                continue;
+            const int topicId = data.id();
+            row->Action = [board, topicId] {
+                UIExtension::OpenUIForm(GameEntry::UI, UIFormId::CommonListForm, TopicStocks(board, topicId));
+            };
+            add(*row);
         }
         co_return;
     });

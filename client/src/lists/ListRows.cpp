@@ -6,17 +6,14 @@
 #include "data/LocalizationUtil.h"
 #include "data/MoneyUtility.h"
 #include "data/NumberUtility.h"
-#include "framework/EventComponent.h"
+#include "data/OrdersChangedEventArgs.h"
 #include "framework/LocalizationComponent.h"
-#include "framework/UIComponent.h"
-#include "lists/CommonListForm.h"
-#include "lists/ListProviders.h"
-#include "lists/OrdersChangedEventArgs.h"
 #include "net/RpcComponent.h"
 #include "ui/Dispatch.h"
+#include "ui/EventListener.h"
 #include "ui/InputHold.h"
-#include "ui/ToastManagerComponent.h"
 #include "ui/Loc.h"
+#include "ui/ToastManagerComponent.h"
 #include "ui/UIExtension.h"
 
 #include <QDateTime>
@@ -26,11 +23,6 @@ namespace {
 int Sign(int64_t value)
 {
     return value > 0 ? 1 : value < 0 ? -1 : 0;
-}
-
-QString PaddedId(int id)
-{
-    return QStringLiteral("ID %1").arg(id, 6, 10, QLatin1Char('0'));
 }
 
 // The player's own order that still waits, on a server that can cancel: the row offers to cancel it.
@@ -53,14 +45,9 @@ QCoro::Task<> CancelOrder(int64_t orderId, QString stockName)
         else
             GameEntry::ToastManager->ShowError(code);
     }
-    // Every open list shows the order's new status and the money it gave back.
-    if (GameEntry::UI)
-        for (fw::UIFormLogic* form : GameEntry::UI->GetAllLoadedUIForms())
-            if (auto* list = dynamic_cast<CommonListForm*>(form))
-                list->Refresh();
-    // A word's page under the list still shows the book with the order in it, and the money it held.
-    if (GameEntry::Event)
-        GameEntry::Event->FireNow(nullptr, std::make_shared<OrdersChangedEventArgs>(stockName));
+    // Open lists show the order's old status, and a word's page under them the book with the order
+    // in it and the money it held.
+    ui::Raise<OrdersChangedEventArgs>(stockName);
 }
 
 } // namespace
@@ -79,8 +66,7 @@ ListItemData ListRows::User(const AccountBrief& user)
 {
     ListItemData row;
     row.Main = QString::fromStdString(user.name());
-    // Negative ids do not occur; a wider one is shown whole, never cut.
-    row.Description = user.id() < 0 ? QStringLiteral("ID %1").arg(user.id()) : PaddedId(user.id());
+    row.Description = QStringLiteral("ID ") + NumberUtility::SixDigits(user.id());
     row.Right = AssetsText(user.assets());
     const int id = user.id();
     row.Action = [id] { UIExtension::OpenUIForm(GameEntry::UI, UIFormId::UserInfoForm, id); };
@@ -101,7 +87,14 @@ ListItemData ListRows::Stock(const StockBrief& stock)
     return row;
 }
 
-ListItemData ListRows::Order(const OrderInfo& order)
+QString ListRows::OrderTime(int64_t timeMs, const QDateTime& now)
+{
+    const QDateTime placed = QDateTime::fromMSecsSinceEpoch(timeMs).toLocalTime();
+    return placed.toString(placed.date() == now.toLocalTime().date() ? QStringLiteral("HH:mm:ss")
+                                                                     : QStringLiteral("MM-dd HH:mm"));
+}
+
+ListItemData ListRows::Order(const OrderInfo& order, const std::optional<OrderDetail>& detail, bool markOwn)
 {
     ListItemData row;
     row.Main = QString::fromStdString(order.stockname());
@@ -110,10 +103,24 @@ ListItemData ListRows::Order(const OrderInfo& order)
                                  LocalizationUtil::GetOrderStatus(order.status()), MoneyUtility::GetString(order.price()),
                                  QString::number(order.amount())});
     row.Right = WithCurrency(order.totalmoney());
+    row.Side = order.type() == 1 ? 1 : 0;
+    if (detail) {
+        if (detail->timeMs > 0)
+            row.Time = OrderTime(detail->timeMs, QDateTime::currentDateTime());
+        // A part filled is what the status alone does not say.
+        if (order.status() == int(Constant::OrderStatus::PartlyFilled) ||
+            (order.status() == int(Constant::OrderStatus::Cancelled) && detail->filled > 0) ||
+            (order.status() == int(Constant::OrderStatus::Expired) && detail->filled > 0))
+            row.Progress =
+                Loc::Translate(QStringLiteral("Common.List.Order.Filled"),
+                               {NumberUtility::GetString(detail->filled), NumberUtility::GetString(order.amount())});
+    }
+    const GameDataComponent* data = GameEntry::GameData;
+    row.Own = markOwn && data && data->accountInfo && order.ownerid() == data->accountInfo->id();
     if (Cancellable(order)) {
         // The dialog names the order; the hint to tap is the row's alone.
         const QString summary = row.Main + QStringLiteral(" ") + row.Description;
-        row.Description += Loc::Translate(QStringLiteral("Common.List.Order.TapToCancel"));
+        row.Hint = Loc::Translate(QStringLiteral("Common.List.Order.TapToCancel"));
         const int64_t id = order.id();
         row.Action = [id, summary, word = row.Main] {
             DialogParams params;
@@ -176,9 +183,5 @@ std::optional<ListItemData> ListRows::Topic(const TopicMarketData& data, int boa
         break;
     }
     row.Right = MoneyUtility::GetString(data.marketvalue());
-    const int topicId = data.id();
-    row.Action = [board, topicId] {
-        UIExtension::OpenUIForm(GameEntry::UI, UIFormId::CommonListForm, ListProviders::TopicStocks(board, topicId));
-    };
     return row;
 }

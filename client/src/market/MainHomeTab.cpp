@@ -5,7 +5,6 @@
 #include "data/GameDataComponent.h"
 #include "data/MoneyUtility.h"
 #include "data/NumberUtility.h"
-#include "framework/CompositeFormat.h"
 #include "lists/ListProviders.h"
 #include "net/RpcComponent.h"
 #include "ui/Loc.h"
@@ -16,11 +15,6 @@
 #include <cmath>
 #include <optional>
 #include <utility>
-
-QString MainHomeTab::IdText(int id)
-{
-    return fw::CompositeFormat::Format(QStringLiteral("{0:D6}"), {id});
-}
 
 QString MainHomeTab::HoldingsText(const AccountInfo& account)
 {
@@ -106,7 +100,7 @@ void MainHomeTab::ShowProfit(const MarketClient::Positions& positions)
     const int64_t cost = positions.total_cost();
     txtProfitPercent.SetText(NumberUtility::GetSignedPercentage(
         cost > 0 ? int(std::llround(double(profit) * 10000.0 / double(cost))) : 0));
-    profitFigure->setProperty("trend", trend);
+    profitTrend.Set(trend);
 }
 
 void MainHomeTab::ShowAssetLine(const MarketClient::AssetHistory& history)
@@ -114,13 +108,13 @@ void MainHomeTab::ShowAssetLine(const MarketClient::AssetHistory& history)
     QVariantList points;
     for (const auto& point : history.points())
         points << QVariant::fromValue(double(point.assets()));
-    assetLine->setProperty("points", points);
+    assetPoints.Set(points);
 }
 
 void MainHomeTab::ShowAccount(const AccountInfo& account)
 {
     textName.SetText(QString::fromStdString(account.name()));
-    textId.SetText(IdText(account.id()));
+    textId.SetText(NumberUtility::SixDigits(account.id()));
     textTitle.SetText(TitleText);
     textAssets.SetText(MoneyUtility::GetString(account.assets()));
     textBalance.SetText(MoneyUtility::GetString(account.balance()));

@@ -25,8 +25,13 @@ const QString NoHoldingKey = QStringLiteral("Main.Stock.NoHolding");
 
 } // namespace
 
+MainStockTab::MainStockTab() : m_Words(MyStockListItem::Roles()) {}
+
+MainStockTab::~MainStockTab() = default;
+
 void MainStockTab::OnAttached()
 {
+    stockList.SetModel(&m_Words);
     QQuickItem* root = Root();
     if (!root)
         return;
@@ -47,15 +52,6 @@ void MainStockTab::OnAttached()
 QCoro::Task<> MainStockTab::OnBecameVisible()
 {
     return FetchData();
-}
-
-QList<MyStockListItem*> MainStockTab::Items() const
-{
-    QList<MyStockListItem*> items;
-    for (QQuickItem* copy : stockItemPrefab.Copies(stockListTransform))
-        if (MyStockListItem* item = ui::Prefab<MyStockListItem>::Of(copy))
-            items.append(item);
-    return items;
 }
 
 QCoro::Task<MainStockTab::StockBriefPage> MainStockTab::Fetch(bool watched) const
@@ -90,30 +86,33 @@ QCoro::Task<> MainStockTab::FetchData()
 {
     ++m_Fetches;
     // The list and its costs are asked at once.
-    auto page = Fetch(isWatch);
-    auto positions = FetchPositions(isWatch);
-    const StockBriefPage reply = co_await std::move(page);
-    Show(reply, co_await std::move(positions));
+    auto pageCall = Fetch(isWatch);
+    auto positionsCall = FetchPositions(isWatch);
+    StockBriefPage page = co_await std::move(pageCall);
+    const Positions positions = co_await std::move(positionsCall);
+    Show(std::move(page), positions, false);
 }
 
-void MainStockTab::Show(const StockBriefPage& page, const Positions& positions)
+void MainStockTab::Show(StockBriefPage page, const Positions& positions, bool anew)
 {
-    stockItemPrefab.Clear(stockListTransform);
     textNoStockHint.SetText(Loc::Translate(isWatch ? NoWatchedKey : NoHoldingKey));
     noStockHint.SetVisible(page.content().empty());
-    if (QQuickItem* root = Root())
-        root->setProperty("positions", !positions.isEmpty());
-    for (const StockBrief& stock : page.content()) {
+    positionsShown.Set(!positions.isEmpty());
+    std::vector<MyStockListItem::Row> rows;
+    rows.reserve(size_t(page.content_size()));
+    for (StockBrief& stock : *page.mutable_content()) {
         const auto found = positions.constFind(stock.id());
-        AddItem(stock, found != positions.constEnd() ? &*found : nullptr);
+        rows.push_back({std::move(stock), found != positions.constEnd() ? std::optional(*found) : std::nullopt,
+                        !positions.isEmpty()});
     }
-}
-
-void MainStockTab::AddItem(const StockBrief& data, const Position* position)
-{
-    if (MyStockListItem* item =
-            stockItemPrefab.Add(stockListTransform, MyStockListItem::InitialProperties(data, position)))
-        item->Init(data);
+    if (anew) {
+        scrollY.Set(0);
+        m_Words.Reset(std::move(rows));
+    } else {
+        m_Words.Update(std::move(rows));
+    }
+    // The rows in sight exist when this returns, not only at the next frame.
+    stockList.Layout();
 }
 
 QCoro::Task<> MainStockTab::OnSwitch()
@@ -123,13 +122,11 @@ QCoro::Task<> MainStockTab::OnSwitch()
     // The other list first: when it can not be had, the switch and its label stay as they were.
     auto pageCall = Fetch(next);
     auto positionsCall = FetchPositions(next);
-    const StockBriefPage page = co_await std::move(pageCall);
+    StockBriefPage page = co_await std::move(pageCall);
     const Positions positions = co_await std::move(positionsCall);
     isWatch = next;
     buttonSwitch.SetLabel(Loc::Translate(isWatch ? WatchedKey : HoldingKey));
-    if (QQuickItem* view = viewport.Item())
-        view->setProperty("contentY", 0);
-    Show(page, positions);
+    Show(std::move(page), positions, true);
 }
 
 void MainStockTab::OnCreate()

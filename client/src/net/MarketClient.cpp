@@ -31,3 +31,15 @@ QCoro::Task<MarketClient::Inbox> MarketClient::inbox(const InboxRequest& request
     return RpcClientCall::Invoke<Inbox>(m_Channel, m_Calls, "/zishi.ext.v1.Market/inbox", request,
         [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.market->PrepareAsyncinbox(call...); });
 }
+
+QCoro::Task<MarketClient::DayClock> MarketClient::dayClock(const Empty& request) const
+{
+    return RpcClientCall::Invoke<DayClock>(m_Channel, m_Calls, "/zishi.ext.v1.Market/dayClock", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.market->PrepareAsyncdayClock(call...); });
+}
+
+QCoro::Task<MarketClient::OrderDetails> MarketClient::orderDetails(const OrderListRequest& request) const
+{
+    return RpcClientCall::Invoke<OrderDetails>(m_Channel, m_Calls, "/zishi.ext.v1.Market/orderDetails", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.market->PrepareAsyncorderDetails(call...); });
+}

@@ -3,9 +3,9 @@
 #include "market_ext.pb.h"
 #include "net/RpcClient.h"
 
-// Calls of our market extension (cancel, positions, candles, asset history, the inbox by the page).
-// Like the game's clients, a call that ends without a reply throws RpcError at the await; a server
-// without the extension ends every call with UNIMPLEMENTED.
+// Calls of our market extension (cancel, positions, candles, asset history, the day clock, order
+// details, the inbox by the page). Like the game's clients, a call that ends without a reply throws
+// RpcError at the await; a server without the extension ends every call with UNIMPLEMENTED.
 class MarketClient : public RpcClient
 {
   public:
@@ -17,6 +17,9 @@ class MarketClient : public RpcClient
     using Candles = zishi::ext::v1::Candles;
     using HistoryRequest = zishi::ext::v1::HistoryRequest;
     using AssetHistory = zishi::ext::v1::AssetHistory;
+    using DayClock = zishi::ext::v1::DayClock;
+    using OrderListRequest = zishi::ext::v1::OrderListRequest;
+    using OrderDetails = zishi::ext::v1::OrderDetails;
     using InboxRequest = zishi::ext::v1::InboxRequest;
     using Inbox = zishi::ext::v1::Inbox;
 
@@ -26,5 +29,7 @@ class MarketClient : public RpcClient
     QCoro::Task<Positions> positions(const Empty& request) const;
     QCoro::Task<Candles> candles(const CandleRequest& request) const;
     QCoro::Task<AssetHistory> assetHistory(const HistoryRequest& request) const;
+    QCoro::Task<DayClock> dayClock(const Empty& request) const;
+    QCoro::Task<OrderDetails> orderDetails(const OrderListRequest& request) const;
     QCoro::Task<Inbox> inbox(const InboxRequest& request) const;
 };

@@ -18,7 +18,7 @@
 namespace {
 std::string Target()
 {
-    return QStringLiteral("%1:%2").arg(Constant::Setting::ServerIp).arg(Constant::Setting::GamePort).toStdString();
+    return QStringLiteral("%1:%2").arg(Constant::Setting::ServerIp).arg(Constant::Setting::ServerGamePort).toStdString();
 }
 } // namespace
 

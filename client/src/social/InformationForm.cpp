@@ -1,9 +1,9 @@
 #include "social/InformationForm.h"
 
 #include "core/GameEntry.h"
+#include "data/GameDataComponent.h"
 #include "engine/Log.h"
 #include "framework/LocalizationComponent.h"
-#include "data/GameDataComponent.h"
 #include "net/RpcComponent.h"
 #include "net/RpcError.h"
 #include "ui/Dispatch.h"
@@ -22,19 +22,30 @@ QString MessageItem::TimeText(int64_t ms)
                                    : local.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-void MessageItem::Init(const MessageInfo& message)
+std::vector<MessageItem::Model::Role> MessageItem::Roles()
 {
-    txtContent.SetText(QString::fromStdString(message.content()));
-    txtTime.SetText(TimeText(message.time()));
+    return {
+        {"contentText", [](const MessageInfo& message) { return QVariant(QString::fromStdString(message.content())); }},
+        {"timeText", [](const MessageInfo& message) { return QVariant(TimeText(message.time())); }},
+    };
+}
+
+InformationForm::InformationForm() : m_Messages(MessageItem::Roles()) {}
+
+InformationForm::~InformationForm() = default;
+
+void InformationForm::OnInit(std::any userData)
+{
+    Form::OnInit(std::move(userData));
+    list.SetModel(&m_Messages);
 }
 
 void InformationForm::OnOpen()
 {
     // Nothing of an earlier opening stays: the rows may be another session's.
-    itemPrefab.Clear(listContainer);
+    m_Messages.Reset();
     noResultHint.SetVisible(false);
-    if (QQuickItem* view = scroll.Item())
-        view->setProperty("contentY", 0);
+    scrollY.Set(0);
     Dispatch::Start("InformationForm.Fetch", [this] { return Fetch(); });
 }
 
@@ -64,9 +75,8 @@ QCoro::Task<> InformationForm::Fetch()
     if (!paged)
         messages = co_await FetchOneByOne();
     noResultHint.SetVisible(messages.empty());
-    for (const auto& message : messages)
-        if (MessageItem* item = itemPrefab.Add(listContainer))
-            item->Init(message);
+    m_Messages.Reset(std::move(messages));
+    list.Layout();
 }
 
 QCoro::Task<std::vector<MessageItem::MessageInfo>> InformationForm::FetchOneByOne()
@@ -109,13 +119,4 @@ QCoro::Task<std::vector<MessageItem::MessageInfo>> InformationForm::FetchOneByOn
         }
     }
     co_return messages;
-}
-
-QList<MessageItem*> InformationForm::Items() const
-{
-    QList<MessageItem*> items;
-    for (QQuickItem* copy : itemPrefab.Copies(listContainer))
-        if (MessageItem* item = ui::Prefab<MessageItem>::Of(copy))
-            items.append(item);
-    return items;
 }

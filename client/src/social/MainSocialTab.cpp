@@ -3,26 +3,19 @@
 #include "core/GameEntry.h"
 #include "data/MoneyUtility.h"
 #include "lists/ListProviders.h"
-#include "social/InformationForm.h"
 #include "net/RpcComponent.h"
-#include "social/SocialRpc.h"
+#include "social/InformationForm.h"
 #include "ui/Dispatch.h"
 #include "ui/ToastManagerComponent.h"
 #include "ui/UIExtension.h"
 
-std::function<void()> MainSocialTab::Refresher;
+MainSocialTab::MainSocialTab() : m_Followees(FriendListItem::Roles()) {}
 
-namespace {
-// The tab Refresher reloads, so that a tab going away takes its Refresher with it.
-const MainSocialTab* s_RefreshedTab = nullptr;
-} // namespace
+MainSocialTab::~MainSocialTab() = default;
 
-MainSocialTab::~MainSocialTab()
+void MainSocialTab::OnAttached()
 {
-    if (s_RefreshedTab == this) {
-        s_RefreshedTab = nullptr;
-        Refresher = nullptr;
-    }
+    friendList.SetModel(&m_Followees);
 }
 
 QCoro::Task<> MainSocialTab::OnBecameVisible()
@@ -30,10 +23,11 @@ QCoro::Task<> MainSocialTab::OnBecameVisible()
     return FetchData();
 }
 
-void MainSocialTab::OnStart()
+void MainSocialTab::OnAccountChanged(const AccountChangedEventArgs&)
 {
-    s_RefreshedTab = this;
-    Refresher = [this] { Dispatch::Start("MainSocialTab.FetchData", [this] { return FetchData(); }); };
+    // A tab never shown has nothing stale; its first showing fetches.
+    if (HasStarted())
+        Dispatch::Start("MainSocialTab.FetchData", [this] { return FetchData(); });
 }
 
 QCoro::Task<> MainSocialTab::FetchData()
@@ -41,34 +35,20 @@ QCoro::Task<> MainSocialTab::FetchData()
     using Void = AccountClient::Void;
     // The three do not wait for one another; what they show still comes in this order.
     AccountClient& accounts = RpcComponent::Current().AccountClient();
-    auto followees = Scoped(accounts.myFollowee(Void()));
-    auto own = Scoped(accounts.getInfo(Void()));
-    auto followers = Scoped(accounts.myFollower(Void()));
+    auto followeesCall = Scoped(accounts.myFollowee(Void()));
+    auto ownCall = Scoped(accounts.getInfo(Void()));
+    auto followersCall = Scoped(accounts.myFollower(Void()));
     // The reply first: a failed call throws here and the list stays as it was.
-    const AccountClient::UserPage page = co_await std::move(followees);
-    itemPrefab.Clear(friendListParent);
+    AccountClient::UserPage page = co_await std::move(followeesCall);
     noResultHint.SetVisible(page.content().empty());
-    for (const auto& brief : page.content())
-        AddItem(brief);
-    txtFolloweeCount.SetText(QString::number(page.content_size()));
+    std::vector<FriendListItem::AccountBrief> followees(std::make_move_iterator(page.mutable_content()->begin()),
+                                                        std::make_move_iterator(page.mutable_content()->end()));
+    m_Followees.Update(std::move(followees));
+    friendList.Layout();
+    txtFolloweeCount.SetText(QString::number(m_Followees.Count()));
     // Each of the other figures fails on its own, without taking the list with it.
-    co_await Dispatch::Guard("MainSocialTab.ShowOwnAccount", ShowOwnAccount(std::move(own)));
-    co_await Dispatch::Guard("MainSocialTab.ShowFollowerCount", ShowFollowerCount(std::move(followers)));
-}
-
-void MainSocialTab::AddItem(const FriendListItem::AccountBrief& data)
-{
-    if (FriendListItem* item = itemPrefab.Add(friendListParent))
-        item->Init(data, [this] { Dispatch::Start("MainSocialTab.FetchData", [this] { return FetchData(); }); });
-}
-
-QList<FriendListItem*> MainSocialTab::Items() const
-{
-    QList<FriendListItem*> items;
-    for (QQuickItem* copy : itemPrefab.Copies(friendListParent))
-        if (FriendListItem* item = ui::Prefab<FriendListItem>::Of(copy))
-            items.append(item);
-    return items;
+    co_await Dispatch::Guard("MainSocialTab.ShowOwnAccount", ShowOwnAccount(std::move(ownCall)));
+    co_await Dispatch::Guard("MainSocialTab.ShowFollowerCount", ShowFollowerCount(std::move(followersCall)));
 }
 
 QCoro::Task<> MainSocialTab::ShowOwnAccount(QCoro::Task<AccountClient::AccountInfo> reply)

@@ -61,6 +61,12 @@ QString ElementBase::Resolve(QQuickItem* root)
     return {};
 }
 
+void ElementBase::ReportPartErrors(const ElementHost& part) const
+{
+    if (m_Host)
+        m_Host->AddPartErrors(part);
+}
+
 void ElementBase::SetVisible(bool visible) const
 {
     if (m_Item)
@@ -146,6 +152,12 @@ QString Button::Label() const
 void Button::SetInteractable(bool on) const
 {
     m_State->interactable = on;
+}
+
+void Button::SetAvailable(bool available) const
+{
+    if (CommonButton* button = Get())
+        button->SetAvailable(available);
 }
 
 void Button::Tap() const

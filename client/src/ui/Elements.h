@@ -50,6 +50,8 @@ class ElementBase
 
     ElementHost* Host() const { return m_Host; }
     void Attach(QQuickItem* item) { m_Item = item; }
+    // Counts the unresolved elements of a part this element drives (a panel) as the host's own.
+    void ReportPartErrors(const ElementHost& part) const;
 
   private:
     ElementHost* m_Host;
@@ -165,6 +167,8 @@ class Button : public ElementBase
     QString Label() const;
     // Whether taps reach the handler; a disabled button keeps its look.
     void SetInteractable(bool on) const;
+    // Drawn as available or not; taps reach the handler either way.
+    void SetAvailable(bool available) const;
     // Runs the bound handler as a tap would.
     void Tap() const;
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,10 +19,12 @@
 #include "ServerConfig.h"
 #include "game/Boards.h"
 #include "game/Committer.h"
+#include "game/DirtyIds.h"
 #include "game/GameClock.h"
 #include "game/GameLock.h"
 #include "game/GameModel.h"
 #include "game/GameResults.h"
+#include "game/IdMap.h"
 #include "game/NameIndex.h"
 #include "game/OrderBook.h"
 #include "game/Ranking.h"
@@ -40,16 +43,25 @@ class Game
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
+    // The hot commands also come without a waiting thread: done gets the result once the
+    // command's writes are committed (on the committer's thread, or at once when nothing is
+    // pending), and must be quick. Every command the protocol has comes in both forms.
+    using Done = std::function<void(int32_t result)>;
+
     // The account of this phone number, created with the starting grant on first sign-in; 0 on failure.
     int32_t SignIn(const std::string& phone);
+    void SignIn(const std::string& phone, Done done);
     bool AccountExists(int32_t accountId) const;
     bool StockExists(int32_t stockId) const;
 
     // Account
     Results::AccountInfo GetInfo(int32_t me) const;
     int32_t VerifyReward(int32_t me);
+    void VerifyReward(int32_t me, Done done);
     int32_t DoWatch(int32_t me, int32_t stockId);
+    void DoWatch(int32_t me, int32_t stockId, Done done);
     int32_t UnWatch(int32_t me, int32_t stockId);
+    void UnWatch(int32_t me, int32_t stockId, Done done);
     Results::Paged<Results::WordBrief> MyWatch(int32_t me, Forms::Page page) const;
     Results::Paged<Results::WordBrief> MyHolding(int32_t me, Forms::Page page) const;
     Results::Paged<Results::ClaimRow> MyClaim(int32_t me, Forms::Page page) const; // newest first
@@ -57,15 +69,13 @@ class Game
     Results::Paged<Results::PlayerBrief> SearchUser(const std::string& keyword, Forms::Page page) const;
     Results::Paged<Results::PlayerBrief> GetRanking(Forms::Page page) const;
     int32_t Follow(int32_t me, int32_t target);
+    void Follow(int32_t me, int32_t target, Done done);
     int32_t UnFollow(int32_t me, int32_t target);
+    void UnFollow(int32_t me, int32_t target, Done done);
     // The players `me` follows, all on one page.
     Results::Paged<Results::PlayerBrief> MyFollowee(int32_t me) const;
     int32_t MyFollower(int32_t me) const;
     int32_t GiveMoney(int32_t me, int32_t target, int64_t amount);
-    // The hot commands also come without a waiting thread: done gets the result once the
-    // command's writes are committed (on the committer's thread, or at once when nothing is
-    // pending), and must be quick.
-    using Done = std::function<void(int32_t result)>;
     void GiveMoney(int32_t me, int32_t target, int64_t amount, Done done);
     // The page-th newest message, one a page.
     Results::MessagePage GetMessages(int32_t me, int32_t page) const;
@@ -75,7 +85,9 @@ class Game
     std::optional<Results::WordDetail> GetStock(int32_t me, int32_t stockId) const;
     Results::Paged<Results::WordBrief> SearchStock(const std::string& keyword, Forms::Page page) const;
     int32_t CreateStock(int32_t me, const Forms::Word& form);
+    void CreateStock(int32_t me, const Forms::Word& form, Done done);
     int32_t EditStock(int32_t me, const Forms::Word& form);
+    void EditStock(int32_t me, const Forms::Word& form, Done done);
     int32_t ClaimStock(int32_t me, const Forms::Claim& form);
     void ClaimStock(int32_t me, const Forms::Claim& form, Done done);
 
@@ -95,6 +107,7 @@ class Game
     // Beyond the game's protocol (GameExtension.cpp, cancel next to the order path); the extension's
     // service turns these into its replies.
     int32_t CancelOrder(int32_t me, int64_t orderId);
+    void CancelOrder(int32_t me, int64_t orderId, Done done);
     struct Position
     {
         int32_t stockId = 0;
@@ -102,8 +115,16 @@ class Game
         int64_t amount = 0;
         int64_t cost = 0;
         int64_t price = 0;
+        int64_t free = 0;
     };
     std::vector<Position> Positions(int32_t me) const;
+    struct OrderDetail
+    {
+        int64_t id = 0, timeMs = 0, filled = 0;
+    };
+    // Placing time and fills of the orders a list shows: a word's (stockId > 0; nullopt for no such
+    // word) or the caller's own (0), newest first, at most `size` (1 to 99).
+    std::optional<std::vector<OrderDetail>> OrderDetails(int32_t me, int32_t stockId, int32_t size) const;
     // The word's candles of the last `days` game days with trades, the current one included; nullopt
     // for a word that does not exist.
     std::optional<std::vector<Model::Candle>> Candles(int32_t stockId, int32_t days) const;
@@ -118,10 +139,11 @@ class Game
     // Day end, reviews and phase changes that fall due, then the ranking and the boards; called a
     // few times a second.
     void Tick();
-    // A new ranking snapshot when anything changed since the last one. Off the request path: the
-    // ticker calls it, queries only read the snapshot.
+    // Moves the accounts whose assets changed since the last refresh to their new places (the
+    // holders of a word whose price moved among them) and publishes the first page. Off the request
+    // path: the ticker calls it, queries only read what it keeps.
     void RefreshRanking();
-    // The same for the boards' statistics and word lists.
+    // The same for the boards: the words whose figures changed take their new places and sums.
     void RefreshBoards();
 
     // Seeding (demo world, first start).
@@ -199,8 +221,11 @@ class Game
         std::vector<int64_t> pendingClaims;
         ShortHistory<Model::Candle> candles; // oldest first, at most MaxHistoryDays
         int32_t watchers = 0;
-        int32_t shareholders = 0;
-        int64_t dueMs = NotDue; // its entry in m_due
+        std::vector<int32_t> holders; // accounts holding shares of it, free or in sell orders, ascending
+        int64_t dueMs = NotDue;       // its entry in m_due
+        // The price the ranking last counted the holders' shares at. Only the refresh reads or
+        // writes it, under the shared lock, so it never meets a command or a query.
+        int64_t rankedPrice = 0;
     };
     static constexpr int64_t NotDue = INT64_MIN;
 
@@ -215,9 +240,15 @@ class Game
     int32_t Subscribe(Tx& tx, int32_t me, const Forms::Claim& form);
     int32_t Gift(Tx& tx, int32_t me, int32_t target, int64_t amount);
     int32_t SetWatch(int32_t me, int32_t stockId, bool on);
+    void SetWatch(int32_t me, int32_t stockId, bool on, Done done);
     int32_t SetFollow(int32_t me, int32_t target, bool on);
+    void SetFollow(int32_t me, int32_t target, bool on, Done done);
+    // The synchronous form of a command that answers through Done: waits for the answer.
+    static int32_t Await(const std::function<void(Done)>& start);
 
-    void Load();
+    // Reads the world from the store. The name and phone indexes are still being built on threads
+    // of their own when it returns, each done once its future is.
+    std::vector<std::future<void>> Load();
     void RollDay(Tx& tx, int64_t today);
     void ListWord(Tx& tx, StockState& s, int64_t now);
     void DeliverClaims(Tx& tx, StockState& s, int32_t round);
@@ -234,6 +265,8 @@ class Game
     void Remember(StockState& s, AccountState& a, const std::shared_ptr<Model::Order>& o);
     void AddShares(Tx& tx, int32_t accountId, StockState& s, int64_t amount);
     Model::Holding& HoldingOf(AccountState& a, int32_t stockId);
+    // Keeps the word's holders in step with the holding: in while it has shares, out once it has none.
+    static void CountHolder(StockState& s, const Model::Holding& h);
 
     int64_t ClaimPrice(const StockState& s) const;
     int64_t RestClaim(const StockState& s) const;
@@ -247,6 +280,8 @@ class Game
     Results::WordBrief BriefOf(const StockState& s) const;
     Results::PlayerBrief BriefOf(const AccountState& a) const;
     int32_t RankOf(int32_t accountId) const;
+    // The first page of the ranking, as getRanking reads it, made from the kept order.
+    void PublishTop();
     Totals TotalsLocked() const;
     void NameFreed(const Model::Stock& s);
     // When the word's current phase ends by itself (review, crowd-funding, preparing), or NotDue.
@@ -263,11 +298,11 @@ class Game
     std::unique_ptr<Committer> m_committer;
 
     mutable GameLock m_mutex;
-    std::map<int32_t, AccountState> m_accounts;
+    IdMap<AccountState> m_accounts;
     std::unordered_map<std::string, int32_t> m_phones;
     std::map<int32_t, Model::Topic> m_topics;
     std::vector<int32_t> m_topicOrder;
-    std::map<int32_t, StockState> m_stocks;
+    IdMap<StockState> m_stocks;
     // The words whose phase ends by itself, by that moment (then id): the ticker takes what fell due
     // from the front instead of looking at every word, most of which are listed and never due.
     std::set<std::pair<int64_t, int32_t>> m_due;
@@ -278,11 +313,18 @@ class Game
     int64_t m_day = 0;
     int64_t m_nextOrderId = 1, m_nextClaimId = 1, m_nextBonusId = 1, m_nextMessageId = 1;
 
-    std::atomic<uint64_t> m_version{0}; // bumped by every command that wrote something
     std::atomic<bool> m_bulk{false};
     std::set<int32_t> m_activeToday; // accounts whose day-end assets are kept
     NameIndex m_accountNames;
-    NameIndex m_stockNames;
+    NameIndex m_stockNames; // the visible words only
+    // What changed since the refreshes last looked, marked by the commands under the write lock and
+    // taken by the refresh under the shared one (no query reads them): accounts whose assets or
+    // followers changed, words whose row was written (for the ranking, a price that moved; for the
+    // boards, any figure), and whether the topics changed.
+    DirtyIds m_rankAccounts;
+    DirtyIds m_rankWords;
+    DirtyIds m_boardWords;
+    bool m_topicsChanged = true;
     std::unordered_map<std::string, int32_t> m_takenNames; // words not rejected or failed, by name
     std::mutex m_refreshMutex;                             // one refresh at a time
     Ranking m_ranking;
