@@ -8,7 +8,8 @@
 //
 // Targets at every round trip: the longest gap at most 50 ms; a tap filled within one round trip and
 // 50 ms (session start and the inbox: two). Prints medians over --reps taps (default 3); exits 1 when
-// a target is missed. --rtts=0,300 and --taps=inbox,stalled limit what runs; --log prints the
+// a target is missed. --rtts=0,300 and --taps=inbox,stalled limit what runs; --screens=DIR saves
+// pictures of the word page while its calls are out and once filled; --log prints the
 // client's log after each tap; --cold-start starts the client anew before each session start instead
 // of dropping its connection (the main form then loads from nothing, which no round trip explains).
 //
@@ -20,8 +21,10 @@
 #include "support/TestHost.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -42,6 +45,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -90,6 +94,13 @@ class Ping
         m_Socket = -1;
         m_Waiting = false;
     }
+    // The next ping saves the window to `file` instead: a picture of the screen while the other
+    // connection waits for its action. Its wait then counts as a ping's, so no measured tap takes one.
+    void Shoot(const QString& file)
+    {
+        std::lock_guard lock(m_Mutex);
+        m_Shot = QJsonDocument(QJsonObject{{"cmd", "screenshot"}, {"file", file}}).toJson(QJsonDocument::Compact);
+    }
     // The longest wait of a ping that was waiting at any moment between `from` and `to`.
     double LongestWaitMs(Clock::time_point from, Clock::time_point to)
     {
@@ -114,7 +125,12 @@ class Ping
         int id = 0;
         std::string buffer;
         while (!m_Stop) {
-            const std::string line = R"({"id":)" + std::to_string(++id) + R"(,"cmd":"exists","path":"Framework"})" + "\n";
+            std::string line = R"({"id":)" + std::to_string(++id) + R"(,"cmd":"exists","path":"Framework"})" + "\n";
+            {
+                std::lock_guard lock(m_Mutex);
+                if (!m_Shot.empty())
+                    line = std::exchange(m_Shot, std::string()) + "\n";
+            }
             m_SentAt = Clock::now();
             m_Waiting = true;
             if (::send(m_Socket, line.data(), line.size(), 0) != ssize_t(line.size()))
@@ -144,6 +160,7 @@ class Ping
     Clock::time_point m_SentAt;
     std::mutex m_Mutex;
     std::vector<Sample> m_Samples;
+    std::string m_Shot;
 };
 
 // Another player, signed in over the sign-in API and a gRPC channel of its own, straight to the server.
@@ -247,6 +264,7 @@ int main(int argc, char** argv)
     int reps = 3;
     std::vector<int> rtts = {0, 150, 300, 600};
     QStringList only;
+    QString screens;
     bool printLog = false, coldStart = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--log") == 0)
@@ -260,6 +278,8 @@ int main(int argc, char** argv)
             for (const QString& ms : QString::fromLatin1(argv[i] + 7).split(','))
                 rtts.push_back(ms.toInt());
         }
+        if (std::strncmp(argv[i], "--screens=", 10) == 0)
+            screens = QString::fromLocal8Bit(argv[i] + 10);
         if (std::strncmp(argv[i], "--taps=", 7) == 0)
             only = QString::fromLatin1(argv[i] + 7).split(',');
     }
@@ -427,6 +447,35 @@ int main(int argc, char** argv)
             if (!met)
                 status = 1;
         }
+    }
+
+    // --screens=DIR: the word page over a 600 ms round trip, once while its calls are out (the busy
+    // mark along the top, the page not yet filled) and once filled.
+    if (!screens.isEmpty()) {
+        QDir().mkpath(screens);
+        const QDir dir(screens);
+        proxy.SetRoundTripMs(600);
+        std::thread shooter([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(450));
+            ping.Shoot(dir.absoluteFilePath("word-page-busy-mark-at-600ms-round-trip.png"));
+        });
+        const bool opened = game.Ok({{"cmd", "open"}, {"form", "StockDetailForm"}, {"value", word.id}});
+        shooter.join();
+        const bool filled = opened && game.Ok({{"cmd", "wait"},
+                                               {"path", Detail + "Scroll/Content/Header/Name"},
+                                               {"visible", true},
+                                               {"frame", true},
+                                               {"text", word.name},
+                                               {"timeoutMs", 30000}});
+        Fade();
+        if (!filled || !game.Ok({{"cmd", "screenshot"},
+                                 {"file", dir.absoluteFilePath("word-page-filled-at-600ms-round-trip.png")}})) {
+            std::fprintf(stderr, "client_network_bench: no pictures of the word page\n");
+            status = 1;
+        }
+        proxy.SetRoundTripMs(0);
+        game.Click(Detail + "Top/1");
+        LiveGame::Poll([&] { return !game.Shown(Detail + "Top/1"); }, 5000);
     }
 
     // The server stops answering: stopped, its sockets still take the bytes. One tap, then it goes on.
