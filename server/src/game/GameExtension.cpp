@@ -44,7 +44,7 @@ std::vector<Model::AssetDay> Game::AssetHistory(int32_t me, int32_t days) const
         return out;
     days = std::clamp(days, 1, MaxHistoryDays);
     const int64_t from = m_day - days;
-    for (const Model::AssetDay& d : a->second.assetDays)
+    for (const Model::AssetDay& d : a->second.Extra().assetDays)
         if (d.day >= from && d.day < m_day)
             out.push_back(d);
     out.push_back(Model::AssetDay{me, m_day, AssetsOf(a->second), m_clock.NowMs()});
