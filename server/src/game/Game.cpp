@@ -127,7 +127,7 @@ std::vector<std::future<void>> Game::Load()
     {
         // Each account's holdings, the accounts shared out among the cores: a thread touches only
         // the accounts of its own range, whose holdings come together in the snapshot.
-        const size_t parts = snap.holdings.size() < (size_t{1} << 18) ? 1 : SideBySide::Cores();
+        const size_t parts = SideBySide::Pieces(snap.holdings.size(), 4);
         const int64_t last = m_accounts.empty() ? 0 : m_accounts.rbegin()->first;
         SideBySide::Run(parts, [&](size_t p) {
             const int64_t from = last * static_cast<int64_t>(p) / static_cast<int64_t>(parts) + 1;

@@ -52,13 +52,13 @@ void Game::RefreshRanking()
         }
         return out;
     };
-    if (ids.size() <= 16 * Piece) {
+    const size_t parts = SideBySide::Pieces(ids.size());
+    if (parts == 1) {
         for (size_t from = 0; from < ids.size(); from += Piece)
             m_ranking.Update(assets(from, std::min(ids.size(), from + Piece)));
     } else {
         // Everybody at a start, or the holders of a word half the players hold: the pieces are
         // counted side by side, each under its own shared hold.
-        const size_t parts = SideBySide::Cores();
         std::vector<std::vector<Ranking::Assets>> counted(parts);
         SideBySide::Run(parts,
                         [&](size_t p) { counted[p] = assets(ids.size() * p / parts, ids.size() * (p + 1) / parts); });

@@ -255,7 +255,8 @@ void NameIndex::AddMany(const std::vector<std::pair<int32_t, std::string>>& name
             for (char c : name)
                 suffixes += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
         }
-    if (suffixes < (size_t{1} << 20)) {
+    const size_t parts = SideBySide::Pieces(suffixes, 16);
+    if (parts == 1) {
         std::vector<Suffix> all;
         all.reserve(suffixes);
         for (int32_t id : taken)
@@ -266,7 +267,6 @@ void NameIndex::AddMany(const std::vector<std::pair<int32_t, std::string>>& name
     }
     // A million names at a start: the names shared out among the cores, each share's suffixes
     // sorted on its own, then merged into the one run searches read fastest.
-    const size_t parts = SideBySide::Cores();
     std::vector<std::vector<Suffix>> pieces(parts);
     SideBySide::Run(parts, [&](size_t p) {
         const size_t from = taken.size() * p / parts, to = taken.size() * (p + 1) / parts;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <iterator>
@@ -10,9 +11,23 @@
 // The few jobs large enough to share out among the cores: a start's indexes, and a refresh that
 // reaches most players. `parts` pieces of work, each on a thread of its own, all done on return.
 namespace SideBySide {
+// How the work is cut. A job of fewer items than SmallestJob is done in one piece: a thread costs
+// more than it saves. A larger one is cut into PiecesWanted pieces (0: one a core, at most 8).
+// Tests set both low, so that a world of a few dozen players is cut as one of a million is.
+inline std::atomic<size_t> SmallestJob{65536};
+inline std::atomic<size_t> PiecesWanted{0};
+
 inline size_t Cores()
 {
+    if (size_t wanted = PiecesWanted.load())
+        return wanted;
     return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+}
+// How many pieces a job of `items` is cut into; `scale` times the smallest for jobs whose items are
+// cheap.
+inline size_t Pieces(size_t items, size_t scale = 1)
+{
+    return items < SmallestJob.load() * scale ? 1 : Cores();
 }
 
 inline void Run(size_t parts, const std::function<void(size_t part)>& work)
@@ -45,7 +60,7 @@ template <typename T, typename Less> std::vector<T> Merge(std::vector<std::vecto
         pieces.clear();
         return out;
     }
-    const size_t parts = std::clamp<size_t>(total / 65536, 1, Cores());
+    const size_t parts = std::clamp<size_t>(total / SmallestJob.load(), 1, Cores());
     std::vector<T> splitters;
     for (const auto& p : pieces)
         for (size_t k = 1; k < 4 * parts && !p.empty(); ++k)
@@ -87,7 +102,7 @@ template <typename T, typename Less> std::vector<T> Merge(std::vector<std::vecto
 template <typename T, typename Less, typename SortPiece>
 void Sort(std::vector<T>& items, Less less, SortPiece sortPiece)
 {
-    const size_t parts = std::min(Cores(), items.size() / 65536);
+    const size_t parts = std::min(Cores(), items.size() / SmallestJob.load());
     if (parts <= 1) {
         sortPiece(items);
         return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "game/SideBySide.h"
 #include "game/StorePostgres.h"
 #include "game/StoreSqlite.h"
 
@@ -71,7 +72,8 @@ Store::Snapshot Store::Load(int64_t keepOrdersFromDay, size_t pricePointsPerStoc
     // accounts when the backend reads several at once.
     int64_t lastAccount = 0;
     Query("SELECT COALESCE(MAX(id), 0) FROM accounts", {}, [&](const Cursor& c) { lastAccount = c.Int(0); });
-    const size_t ranges = lastAccount < 65536 ? 1 : std::max<size_t>(1, ReadsAtOnce());
+    const size_t ranges =
+        ReadsAtOnce() > 1 ? SideBySide::Pieces(static_cast<size_t>(std::max<int64_t>(0, lastAccount))) : 1;
     std::vector<std::vector<Model::Account>> accounts(ranges);
     std::vector<std::vector<Model::Holding>> holdings(ranges);
     std::vector<Read> reads;
