@@ -80,7 +80,7 @@ Results::Inbox Game::Inbox(int32_t me, int32_t offset, int32_t limit) const
     auto a = m_accounts.find(me);
     if (a == m_accounts.end())
         return out;
-    const auto& msgs = a->second.messages;
+    const auto& msgs = a->second.Extra().messages;
     out.total = static_cast<int32_t>(std::min<size_t>(msgs.size(), INT32_MAX));
     const size_t from = static_cast<size_t>(std::max(offset, 0));
     const size_t count = static_cast<size_t>(std::clamp(limit, 1, MaxInboxPage));
