@@ -86,4 +86,8 @@ struct ServerConfig
     int ossPort = 8899;
     std::chrono::milliseconds ossMaxClockSkew = std::chrono::minutes(15); // signed requests' Date
     bool ossPublicRead = true; // avatars may be read without a signature; writes always need one
+    // A write needs an upload grant the game gives the word's owner; the shared key pair, which every
+    // copy of the client holds, writes only when this is set (for clients without the extension).
+    bool ossSharedWrites = false;
+    std::chrono::milliseconds ossGrantLifetime = std::chrono::minutes(5);
 };

@@ -14,6 +14,7 @@
 #include "demo/DemoWorld.h"
 #include "game/Game.h"
 #include "http/HttpServices.h"
+#include "http/UploadGrants.h"
 #include "rpc/RpcServer.h"
 #include "rpc/Sessions.h"
 
@@ -94,14 +95,17 @@ int main(int argc, char** argv)
 
     AuthStore* authPtr = auth.get();
     Sessions sessions([authPtr](const std::string& token) { return authPtr->PhoneForToken(token); });
-    RpcServer rpc(*game, sessions);
+    // The game hands a word's owner the grant the object store asks for to replace its avatar.
+    UploadGrants grants(config.ossGrantLifetime, config.ossMaxObjectBytes);
+    RpcServer rpc(*game, sessions, RpcServer::Limits{}, &grants);
     int port = rpc.Start(config.host, config.grpcPort);
     if (port == 0) {
         std::fprintf(stderr, "zishi-server: cannot listen on %s:%d\n", config.host.c_str(), config.grpcPort);
         return 1;
     }
     Game* gamePtr = game.get();
-    HttpServices http(config, *auth, [gamePtr](int32_t id) { return gamePtr->StockExists(id); });
+    auto wordExists = [gamePtr](int32_t id) { return gamePtr->StockExists(id); };
+    HttpServices http(config, *auth, wordExists, &grants);
     std::string httpError;
     if (!http.Start(&httpError)) {
         std::fprintf(stderr, "zishi-server: %s\n", httpError.c_str());

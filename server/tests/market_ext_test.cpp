@@ -103,11 +103,11 @@ TEST(Positions, AverageCostThroughBuysPartialSellsAndABuyAfterASell)
         bool buyerSells;
         int64_t price, amount, shares, cost;
     } steps[] = {
-        {false, 100, 1000, 1000, 100'000 + 100},                   // 100.1 a share
-        {false, 110, 1000, 2000, 100'100 + 110'000 + 110},         // 105.105 a share
-        {true, 105, 500, 1500, 210'210 - 52'552},                  // a quarter of the cost goes
-        {false, 105, 500, 2000, 157'658 + 52'500 + 52},            // fee 52.5 rounds to 52
-        {true, 100, 2000, 0, 0},                                   // all sold: nothing left
+        {false, 100, 1000, 1000, 100'000 + 100},           // 100.1 a share
+        {false, 110, 1000, 2000, 100'100 + 110'000 + 110}, // 105.105 a share
+        {true, 105, 500, 1500, 210'210 - 52'552},          // a quarter of the cost goes
+        {false, 105, 500, 2000, 157'658 + 52'500 + 52},    // fee 52.5 rounds to 52
+        {true, 100, 2000, 0, 0},                           // all sold: nothing left
     };
     for (const Step& s : steps) {
         const int32_t from = s.buyerSells ? m.buyer : m.seller;
@@ -226,15 +226,17 @@ TEST(MarketService, EveryMethodNeedsASignedInConnection)
     ASSERT_GT(w.port, 0);
     auto c = w.Connect();
     auto market = zishi::ext::v1::Market::NewStub(c.channel);
-    grpc::ClientContext a, b, d, e;
+    grpc::ClientContext a, b, d, e, u;
     zishi::ext::v1::Result result;
     zishi::ext::v1::Positions positions;
     zishi::ext::v1::Candles candles;
     zishi::ext::v1::AssetHistory history;
+    zishi::ext::v1::UploadGrant grant;
     EXPECT_EQ(market->cancelOrder(&a, {}, &result).error_code(), grpc::StatusCode::UNAUTHENTICATED);
     EXPECT_EQ(market->positions(&b, {}, &positions).error_code(), grpc::StatusCode::UNAUTHENTICATED);
     EXPECT_EQ(market->candles(&d, {}, &candles).error_code(), grpc::StatusCode::UNAUTHENTICATED);
     EXPECT_EQ(market->assetHistory(&e, {}, &history).error_code(), grpc::StatusCode::UNAUTHENTICATED);
+    EXPECT_EQ(market->uploadGrant(&u, {}, &grant).error_code(), grpc::StatusCode::UNAUTHENTICATED);
 
     auto signedIn = w.SignedIn("13900003333");
     auto stub = zishi::ext::v1::Market::NewStub(signedIn.channel);
@@ -248,6 +250,59 @@ TEST(MarketService, EveryMethodNeedsASignedInConnection)
     days.set_days(30);
     ASSERT_TRUE(stub->assetHistory(&g, days, &history).ok());
     EXPECT_EQ(history.points_size(), 1) << "a new player has only now";
+}
+
+TEST(UploadGrant, OnlyTheOwnerGetsOneAndOnlyForItsWordsPicture)
+{
+    RpcWorld w("127.0.0.143");
+    const int32_t owner = w.Player(0);
+    w.Player(1);
+    const int32_t word = w.NewWord(owner, "画像");
+    auto ask = [&](const std::string& phone, int32_t stock, int64_t size) {
+        auto c = w.SignedIn(phone);
+        grpc::ClientContext context;
+        zishi::ext::v1::UploadGrantRequest request;
+        request.set_stock_id(stock);
+        request.set_size(size);
+        zishi::ext::v1::UploadGrant grant;
+        EXPECT_TRUE(zishi::ext::v1::Market::NewStub(c.channel)->uploadGrant(&context, request, &grant).ok());
+        return grant;
+    };
+    // Player(n) signs in with the phone 1380000(1000 + n).
+    const auto granted = ask("13800001000", word, 40'000);
+    ASSERT_EQ(granted.code(), 0);
+    EXPECT_EQ(granted.key(), "stock/" + std::to_string(word) + ".jpg");
+    EXPECT_EQ(granted.max_bytes(), 40'000);
+    const auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    EXPECT_NEAR(static_cast<double>(granted.expires_ms() - now), 5 * 60'000.0, 5'000.0);
+    // What it grants is what the store reads from the token, and only for that word.
+    UploadGrants::Refusal why{};
+    auto checked = w.grants.Check(granted.security_token(), granted.key(), &why);
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(checked->accessKeyId, granted.access_key_id());
+    EXPECT_EQ(checked->accessKeySecret, granted.access_key_secret());
+    EXPECT_FALSE(w.grants.Check(granted.security_token(), "stock/" + std::to_string(word + 1) + ".jpg", &why));
+    EXPECT_EQ(ask("13800001000", word, 0).max_bytes(), 2 * 1024 * 1024) << "no size: the store's limit";
+
+    const struct
+    {
+        const char* name;
+        std::string phone;
+        int32_t stock;
+        int64_t size;
+        int32_t code;
+    } refusals[] = {
+        {"another player's word", "13800001001", word, 0, ResultCode::Param},
+        {"an unknown word", "13800001000", 9'999, 0, ResultCode::TargetNotFound},
+        {"a negative size", "13800001000", word, -1, ResultCode::Param},
+    };
+    for (const auto& r : refusals) {
+        const auto refused = ask(r.phone, r.stock, r.size);
+        EXPECT_EQ(refused.code(), r.code) << r.name;
+        EXPECT_TRUE(refused.security_token().empty()) << r.name;
+    }
 }
 
 } // namespace

@@ -44,7 +44,7 @@ bool ParseBool(const std::string& text, bool& out)
 // Flags that take no value.
 bool IsSwitch(const std::string& key)
 {
-    return key == "demo" || key == "help";
+    return key == "demo" || key == "help" || key == "oss-shared-writes";
 }
 } // namespace
 
@@ -166,6 +166,10 @@ bool ConfigLoader::Apply(ServerConfig& c, const std::string& key, const std::str
         return (c.ossAccessKeyId = value, true);
     if (key == "oss-access-key-secret")
         return (c.ossAccessKeySecret = value, true);
+    if (key == "oss-shared-writes")
+        return ParseBool(value, c.ossSharedWrites) || fail("expects true or false");
+    if (key == "oss-grant-lifetime")
+        return duration(c.ossGrantLifetime, std::chrono::seconds(10));
     return fail("unknown setting");
 }
 
@@ -267,6 +271,9 @@ std::string ConfigLoader::Usage()
   --bots N                 number of demo bots (default 6)
   --bot-interval D         time between two actions of one bot (default 1500ms)
   --blocked-names A,B      words refused at review (any name containing one)
+  --oss-grant-lifetime D   how long a word owner's upload grant for its avatar lasts (default 5m)
+  --oss-shared-writes      let the object store's shared key pair write avatars too, for clients
+                           that cannot ask for a grant; any player can then replace any avatar
   --help                   show this text
 
 Durations: 1500ms, 90s, 5m, 24h, 2d.

@@ -1,6 +1,8 @@
 #include "rpc/MarketService.h"
 
 #include "ResultCode.h"
+#include "http/ObjectStore.h"
+#include "http/UploadGrants.h"
 #include "rpc/Caller.h"
 
 namespace {
@@ -45,8 +47,7 @@ void MarketService::FillPositions(const std::vector<Game::Position>& positions, 
     out->set_total_profit(Clamp64(totalValue - totalCost));
 }
 
-grpc::Status MarketService::cancelOrder(grpc::ServerContext* context, const ext::OrderRef* request,
-                                        ext::Result* reply)
+grpc::Status MarketService::cancelOrder(grpc::ServerContext* context, const ext::OrderRef* request, ext::Result* reply)
 {
     return AsCaller(m_sessions, context,
                     [&](int32_t me) { reply->set_code(m_game.CancelOrder(me, request->order_id())); });
@@ -89,5 +90,33 @@ grpc::Status MarketService::assetHistory(grpc::ServerContext* context, const ext
             p->set_assets(d.assets);
             p->set_time_ms(d.timeMs);
         }
+    });
+}
+
+grpc::Status MarketService::uploadGrant(grpc::ServerContext* context, const ext::UploadGrantRequest* request,
+                                        ext::UploadGrant* reply)
+{
+    if (!m_grants)
+        return grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "this server stores no avatars");
+    return AsCaller(m_sessions, context, [&](int32_t me) {
+        // The same check as editStock: only the word's creator changes how it looks.
+        const auto owner = m_game.OwnerOf(request->stock_id());
+        if (!owner || request->size() < 0) {
+            reply->set_code(owner ? ResultCode::Param : ResultCode::TargetNotFound);
+            return;
+        }
+        if (*owner != me) {
+            reply->set_code(ResultCode::Param);
+            return;
+        }
+        const UploadGrants::Grant grant = m_grants->Issue(ObjectStore::KeyOf(request->stock_id()), request->size());
+        reply->set_code(ResultCode::Success);
+        reply->set_key(grant.key);
+        reply->set_access_key_id(grant.accessKeyId);
+        reply->set_access_key_secret(grant.accessKeySecret);
+        reply->set_security_token(grant.securityToken);
+        reply->set_max_bytes(grant.maxBytes);
+        reply->set_expires_ms(
+            std::chrono::duration_cast<std::chrono::milliseconds>(grant.expires.time_since_epoch()).count());
     });
 }

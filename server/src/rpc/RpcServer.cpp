@@ -7,9 +7,9 @@
 
 RpcServer::RpcServer(Game& game, Sessions& sessions) : RpcServer(game, sessions, Limits{}) {}
 
-RpcServer::RpcServer(Game& game, Sessions& sessions, Limits limits)
+RpcServer::RpcServer(Game& game, Sessions& sessions, Limits limits, UploadGrants* grants)
     : m_limits(limits), m_account(game, sessions), m_stock(game, sessions), m_topic(game, sessions),
-      m_order(game, sessions), m_market(game, sessions), m_listener(sessions, limits.connections)
+      m_order(game, sessions), m_market(game, sessions, grants), m_listener(sessions, limits.connections)
 {
 }
 

@@ -26,7 +26,8 @@ class RpcServer
     };
 
     RpcServer(Game& game, Sessions& sessions);
-    RpcServer(Game& game, Sessions& sessions, Limits limits);
+    // The extension's upload grants come from `grants` (none without), which must outlive the server.
+    RpcServer(Game& game, Sessions& sessions, Limits limits, UploadGrants* grants = nullptr);
     ~RpcServer();
 
     // Port 0 picks a free port; the bound port is returned, 0 on failure.
