@@ -25,8 +25,15 @@ MarketClient::Candles MarketClient::candles(const CandleRequest& request) const
 MarketClient::AssetHistory MarketClient::assetHistory(const HistoryRequest& request) const
 {
     return RpcClientCall::Invoke<AssetHistory>(m_Channel.get(), "/zishi.ext.v1.Market/assetHistory",
-                                               &RpcChannel::Stubs::market,
-                                               &zishi::ext::v1::Market::Stub::assetHistory, request);
+                                               &RpcChannel::Stubs::market, &zishi::ext::v1::Market::Stub::assetHistory,
+                                               request);
+}
+
+MarketClient::UploadGrant MarketClient::uploadGrant(const UploadGrantRequest& request) const
+{
+    return RpcClientCall::Invoke<UploadGrant>(m_Channel.get(), "/zishi.ext.v1.Market/uploadGrant",
+                                              &RpcChannel::Stubs::market, &zishi::ext::v1::Market::Stub::uploadGrant,
+                                              request);
 }
 
 bool MarketClient::Probe() const

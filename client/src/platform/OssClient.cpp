@@ -21,9 +21,11 @@ OssException::OssException(int httpStatus, QString code, QString message, QStrin
 {
 }
 
-OssClient::OssClient(QString endpoint, QString accessKeyId, QString accessKeySecret, int timeoutMs)
+OssClient::OssClient(QString endpoint, QString accessKeyId, QString accessKeySecret, int timeoutMs,
+                     QString securityToken)
     : m_Endpoint(std::move(endpoint)), m_AccessKeyId(std::move(accessKeyId)),
-      m_AccessKeySecret(std::move(accessKeySecret)), m_TimeoutMs(timeoutMs > 0 ? timeoutMs : 10000)
+      m_AccessKeySecret(std::move(accessKeySecret)), m_SecurityToken(std::move(securityToken)),
+      m_TimeoutMs(timeoutMs > 0 ? timeoutMs : 10000)
 {
     if (!m_Endpoint.contains(QStringLiteral("://")))
         m_Endpoint.prepend(QStringLiteral("http://"));
@@ -114,8 +116,10 @@ OssException OssClient::ParseError(int httpStatus, const QByteArray& body, const
 }
 
 OssClient::Reply OssClient::Send(const QString& verb, const QString& bucket, const QString& key, const QByteArray& body,
-                                 const QMap<QString, QString>& ossHeaders, const QString& contentType)
+                                 QMap<QString, QString> ossHeaders, const QString& contentType)
 {
+    if (!m_SecurityToken.isEmpty())
+        ossHeaders[QStringLiteral("x-oss-security-token")] = m_SecurityToken;
     const QString date = HttpDate(QDateTime::currentDateTimeUtc());
     const QString contentMd5 =
         verb == QStringLiteral("PUT")

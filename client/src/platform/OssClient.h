@@ -57,7 +57,10 @@ struct PutObjectResult
 class OssClient
 {
   public:
-    OssClient(QString endpoint, QString accessKeyId, QString accessKeySecret, int timeoutMs = 10000);
+    // With a security token (temporary credentials, such as an upload grant) every request carries it
+    // as x-oss-security-token, signed with the other x-oss-* headers.
+    OssClient(QString endpoint, QString accessKeyId, QString accessKeySecret, int timeoutMs = 10000,
+              QString securityToken = {});
 
     bool DoesObjectExist(const QString& bucket, const QString& key);
     OssObject GetObject(const QString& bucket, const QString& key);
@@ -84,11 +87,12 @@ class OssClient
         QByteArray body;
     };
     Reply Send(const QString& verb, const QString& bucket, const QString& key, const QByteArray& body,
-               const QMap<QString, QString>& ossHeaders, const QString& contentType);
+               QMap<QString, QString> ossHeaders, const QString& contentType);
 
     QString m_Endpoint;
     QString m_AccessKeyId;
     QString m_AccessKeySecret;
+    QString m_SecurityToken;
     int m_TimeoutMs;
 };
 

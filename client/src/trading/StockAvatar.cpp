@@ -1,10 +1,14 @@
 #include "trading/StockAvatar.h"
 
 #include "core/BuildSettings.h"
+#include "core/Constant.h"
 #include "core/GameEntry.h"
+#include "data/GameDataComponent.h"
 #include "engine/Log.h"
 #include "framework/FileUtility.h"
 #include "framework/SettingComponent.h"
+#include "net/RpcComponent.h"
+#include "net/RpcError.h"
 #include "platform/GalleryPicker.h"
 #include "platform/ImageCropper.h"
 #include "platform/OssClient.h"
@@ -198,13 +202,42 @@ void StockAvatar::OnIcon(int id)
         });
 }
 
+std::unique_ptr<platform::OssClient> StockAvatar::GrantedStore(int id, qint64 bytes) const
+{
+    RpcComponent* rpc = GameEntry::RpcComponent;
+    const GameDataComponent* data = GameEntry::GameData;
+    if (!rpc || (data && !data->marketExtension))
+        return nullptr;
+    MarketClient::UploadGrantRequest request;
+    request.set_stock_id(id);
+    request.set_size(bytes);
+    MarketClient::UploadGrant grant;
+    try {
+        grant = rpc->MarketClient().uploadGrant(request);
+    } catch (const RpcError& e) {
+        // A server from before grants keeps the shared key pair's writes.
+        if (e.Code() == grpc::StatusCode::UNIMPLEMENTED)
+            return nullptr;
+        throw;
+    }
+    if (grant.code() != Constant::Success)
+        throw std::runtime_error("the server gives no upload grant for this word (code " +
+                                 std::to_string(grant.code()) + ")");
+    const BuildSettings& settings = BuildSettings::Instance();
+    return std::make_unique<platform::OssClient>(settings.OssEndpoint(), QString::fromStdString(grant.access_key_id()),
+                                                 QString::fromStdString(grant.access_key_secret()),
+                                                 settings.HttpTimeoutMs(),
+                                                 QString::fromStdString(grant.security_token()));
+}
+
 bool StockAvatar::Upload(int id, const QImage& texture)
 {
     try {
         const QByteArray jpeg = EncodeJpeg(texture);
         if (jpeg.isEmpty())
             throw std::runtime_error("the picture can not be encoded as JPEG");
-        m_Oss->PutObject(m_Bucket, GetIconPath(id), jpeg);
+        const std::unique_ptr<platform::OssClient> granted = GrantedStore(id, jpeg.size());
+        (granted ? *granted : *m_Oss).PutObject(m_Bucket, GetIconPath(id), jpeg);
         Log::Info(QStringLiteral("Upload stock avatar:%1 succeeded").arg(id));
         Show(texture);
         return true;

@@ -18,9 +18,9 @@ const std::map<std::string, const google::protobuf::MethodDescriptor*>& Methods(
     static const auto methods = [] {
         std::map<std::string, const google::protobuf::MethodDescriptor*> out;
         const auto* pool = google::protobuf::DescriptorPool::generated_pool();
-        for (const char* full : {svc::Account::service_full_name(), svc::Stock::service_full_name(),
-                                 svc::Topic::service_full_name(), svc::Order::service_full_name(),
-                                 ext::Market::service_full_name()}) {
+        for (const char* full :
+             {svc::Account::service_full_name(), svc::Stock::service_full_name(), svc::Topic::service_full_name(),
+              svc::Order::service_full_name(), ext::Market::service_full_name()}) {
             const google::protobuf::ServiceDescriptor* service = pool->FindServiceByName(full);
             for (int i = 0; i < service->method_count(); ++i)
                 out[service->method(i)->name()] = service->method(i);
@@ -221,6 +221,11 @@ class MarketImpl final : public ext::Market::Service
     {
         return m_Owner.Handle("assetHistory", *context, *request, reply);
     }
+    grpc::Status uploadGrant(grpc::ServerContext* context, const ext::UploadGrantRequest* request,
+                             ext::UploadGrant* reply) override
+    {
+        return m_Owner.Handle("uploadGrant", *context, *request, reply);
+    }
 
   private:
     FakeGameServer& m_Owner;
@@ -235,8 +240,7 @@ bool IsExtension(const std::string& method)
 
 struct FakeGameServer::Services
 {
-    explicit Services(FakeGameServer& owner)
-        : account(owner), stock(owner), topic(owner), order(owner), market(owner)
+    explicit Services(FakeGameServer& owner) : account(owner), stock(owner), topic(owner), order(owner), market(owner)
     {
     }
     AccountImpl account;
