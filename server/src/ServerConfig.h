@@ -17,6 +17,11 @@ struct ServerConfig
     std::string dataDir = "./zishi-data"; // created if missing; holds zishi.db, auth.db, sms.log, objects/
     std::string contentDir;               // announcements and version files served on contentPort
     bool demo = false;                    // seed the demo world and run the bots
+    // TLS on every port when both are set (PEM: the certificate chain, leaf first, and its key);
+    // plaintext otherwise, which is for loopback and trusted networks only.
+    std::string tlsCertFile;
+    std::string tlsKeyFile;
+    bool Tls() const { return !tlsCertFile.empty(); }
 
     // Game clock: one game day lasts this long in real time (day limits, phases, order expiry).
     std::chrono::milliseconds dayLength = std::chrono::hours(24);

@@ -41,6 +41,8 @@ std::optional<LaunchOptions> LaunchOptions::Parse(const QStringList& arguments, 
             ok = value(options.server);
         else if (name == QStringLiteral("--announcement-host"))
             ok = value(options.announcementHost);
+        else if (name == QStringLiteral("--ca-file"))
+            ok = value(options.caFile);
         else if (name == QStringLiteral("--editor-resources"))
             ok = flag(options.editorResources);
         else if (name == QStringLiteral("--updatable-resources"))
@@ -59,7 +61,7 @@ std::optional<LaunchOptions> LaunchOptions::Parse(const QStringList& arguments, 
 
 QString LaunchOptions::Usage()
 {
-    return QStringLiteral("Usage: zishi [--server ADDR] [--announcement-host ADDR] [--data DIR]\n"
+    return QStringLiteral("Usage: zishi [--server ADDR] [--announcement-host ADDR] [--ca-file FILE] [--data DIR]\n"
                           "             [--editor-resources | --updatable-resources] [--headless]\n"
                           "             [--automation 127.0.0.1:PORT]\n");
 }

@@ -15,6 +15,7 @@ struct LaunchOptions
     QString dataDir;                 // --data DIR: the app's data directory
     QString server;                  // --server ADDR
     QString announcementHost;        // --announcement-host ADDR
+    QString caFile;                  // --ca-file FILE: TLS to the servers, trusting these authorities
 
     // Unknown options and missing values are errors; `error` says which.
     static std::optional<LaunchOptions> Parse(const QStringList& arguments, QString* error);

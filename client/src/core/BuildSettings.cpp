@@ -34,6 +34,7 @@ void BuildSettings::Reset()
         {OssAccessKeySecretKey, QString()},
         {CallTimeoutMsKey, QStringLiteral("10000")},
         {HttpTimeoutMsKey, QStringLiteral("10000")},
+        {CaFileKey, QString()},
     };
 }
 
@@ -41,7 +42,7 @@ QStringList BuildSettings::Keys()
 {
     return {ServerAddressKey,      AnnouncementHostKey, GameAnalyticsAppIdKey, StoreClientIdKey, StoreAppIdKey,
             StoreWebPageKey,       RewardAdSlotIdKey,   OssEndpointKey,        OssBucketKey,     OssAccessKeyIdKey,
-            OssAccessKeySecretKey, CallTimeoutMsKey,    HttpTimeoutMsKey};
+            OssAccessKeySecretKey, CallTimeoutMsKey,    HttpTimeoutMsKey,      CaFileKey};
 }
 
 QStringList BuildSettings::EnvironmentNames(const QString& key)

@@ -27,6 +27,10 @@ class BuildSettings
     static inline const QString OssAccessKeySecretKey = QStringLiteral("OssAccessKeySecret");
     static inline const QString CallTimeoutMsKey = QStringLiteral("CallTimeoutMs");
     static inline const QString HttpTimeoutMsKey = QStringLiteral("HttpTimeoutMs");
+    // PEM certificates of the authorities that sign the servers' certificates. Set, every connection
+    // to the servers is TLS that trusts these only; empty, plaintext (loopback). Relative in the file:
+    // to the assets folder the file is in.
+    static inline const QString CaFileKey = QStringLiteral("CaFile");
 
     // Back to the built-in defaults (loopback servers, empty credentials).
     void Reset();
@@ -52,6 +56,7 @@ class BuildSettings
     QString OssAccessKeySecret() const { return Get(OssAccessKeySecretKey); }
     int CallTimeoutMs() const { return GetInt(CallTimeoutMsKey, 10000); }
     int HttpTimeoutMs() const { return GetInt(HttpTimeoutMsKey, 10000); }
+    QString CaFile() const { return Get(CaFileKey); }
 
   private:
     BuildSettings();

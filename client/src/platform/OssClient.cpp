@@ -1,5 +1,7 @@
 #include "platform/OssClient.h"
 
+#include "framework/NetworkAccess.h"
+
 #include <QCryptographicHash>
 #include <QEventLoop>
 #include <QHostAddress>
@@ -149,7 +151,7 @@ OssClient::Reply OssClient::Send(const QString& verb, const QString& bucket, con
     Reply reply;
     QString transportError;
     QThread* worker = QThread::create([&]() {
-        QNetworkAccessManager network;
+        fw::NetworkAccess network;
         // HEAD must go through head(): as a custom verb the reply would wait for a body that never comes.
         QNetworkReply* networkReply = verb == QStringLiteral("HEAD") ? network.head(request)
                                       : verb == QStringLiteral("GET")

@@ -121,6 +121,10 @@ bool ConfigLoader::Apply(ServerConfig& c, const std::string& key, const std::str
         return !value.empty() ? (c.contentDir = value, true) : fail("expects a folder");
     if (key == "demo")
         return ParseBool(value, c.demo) || fail("expects true or false");
+    if (key == "tls-cert")
+        return !value.empty() ? (c.tlsCertFile = value, true) : fail("expects a PEM file");
+    if (key == "tls-key")
+        return !value.empty() ? (c.tlsKeyFile = value, true) : fail("expects a PEM file");
     if (key == "day-length")
         return duration(c.dayLength, std::chrono::seconds(10));
     if (key == "review-delay")
@@ -248,6 +252,9 @@ ConfigLoader::Result ConfigLoader::Load(int argc, const char* const* argv, const
         }
         r.explicitKeys.push_back(key);
     }
+    // Half a TLS setting would leave the ports in the clear while the operator thinks otherwise.
+    if (r.config.tlsCertFile.empty() != r.config.tlsKeyFile.empty())
+        r.error = "--tls-cert and --tls-key go together";
     return r;
 }
 
@@ -263,6 +270,8 @@ std::string ConfigLoader::Usage()
   --content-port N         announcements and version files (default 8898)
   --oss-port N             object store for avatars (default 8899)
   --content DIR            folder served on the content port (default <exe dir>/server-content)
+  --tls-cert FILE          serve every port over TLS with this PEM certificate chain (leaf first)
+  --tls-key FILE           and this PEM private key; without both every port is plaintext
   --demo                   seed the demo world and run its bots
   --day-length D           length of a game day (default 24h; 10m with --demo)
   --review-delay D         time before a new word is reviewed (default 1m)
