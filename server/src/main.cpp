@@ -41,6 +41,11 @@ int main(int argc, char** argv)
         return 2;
     }
     ServerConfig config = loaded.config;
+    if (config.Tls()) {
+        // Never serve plaintext to an operator who asked for TLS.
+        std::fprintf(stderr, "zishi-server: --tls-cert: TLS on the ports is not built into this server yet\n");
+        return 2;
+    }
     if (config.demo) {
         // A demo shows a whole word's life in minutes unless told otherwise.
         if (!loaded.IsSet("day-length"))
