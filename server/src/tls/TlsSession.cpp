@@ -12,6 +12,9 @@ constexpr unsigned char HandshakeRecord = 0x16;
 // Enough of a plaintext start to tell an HTTP/1 method from gRPC's preface, "PRI * HTTP/2.0".
 constexpr size_t SortingBytes = 4;
 constexpr size_t WriteChunk = 64 * 1024;
+// What a server behind the session may write before the handshake ends: gRPC's settings, and never
+// a reply, since no request can have arrived.
+constexpr size_t MaxHeld = 64 * 1024;
 const char* const PlaintextRefusal = "this port speaks TLS only";
 
 std::string OpenSslErrors()
@@ -173,6 +176,8 @@ TlsSession::State TlsSession::ToPeer(const char* data, size_t size)
 {
     if (m_state == State::Failed || m_state == State::Closed)
         return m_state;
+    if (m_state == State::Handshaking && m_held.size() + size > MaxHeld)
+        return Fail("the server wrote too much before the handshake ended");
     m_held.append(data, size);
     return m_state == State::Open ? Flush() : m_state;
 }
