@@ -7,6 +7,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "ProcessBounds.h"
 #include "auth/AuthStore.h"
 #include "config/ConfigLoader.h"
 #include "config/DataFolder.h"
@@ -17,8 +18,12 @@
 #include "http/UploadGrants.h"
 #include "rpc/RpcServer.h"
 #include "rpc/Sessions.h"
+#include "tls/TlsPorts.h"
 
 namespace {
+// What SIGTERM may take at most; the orderly stop usually takes far less.
+constexpr auto StopWithin = std::chrono::milliseconds(4000);
+
 std::string ExeDir(const char* argv0)
 {
     std::error_code ec;
@@ -31,6 +36,7 @@ std::string ExeDir(const char* argv0)
 
 int main(int argc, char** argv)
 {
+    ProcessBounds::Apply();
     auto loaded = ConfigLoader::Load(argc, argv, ExeDir(argv[0]));
     if (loaded.help) {
         std::fputs(ConfigLoader::Usage().c_str(), stdout);
@@ -41,11 +47,16 @@ int main(int argc, char** argv)
         return 2;
     }
     ServerConfig config = loaded.config;
-    if (config.Tls()) {
-        // Never serve plaintext to an operator who asked for TLS.
-        std::fprintf(stderr, "zishi-server: --tls-cert: TLS on the ports is not built into this server yet\n");
+    // TLS ends here, in each port's connection gate, so every connection stays one player's own.
+    TlsPorts tls;
+    std::string tlsError;
+    if (!tls.Load(config, &tlsError)) {
+        std::fprintf(stderr, "zishi-server: TLS: %s\n", tlsError.c_str());
         return 2;
     }
+    if (tls.Enabled() && tls.NotAfter() <= std::chrono::system_clock::now())
+        std::fprintf(stderr, "zishi-server: the certificate in %s has expired; every client will refuse it\n",
+                     config.tlsCertFile.c_str());
     if (config.demo) {
         // A demo shows a whole word's life in minutes unless told otherwise.
         if (!loaded.IsSet("day-length"))
@@ -102,7 +113,8 @@ int main(int argc, char** argv)
     Sessions sessions([authPtr](const std::string& token) { return authPtr->PhoneForToken(token); });
     // The game hands a word's owner the grant the object store asks for to replace its avatar.
     UploadGrants grants(config.ossGrantLifetime, config.ossMaxObjectBytes);
-    RpcServer rpc(*game, sessions, RpcServer::Limits{}, &grants);
+    const RpcServer::Limits rpcLimits;
+    RpcServer rpc(*game, sessions, rpcLimits, &grants, tls.Game(rpcLimits.connections.unsignedTimeout));
     int port = rpc.Start(config.host, config.grpcPort);
     if (port == 0) {
         std::fprintf(stderr, "zishi-server: cannot listen on %s:%d\n", config.host.c_str(), config.grpcPort);
@@ -110,7 +122,7 @@ int main(int argc, char** argv)
     }
     Game* gamePtr = game.get();
     auto wordExists = [gamePtr](int32_t id) { return gamePtr->StockExists(id); };
-    HttpServices http(config, *auth, wordExists, &grants);
+    HttpServices http(config, *auth, wordExists, &grants, tls.Http(config.httpHeadTimeout));
     std::string httpError;
     if (!http.Start(&httpError)) {
         std::fprintf(stderr, "zishi-server: %s\n", httpError.c_str());
@@ -127,15 +139,26 @@ int main(int argc, char** argv)
     });
     if (bots)
         bots->Start();
+    ProcessBounds::Trimmer trimmer;
 
-    std::printf("zishi-server: game on %s:%d, sign-in on %d, content on %d, objects on %d, data in %s%s\n",
+    std::printf("zishi-server: game on %s:%d, sign-in on %d, content on %d, objects on %d, data in %s%s, %s\n",
                 config.host.c_str(), port, config.apiPort, config.contentPort, config.ossPort, config.dataDir.c_str(),
-                config.demo ? " (demo world)" : "");
+                config.demo ? " (demo world)" : "", tls.Enabled() ? "TLS on every port" : "plaintext");
     std::fflush(stdout);
 
     int received = 0;
     sigwait(&signals, &received);
     std::printf("zishi-server: stopping\n");
+    std::fflush(stdout);
+    // Every reply went out after its commit, so what was acknowledged is on disk: if stopping in
+    // order takes too long (calls that never end, peers that never read), the process just ends,
+    // and with it every connection.
+    std::thread([] {
+        std::this_thread::sleep_for(StopWithin);
+        std::fprintf(stderr, "zishi-server: not stopped in time, exiting\n");
+        _exit(0);
+    }).detach();
+    rpc.StopAccepting();
     if (bots)
         bots->Stop();
     running = false;

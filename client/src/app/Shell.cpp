@@ -317,7 +317,7 @@ void Shell::CreateComponents()
             // A server that is gone or hangs: say so, like the sign-in does, rather than leave a
             // screen that silently stays as it was. Refusals of a live server are each screen's own.
             if (e.Code() == grpc::StatusCode::UNAVAILABLE || e.Code() == grpc::StatusCode::DEADLINE_EXCEEDED)
-                toasts->Show(QStringLiteral("网络连接失败！"));
+                toasts->Show(ToastManagerComponent::NetworkFailedText);
         } catch (...) {
         }
     });

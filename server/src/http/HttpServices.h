@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ServerConfig.h"
+#include "gate/ConnectionGate.h"
 
 class AuthStore;
 class UploadGrants;
@@ -21,8 +22,9 @@ class HttpServices
     // grant of `grants` (which the game hands out and must outlive the services) unless the config
     // keeps the shared key pair's writes.
     using WordExists = std::function<bool(int32_t wordId)>;
+    // `transport`: what each connection's bytes pass through, TLS say (plain when none is given).
     HttpServices(const ServerConfig& config, AuthStore& auth, WordExists wordExists = {},
-                 UploadGrants* grants = nullptr);
+                 UploadGrants* grants = nullptr, ConnectionGate::TransportFactory transport = {});
     ~HttpServices();
     HttpServices(const HttpServices&) = delete;
     HttpServices& operator=(const HttpServices&) = delete;

@@ -9,7 +9,7 @@ class UploadGrants;
 namespace ext = zishi::ext::v1;
 
 // The extension beyond the game's protocol, on the same port and the same signed-in connections.
-class MarketService final : public ext::Market::Service
+class MarketService final : public ext::Market::CallbackService
 {
   public:
     // Without grants (a server with no object store) uploadGrant answers UNIMPLEMENTED.
@@ -18,13 +18,16 @@ class MarketService final : public ext::Market::Service
     {
     }
 
-    grpc::Status cancelOrder(grpc::ServerContext* context, const ext::OrderRef* request, ext::Result* reply) override;
-    grpc::Status positions(grpc::ServerContext* context, const ext::Empty* request, ext::Positions* reply) override;
-    grpc::Status candles(grpc::ServerContext* context, const ext::CandleRequest* request, ext::Candles* reply) override;
-    grpc::Status assetHistory(grpc::ServerContext* context, const ext::HistoryRequest* request,
-                              ext::AssetHistory* reply) override;
-    grpc::Status uploadGrant(grpc::ServerContext* context, const ext::UploadGrantRequest* request,
-                             ext::UploadGrant* reply) override;
+    grpc::ServerUnaryReactor* cancelOrder(grpc::CallbackServerContext* context, const ext::OrderRef* request,
+                                          ext::Result* reply) override;
+    grpc::ServerUnaryReactor* positions(grpc::CallbackServerContext* context, const ext::Empty* request,
+                                        ext::Positions* reply) override;
+    grpc::ServerUnaryReactor* candles(grpc::CallbackServerContext* context, const ext::CandleRequest* request,
+                                      ext::Candles* reply) override;
+    grpc::ServerUnaryReactor* assetHistory(grpc::CallbackServerContext* context, const ext::HistoryRequest* request,
+                                           ext::AssetHistory* reply) override;
+    grpc::ServerUnaryReactor* uploadGrant(grpc::CallbackServerContext* context, const ext::UploadGrantRequest* request,
+                                          ext::UploadGrant* reply) override;
 
     // The reply for a set of positions: average cost and profit as a player reads them.
     static void FillPositions(const std::vector<Game::Position>& positions, ext::Positions* out);
