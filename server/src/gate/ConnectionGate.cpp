@@ -169,12 +169,13 @@ void ConnectionGate::Accept()
         {
             std::lock_guard lock(m_mutex);
             Source& source = m_sources[a.source];
-            // At a cap, the oldest connection still unproven in that scope makes room.
+            // At a cap, the oldest connection of that scope that has said nothing makes room, else
+            // the oldest still unproven.
             if (source.open >= m_limits.maxConnectionsPerAddress)
-                if (uint64_t e = EvictOldest(source.unproven))
+                if (uint64_t e = EvictOldest(source.silent, source.unproven))
                     evicted.push_back(e);
             if (m_open >= m_limits.maxConnections)
-                if (uint64_t e = EvictOldest(m_unproven))
+                if (uint64_t e = EvictOldest(m_silent, m_unproven))
                     evicted.push_back(e);
             if (m_open >= m_limits.maxConnections || source.open >= m_limits.maxConnectionsPerAddress) {
                 if (source.open == 0)
@@ -188,6 +189,8 @@ void ConnectionGate::Accept()
                 ++m_open;
                 source.unproven.emplace(now, a.slot);
                 m_unproven.emplace(now, a.slot);
+                source.silent.emplace(now, a.slot);
+                m_silent.emplace(now, a.slot);
             }
         }
         for (uint64_t e : evicted)
@@ -205,8 +208,9 @@ void ConnectionGate::Accept()
     }
 }
 
-uint64_t ConnectionGate::EvictOldest(const Queue& queue)
+uint64_t ConnectionGate::EvictOldest(const Queue& silent, const Queue& unproven)
 {
+    const Queue& queue = silent.empty() ? unproven : silent;
     if (queue.empty())
         return 0;
     const uint64_t slot = queue.begin()->second;
@@ -225,6 +229,10 @@ void ConnectionGate::Forget(uint64_t slot, Slot& s)
         m_unproven.erase({s.since, slot});
         source->second.unproven.erase({s.since, slot});
     }
+    if (!s.heard) {
+        m_silent.erase({s.since, slot});
+        source->second.silent.erase({s.since, slot});
+    }
     source->second.calls -= s.calls;
     s.calls = 0;
     --m_open;
@@ -239,10 +247,27 @@ void ConnectionGate::Sweep()
         std::lock_guard lock(m_mutex);
         const auto due = Clock::now() - m_limits.unprovenTimeout;
         while (!m_unproven.empty() && m_unproven.begin()->first <= due)
-            expired.push_back(EvictOldest(m_unproven));
+            expired.push_back(EvictOldest({}, m_unproven));
     }
     for (uint64_t e : expired)
         m_evict(e);
+}
+
+void ConnectionGate::Heard(uint64_t slot)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_slots.find(slot);
+    if (it != m_slots.end() && !it->second.evicting)
+        MarkHeard(slot, it->second);
+}
+
+void ConnectionGate::MarkHeard(uint64_t slot, Slot& s)
+{
+    if (s.heard)
+        return;
+    s.heard = true;
+    m_silent.erase({s.since, slot});
+    m_sources.at(s.source).silent.erase({s.since, slot});
 }
 
 bool ConnectionGate::Proven(uint64_t slot)
@@ -252,6 +277,7 @@ bool ConnectionGate::Proven(uint64_t slot)
     if (it == m_slots.end() || it->second.evicting)
         return false;
     Slot& s = it->second;
+    MarkHeard(slot, s);
     if (!s.proven) {
         m_unproven.erase({s.since, slot});
         m_sources.at(s.source).unproven.erase({s.since, slot});

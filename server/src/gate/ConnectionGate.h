@@ -69,6 +69,10 @@ class ConnectionGate
     void StopAccepting();
     void Stop();
 
+    // The peer has said something its transport took (a TLS hello, say): at a cap, connections that
+    // have said nothing at all make room first, so a churn of silent sockets from one address cannot
+    // take a newcomer's slot while its handshake is under way. Its deadline stays.
+    void Heard(uint64_t slot);
     // The connection proved itself: no deadline and never evicted. False when it is being evicted.
     bool Proven(uint64_t slot);
     // Waiting again: unproven from now on.
@@ -89,6 +93,7 @@ class ConnectionGate
         std::string source;
         Clock::time_point since;
         bool proven = false;
+        bool heard = false;
         bool evicting = false;
         int calls = 0;
     };
@@ -97,6 +102,7 @@ class ConnectionGate
         int open = 0;
         int calls = 0;
         std::set<std::pair<Clock::time_point, uint64_t>> unproven;
+        std::set<std::pair<Clock::time_point, uint64_t>> silent; // unproven and never heard
     };
     using Queue = std::set<std::pair<Clock::time_point, uint64_t>>;
 
@@ -105,8 +111,11 @@ class ConnectionGate
     void Sweep();
     // Takes the slot out of the counts and the queues (the mutex held).
     void Forget(uint64_t slot, Slot& s);
-    // Marks the oldest unproven of the queue for eviction; its slot, 0 when none (the mutex held).
-    uint64_t EvictOldest(const Queue& queue);
+    // Marks the oldest of the silent queue, else of the unproven one, for eviction; its slot, 0 when
+    // none (the mutex held).
+    uint64_t EvictOldest(const Queue& silent, const Queue& unproven);
+    // Takes the slot out of the silent queues (the mutex held).
+    void MarkHeard(uint64_t slot, Slot& s);
 
     Limits m_limits;
     RateLimiter m_connects;
@@ -124,5 +133,6 @@ class ConnectionGate
     std::unordered_map<uint64_t, Slot> m_slots;
     std::unordered_map<std::string, Source> m_sources;
     Queue m_unproven;
+    Queue m_silent;
     std::thread m_thread;
 };

@@ -44,6 +44,7 @@ struct GuardedServer::Connection
     size_t needed = 0;  // bytes of head and pre-read body, once the head is whole
     std::string toPeer; // the transport's own bytes not sent yet
     int requests = 0;
+    bool heard = false; // the gate knows the client has said something
 
     // Received bytes through the transport into the buffer; false when the connection must close.
     bool Received(const char* data, size_t size)
@@ -358,6 +359,10 @@ bool GuardedServer::ReadHead(Connection& c)
         if (!c.Received(chunk, static_cast<size_t>(n))) {
             Release(c);
             return false;
+        }
+        if (c.requests == 0 && !c.heard) {
+            c.heard = true;
+            m_gate.Heard(c.slot);
         }
         if (Ready(c))
             return true;
