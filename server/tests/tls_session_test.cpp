@@ -220,7 +220,6 @@ TEST(TlsSession, PlaintextOnATlsPortGetsAnAnswerItsClientReadsThenTheConnectionE
     Pki pki;
     const auto context = pki.Context();
     const std::string preface = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
-    const std::string settings("\0\0\0\x04\0\0\0\0\0", 9);
     const std::string goAway =
         std::string("\0\0\x21\x07\0\0\0\0\0", 9) + std::string("\0\0\0\0\0\0\0\x0c", 8) + "this port speaks TLS only";
     const std::string badRequest = "HTTP/1.1 400 Bad Request\r\n";
@@ -230,7 +229,7 @@ TEST(TlsSession, PlaintextOnATlsPortGetsAnAnswerItsClientReadsThenTheConnectionE
         std::string sent;
         std::string answer; // the start of what the client gets before the close
     } cases[] = {
-        {"gRPC's preface", preface + std::string("\0\0\0\x04\0\0\0\0\0", 9), settings + goAway},
+        {"gRPC's preface", preface + std::string("\0\0\0\x04\0\0\0\0\0", 9), goAway},
         {"a sign-in request", "GET /api/login?phone=1&code=2 HTTP/1.1\r\nHost: x\r\n\r\n", badRequest},
         {"an upload", "PUT /brindlecove/stock/7.jpg HTTP/1.1\r\n", badRequest},
         {"a version file", "HEAD / HTTP/1.1\r\n\r\n", badRequest},

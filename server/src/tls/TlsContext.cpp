@@ -1,9 +1,11 @@
 #include "tls/TlsContext.h"
 
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 
@@ -58,9 +60,16 @@ std::shared_ptr<const TlsContext> TlsContext::Load(const std::string& certFile, 
     SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     if (SSL_CTX_use_certificate_chain_file(ctx, certFile.c_str()) != 1)
         return fail(certFile + " holds no certificate chain: " + OpenSslErrors());
-    if (SSL_CTX_use_PrivateKey_file(ctx, keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
+    EVP_PKEY* key = nullptr;
+    if (FILE* in = std::fopen(keyFile.c_str(), "r")) {
+        key = PEM_read_PrivateKey(in, nullptr, nullptr, nullptr);
+        std::fclose(in);
+    }
+    if (!key)
         return fail(keyFile + " holds no private key: " + OpenSslErrors());
-    if (SSL_CTX_check_private_key(ctx) != 1)
+    const bool matches = SSL_CTX_use_PrivateKey(ctx, key) == 1 && SSL_CTX_check_private_key(ctx) == 1;
+    EVP_PKEY_free(key);
+    if (!matches)
         return fail(keyFile + " is not the key of the certificate in " + certFile);
 
     if (const X509* leaf = SSL_CTX_get0_certificate(ctx)) {

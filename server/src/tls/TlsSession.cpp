@@ -93,10 +93,12 @@ TlsSession::State TlsSession::Fail(std::string why)
 TlsSession::State TlsSession::Refuse(const std::string& start)
 {
     if (start.rfind("PRI ", 0) == 0) {
-        // INADEQUATE_SECURITY, with a reason a gRPC client shows in its status.
+        // INADEQUATE_SECURITY, with the reason, and no settings: a client that never got the
+        // server's settings takes the connection as failed and fails the call, rather than trying
+        // it again on a new connection until its deadline.
         std::string goAway(8, '\0');
         goAway[7] = 0x0c;
-        m_outgoing += Http2Frame(0x04, {}) + Http2Frame(0x07, goAway + PlaintextRefusal);
+        m_outgoing += Http2Frame(0x07, goAway + PlaintextRefusal);
     } else if (LooksLikeHttp1(start)) {
         const std::string body = std::string(PlaintextRefusal) + "; use https\n";
         m_outgoing += "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
