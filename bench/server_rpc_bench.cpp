@@ -192,14 +192,19 @@ int main(int argc, char** argv)
         game->CreateOrder(i % 2 ? ids[20] : ids[1], Forms::Order{tlsWord, i % 2, i % 2 ? 95 + i % 5 : 101 + i % 5, 10});
     RpcServer secure(*game, sessions, limits, nullptr, tls.Game(limits.connections.unsignedTimeout));
     const int securePort = secure.Start(Host, 0);
-    std::printf("over TLS beside plaintext, 16 clients in processes of their own, medians of 3 alternating rounds:\n");
+    // Five rounds, each a plaintext run and a TLS run right after it; the ratio is the median of
+    // the rounds' own ratios, so load that drifts over the whole run cancels out.
+    constexpr int Rounds = 5;
+    std::printf("over TLS beside plaintext, 16 clients in processes of their own, medians of %d rounds:\n", Rounds);
     for (const char* what : {"getStock", "createOrder"}) {
         std::vector<Result> plain, over;
-        for (int round = 0; round < 3 && securePort; ++round) {
+        std::vector<double> ratios;
+        for (int round = 0; round < Rounds && securePort; ++round) {
             ProcessClients::AuthorityFile().clear();
             plain.push_back(ProcessClients::Run(Host, port, what, Players, 16, tlsWord, seconds));
             ProcessClients::AuthorityFile() = authorityFile;
             over.push_back(ProcessClients::Run(Host, securePort, what, Players, 16, tlsWord, seconds));
+            ratios.push_back(over.back().perSecond / std::max(1.0, plain.back().perSecond));
         }
         ProcessClients::AuthorityFile().clear();
         if (plain.empty())
@@ -209,13 +214,13 @@ int main(int argc, char** argv)
                       [](const Result& a, const Result& b) { return a.perSecond < b.perSecond; });
             return runs[runs.size() / 2];
         };
-        const Result p = median(plain), t = median(over);
-        const double ratio = t.perSecond / std::max(1.0, p.perSecond);
+        std::sort(ratios.begin(), ratios.end());
+        const double ratio = ratios[ratios.size() / 2];
         const std::string label = std::string(what) + (std::string(what) == "createOrder" ? " (durable)" : "");
-        Print(("plaintext, " + label).c_str(), p, "calls");
-        Print(("TLS, " + label).c_str(), t, "calls");
-        std::printf("%s over TLS, 16 clients: %.2f of plaintext (at least 0.8): %s\n", label.c_str(), ratio,
-                    ratio >= 0.8 ? "met" : "missed");
+        Print(("plaintext, " + label).c_str(), median(plain), "calls");
+        Print(("TLS, " + label).c_str(), median(over), "calls");
+        std::printf("%s over TLS, 16 clients: %.2f of plaintext (rounds %.2f to %.2f; at least 0.8): %s\n",
+                    label.c_str(), ratio, ratios.front(), ratios.back(), ratio >= 0.8 ? "met" : "missed");
     }
     if (!securePort)
         std::printf("TLS: the server did not start\n");
