@@ -16,7 +16,7 @@
 // The real server over TLS on every port, with the certificates `./x run --tls` makes, and the real
 // client trusting that authority only: a new player signs in, trades and replaces the picture of a
 // word of their own. A client that trusts another authority says why in its log and shows the
-// network failure.
+// network failure. A client that cannot read the authority it was given does not start.
 namespace {
 
 const QString Detail = LiveGame::Forms + "StockDetailForm(Clone)/";
@@ -130,13 +130,37 @@ TEST_F(TlsEndToEnd, AClientThatTrustsAnotherAuthoritySaysWhyAndShowsTheNetworkFa
     TestPki stranger("an authority the server does not use");
     const QString strangerFile = tls.filePath("stranger.crt");
     ASSERT_TRUE(TestPki::Write(strangerFile.toStdString(), stranger.AuthorityPem()));
+    // Named by the environment this time, as a packaged client would be pointed at its authority.
+    qputenv("ZISHI_CA_FILE", strangerFile.toUtf8());
     QString error;
-    ASSERT_TRUE(game.StartClient(&error, {}, {"--ca-file", strangerFile})) << error.toStdString();
+    const bool started = game.StartClient(&error);
+    qunsetenv("ZISHI_CA_FILE");
+    ASSERT_TRUE(started) << error.toStdString();
     // The first request, for the version file, is refused: the start stays and says so.
     EXPECT_TRUE(Toasted("网络连接失败！")) << game.Log(20).toStdString();
     EXPECT_TRUE(game.Log(100).contains(QString("TLS: refused the certificate of %1:8898").arg(game.Host())))
         << game.Log(20).toStdString();
     EXPECT_FALSE(game.Shown(LiveGame::Forms + "LoginForm(Clone)/Buttons/StartButton"));
+}
+
+TEST_F(TlsEndToEnd, AClientThatCannotReadItsAuthorityDoesNotStart)
+{
+    // Trusting nobody would only fail later and elsewhere; speaking plaintext instead would be worse.
+    const QString missing = tls.filePath("no-such-ca.crt");
+    QTemporaryDir data;
+    QProcess client;
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_QUICK_BACKEND", "software");
+    client.setProcessEnvironment(env);
+    client.start(qEnvironmentVariable("ZISHI_BIN_DIR") + "/zishi",
+                 {"--server", game.Host(), "--announcement-host", game.Host(), "--data", data.path(), "--headless",
+                  "--ca-file", missing});
+    ASSERT_TRUE(client.waitForFinished(20000));
+    const QString said = QString::fromUtf8(client.readAll());
+    EXPECT_EQ(client.exitCode(), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains("Can not read the CA file '" + missing + "'")) << said.toStdString();
 }
 
 } // namespace

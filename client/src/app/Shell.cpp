@@ -152,10 +152,6 @@ bool Shell::LoadBuildSettings()
     BuildSettings& settings = BuildSettings::Instance();
     const QString root = m_Options.editorResources ? SourceAssetsPath() : PackageAssetsPath();
     settings.LoadFile(root + QStringLiteral("/BuildSettings.json"));
-    // An authority the build ships is named from its assets folder.
-    const QString shipped = settings.CaFile();
-    if (!shipped.isEmpty() && QDir::isRelativePath(shipped))
-        settings.Set(BuildSettings::CaFileKey, QDir(root).filePath(shipped));
     settings.ApplyEnvironment();
     if (!m_Options.server.isEmpty())
         settings.Set(BuildSettings::ServerAddressKey, m_Options.server);

@@ -2,7 +2,9 @@
 
 #include "engine/Log.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -67,10 +69,15 @@ bool BuildSettings::LoadFile(const QString& path)
         return false;
     }
     QString error;
+    const QString caFileBefore = CaFile();
     if (!LoadJson(file.readAll(), &error)) {
         Log::Error(QStringLiteral("Can not parse build settings '%1': %2").arg(path, error));
         return false;
     }
+    // An authority the build ships sits beside the settings, wherever the package is installed.
+    const QString caFile = CaFile();
+    if (caFile != caFileBefore && !caFile.isEmpty() && QDir::isRelativePath(caFile))
+        Set(CaFileKey, QFileInfo(path).dir().filePath(caFile));
     return true;
 }
 

@@ -36,7 +36,8 @@ class BuildSettings
 
     // Back to the built-in defaults (loopback servers, empty credentials).
     void Reset();
-    // A missing file keeps the current values; a file that is not a JSON object is an error.
+    // A missing file keeps the current values; a file that is not a JSON object is an error. A
+    // relative CaFile in it names a file in the file's own folder.
     bool LoadFile(const QString& path);
     bool LoadJson(const QByteArray& json, QString* error = nullptr);
     void ApplyEnvironment();
