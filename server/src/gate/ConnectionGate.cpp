@@ -184,7 +184,7 @@ void ConnectionGate::Accept()
             } else {
                 a.slot = m_nextSlot++;
                 const auto now = Clock::now();
-                m_slots.emplace(a.slot, Slot{a.source, now});
+                m_slots.emplace(a.slot, Slot{a.source, now, fd});
                 ++source.open;
                 ++m_open;
                 source.unproven.emplace(now, a.slot);
@@ -210,6 +210,18 @@ void ConnectionGate::Accept()
 
 uint64_t ConnectionGate::EvictOldest(const Queue& silent, const Queue& unproven)
 {
+    // Under a churn of silent sockets a newcomer is the oldest silent one within milliseconds, often
+    // before its owner's thread has read the hello that is already there. The descriptor may have
+    // been closed by its owner and not yet released; a peek at whatever now has that number only
+    // spares one connection that was going anyway.
+    while (!silent.empty()) {
+        const auto [since, slot] = *silent.begin();
+        Slot& s = m_slots.at(slot);
+        char byte;
+        if (s.fd < 0 || recv(s.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0)
+            break;
+        MarkHeard(slot, s);
+    }
     const Queue& queue = silent.empty() ? unproven : silent;
     if (queue.empty())
         return 0;

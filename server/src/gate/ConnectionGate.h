@@ -92,6 +92,7 @@ class ConnectionGate
     {
         std::string source;
         Clock::time_point since;
+        int fd = -1;
         bool proven = false;
         bool heard = false;
         bool evicting = false;
@@ -112,7 +113,8 @@ class ConnectionGate
     // Takes the slot out of the counts and the queues (the mutex held).
     void Forget(uint64_t slot, Slot& s);
     // Marks the oldest of the silent queue, else of the unproven one, for eviction; its slot, 0 when
-    // none (the mutex held).
+    // none (the mutex held). A silent connection whose first bytes already wait in its socket has
+    // spoken, even if its owner has not read them yet, and is not taken as silent.
     uint64_t EvictOldest(const Queue& silent, const Queue& unproven);
     // Takes the slot out of the silent queues (the mutex held).
     void MarkHeard(uint64_t slot, Slot& s);

@@ -356,13 +356,14 @@ bool GuardedServer::ReadHead(Connection& c)
         }
         if (n < 0)
             return false;
-        if (!c.Received(chunk, static_cast<size_t>(n))) {
-            Release(c);
-            return false;
-        }
+        // Before the transport works on them (a TLS handshake takes a while): see the game's relay.
         if (c.requests == 0 && !c.heard) {
             c.heard = true;
             m_gate.Heard(c.slot);
+        }
+        if (!c.Received(chunk, static_cast<size_t>(n))) {
+            Release(c);
+            return false;
         }
         if (Ready(c))
             return true;

@@ -224,6 +224,12 @@ class RpcListener::Relay
                 return false;
             if (n < 0)
                 return errno == EAGAIN || errno == EINTR;
+            // Before the transport works on them: a TLS handshake takes a while, and a newcomer
+            // still taken as silent meanwhile is the first to make room for the next socket.
+            if (!c.heard) {
+                c.heard = true;
+                m_owner.m_gate.Heard(c.slot);
+            }
             m_plain.clear();
             const size_t toClient = c.toClient.size();
             if (!c.transport->FromPeer(m_buffer, static_cast<size_t>(n), m_plain, c.toClient)) {
@@ -233,10 +239,6 @@ class RpcListener::Relay
             }
             if (c.toClient.size() != toClient && !FlushToClient(c))
                 return false;
-            if (!c.heard) {
-                c.heard = true;
-                m_owner.m_gate.Heard(c.slot);
-            }
             if (m_plain.empty())
                 continue; // a handshake under way
             // gRPC gets the connection with its first bytes of the player's own: a TLS handshake

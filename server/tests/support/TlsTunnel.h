@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -22,13 +24,17 @@
 // fast as the test takes the bytes, so a test that never reads stalls the server's writes as it
 // would without TLS; it ends when either side closes.
 //
-// -1 (the socket closed) when the handshake fails.
-inline int TlsTunnel(int socket, const std::string& authorityPem, const std::string& host, const std::string& protocol)
+// A client context for each authority and protocol, made once as a real client makes it: making one
+// takes milliseconds, which a test would otherwise spend between its connect and its hello.
+inline SSL_CTX* TlsTunnelContext(const std::string& authorityPem, const std::string& protocol)
 {
-    // OpenSSL writes the socket with write(), so a server that closed first would end the test.
-    static const bool ignoring = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
-    (void)ignoring;
-    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, std::string>, SSL_CTX*> contexts; // kept for the process
+    std::lock_guard lock(mutex);
+    SSL_CTX*& ctx = contexts[{authorityPem, protocol}];
+    if (ctx)
+        return ctx;
+    ctx = SSL_CTX_new(TLS_client_method());
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
     SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     BIO* pem = BIO_new_mem_buf(authorityPem.data(), static_cast<int>(authorityPem.size()));
@@ -39,8 +45,16 @@ inline int TlsTunnel(int socket, const std::string& authorityPem, const std::str
     const std::string alpn = std::string(1, static_cast<char>(protocol.size())) + protocol;
     SSL_CTX_set_alpn_protos(ctx, reinterpret_cast<const unsigned char*>(alpn.data()),
                             static_cast<unsigned>(alpn.size()));
-    SSL* ssl = SSL_new(ctx);
-    SSL_CTX_free(ctx); // the session holds it
+    return ctx;
+}
+
+// -1 (the socket closed) when the handshake fails.
+inline int TlsTunnel(int socket, const std::string& authorityPem, const std::string& host, const std::string& protocol)
+{
+    // OpenSSL writes the socket with write(), so a server that closed first would end the test.
+    static const bool ignoring = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    (void)ignoring;
+    SSL* ssl = SSL_new(TlsTunnelContext(authorityPem, protocol));
     SSL_set_fd(ssl, socket);
     X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str());
     int pair[2];
