@@ -192,18 +192,21 @@ int main(int argc, char** argv)
         game->CreateOrder(i % 2 ? ids[20] : ids[1], Forms::Order{tlsWord, i % 2, i % 2 ? 95 + i % 5 : 101 + i % 5, 10});
     RpcServer secure(*game, sessions, limits, nullptr, tls.Game(limits.connections.unsignedTimeout));
     const int securePort = secure.Start(Host, 0);
-    // Five rounds, each a plaintext run and a TLS run right after it; the ratio is the median of
-    // the rounds' own ratios, so load that drifts over the whole run cancels out.
+    // Five rounds, each a plaintext run and a TLS run side by side; the ratio is the median of the
+    // rounds' own ratios, so load that drifts over the whole run cancels out.
     constexpr int Rounds = 5;
     std::printf("over TLS beside plaintext, 16 clients in processes of their own, medians of %d rounds:\n", Rounds);
     for (const char* what : {"getStock", "createOrder"}) {
         std::vector<Result> plain, over;
         std::vector<double> ratios;
         for (int round = 0; round < Rounds && securePort; ++round) {
-            ProcessClients::AuthorityFile().clear();
-            plain.push_back(ProcessClients::Run(Host, port, what, Players, 16, tlsWord, seconds));
-            ProcessClients::AuthorityFile() = authorityFile;
-            over.push_back(ProcessClients::Run(Host, securePort, what, Players, 16, tlsWord, seconds));
+            // Which goes first alternates, so a machine getting busier or quieter favours neither.
+            for (bool secured : {round % 2 == 1, round % 2 == 0}) {
+                ProcessClients::AuthorityFile() = secured ? authorityFile : std::string();
+                (secured ? over : plain)
+                    .push_back(
+                        ProcessClients::Run(Host, secured ? securePort : port, what, Players, 16, tlsWord, seconds));
+            }
             ratios.push_back(over.back().perSecond / std::max(1.0, plain.back().perSecond));
         }
         ProcessClients::AuthorityFile().clear();

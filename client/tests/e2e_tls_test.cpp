@@ -123,6 +123,12 @@ TEST_F(TlsEndToEnd, ANewPlayerSignsInTradesAndUploadsAnAvatarOverTls)
         [&] { return game.Log(40).contains(QString("Upload stock avatar:%1 succeeded").arg(id)); }, 10000))
         << game.Log(20).toStdString();
     qunsetenv("ZISHI_GALLERY_PICK");
+    // The server kept it: a JPEG of the green the gallery gave, under the word's own key.
+    const QImage stored(game.ServerData() + QString("/objects/brindlecove/stock/%1.jpg").arg(id));
+    ASSERT_FALSE(stored.isNull());
+    const QColor middle = stored.pixelColor(stored.width() / 2, stored.height() / 2);
+    EXPECT_LT(middle.red(), 60);
+    EXPECT_GT(middle.green(), 130);
 }
 
 TEST_F(TlsEndToEnd, AClientThatTrustsAnotherAuthoritySaysWhyAndShowsTheNetworkFailure)
