@@ -95,9 +95,18 @@ class Attack : public ::testing::TestWithParam<bool>
     }
 
     // A player on a new connection from `source` signs in and reads their account, within a second.
+    // Under a churn of silent sockets from the player's own address, a TLS client can lose its slot
+    // before its hello arrives (RULES.md), as Get below; it tries again, within the same second.
     bool Answered(const std::string& source)
     {
-        const auto start = Clock::now();
+        const auto deadline = std::chrono::system_clock::now() + 1s;
+        for (int attempt = 0; attempt < (authority.empty() ? 1 : 3); ++attempt)
+            if (SignsInAndReads(source, deadline))
+                return std::chrono::system_clock::now() < deadline;
+        return false;
+    }
+    bool SignsInAndReads(const std::string& source, std::chrono::system_clock::time_point deadline)
+    {
         const int fd = Connect(GrpcPort, source);
         if (fd < 0)
             return false;
@@ -105,7 +114,7 @@ class Attack : public ::testing::TestWithParam<bool>
         auto account = pb::Account::NewStub(channel);
         {
             grpc::ClientContext ctx;
-            ctx.set_deadline(std::chrono::system_clock::now() + 1s);
+            ctx.set_deadline(deadline);
             pb::Token t;
             t.set_token(token);
             pb::Code code;
@@ -113,9 +122,9 @@ class Attack : public ::testing::TestWithParam<bool>
                 return false;
         }
         grpc::ClientContext ctx;
-        ctx.set_deadline(std::chrono::system_clock::now() + 1s);
+        ctx.set_deadline(deadline);
         pb::AccountInfo info;
-        return account->getInfo(&ctx, pb::Void(), &info).ok() && info.phone() == Phone && Clock::now() - start < 1s;
+        return account->getInfo(&ctx, pb::Void(), &info).ok() && info.phone() == Phone;
     }
 
     // A connection from `source` that speaks the port's own protocol, through TLS where it is on.
