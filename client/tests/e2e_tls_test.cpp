@@ -4,6 +4,7 @@
 #include "framework/SettingComponent.h"
 #include "framework/TransportSecurity.h"
 #include "net/RpcComponent.h"
+#include "support/Await.h"
 #include "support/TestHost.h"
 
 #include <QDirIterator>
@@ -100,18 +101,18 @@ TEST_F(TlsEndToEnd, ANewPlayerSignsInTradesAndUploadsAnAvatarOverTls)
     rpc.ConnectToServer(game.Host().toStdString() + ":9898");
     AccountClient::Token auth;
     auth.set_token(Token());
-    ASSERT_EQ(rpc.AccountClient().auth(auth).code(), 0);
-    const int me = rpc.AccountClient().getInfo({}).id();
+    ASSERT_EQ(Await(rpc.AccountClient().auth(auth)).code(), 0);
+    const int me = Await(rpc.AccountClient().getInfo({})).id();
     com::brindlecove::grpc::service::SetStockForm word;
     word.set_name("密语");
     word.set_topicid(101);
     word.set_title("加密的字");
     word.set_description("头像经由授权上传");
-    ASSERT_EQ(rpc.StockClient().createStock(word).code(), 0);
+    ASSERT_EQ(Await(rpc.StockClient().createStock(word)).code(), 0);
     AccountClient::Pager pager;
     pager.set_size(10);
     int id = 0;
-    const auto watching = rpc.AccountClient().myWatch(pager);
+    const auto watching = Await(rpc.AccountClient().myWatch(pager));
     for (const auto& watched : watching.content())
         if (watched.owner() == me)
             id = watched.id();

@@ -6,6 +6,7 @@
 #include "net/NetworkUtility.h"
 #include "net/RpcComponent.h"
 #include "net/RpcError.h"
+#include "support/Await.h"
 #include "support/FakeGameServer.h"
 #include "support/TestHost.h"
 
@@ -47,7 +48,7 @@ class ClientTls : public ::testing::Test
         RpcComponent rpc;
         rpc.ConnectToServer(TestHost::Target(port));
         try {
-            rpc.AccountClient().getInfo({});
+            Await(rpc.AccountClient().getInfo({}));
             return std::nullopt;
         } catch (const RpcError& e) {
             EXPECT_EQ(e.Code(), grpc::StatusCode::UNAVAILABLE) << e.what();

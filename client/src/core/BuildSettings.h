@@ -34,6 +34,9 @@ class BuildSettings
     // to the assets folder the file is in.
     static inline const QString CaFileKey = QStringLiteral("CaFile");
 
+    // How long a game server call may take before it ends as failed, unless the settings say otherwise.
+    static constexpr int DefaultCallTimeoutMs = 10000;
+
     // Back to the built-in defaults (loopback servers, empty credentials).
     void Reset();
     // A missing file keeps the current values; a file that is not a JSON object is an error. A
@@ -57,7 +60,7 @@ class BuildSettings
     QString OssBucket() const { return Get(OssBucketKey); }
     QString OssAccessKeyId() const { return Get(OssAccessKeyIdKey); }
     QString OssAccessKeySecret() const { return Get(OssAccessKeySecretKey); }
-    int CallTimeoutMs() const { return GetInt(CallTimeoutMsKey, 10000); }
+    int CallTimeoutMs() const { return GetInt(CallTimeoutMsKey, DefaultCallTimeoutMs); }
     int HttpTimeoutMs() const { return GetInt(HttpTimeoutMsKey, 10000); }
     QString CaFile() const { return Get(CaFileKey); }
 

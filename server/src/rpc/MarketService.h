@@ -30,6 +30,8 @@ class MarketService final : public ext::Market::CallbackService
                                       ext::Candles* reply) override;
     grpc::ServerUnaryReactor* assetHistory(grpc::CallbackServerContext* context, const ext::HistoryRequest* request,
                                            ext::AssetHistory* reply) override;
+    grpc::ServerUnaryReactor* inbox(grpc::CallbackServerContext* context, const ext::InboxRequest* request,
+                                    ext::Inbox* reply) override;
     grpc::ServerUnaryReactor* uploadGrant(grpc::CallbackServerContext* context, const ext::UploadGrantRequest* request,
                                           ext::UploadGrant* reply) override;
 
