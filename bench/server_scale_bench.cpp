@@ -159,7 +159,8 @@ struct World
                 hold(a, w, 100);
             }
 
-        Store store(Db());
+        auto opened = Store::Open("sqlite", Db());
+        Store& store = *opened;
         store.Begin();
         int64_t removed = 0;
         for (const Model::Holding& h : holdings)
