@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -158,14 +159,17 @@ void ConnectionGate::Accept()
         a.ip = text;
         a.source = RateLimiter::SourceOf(a.ip);
         std::vector<uint64_t> evicted;
-        // An address that used up its ration of connections set up is refused here, at the cost
-        // of an accept, until it has one again.
+        // An address that used up its ration of connections set up is refused here, and kept out
+        // of the listening socket until it has one again.
         if (!m_connects.Has(a.source)) {
+            const double perSecond = std::max(m_limits.connectsPerSecondPerAddress, 0.1);
+            Ban(peer, Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / perSecond)));
             if (m_refuse)
                 m_refuse(fd);
             close(fd);
             continue;
         }
+        bool atAddressCap = false;
         {
             std::lock_guard lock(m_mutex);
             Source& source = m_sources[a.source];
@@ -176,7 +180,8 @@ void ConnectionGate::Accept()
             if (m_open >= m_limits.maxConnections)
                 if (uint64_t e = EvictOldest(m_unproven))
                     evicted.push_back(e);
-            if (m_open >= m_limits.maxConnections || source.open >= m_limits.maxConnectionsPerAddress) {
+            atAddressCap = source.open >= m_limits.maxConnectionsPerAddress;
+            if (m_open >= m_limits.maxConnections || atAddressCap) {
                 if (source.open == 0)
                     m_sources.erase(a.source);
                 a.fd = -1;
@@ -193,6 +198,10 @@ void ConnectionGate::Accept()
         for (uint64_t e : evicted)
             m_evict(e);
         if (a.fd < 0) {
+            // Every connection of the address has proven itself: until the next sweep, it gets no
+            // more through the listening socket either.
+            if (atAddressCap)
+                Ban(peer, Clock::now());
             if (m_refuse)
                 m_refuse(fd);
             close(fd);
@@ -232,8 +241,35 @@ void ConnectionGate::Forget(uint64_t slot, Slot& s)
         m_sources.erase(source);
 }
 
+void ConnectionGate::Ban(const sockaddr_storage& peer, Clock::time_point until)
+{
+    const auto key = ListenFilter::Of(peer);
+    if (!key)
+        return;
+    auto [it, added] = m_bans.try_emplace(*key, until);
+    it->second = std::max(it->second, until);
+    if (added)
+        ApplyBans();
+}
+
+void ConnectionGate::ApplyBans()
+{
+    std::vector<ListenFilter::Key> keys;
+    for (const auto& [key, until] : m_bans)
+        keys.push_back(key);
+    ListenFilter::Apply(m_listen, keys);
+}
+
 void ConnectionGate::Sweep()
 {
+    {
+        std::lock_guard listenLock(m_listenMutex);
+        const auto now = Clock::now();
+        const size_t before = m_bans.size();
+        std::erase_if(m_bans, [&](const auto& ban) { return ban.second <= now; });
+        if (m_bans.size() != before && m_listen >= 0)
+            ApplyBans();
+    }
     std::vector<uint64_t> expired;
     {
         std::lock_guard lock(m_mutex);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "gate/ListenFilter.h"
 #include "gate/Transport.h"
 #include "http/RateLimiter.h"
 
@@ -21,7 +23,9 @@
 // that scope makes room for the newcomer, and none stays unproven longer than its deadline, so idle
 // or half-open connections lock no address out, and a shared address with many honest players
 // still gets in. Calls in flight are counted per source address too, and new connections are
-// rationed per address.
+// rationed per address. An address refused at accept (out of its ration, or at its cap with every
+// connection proven) is kept out of the listening socket for a while (ListenFilter), so one that
+// reconnects without end does not keep the acceptor busy with sockets it only closes.
 class ConnectionGate
 {
   public:
@@ -103,6 +107,9 @@ class ConnectionGate
     void Run();
     void Accept();
     void Sweep();
+    // Keeps the peer's source out until `until` (the acceptor's thread, the listening mutex held).
+    void Ban(const sockaddr_storage& peer, Clock::time_point until);
+    void ApplyBans();
     // Takes the slot out of the counts and the queues (the mutex held).
     void Forget(uint64_t slot, Slot& s);
     // Marks the oldest unproven of the queue for eviction; its slot, 0 when none (the mutex held).
@@ -115,6 +122,7 @@ class ConnectionGate
     Evict m_evict;
     Refuse m_refuse;
     std::mutex m_listenMutex; // the listening socket may close while the acceptor accepts
+    std::map<ListenFilter::Key, Clock::time_point> m_bans; // the acceptor's own
     int m_listen = -1;
     int m_epoll = -1;
     int m_wake = -1;
