@@ -108,6 +108,7 @@ void ConnectionGate::Stop()
 {
     StopAccepting();
     if (m_thread.joinable()) {
+        m_stopping = true;
         Wake(m_wake);
         m_thread.join();
     }
@@ -126,9 +127,15 @@ void ConnectionGate::Run()
         if (n < 0 && errno != EINTR)
             return;
         for (int i = 0; i < n; ++i) {
-            if (events[i].data.u64 == WakeTag)
+            if (events[i].data.u64 != WakeTag) {
+                Accept();
+                continue;
+            }
+            uint64_t count;
+            if (read(m_wake, &count, sizeof count) < 0 && errno != EAGAIN)
+                std::perror("connection gate: wake");
+            if (m_stopping)
                 return;
-            Accept();
         }
         Sweep();
     }
@@ -162,8 +169,7 @@ void ConnectionGate::Accept()
         // An address that used up its ration of connections set up is refused here, and kept out
         // of the listening socket until it has one again.
         if (!m_connects.Has(a.source)) {
-            const double perSecond = std::max(m_limits.connectsPerSecondPerAddress, 0.1);
-            Ban(peer, Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / perSecond)));
+            Ban(ListenFilter::Of(peer), Clock::now() + TimeForAConnect());
             if (m_refuse)
                 m_refuse(fd);
             close(fd);
@@ -188,7 +194,7 @@ void ConnectionGate::Accept()
             } else {
                 a.slot = m_nextSlot++;
                 const auto now = Clock::now();
-                m_slots.emplace(a.slot, Slot{a.source, now});
+                m_slots.emplace(a.slot, Slot{.source = a.source, .since = now, .key = ListenFilter::Of(peer)});
                 ++source.open;
                 ++m_open;
                 source.unproven.emplace(now, a.slot);
@@ -201,7 +207,7 @@ void ConnectionGate::Accept()
             // Every connection of the address has proven itself: until the next sweep, it gets no
             // more through the listening socket either.
             if (atAddressCap)
-                Ban(peer, Clock::now());
+                Ban(ListenFilter::Of(peer), Clock::now());
             if (m_refuse)
                 m_refuse(fd);
             close(fd);
@@ -241,10 +247,15 @@ void ConnectionGate::Forget(uint64_t slot, Slot& s)
         m_sources.erase(source);
 }
 
-void ConnectionGate::Ban(const sockaddr_storage& peer, Clock::time_point until)
+ConnectionGate::Clock::duration ConnectionGate::TimeForAConnect() const
 {
-    const auto key = ListenFilter::Of(peer);
-    if (!key)
+    const double perSecond = std::max(m_limits.connectsPerSecondPerAddress, 0.1);
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / perSecond));
+}
+
+void ConnectionGate::Ban(std::optional<ListenFilter::Key> key, Clock::time_point until)
+{
+    if (!key || m_listen < 0)
         return;
     auto [it, added] = m_bans.try_emplace(*key, until);
     it->second = std::max(it->second, until);
@@ -263,8 +274,15 @@ void ConnectionGate::ApplyBans()
 void ConnectionGate::Sweep()
 {
     {
+        std::vector<ListenFilter::Key> outOfRation;
+        {
+            std::lock_guard lock(m_mutex);
+            outOfRation.swap(m_outOfRation);
+        }
         std::lock_guard listenLock(m_listenMutex);
         const auto now = Clock::now();
+        for (const ListenFilter::Key& key : outOfRation)
+            Ban(key, now + TimeForAConnect());
         const size_t before = m_bans.size();
         std::erase_if(m_bans, [&](const auto& ban) { return ban.second <= now; });
         if (m_bans.size() != before && m_listen >= 0)
@@ -312,14 +330,23 @@ void ConnectionGate::Unproven(uint64_t slot)
 bool ConnectionGate::Ration(uint64_t slot)
 {
     std::string source;
+    std::optional<ListenFilter::Key> key;
     {
         std::lock_guard lock(m_mutex);
         auto it = m_slots.find(slot);
         if (it == m_slots.end() || it->second.evicting)
             return false;
         source = it->second.source;
+        key = it->second.key;
     }
-    return m_connects.Take(source) == RateLimiter::Verdict::Allowed;
+    if (m_connects.Take(source) == RateLimiter::Verdict::Allowed)
+        return true;
+    if (key) {
+        std::lock_guard lock(m_mutex);
+        m_outOfRation.push_back(*key);
+    }
+    Wake(m_wake);
+    return false;
 }
 
 bool ConnectionGate::Calls(uint64_t slot, int delta)

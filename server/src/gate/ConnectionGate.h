@@ -1,15 +1,18 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "gate/ListenFilter.h"
 #include "gate/Transport.h"
@@ -95,6 +98,7 @@ class ConnectionGate
         bool proven = false;
         bool evicting = false;
         int calls = 0;
+        std::optional<ListenFilter::Key> key;
     };
     struct Source
     {
@@ -107,9 +111,10 @@ class ConnectionGate
     void Run();
     void Accept();
     void Sweep();
-    // Keeps the peer's source out until `until` (the acceptor's thread, the listening mutex held).
-    void Ban(const sockaddr_storage& peer, Clock::time_point until);
+    // Keeps the source out until `until` (the listening mutex held).
+    void Ban(std::optional<ListenFilter::Key> key, Clock::time_point until);
     void ApplyBans();
+    Clock::duration TimeForAConnect() const;
     // Takes the slot out of the counts and the queues (the mutex held).
     void Forget(uint64_t slot, Slot& s);
     // Marks the oldest unproven of the queue for eviction; its slot, 0 when none (the mutex held).
@@ -121,8 +126,8 @@ class ConnectionGate
     Admit m_admit;
     Evict m_evict;
     Refuse m_refuse;
-    std::mutex m_listenMutex; // the listening socket may close while the acceptor accepts
-    std::map<ListenFilter::Key, Clock::time_point> m_bans; // the acceptor's own
+    std::mutex m_listenMutex;                              // the listening socket may close while the acceptor accepts
+    std::map<ListenFilter::Key, Clock::time_point> m_bans; // the listening mutex held
     int m_listen = -1;
     int m_epoll = -1;
     int m_wake = -1;
@@ -132,5 +137,9 @@ class ConnectionGate
     std::unordered_map<uint64_t, Slot> m_slots;
     std::unordered_map<std::string, Source> m_sources;
     Queue m_unproven;
+    // Addresses out of their ration when a connection of theirs was set up: the acceptor keeps them
+    // out from its next wake-up.
+    std::vector<ListenFilter::Key> m_outOfRation;
+    std::atomic<bool> m_stopping{false};
     std::thread m_thread;
 };
