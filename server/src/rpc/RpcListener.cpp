@@ -229,9 +229,8 @@ class RpcListener::Relay
             const size_t toClient = c.toClient.size();
             if (!c.transport->FromPeer(m_buffer, static_cast<size_t>(n), m_plain, c.toClient))
                 return false;
-            if (!c.guard.FromClient(m_plain.data(), m_plain.size()))
+            if (!c.guard.Pass(m_plain.data(), m_plain.size(), c.toServer))
                 return false;
-            c.toServer += m_plain;
             if (!Flush(c.server, c.toServer) || (c.toClient.size() != toClient && !FlushToClient(c)))
                 return false;
             if (static_cast<size_t>(n) < sizeof m_buffer)
