@@ -26,7 +26,7 @@
 #include "ProcessClients.h"
 #include "demo/DemoWorld.h"
 #include "game/Game.h"
-#include "game/Store.h"
+#include "game/StoreSqlite.h"
 #include "main.grpc.pb.h"
 #include "rpc/RpcServer.h"
 #include "rpc/Sessions.h"
@@ -159,8 +159,7 @@ struct World
                 hold(a, w, 100);
             }
 
-        auto opened = Store::Open("sqlite", Db());
-        Store& store = *opened;
+        SqliteStore store(Db());
         store.Begin();
         int64_t removed = 0;
         for (const Model::Holding& h : holdings)

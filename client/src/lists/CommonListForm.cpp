@@ -14,6 +14,11 @@ std::vector<CommonListForm::RowModel::Role> RowRoles()
         {"rowRight", [](const ListItemData& row) { return QVariant(row.Right); }},
         {"rowTrend", [](const ListItemData& row) { return QVariant(row.Trend.value_or(0)); }},
         {"rowHasTrend", [](const ListItemData& row) { return QVariant(row.Trend.has_value()); }},
+        {"rowSide", [](const ListItemData& row) { return QVariant(row.Side.value_or(-1)); }},
+        {"rowTime", [](const ListItemData& row) { return QVariant(row.Time); }},
+        {"rowProgress", [](const ListItemData& row) { return QVariant(row.Progress); }},
+        {"rowOwn", [](const ListItemData& row) { return QVariant(row.Own); }},
+        {"rowHint", [](const ListItemData& row) { return QVariant(row.Hint); }},
     };
 }
 

@@ -7,6 +7,8 @@
 
 // One row of a list: a main text with a second line below it, a text on the right and what a tap on
 // the row does. `trend`, when set, colours the right text rising, falling or unchanged by its sign.
+// An order's row says more: its side (1 buy, drawn red; 0 sell, green), when it was placed, what of
+// it has traded, whether it is the player's own in a list of everyone's, and what a tap on it does.
 struct ListItemData
 {
     QString Main;
@@ -14,4 +16,9 @@ struct ListItemData
     QString Right;
     std::function<void()> Action;
     std::optional<int> Trend;
+    std::optional<int> Side = std::nullopt;
+    QString Time = {};
+    QString Progress = {};
+    bool Own = false;
+    QString Hint = {};
 };

@@ -3,7 +3,8 @@
 #include "market_ext.pb.h"
 #include "net/RpcClient.h"
 
-// Blocking calls of our market extension (cancel, positions, candles, asset history). Like the
+// Blocking calls of our market extension (cancel, positions, candles, asset history, the day clock,
+// order details). Like the
 // game's clients, a call that ends without a reply throws RpcError; a server without the
 // extension ends every call with UNIMPLEMENTED.
 class MarketClient : public RpcClient
@@ -17,6 +18,9 @@ class MarketClient : public RpcClient
     using Candles = zishi::ext::v1::Candles;
     using HistoryRequest = zishi::ext::v1::HistoryRequest;
     using AssetHistory = zishi::ext::v1::AssetHistory;
+    using DayClock = zishi::ext::v1::DayClock;
+    using OrderListRequest = zishi::ext::v1::OrderListRequest;
+    using OrderDetails = zishi::ext::v1::OrderDetails;
 
     using RpcClient::RpcClient;
 
@@ -24,6 +28,8 @@ class MarketClient : public RpcClient
     Positions positions(const Empty& request) const;
     Candles candles(const CandleRequest& request) const;
     AssetHistory assetHistory(const HistoryRequest& request) const;
+    DayClock dayClock(const Empty& request) const;
+    OrderDetails orderDetails(const OrderListRequest& request) const;
 
     // Asks the server once whether it offers the extension: false for UNIMPLEMENTED, and for any
     // other failure too (a screen never offers what may not work).

@@ -10,6 +10,11 @@ ListRow {
     required property string rowRight
     required property int rowTrend
     required property bool rowHasTrend
+    required property int rowSide
+    required property string rowTime
+    required property string rowProgress
+    required property bool rowOwn
+    required property string rowHint
 
     objectName: "CommonListItem(Clone)"
     width: ListView.view ? ListView.view.width : 0
@@ -18,4 +23,9 @@ ListRow {
     rightText: rowRight
     trend: rowTrend
     useTrend: rowHasTrend
+    side: rowSide
+    timeText: rowTime
+    progressText: rowProgress
+    own: rowOwn
+    hintText: rowHint
 }
