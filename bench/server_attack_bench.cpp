@@ -110,13 +110,13 @@ const std::vector<Attack>& Attacks()
          }},
         {"reset flood, never reading (4 connections)", 4,
          [](int port, int, const std::string& source, Clock::time_point until) {
-             Http2Flood f(Host, port, {.source = source, .reads = false});
+             Http2Flood f(Host, port, {.source = source, .reads = false, .connectWithinMs = 20});
              while (Clock::now() < until && f.OpenAndReset(GetStock, 100)) {
              }
          }},
         {"reconnecting reset flood (8 connections)", 8,
          [](int port, int, const std::string& source, Clock::time_point until) {
-             Http2Flood f(Host, port, {.source = source, .reads = false});
+             Http2Flood f(Host, port, {.source = source, .reads = false, .connectWithinMs = 20});
              for (int n = 0; n < 5 && Clock::now() < until && f.OpenAndReset(GetStock, 100); ++n) {
              }
          }},

@@ -202,7 +202,7 @@ TEST_F(Attack, ReadersThatStopReadingAreClosed)
 TEST_F(Attack, ResetFloodFromConnectionsThatNeverRead)
 {
     StartAttack(4, [&](int i) {
-        Http2Flood flood(Host, GrpcPort, {.source = Source(3, i + 1), .reads = false});
+        Http2Flood flood(Host, GrpcPort, {.source = Source(3, i + 1), .reads = false, .connectWithinMs = 20});
         const auto until = Clock::now() + 6s;
         while (!stop && Clock::now() < until && flood.OpenAndReset(GetStock, 100)) {
         }
@@ -237,7 +237,7 @@ TEST_F(Attack, SigtermEndsTheServerWhileAttacksGoOn)
 TEST_F(Attack, ReconnectingFlood)
 {
     StartAttack(8, [&](int i) {
-        Http2Flood flood(Host, GrpcPort, {.source = Source(4, i + 1), .reads = false});
+        Http2Flood flood(Host, GrpcPort, {.source = Source(4, i + 1), .reads = false, .connectWithinMs = 20});
         for (int n = 0; n < 5 && !stop && flood.OpenAndReset(GetStock, 100); ++n) {
         }
     });
