@@ -1,7 +1,8 @@
 // Durable createOrder from 16 honest clients (processes of their own) while hostile or slow peers
 // attack the server, each attack from a process and source addresses of its own: throughput and
 // p99 as ratios to runs without an attack alternating with them (medians of the rounds), the
-// server's CPU under the attack beside its CPU without it, and the server's resident memory and
+// server's CPU and its threads' wait for a CPU under the attack beside those without it (the
+// figures in brackets), and the server's resident memory and
 // threads at the end of each attack. The server, the honest clients and the attackers run on CPUs
 // of their own (CpuSplit.h), so an attack costs the clients only what it costs the server.
 // Targets: at least 0.8 of the throughput and a p99 of at most 10 ms under every attack; memory
@@ -53,8 +54,26 @@ double CpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Seconds the server's threads have spent ready to run but waiting for a CPU, summed over the
+// threads alive now. When a figure is missed while the server's CPU is far from its share, this
+// tells whether its threads were kept off their CPUs (by other load on the machine) or waited on
+// something else.
+double WaitingForCpuSeconds()
+{
+    double waited = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        uint64_t running = 0, waiting = 0;
+        if (schedstat >> running >> waiting)
+            waited += 1e-9 * static_cast<double>(waiting);
+    }
+    return waited;
 }
 
 size_t Status(const char* field)
@@ -244,20 +263,27 @@ int main(int argc, char** argv)
     }
     ProcessBounds::Trimmer trimmer;
 
-    // The clients' run, and the server's CPU over it in cores.
-    auto run = [&](double& cores) {
-        const double cpu = CpuSeconds();
+    // The clients' run; the server's CPU over it, and its threads' wait for a CPU, in cores.
+    struct Usage
+    {
+        double cores = 0, waiting = 0;
+    };
+    auto run = [&](Usage& usage) {
+        const double cpu = CpuSeconds(), waited = WaitingForCpuSeconds();
         const auto start = Clock::now();
-        ProcessClients::Result r =
-            ProcessClients::Run(Host, port, "createOrder", Players, Clients, word, seconds, split.Prefix(split.clients));
-        cores = (CpuSeconds() - cpu) / std::chrono::duration<double>(Clock::now() - start).count();
+        ProcessClients::Result r = ProcessClients::Run(Host, port, "createOrder", Players, Clients, word, seconds,
+                                                       split.Prefix(split.clients));
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        usage.cores = (CpuSeconds() - cpu) / elapsed;
+        // Threads that ended during the run take their wait with them.
+        usage.waiting = std::max(0.0, WaitingForCpuSeconds() - waited) / elapsed;
         return r;
     };
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    double warmUp = 0;
+    Usage warmUp;
     run(warmUp);
     const size_t idle = Status("VmRSS:") << 10;
     std::printf("durable createOrder, %d clients; each attack %d rounds, each round a run without it and one with "
@@ -269,23 +295,33 @@ int main(int argc, char** argv)
     for (size_t a = 0; a < Attacks().size(); ++a) {
         if (!only.empty() && std::string(Attacks()[a].name).find(only) == std::string::npos)
             continue;
-        std::vector<double> quietRate, quietP99, rate, p99, back, quietCores, cores, intensity;
+        std::vector<double> quietRate, quietP99, rate, p99, ratios, back, intensity;
+        std::vector<double> quietCores, cores, quietWaiting, waiting;
         size_t resident = 0, threads = 0;
         int64_t failures = 0;
         bool memoryBack = true;
         for (int round = 0; round < rounds; ++round) {
-            const ProcessClients::Result quiet = run(quietCores.emplace_back());
+            Usage quietUsage, usage;
+            const ProcessClients::Result quiet = run(quietUsage);
+            quietCores.push_back(quietUsage.cores);
+            quietWaiting.push_back(quietUsage.waiting);
             // The game grows with every order, so memory is compared with this round's own.
             const size_t before = Status("VmRSS:") << 10;
             quietRate.push_back(quiet.perSecond);
             quietP99.push_back(quiet.p99Ms);
             // The attack runs from a second before the clients start until a second after they end.
-            const std::string cmd = "exec " + split.Prefix(split.attacker) + "'" + self + "' --attack " + std::to_string(a) + " " + std::to_string(port) +
-                                    " " + std::to_string(seconds + 2 + 0.03 * Clients);
+            const std::string cmd = "exec " + split.Prefix(split.attacker) + "'" + self + "' --attack " +
+                                    std::to_string(a) + " " + std::to_string(port) + " " +
+                                    std::to_string(seconds + 2 + 0.03 * Clients);
             FILE* attacker = popen(cmd.c_str(), "r");
             std::this_thread::sleep_for(1s);
-            const ProcessClients::Result r = run(cores.emplace_back());
+            const ProcessClients::Result r = run(usage);
+            cores.push_back(usage.cores);
+            waiting.push_back(usage.waiting);
             rate.push_back(r.perSecond);
+            // Each attacked run against the quiet run just before it, so load that comes and goes on
+            // a shared machine weighs on both sides of a ratio alike.
+            ratios.push_back(r.perSecond / std::max(1.0, quiet.perSecond));
             p99.push_back(r.p99Ms);
             failures += r.failures;
             resident = std::max(resident, Status("VmRSS:") << 10);
@@ -302,16 +338,18 @@ int main(int argc, char** argv)
             back.push_back(std::chrono::duration<double>(Clock::now() - end).count());
             memoryBack = memoryBack && (Status("VmRSS:") << 10) < before + MemoryBound;
         }
-        const double ratio = median(rate) / std::max(1.0, median(quietRate));
+        const double ratio = median(ratios);
         const bool ok = ratio >= 0.8 && median(p99) <= 10 && memoryBack && failures == 0;
         met = met && ok;
         std::printf("%-46s %.2f x throughput (%.0f of %.0f orders/s), p99 %.2f ms (%.2f x); server CPU %.2f cores "
-                    "(%.2f without it), attacker %.0f rounds/s; at its end at most %zu MiB and %zu threads, memory "
+                    "(%.2f without it), waiting for a CPU %.2f (%.2f), attacker %.0f rounds/s; at its end at most %zu "
+                    "MiB and %zu threads, memory "
                     "back in %.1f s%s: %s\n",
                     Attacks()[a].name, ratio, median(rate), median(quietRate), median(p99),
-                    median(p99) / std::max(0.001, median(quietP99)), median(cores), median(quietCores),
-                    intensity.empty() ? 0.0 : median(intensity), resident >> 20, threads, median(back),
-                    failures ? (", FAILED CALLS: " + std::to_string(failures)).c_str() : "", ok ? "met" : "missed");
+                    median(p99) / std::max(0.001, median(quietP99)), median(cores), median(quietCores), median(waiting),
+                    median(quietWaiting), intensity.empty() ? 0.0 : median(intensity), resident >> 20, threads,
+                    median(back), failures ? (", FAILED CALLS: " + std::to_string(failures)).c_str() : "",
+                    ok ? "met" : "missed");
         std::fflush(stdout);
     }
     std::string audit = game->Audit();
