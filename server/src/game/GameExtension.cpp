@@ -29,7 +29,7 @@ std::optional<std::vector<Game::OrderDetail>> Game::OrderDetails(int32_t me, int
             return s == m_stocks.end() ? nullptr : &s->second.recentOrders;
         }
         auto a = m_accounts.find(me);
-        return a == m_accounts.end() ? nullptr : &a->second.recentOrders;
+        return a == m_accounts.end() ? nullptr : &a->second.Extra().recentOrders;
     }();
     if (!recent && stockId > 0)
         return std::nullopt;
@@ -66,7 +66,7 @@ std::vector<Model::AssetDay> Game::AssetHistory(int32_t me, int32_t days) const
         return out;
     days = std::clamp(days, 1, MaxHistoryDays);
     const int64_t from = m_day - days;
-    for (const Model::AssetDay& d : a->second.assetDays)
+    for (const Model::AssetDay& d : a->second.Extra().assetDays)
         if (d.day >= from && d.day < m_day)
             out.push_back(d);
     out.push_back(Model::AssetDay{me, m_day, AssetsOf(a->second), m_clock.NowMs()});
