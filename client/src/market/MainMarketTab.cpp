@@ -13,7 +13,6 @@
 #include "ui/ToastManagerComponent.h"
 #include "ui/UIExtension.h"
 
-#include <stdexcept>
 
 namespace {
 
@@ -58,32 +57,30 @@ QString MainMarketTab::BoardLabelKey(int board)
     }
 }
 
-void MainMarketTab::OnBecameVisible()
+QCoro::Task<> MainMarketTab::OnBecameVisible()
 {
-    FetchData(*board);
+    return FetchData(*board);
 }
 
-MainMarketTab::BoardStaticsInfo MainMarketTab::Fetch(int boardCode)
+QCoro::Task<MainMarketTab::BoardStaticsInfo> MainMarketTab::Fetch(int boardCode) const
 {
-    if (!GameEntry::RpcComponent)
-        throw std::runtime_error("the RPC component is missing");
     TopicClient::Num request;
     request.set_value(boardCode);
-    return GameEntry::RpcComponent->TopicClient().boardStatistic(request);
+    return Scoped(RpcComponent::Current().TopicClient().boardStatistic(request));
 }
 
-void MainMarketTab::FetchData(int boardCode)
+QCoro::Task<> MainMarketTab::FetchData(int boardCode)
 {
-    ShowBoard(Fetch(boardCode), boardCode);
+    ShowBoard(co_await Fetch(boardCode), boardCode);
 }
 
-void MainMarketTab::OnBoardSwitch()
+QCoro::Task<> MainMarketTab::OnBoardSwitch()
 {
     const std::optional<int> next = NextBoard(*board);
     if (!next)
-        return;
+        co_return;
     // The reply comes first, so a failed fetch leaves the name and the figures of one board together.
-    const BoardStaticsInfo reply = Fetch(*next);
+    const BoardStaticsInfo reply = co_await Fetch(*next);
     *board = *next;
     buttonBoard.SetLabel(Loc::Translate(BoardLabelKey(*board)));
     ShowBoard(reply, *board);

@@ -3,10 +3,9 @@
 #include "market_ext.pb.h"
 #include "net/RpcClient.h"
 
-// Blocking calls of our market extension (cancel, positions, candles, asset history, the day clock,
-// order details). Like the
-// game's clients, a call that ends without a reply throws RpcError; a server without the
-// extension ends every call with UNIMPLEMENTED.
+// Calls of our market extension (cancel, positions, candles, asset history, the day clock, order
+// details, the inbox by the page). Like the game's clients, a call that ends without a reply throws
+// RpcError at the await; a server without the extension ends every call with UNIMPLEMENTED.
 class MarketClient : public RpcClient
 {
   public:
@@ -21,17 +20,16 @@ class MarketClient : public RpcClient
     using DayClock = zishi::ext::v1::DayClock;
     using OrderListRequest = zishi::ext::v1::OrderListRequest;
     using OrderDetails = zishi::ext::v1::OrderDetails;
+    using InboxRequest = zishi::ext::v1::InboxRequest;
+    using Inbox = zishi::ext::v1::Inbox;
 
     using RpcClient::RpcClient;
 
-    Result cancelOrder(const OrderRef& request) const;
-    Positions positions(const Empty& request) const;
-    Candles candles(const CandleRequest& request) const;
-    AssetHistory assetHistory(const HistoryRequest& request) const;
-    DayClock dayClock(const Empty& request) const;
-    OrderDetails orderDetails(const OrderListRequest& request) const;
-
-    // Asks the server once whether it offers the extension: false for UNIMPLEMENTED, and for any
-    // other failure too (a screen never offers what may not work).
-    bool Probe() const;
+    QCoro::Task<Result> cancelOrder(const OrderRef& request) const;
+    QCoro::Task<Positions> positions(const Empty& request) const;
+    QCoro::Task<Candles> candles(const CandleRequest& request) const;
+    QCoro::Task<AssetHistory> assetHistory(const HistoryRequest& request) const;
+    QCoro::Task<DayClock> dayClock(const Empty& request) const;
+    QCoro::Task<OrderDetails> orderDetails(const OrderListRequest& request) const;
+    QCoro::Task<Inbox> inbox(const InboxRequest& request) const;
 };

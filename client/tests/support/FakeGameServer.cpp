@@ -230,6 +230,10 @@ class MarketImpl final : public ext::Market::Service
     {
         return m_Owner.Handle("assetHistory", *context, *request, reply);
     }
+    grpc::Status inbox(grpc::ServerContext* context, const ext::InboxRequest* request, ext::Inbox* reply) override
+    {
+        return m_Owner.Handle("inbox", *context, *request, reply);
+    }
 
   private:
     FakeGameServer& m_Owner;

@@ -132,6 +132,10 @@ class Game
     // Day-end assets of the last `days` game days, then the assets now (day = the current one).
     std::vector<Model::AssetDay> AssetHistory(int32_t me, int32_t days) const;
     static constexpr int32_t MaxHistoryDays = 120;
+    // A page of the player's messages, newest first: at most `limit` (1 to MaxInboxPage) after
+    // passing over the `offset` newest; `total` counts them all.
+    Results::Inbox Inbox(int32_t me, int32_t offset, int32_t limit) const;
+    static constexpr int32_t MaxInboxPage = 50;
 
     // Day end, reviews and phase changes that fall due, then the ranking and the boards; called a
     // few times a second.

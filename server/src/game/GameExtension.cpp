@@ -72,3 +72,20 @@ std::vector<Model::AssetDay> Game::AssetHistory(int32_t me, int32_t days) const
     out.push_back(Model::AssetDay{me, m_day, AssetsOf(a->second), m_clock.NowMs()});
     return out;
 }
+
+Results::Inbox Game::Inbox(int32_t me, int32_t offset, int32_t limit) const
+{
+    std::shared_lock lock(m_mutex);
+    Results::Inbox out;
+    auto a = m_accounts.find(me);
+    if (a == m_accounts.end())
+        return out;
+    const auto& msgs = a->second.Extra().messages;
+    out.total = static_cast<int32_t>(std::min<size_t>(msgs.size(), INT32_MAX));
+    const size_t from = static_cast<size_t>(std::max(offset, 0));
+    const size_t count = static_cast<size_t>(std::clamp(limit, 1, MaxInboxPage));
+    // The page's cost follows the page, not the whole list.
+    for (size_t i = from; i < msgs.size() && i < from + count; ++i)
+        out.messages.push_back(msgs[msgs.size() - 1 - i]);
+    return out;
+}

@@ -1,6 +1,7 @@
 #include "rpc/MarketService.h"
 
 #include "ResultCode.h"
+#include "game/Money.h"
 #include "rpc/Caller.h"
 
 namespace {
@@ -125,6 +126,21 @@ grpc::ServerUnaryReactor* MarketService::assetHistory(grpc::CallbackServerContex
             p->set_day(d.day);
             p->set_assets(d.assets);
             p->set_time_ms(d.timeMs);
+        }
+    });
+}
+
+grpc::ServerUnaryReactor* MarketService::inbox(grpc::CallbackServerContext* context, const ext::InboxRequest* request,
+                                               ext::Inbox* reply)
+{
+    return Query(m_sessions, context, [&](int32_t me) {
+        const Results::Inbox inbox = m_game.Inbox(me, request->offset(), request->limit());
+        reply->set_total(inbox.total);
+        for (const Model::Message& m : inbox.messages) {
+            ext::InboxMessage* out = reply->add_messages();
+            out->set_id(Money::ClampInt32(m.id));
+            out->set_content(m.content);
+            out->set_time(m.timeMs);
         }
     });
 }

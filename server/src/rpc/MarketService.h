@@ -24,6 +24,8 @@ class MarketService final : public ext::Market::CallbackService
                                       ext::Candles* reply) override;
     grpc::ServerUnaryReactor* assetHistory(grpc::CallbackServerContext* context, const ext::HistoryRequest* request,
                                            ext::AssetHistory* reply) override;
+    grpc::ServerUnaryReactor* inbox(grpc::CallbackServerContext* context, const ext::InboxRequest* request,
+                                    ext::Inbox* reply) override;
 
     // The reply for a set of positions: average cost and profit as a player reads them.
     static void FillPositions(const std::vector<Game::Position>& positions, ext::Positions* out);
