@@ -202,15 +202,16 @@ inline int64_t StartAfterLaunching(int clients)
     return std::chrono::duration_cast<std::chrono::milliseconds>(now).count() + 500 + 30 * clients;
 }
 
-// Clients first..first+count-1 of `accounts`, calling `what` from startMs for `seconds`.
+// Clients first..first+count-1 of `accounts`, calling `what` from startMs for `seconds`; each
+// process's command starts with `runner` (say, "taskset -c 4,5 ").
 inline Group Launch(const std::string& host, int port, const std::string& what, const Accounts& accounts, int first,
-                    int count, int32_t word, int64_t startMs, double seconds)
+                    int count, int32_t word, int64_t startMs, double seconds, const std::string& runner = {})
 {
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     Group g;
     g.seconds = seconds;
     for (int c = first; c < first + count; ++c) {
-        std::string cmd = "exec '" + self + "' --client " + host + " " + std::to_string(port) + " " + what + " " +
+        std::string cmd = "exec " + runner + "'" + self + "' --client " + host + " " + std::to_string(port) + " " + what + " " +
                           accounts.prefix + " " + std::to_string(accounts.base) + " " + std::to_string(c) + " " +
                           std::to_string(word) + " " + std::to_string(startMs) + " " + std::to_string(seconds);
         if (!AuthorityFile().empty())
@@ -246,9 +247,9 @@ inline Result Collect(Group& g)
 }
 
 inline Result Run(const std::string& host, int port, const std::string& what, const Accounts& accounts, int count,
-                  int32_t word, double seconds)
+                  int32_t word, double seconds, const std::string& runner = {})
 {
-    Group g = Launch(host, port, what, accounts, 0, count, word, StartAfterLaunching(count), seconds);
+    Group g = Launch(host, port, what, accounts, 0, count, word, StartAfterLaunching(count), seconds, runner);
     return Collect(g);
 }
 } // namespace ProcessClients

@@ -253,7 +253,7 @@ TEST_P(Attack, ReadersThatStopReadingAreClosed)
 TEST_P(Attack, ResetFloodFromConnectionsThatNeverRead)
 {
     StartAttack(4, [&](int i) {
-        Http2Flood flood(Host, GrpcPort, Over({.source = Source(3, i + 1), .reads = false}));
+        Http2Flood flood(Host, GrpcPort, Over({.source = Source(3, i + 1), .reads = false, .connectWithinMs = 20}));
         const auto until = Clock::now() + 6s;
         while (!stop && Clock::now() < until && flood.OpenAndReset(GetStock, 100)) {
         }
@@ -288,7 +288,7 @@ TEST_P(Attack, SigtermEndsTheServerWhileAttacksGoOn)
 TEST_P(Attack, ReconnectingFlood)
 {
     StartAttack(8, [&](int i) {
-        Http2Flood flood(Host, GrpcPort, Over({.source = Source(4, i + 1), .reads = false}));
+        Http2Flood flood(Host, GrpcPort, Over({.source = Source(4, i + 1), .reads = false, .connectWithinMs = 20}));
         for (int n = 0; n < 5 && !stop && flood.OpenAndReset(GetStock, 100); ++n) {
         }
     });

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -107,6 +108,7 @@ void ConnectionGate::Stop()
 {
     StopAccepting();
     if (m_thread.joinable()) {
+        m_stopping = true;
         Wake(m_wake);
         m_thread.join();
     }
@@ -125,9 +127,15 @@ void ConnectionGate::Run()
         if (n < 0 && errno != EINTR)
             return;
         for (int i = 0; i < n; ++i) {
-            if (events[i].data.u64 == WakeTag)
+            if (events[i].data.u64 != WakeTag) {
+                Accept();
+                continue;
+            }
+            uint64_t count;
+            if (read(m_wake, &count, sizeof count) < 0 && errno != EAGAIN)
+                std::perror("connection gate: wake");
+            if (m_stopping)
                 return;
-            Accept();
         }
         Sweep();
     }
@@ -158,14 +166,16 @@ void ConnectionGate::Accept()
         a.ip = text;
         a.source = RateLimiter::SourceOf(a.ip);
         std::vector<uint64_t> evicted;
-        // An address that used up its ration of connections set up is refused here, at the cost
-        // of an accept, until it has one again.
+        // An address that used up its ration of connections set up is refused here, and kept out
+        // of the listening socket until it has one again.
         if (!m_connects.Has(a.source)) {
+            Ban(ListenFilter::Of(peer), Clock::now() + TimeForAConnect());
             if (m_refuse)
                 m_refuse(fd);
             close(fd);
             continue;
         }
+        bool atAddressCap = false;
         {
             std::lock_guard lock(m_mutex);
             Source& source = m_sources[a.source];
@@ -177,14 +187,16 @@ void ConnectionGate::Accept()
             if (m_open >= m_limits.maxConnections)
                 if (uint64_t e = EvictOldest(m_silent, m_unproven))
                     evicted.push_back(e);
-            if (m_open >= m_limits.maxConnections || source.open >= m_limits.maxConnectionsPerAddress) {
+            atAddressCap = source.open >= m_limits.maxConnectionsPerAddress;
+            if (m_open >= m_limits.maxConnections || atAddressCap) {
                 if (source.open == 0)
                     m_sources.erase(a.source);
                 a.fd = -1;
             } else {
                 a.slot = m_nextSlot++;
                 const auto now = Clock::now();
-                m_slots.emplace(a.slot, Slot{a.source, now, fd});
+                m_slots.emplace(a.slot,
+                                Slot{.source = a.source, .since = now, .fd = fd, .key = ListenFilter::Of(peer)});
                 ++source.open;
                 ++m_open;
                 source.unproven.emplace(now, a.slot);
@@ -196,6 +208,10 @@ void ConnectionGate::Accept()
         for (uint64_t e : evicted)
             m_evict(e);
         if (a.fd < 0) {
+            // Every connection of the address has proven itself: until the next sweep, it gets no
+            // more through the listening socket either.
+            if (atAddressCap)
+                Ban(ListenFilter::Of(peer), Clock::now());
             if (m_refuse)
                 m_refuse(fd);
             close(fd);
@@ -252,8 +268,47 @@ void ConnectionGate::Forget(uint64_t slot, Slot& s)
         m_sources.erase(source);
 }
 
+ConnectionGate::Clock::duration ConnectionGate::TimeForAConnect() const
+{
+    const double perSecond = std::max(m_limits.connectsPerSecondPerAddress, 0.1);
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / perSecond));
+}
+
+void ConnectionGate::Ban(std::optional<ListenFilter::Key> key, Clock::time_point until)
+{
+    if (!key || m_listen < 0)
+        return;
+    auto [it, added] = m_bans.try_emplace(*key, until);
+    it->second = std::max(it->second, until);
+    if (added)
+        ApplyBans();
+}
+
+void ConnectionGate::ApplyBans()
+{
+    std::vector<ListenFilter::Key> keys;
+    for (const auto& [key, until] : m_bans)
+        keys.push_back(key);
+    ListenFilter::Apply(m_listen, keys);
+}
+
 void ConnectionGate::Sweep()
 {
+    {
+        std::vector<ListenFilter::Key> outOfRation;
+        {
+            std::lock_guard lock(m_mutex);
+            outOfRation.swap(m_outOfRation);
+        }
+        std::lock_guard listenLock(m_listenMutex);
+        const auto now = Clock::now();
+        for (const ListenFilter::Key& key : outOfRation)
+            Ban(key, now + TimeForAConnect());
+        const size_t before = m_bans.size();
+        std::erase_if(m_bans, [&](const auto& ban) { return ban.second <= now; });
+        if (m_bans.size() != before && m_listen >= 0)
+            ApplyBans();
+    }
     std::vector<uint64_t> expired;
     {
         std::lock_guard lock(m_mutex);
@@ -314,14 +369,23 @@ void ConnectionGate::Unproven(uint64_t slot)
 bool ConnectionGate::Ration(uint64_t slot)
 {
     std::string source;
+    std::optional<ListenFilter::Key> key;
     {
         std::lock_guard lock(m_mutex);
         auto it = m_slots.find(slot);
         if (it == m_slots.end() || it->second.evicting)
             return false;
         source = it->second.source;
+        key = it->second.key;
     }
-    return m_connects.Take(source) == RateLimiter::Verdict::Allowed;
+    if (m_connects.Take(source) == RateLimiter::Verdict::Allowed)
+        return true;
+    if (key) {
+        std::lock_guard lock(m_mutex);
+        m_outOfRation.push_back(*key);
+    }
+    Wake(m_wake);
+    return false;
 }
 
 bool ConnectionGate::Calls(uint64_t slot, int delta)

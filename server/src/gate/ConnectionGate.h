@@ -1,15 +1,20 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
+#include "gate/ListenFilter.h"
 #include "gate/Transport.h"
 #include "http/RateLimiter.h"
 
@@ -21,7 +26,9 @@
 // that scope makes room for the newcomer, and none stays unproven longer than its deadline, so idle
 // or half-open connections lock no address out, and a shared address with many honest players
 // still gets in. Calls in flight are counted per source address too, and new connections are
-// rationed per address.
+// rationed per address. An address refused at accept (out of its ration, or at its cap with every
+// connection proven) is kept out of the listening socket for a while (ListenFilter), so one that
+// reconnects without end does not keep the acceptor busy with sockets it only closes.
 class ConnectionGate
 {
   public:
@@ -97,6 +104,7 @@ class ConnectionGate
         bool heard = false;
         bool evicting = false;
         int calls = 0;
+        std::optional<ListenFilter::Key> key;
     };
     struct Source
     {
@@ -110,6 +118,10 @@ class ConnectionGate
     void Run();
     void Accept();
     void Sweep();
+    // Keeps the source out until `until` (the listening mutex held).
+    void Ban(std::optional<ListenFilter::Key> key, Clock::time_point until);
+    void ApplyBans();
+    Clock::duration TimeForAConnect() const;
     // Takes the slot out of the counts and the queues (the mutex held).
     void Forget(uint64_t slot, Slot& s);
     // Marks the oldest of the silent queue, else of the unproven one, for eviction; its slot, 0 when
@@ -125,7 +137,8 @@ class ConnectionGate
     Admit m_admit;
     Evict m_evict;
     Refuse m_refuse;
-    std::mutex m_listenMutex; // the listening socket may close while the acceptor accepts
+    std::mutex m_listenMutex;                              // the listening socket may close while the acceptor accepts
+    std::map<ListenFilter::Key, Clock::time_point> m_bans; // the listening mutex held
     int m_listen = -1;
     int m_epoll = -1;
     int m_wake = -1;
@@ -136,5 +149,9 @@ class ConnectionGate
     std::unordered_map<std::string, Source> m_sources;
     Queue m_unproven;
     Queue m_silent;
+    // Addresses out of their ration when a connection of theirs was set up: the acceptor keeps them
+    // out from its next wake-up.
+    std::vector<ListenFilter::Key> m_outOfRation;
+    std::atomic<bool> m_stopping{false};
     std::thread m_thread;
 };

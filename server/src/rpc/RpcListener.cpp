@@ -245,9 +245,8 @@ class RpcListener::Relay
             // that never ends costs it nothing, and none of the address's ration.
             if (c.server < 0 && !HandOff(c))
                 return false;
-            if (!c.guard.FromClient(m_plain.data(), m_plain.size()))
+            if (!c.guard.Pass(m_plain.data(), m_plain.size(), c.toServer))
                 return false;
-            c.toServer += m_plain;
             if (!Flush(c.server, c.toServer))
                 return false;
             if (static_cast<size_t>(n) < sizeof m_buffer)

@@ -1,5 +1,6 @@
 #include "rpc/RpcServer.h"
 
+#include <absl/synchronization/mutex.h>
 #include <grpcpp/resource_quota.h>
 
 #include <chrono>
@@ -26,6 +27,10 @@ int RpcServer::Start(const std::string& host, int port)
     const int bound = m_listener.Bind(host, port);
     if (bound == 0)
         return 0;
+    // Debian's abseil is built with its debug checks: every lock of gRPC's mutexes would add an edge
+    // to one lock-order graph for the whole process, behind one spin lock that every thread of the
+    // server takes on every lock. gRPC's lock order is gRPC's to test.
+    absl::SetMutexDeadlockDetectionMode(absl::OnDeadlockCycle::kIgnore);
     grpc::ServerBuilder builder;
     builder.RegisterService(&m_account);
     builder.RegisterService(&m_stock);
