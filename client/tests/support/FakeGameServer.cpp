@@ -18,9 +18,9 @@ const std::map<std::string, const google::protobuf::MethodDescriptor*>& Methods(
     static const auto methods = [] {
         std::map<std::string, const google::protobuf::MethodDescriptor*> out;
         const auto* pool = google::protobuf::DescriptorPool::generated_pool();
-        for (const char* full : {svc::Account::service_full_name(), svc::Stock::service_full_name(),
-                                 svc::Topic::service_full_name(), svc::Order::service_full_name(),
-                                 ext::Market::service_full_name()}) {
+        for (const char* full :
+             {svc::Account::service_full_name(), svc::Stock::service_full_name(), svc::Topic::service_full_name(),
+              svc::Order::service_full_name(), ext::Market::service_full_name()}) {
             const google::protobuf::ServiceDescriptor* service = pool->FindServiceByName(full);
             for (int i = 0; i < service->method_count(); ++i)
                 out[service->method(i)->name()] = service->method(i);
@@ -234,6 +234,11 @@ class MarketImpl final : public ext::Market::Service
     {
         return m_Owner.Handle("inbox", *context, *request, reply);
     }
+    grpc::Status uploadGrant(grpc::ServerContext* context, const ext::UploadGrantRequest* request,
+                             ext::UploadGrant* reply) override
+    {
+        return m_Owner.Handle("uploadGrant", *context, *request, reply);
+    }
 
   private:
     FakeGameServer& m_Owner;
@@ -248,8 +253,7 @@ bool IsExtension(const std::string& method)
 
 struct FakeGameServer::Services
 {
-    explicit Services(FakeGameServer& owner)
-        : account(owner), stock(owner), topic(owner), order(owner), market(owner)
+    explicit Services(FakeGameServer& owner) : account(owner), stock(owner), topic(owner), order(owner), market(owner)
     {
     }
     AccountImpl account;
@@ -277,7 +281,13 @@ void FakeGameServer::Start()
     m_Services = std::make_unique<Services>(*this);
     grpc::ServerBuilder builder;
     int port = 0;
-    builder.AddListeningPort(m_Address, grpc::InsecureServerCredentials(), &port);
+    std::shared_ptr<grpc::ServerCredentials> credentials = grpc::InsecureServerCredentials();
+    if (!m_TlsCert.empty()) {
+        grpc::SslServerCredentialsOptions options;
+        options.pem_key_cert_pairs.push_back({m_TlsKey, m_TlsCert});
+        credentials = grpc::SslServerCredentials(options);
+    }
+    builder.AddListeningPort(m_Address, credentials, &port);
     builder.RegisterService(&m_Services->account);
     builder.RegisterService(&m_Services->stock);
     builder.RegisterService(&m_Services->topic);
@@ -288,6 +298,12 @@ void FakeGameServer::Start()
         m_Server.reset();
         throw std::runtime_error("FakeGameServer: cannot listen on " + m_Address);
     }
+}
+
+void FakeGameServer::UseTls(std::string certPem, std::string keyPem)
+{
+    m_TlsCert = std::move(certPem);
+    m_TlsKey = std::move(keyPem);
 }
 
 void FakeGameServer::Stop()

@@ -4,13 +4,19 @@
 #include "market_ext.grpc.pb.h"
 #include "rpc/Sessions.h"
 
+class UploadGrants;
+
 namespace ext = zishi::ext::v1;
 
 // The extension beyond the game's protocol, on the same port and the same signed-in connections.
 class MarketService final : public ext::Market::CallbackService
 {
   public:
-    MarketService(Game& game, Sessions& sessions) : m_game(game), m_sessions(sessions) {}
+    // Without grants (a server with no object store) uploadGrant answers UNIMPLEMENTED.
+    MarketService(Game& game, Sessions& sessions, UploadGrants* grants = nullptr)
+        : m_game(game), m_sessions(sessions), m_grants(grants)
+    {
+    }
 
     grpc::ServerUnaryReactor* cancelOrder(grpc::CallbackServerContext* context, const ext::OrderRef* request,
                                           ext::Result* reply) override;
@@ -26,6 +32,8 @@ class MarketService final : public ext::Market::CallbackService
                                            ext::AssetHistory* reply) override;
     grpc::ServerUnaryReactor* inbox(grpc::CallbackServerContext* context, const ext::InboxRequest* request,
                                     ext::Inbox* reply) override;
+    grpc::ServerUnaryReactor* uploadGrant(grpc::CallbackServerContext* context, const ext::UploadGrantRequest* request,
+                                          ext::UploadGrant* reply) override;
 
     // The reply for a set of positions: average cost and profit as a player reads them.
     static void FillPositions(const std::vector<Game::Position>& positions, ext::Positions* out);
@@ -35,4 +43,5 @@ class MarketService final : public ext::Market::CallbackService
   private:
     Game& m_game;
     Sessions& m_sessions;
+    UploadGrants* m_grants;
 };
