@@ -186,6 +186,7 @@ void Game::Notify(Tx& tx, int32_t accountId, const std::string& text)
     Model::Message m{m_nextMessageId++, accountId, text, m_clock.NowMs()};
     it->second.messages.push_back(m);
     tx.Op([m](Store& s) { s.SaveMessage(m); });
+    tx.Messaged(accountId);
 }
 
 void Game::AddTopics(const std::vector<Model::Topic>& topics)

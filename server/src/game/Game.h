@@ -22,6 +22,7 @@
 #include "game/GameLock.h"
 #include "game/GameModel.h"
 #include "game/GameResults.h"
+#include "game/LiveHub.h"
 #include "game/NameIndex.h"
 #include "game/OrderBook.h"
 #include "game/Ranking.h"
@@ -111,6 +112,25 @@ class Game
     std::vector<Model::AssetDay> AssetHistory(int32_t me, int32_t days) const;
     static constexpr int32_t MaxHistoryDays = 120;
 
+    // The live side (GameLive.cpp). Every command that wrote something hands the hub what it changed
+    // once its writes are committed; a stream reads here what it must read itself.
+    LiveHub& Live() { return m_live; }
+    std::vector<Live::Quote> LiveQuotes(const std::vector<int32_t>& words) const;
+    std::optional<Live::Book> LiveBook(int32_t word) const;
+    struct LiveSelf
+    {
+        int64_t assets = 0;
+        int64_t balance = 0;
+        int64_t pending = 0;
+        Position position; // of the word asked for; amount 0 when none is held
+        int32_t unread = 0;
+        int64_t newestMessageId = 0;
+        std::string newestMessage;
+        std::vector<int32_t> held;
+    };
+    LiveSelf ReadLiveSelf(int32_t me, int32_t word, int64_t readMessageId) const;
+    static constexpr size_t LiveTrades = 20;
+
     // Day end, reviews and phase changes that fall due, then the ranking and the boards; called a
     // few times a second.
     void Tick();
@@ -194,6 +214,7 @@ class Game
         ShortHistory<std::shared_ptr<Model::Order>> recentOrders;
         std::vector<int64_t> pendingClaims;
         ShortHistory<Model::Candle> candles; // oldest first, at most MaxHistoryDays
+        ShortHistory<Live::Trade> trades;    // oldest first, at most LiveTrades, since the server started
         int32_t watchers = 0;
         int32_t shareholders = 0;
         int64_t dueMs = NotDue; // its entry in m_due
@@ -223,6 +244,10 @@ class Game
     void CloseOrder(Tx& tx, StockState& s, std::unordered_map<int64_t, std::shared_ptr<Model::Order>>::iterator it,
                     int32_t status);
     void SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const OrderBook::Fill& fill, int64_t now);
+    // Hands the hub what the command changed, once its ticket is committed.
+    void PublishLive(const Tx& tx, uint64_t ticket);
+    Live::Quote QuoteOf(const StockState& s) const;
+    Live::Book BookOf(const StockState& s) const;
     void RecordPrice(Tx& tx, StockState& s, int64_t price, int64_t now);
     void RecordCandle(Tx& tx, StockState& s, int64_t price, int64_t amount);
     void SnapshotAssets(Tx& tx, int64_t day, int64_t now);
@@ -255,6 +280,8 @@ class Game
 
     ServerConfig m_config;
     GameClock m_clock;
+    // Before the committer, whose reply thread hands it changes until the committer is gone.
+    LiveHub m_live;
     std::unique_ptr<Store> m_store;
     std::unique_ptr<Committer> m_committer;
 

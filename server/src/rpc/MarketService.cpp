@@ -2,6 +2,7 @@
 
 #include "ResultCode.h"
 #include "rpc/Caller.h"
+#include "rpc/LiveStream.h"
 
 namespace {
 int64_t Clamp64(__int128 v)
@@ -25,28 +26,31 @@ void MarketService::FillPositions(const std::vector<Game::Position>& positions, 
 {
     __int128 totalCost = 0, totalValue = 0;
     for (const Game::Position& p : positions) {
-        ext::Position* row = out->add_positions();
-        const __int128 value = static_cast<__int128>(p.amount) * p.price;
-        row->set_stock_id(p.stockId);
-        row->set_name(p.name);
-        row->set_amount(p.amount);
-        row->set_cost(p.cost);
-        row->set_average_cost(DivideRounded(p.cost, p.amount));
-        row->set_price(p.price);
-        row->set_market_value(Clamp64(value));
-        row->set_profit(Clamp64(value - p.cost));
-        row->set_profit_percent(p.cost > 0 ? static_cast<double>(value - p.cost) * 100.0 / static_cast<double>(p.cost)
-                                           : 0.0);
+        FillPosition(p, out->add_positions());
         totalCost += p.cost;
-        totalValue += value;
+        totalValue += static_cast<__int128>(p.amount) * p.price;
     }
     out->set_total_cost(Clamp64(totalCost));
     out->set_total_market_value(Clamp64(totalValue));
     out->set_total_profit(Clamp64(totalValue - totalCost));
 }
 
-grpc::Status MarketService::cancelOrder(grpc::ServerContext* context, const ext::OrderRef* request,
-                                        ext::Result* reply)
+void MarketService::FillPosition(const Game::Position& p, ext::Position* row)
+{
+    const __int128 value = static_cast<__int128>(p.amount) * p.price;
+    row->set_stock_id(p.stockId);
+    row->set_name(p.name);
+    row->set_amount(p.amount);
+    row->set_cost(p.cost);
+    row->set_average_cost(DivideRounded(p.cost, p.amount));
+    row->set_price(p.price);
+    row->set_market_value(Clamp64(value));
+    row->set_profit(Clamp64(value - p.cost));
+    row->set_profit_percent(p.cost > 0 ? static_cast<double>(value - p.cost) * 100.0 / static_cast<double>(p.cost)
+                                       : 0.0);
+}
+
+grpc::Status MarketService::cancelOrder(grpc::ServerContext* context, const ext::OrderRef* request, ext::Result* reply)
 {
     return AsCaller(m_sessions, context,
                     [&](int32_t me) { reply->set_code(m_game.CancelOrder(me, request->order_id())); });
@@ -89,5 +93,35 @@ grpc::Status MarketService::assetHistory(grpc::ServerContext* context, const ext
             p->set_assets(d.assets);
             p->set_time_ms(d.timeMs);
         }
+    });
+}
+
+namespace {
+// A stream refused before it began.
+class RefusedStream final : public grpc::ServerBidiReactor<ext::Screen, ext::Update>
+{
+  public:
+    explicit RefusedStream(grpc::Status status) { Finish(std::move(status)); }
+    void OnDone() override { delete this; }
+};
+} // namespace
+
+grpc::ServerBidiReactor<ext::Screen, ext::Update>* MarketService::live(grpc::CallbackServerContext* context)
+{
+    auto me = m_sessions.Lookup(context->peer());
+    if (!me)
+        return new RefusedStream(grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "sign in with Account.auth first"));
+    // One stream a connection: a client follows one screen, and a connection cannot hold a stream's
+    // pending values over and over.
+    std::string peer = context->peer();
+    {
+        std::lock_guard lock(m_liveMutex);
+        if (!m_live.insert(peer).second)
+            return new RefusedStream(
+                grpc::Status(grpc::StatusCode::ALREADY_EXISTS, "this connection already has a live stream"));
+    }
+    return LiveStream::Start(m_game, *me, [this, peer] {
+        std::lock_guard lock(m_liveMutex);
+        m_live.erase(peer);
     });
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <mutex>
+#include <string>
+#include <unordered_set>
+
 #include "game/Game.h"
 #include "market_ext.grpc.pb.h"
 #include "rpc/Sessions.h"
@@ -7,7 +11,8 @@
 namespace ext = zishi::ext::v1;
 
 // The extension beyond the game's protocol, on the same port and the same signed-in connections.
-class MarketService final : public ext::Market::Service
+// The live stream is on gRPC's callback API.
+class MarketService final : public ext::Market::WithCallbackMethod_live<ext::Market::Service>
 {
   public:
     MarketService(Game& game, Sessions& sessions) : m_game(game), m_sessions(sessions) {}
@@ -17,11 +22,15 @@ class MarketService final : public ext::Market::Service
     grpc::Status candles(grpc::ServerContext* context, const ext::CandleRequest* request, ext::Candles* reply) override;
     grpc::Status assetHistory(grpc::ServerContext* context, const ext::HistoryRequest* request,
                               ext::AssetHistory* reply) override;
+    grpc::ServerBidiReactor<ext::Screen, ext::Update>* live(grpc::CallbackServerContext* context) override;
 
     // The reply for a set of positions: average cost and profit as a player reads them.
     static void FillPositions(const std::vector<Game::Position>& positions, ext::Positions* out);
+    static void FillPosition(const Game::Position& p, ext::Position* out);
 
   private:
     Game& m_game;
     Sessions& m_sessions;
+    std::mutex m_liveMutex;
+    std::unordered_set<std::string> m_live; // connections with a live stream
 };
