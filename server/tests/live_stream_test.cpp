@@ -293,6 +293,41 @@ TEST(LiveRules, WhatIsNotReadIsKeptOnceAWordAndOnceAnOrderLatestFirst)
     EXPECT_FALSE(m.Next(buyer).lost()) << "said once";
 }
 
+TEST(LiveRules, RowsGoAtMostOnceAnIntervalThePageAndOwnEventsAtOnce)
+{
+    Market m;
+    ASSERT_EQ(m.w.Config().liveRowInterval, 250ms);
+    Market::Watch v = m.Watching(m.viewer, Live::Screen{m.b, {m.a}, false, 0});
+    Market::Watch seller = m.Watching(m.seller, Live::Screen{0, {m.a}, false, 0});
+    m.Trade(m.a, 101);
+    EXPECT_EQ(QuoteIds(m.Next(v)), std::vector<int32_t>{m.a}) << "the first change of a row goes at once";
+    m.Next(seller);
+    m.Trade(m.a, 102);
+    EXPECT_EQ(QuoteIds(m.Next(v)), std::vector<int32_t>{}) << "the next waits for the interval";
+    ext::Update u = m.Next(seller);
+    EXPECT_EQ(u.orders_size(), 1) << "an own order goes at once";
+    EXPECT_EQ(QuoteIds(u), std::vector<int32_t>{m.a}) << "and takes the waiting row along";
+    m.Trade(m.b, 104);
+    u = m.Next(v);
+    std::vector<int32_t> quotes = QuoteIds(u);
+    std::sort(quotes.begin(), quotes.end());
+    EXPECT_EQ(quotes, (std::vector<int32_t>{m.a, m.b})) << "so does a change of the open page";
+    EXPECT_EQ(u.quotes(u.quotes(0).stock_id() == m.a ? 0 : 1).price(), 102);
+
+    // Without anything else, the row goes when its interval is over, with its latest price.
+    const auto t0 = std::chrono::steady_clock::now();
+    m.Trade(m.a, 105);
+    m.Trade(m.a, 106);
+    EXPECT_EQ(QuoteIds(m.Next(v)), std::vector<int32_t>{});
+    *v.wakes = 0; // the hub has sorted everything: the next wake is the row's timer
+    while (*v.wakes < 1 && std::chrono::steady_clock::now() - t0 < 2s)
+        std::this_thread::sleep_for(5ms);
+    u = m.Next(v);
+    ASSERT_EQ(QuoteIds(u), std::vector<int32_t>{m.a});
+    EXPECT_EQ(u.quotes(0).price(), 106);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, 200ms);
+}
+
 TEST(LiveRules, AValueReadFreshIsNeverReplacedByAnOlderOne)
 {
     Market m;

@@ -6,7 +6,15 @@
 #include <chrono>
 #include <utility>
 
-bool LiveHub::Subscriber::Take(Live::Pending& out)
+bool LiveHub::Subscriber::Urgent() const
+{
+    const Live::Pending& p = m_pending;
+    return !p.freshQuotes.empty() || p.book || p.freshBook || !p.orders.empty() || !p.claims.empty() || p.assets ||
+           p.position || p.inbox || p.holdings || p.lost ||
+           std::any_of(p.quotes.begin(), p.quotes.end(), [&](const auto& q) { return q->stockId == m_openWord; });
+}
+
+bool LiveHub::Subscriber::Take(Live::Pending& out, TimePoint now)
 {
     std::lock_guard lock(m_mutex);
     // A value read fresh after the change was handed in is newer than it.
@@ -18,6 +26,14 @@ bool LiveHub::Subscriber::Take(Live::Pending& out)
         m_pending.book.reset();
     if (m_pending.Empty())
         return false;
+    const bool rows = std::any_of(m_pending.quotes.begin(), m_pending.quotes.end(),
+                                  [&](const auto& q) { return q->stockId != m_openWord; });
+    if (!Urgent() && now < m_rowsDue) {
+        m_hub->WakeAt(*this, m_rowsDue);
+        return false;
+    }
+    if (rows)
+        m_rowsDue = now + m_hub->m_limits.rowInterval;
     for (const auto& q : m_pending.quotes)
         m_known[q->stockId] = q->seq;
     if (m_pending.book)
@@ -149,6 +165,7 @@ void LiveHub::Delist(Subscriber& s)
 std::shared_ptr<LiveHub::Subscriber> LiveHub::Subscribe(int32_t account, std::function<void()> wake)
 {
     auto s = std::make_shared<Subscriber>(account, std::move(wake));
+    s->m_hub = this;
     std::lock_guard lock(m_mutex);
     Add(m_accounts, account, s.get());
     ++m_subscribers;
@@ -264,6 +281,18 @@ void LiveHub::Publish(Live::Change change)
     m_inboxChanged.notify_one();
 }
 
+void LiveHub::WakeAt(Subscriber& s, TimePoint when)
+{
+    {
+        std::lock_guard lock(m_inboxMutex);
+        if (s.m_timer != TimePoint{} && s.m_timer <= when)
+            return;
+        s.m_timer = when;
+        m_timers.emplace(when, s.weak_from_this());
+    }
+    m_inboxChanged.notify_one();
+}
+
 void LiveHub::Drain()
 {
     std::unique_lock lock(m_inboxMutex);
@@ -280,9 +309,25 @@ void LiveHub::Run()
             std::unique_lock lock(m_inboxMutex);
             m_sorting = false;
             m_drained.notify_all();
-            m_inboxChanged.wait(lock, [&] { return m_stop || !m_inbox.empty(); });
-            if (m_stop)
-                return;
+            for (;;) {
+                if (m_stop)
+                    return;
+                const auto now = std::chrono::steady_clock::now();
+                while (!m_timers.empty() && m_timers.begin()->first <= now) {
+                    auto due = m_timers.begin();
+                    if (auto s = due->second.lock(); s && s->m_timer == due->first) {
+                        s->m_timer = TimePoint{};
+                        wake.push_back(std::move(s));
+                    }
+                    m_timers.erase(due);
+                }
+                if (!m_inbox.empty() || !wake.empty())
+                    break;
+                if (m_timers.empty())
+                    m_inboxChanged.wait(lock);
+                else
+                    m_inboxChanged.wait_until(lock, m_timers.begin()->first);
+            }
             batch.swap(m_inbox);
             m_sorting = true;
         }
@@ -306,11 +351,12 @@ void LiveHub::Sort(const Live::Change& c, std::vector<std::shared_ptr<Subscriber
             return;
         for (Subscriber* s : it->second) {
             std::lock_guard lock(s->m_mutex);
-            const bool empty = s->WasEmpty();
+            const bool empty = s->WasEmpty(), urgent = s->Urgent();
             if (!offer(*s))
                 continue;
             s->m_committedUs = std::max(s->m_committedUs, c.committedUs);
-            if (empty)
+            // Rows that are not due wait for their timer; something urgent ends the wait.
+            if (empty || (!urgent && s->Urgent()))
                 wake.push_back(s->shared_from_this());
         }
     };

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -143,14 +145,19 @@ class LiveHub
     {
         size_t maxWords = 200;  // rows a screen may list
         size_t maxEvents = 128; // own orders, and claims, waiting for a slow reader
+        // A write carrying row prices starts at most this often; one that carries anything else
+        // goes at once and takes the rows with it.
+        std::chrono::milliseconds rowInterval{250};
     };
+    using TimePoint = std::chrono::steady_clock::time_point;
 
     class Subscriber : public std::enable_shared_from_this<Subscriber>
     {
       public:
         int32_t Account() const { return m_account; }
-        // Moves what is pending into `out`; false when nothing is.
-        bool Take(Live::Pending& out);
+        // Moves what is pending into `out`; false when nothing is, or when only row prices are and
+        // their next write is not due yet (the hub then wakes the subscriber when it is).
+        bool Take(Live::Pending& out, TimePoint now = std::chrono::steady_clock::now());
         // The writer read these values itself: changes not newer than them are dropped.
         void Read(int32_t word, uint64_t seq);
         void ReadBook(int32_t word, uint64_t seq);
@@ -168,6 +175,8 @@ class LiveHub
         template <typename Event, typename Key>
         void OfferEvent(std::vector<Event>& list, const Event& e, Key key, size_t limit);
         bool WasEmpty() const { return m_pending.Empty(); }
+        // Something is pending that goes without waiting for the rows' interval.
+        bool Urgent() const;
 
         const int32_t m_account;
         const std::function<void()> m_wake;
@@ -178,6 +187,9 @@ class LiveHub
         int64_t m_committedUs = 0;
         int32_t m_openWord = 0; // copies of the screen's, for Take
         int64_t m_readMessageId = 0;
+        TimePoint m_rowsDue{}; // when row prices may go again
+        LiveHub* m_hub = nullptr;
+        TimePoint m_timer{}; // the wake the hub holds for it (under the hub's inbox mutex), or none
         // Kept by the hub under its own mutex.
         Live::Screen m_screen;
         std::vector<int32_t> m_held; // words behind the assets on screen
@@ -219,6 +231,8 @@ class LiveHub
     void Enlist(Subscriber& s);
     void Run();
     void Sort(const Live::Change& c, std::vector<std::shared_ptr<Subscriber>>& wake);
+    // Wakes the subscriber at `when` (on the hub's thread), unless an earlier wake is set.
+    void WakeAt(Subscriber& s, TimePoint when);
 
     const Limits m_limits;
     std::atomic<int> m_subscribers{0};
@@ -233,6 +247,7 @@ class LiveHub
     std::condition_variable m_inboxChanged;
     std::condition_variable m_drained;
     std::vector<Live::Change> m_inbox;
+    std::multimap<TimePoint, std::weak_ptr<Subscriber>> m_timers;
     bool m_sorting = false;
     bool m_stop = false;
     std::thread m_thread;
