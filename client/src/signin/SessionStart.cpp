@@ -47,5 +47,7 @@ bool SessionStart::Run()
 
     gameData->StoreTopicCatalogue(rpc->TopicClient().getAllTopicInfo(TopicClient::Void()));
     gameData->marketExtension = rpc->MarketClient().Probe();
+    if (gameData->marketExtension)
+        rpc->StartLiveStream();
     return true;
 }
