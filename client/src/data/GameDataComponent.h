@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/LiveMarket.h"
 #include "main.pb.h"
 
 #include <map>
@@ -26,6 +27,8 @@ class GameDataComponent
     // Whether the server offers our market extension (cancel, positions, candles, asset history);
     // asked once per game start, and the extended controls show only when it does.
     bool marketExtension = false;
+    // The live market the screens follow while the extension's stream runs.
+    std::unique_ptr<LiveMarket> live = std::make_unique<LiveMarket>();
 
     // Splits a catalogue reply by parentId (below 1: a section) in reply order; the map keeps ids
     // that the reply no longer carries.

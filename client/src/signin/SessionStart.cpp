@@ -47,6 +47,8 @@ bool SessionStart::Run()
 
     gameData->StoreTopicCatalogue(rpc->TopicClient().getAllTopicInfo(TopicClient::Void()));
     gameData->marketExtension = rpc->MarketClient().Probe();
+    gameData->live->Reset(gameData->accountInfo->id());
+    gameData->live->Attach(gameData->marketExtension ? &rpc->LiveStream() : nullptr);
     if (gameData->marketExtension)
         rpc->StartLiveStream();
     return true;
