@@ -328,6 +328,24 @@ TEST(LiveRules, RowsGoAtMostOnceAnIntervalThePageAndOwnEventsAtOnce)
     EXPECT_GE(std::chrono::steady_clock::now() - t0, 200ms);
 }
 
+TEST(LiveRules, AQuoteCarriesTheDaysVolumeAndTurnoverAcrossARestartUntilTheDayEnds)
+{
+    Market m;
+    m.Trade(m.a, 102, 100);
+    m.Trade(m.a, 105, 30);
+    auto quote = [&] { return m.w.game->LiveQuotes({m.a}).at(0); };
+    EXPECT_EQ(quote().volume, 130);
+    EXPECT_EQ(quote().turnover, 102 * 100 + 105 * 30);
+    EXPECT_EQ(quote().price, 105);
+    m.w.Open();
+    EXPECT_EQ(quote().volume, 130) << "from the day's candle";
+    EXPECT_EQ(quote().turnover, 102 * 100 + 105 * 30) << "from the day's buy orders";
+    m.w.NextDay();
+    EXPECT_EQ(quote().volume, 0);
+    EXPECT_EQ(quote().turnover, 0);
+    EXPECT_EQ(quote().prevClose, 105);
+}
+
 TEST(LiveRules, AValueReadFreshIsNeverReplacedByAnOlderOne)
 {
     Market m;

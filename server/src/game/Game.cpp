@@ -122,10 +122,16 @@ void Game::Load()
     for (auto& d : snap.assetDays)
         if (auto a = m_accounts.find(d.accountId); a != m_accounts.end())
             a->second.assetDays.push_back(d);
-    // Who was active today before a restart: at least everyone who placed an order.
-    for (auto& o : snap.orders)
-        if (o.day == m_day && m_accounts.count(o.accountId))
+    // Who was active today before a restart: at least everyone who placed an order. Orders last a
+    // day, so today's buys hold every trade of today: the day's turnover is theirs.
+    for (auto& o : snap.orders) {
+        if (o.day != m_day)
+            continue;
+        if (m_accounts.count(o.accountId))
             m_activeToday.insert(o.accountId);
+        if (auto s = m_stocks.find(o.stockId); o.type == 1 && s != m_stocks.end())
+            s->second.dayTurnover += o.traded;
+    }
     for (auto& [stockId, p] : snap.prices)
         if (auto s = m_stocks.find(stockId); s != m_stocks.end())
             s->second.prices.push_back(p);

@@ -215,6 +215,7 @@ class Game
         std::vector<int64_t> pendingClaims;
         ShortHistory<Model::Candle> candles; // oldest first, at most MaxHistoryDays
         ShortHistory<Live::Trade> trades;    // oldest first, at most LiveTrades, since the server started
+        int64_t dayTurnover = 0;             // money traded in the current game day
         int32_t watchers = 0;
         int32_t shareholders = 0;
         int64_t dueMs = NotDue; // its entry in m_due

@@ -17,6 +17,7 @@ Live::Quote Game::QuoteOf(const StockState& s) const
     q.changePercent = Money::Percent100(r.price - r.prevClose, r.prevClose);
     q.marketValue = MarketValue(s);
     q.volume = !s.candles.empty() && s.candles.back().day == m_day ? s.candles.back().volume : 0;
+    q.turnover = s.dayTurnover;
     q.upLimit = UpLimit(s);
     q.downLimit = DownLimit(s);
     q.shareholders = s.shareholders;

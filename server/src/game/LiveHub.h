@@ -28,6 +28,7 @@ struct Quote
     int32_t changePercent = 0;
     int64_t marketValue = 0;
     int64_t volume = 0;
+    int64_t turnover = 0;
     int64_t upLimit = 0;
     int64_t downLimit = 0;
     int32_t shareholders = 0;

@@ -131,6 +131,7 @@ bool LiveStream::Fill(Game& game, LiveHub::Subscriber& sub, Live::Pending& p, ex
         o->set_up_limit(q.upLimit);
         o->set_down_limit(q.downLimit);
         o->set_shareholders(q.shareholders);
+        o->set_turnover(q.turnover);
     };
     std::sort(p.freshQuotes.begin(), p.freshQuotes.end());
     for (const auto& q : p.quotes)
