@@ -54,6 +54,20 @@ int64_t NowUs()
         .count();
 }
 
+// Resident memory of this process (the server), in MiB.
+double RssMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key)
+        if (key == "VmRSS:") {
+            double kb = 0;
+            status >> kb;
+            return kb / 1024;
+        }
+    return 0;
+}
+
 double CpuSeconds()
 {
     rusage u{};
@@ -323,6 +337,8 @@ int main(int argc, char** argv)
     Sessions sessions([](const std::string& t) -> std::optional<std::string> { return t.substr(6); });
     RpcServer::Limits limits;
     limits.connections.maxConnectionsPerAddress = 2 * (Watchers + Traders); // every client comes from one address
+    if (const char* mb = std::getenv("ZISHI_BENCH_QUOTA_MB"))
+        limits.memoryBytes = std::atoll(mb) << 20;
     RpcServer rpc(*game, sessions, limits);
     int port = rpc.Start(Host, 0);
     if (!port) {
@@ -344,7 +360,9 @@ int main(int argc, char** argv)
     const double cpuAlone = CpuSeconds() - cpu0;
     ProcessClients::Result alone = Trade(port, Traders, 0, seconds);
 
+    const double rssBefore = RssMiB();
     Watching watching = StartWatching(port, dir);
+    const double rssWatched = RssMiB();
     std::printf("%d streams watching, %d a process: half on a page, half on %d rows\n", Watchers, WatchersPerProcess,
                 RowsPerWatcher);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -374,6 +392,8 @@ int main(int argc, char** argv)
     std::printf("server CPU: %.2f s trading alone, %.2f s watched: %.1f us an update beyond trading (%.1f us in all)\n",
                 cpuAlone, cpuWatched, 1e6 * (cpuWatched - cpuAlone) / std::max(1.0, updates),
                 1e6 * cpuWatched / std::max(1.0, updates));
+    std::printf("server memory: %.0f MiB before the streams, %.0f MiB with them (%.1f KiB a stream)\n", rssBefore,
+                rssWatched, (rssWatched - rssBefore) * 1024 / Watchers);
     const double ratio = watched.perSecond / std::max(1.0, alone.perSecond);
     std::printf("durable createOrder with 1,000 streams watching: %.2f of the run without (at least 0.9): %s\n", ratio,
                 ratio >= 0.9 ? "met" : "missed");
