@@ -336,7 +336,10 @@ int main(int argc, char** argv)
 
     Sessions sessions([](const std::string& t) -> std::optional<std::string> { return t.substr(6); });
     RpcServer::Limits limits;
-    limits.connections.maxConnectionsPerAddress = 2 * (Watchers + Traders); // every client comes from one address
+    // Every client here comes from one address, which the limits of one address would turn away.
+    limits.connections.maxConnectionsPerAddress = 2 * (Watchers + Traders);
+    limits.connections.maxCallsPerAddress = 4 * (Watchers + Traders);
+    limits.connections.connectBurstPerAddress = 2 * (Watchers + Traders);
     if (const char* mb = std::getenv("ZISHI_BENCH_QUOTA_MB"))
         limits.memoryBytes = std::atoll(mb) << 20;
     RpcServer rpc(*game, sessions, limits);

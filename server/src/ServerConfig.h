@@ -60,7 +60,8 @@ struct ServerConfig
     // Sign-in (SMS stand-in and tokens).
     std::chrono::milliseconds smsCodeLifetime = std::chrono::minutes(5);
     std::chrono::milliseconds smsResendInterval = std::chrono::seconds(60);
-    int smsMaxAttempts = 5;
+    int smsMaxAttempts = 5;       // wrong codes one source address may type for one code
+    int smsMaxAttemptsInAll = 20; // wrong codes for one code from all addresses together
     std::chrono::milliseconds tokenLifetime = std::chrono::hours(24 * 30);
 
     // The three HTTP services, each: a request's head must arrive within httpHeadTimeout of

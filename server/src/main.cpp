@@ -7,6 +7,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "ProcessBounds.h"
 #include "auth/AuthStore.h"
 #include "config/ConfigLoader.h"
 #include "config/DataFolder.h"
@@ -18,6 +19,9 @@
 #include "rpc/Sessions.h"
 
 namespace {
+// What SIGTERM may take at most; the orderly stop usually takes far less.
+constexpr auto StopWithin = std::chrono::milliseconds(4000);
+
 std::string ExeDir(const char* argv0)
 {
     std::error_code ec;
@@ -30,6 +34,7 @@ std::string ExeDir(const char* argv0)
 
 int main(int argc, char** argv)
 {
+    ProcessBounds::Apply();
     auto loaded = ConfigLoader::Load(argc, argv, ExeDir(argv[0]));
     if (loaded.help) {
         std::fputs(ConfigLoader::Usage().c_str(), stdout);
@@ -118,6 +123,7 @@ int main(int argc, char** argv)
     });
     if (bots)
         bots->Start();
+    ProcessBounds::Trimmer trimmer;
 
     std::printf("zishi-server: game on %s:%d, sign-in on %d, content on %d, objects on %d, data in %s%s\n",
                 config.host.c_str(), port, config.apiPort, config.contentPort, config.ossPort, config.dataDir.c_str(),
@@ -127,6 +133,16 @@ int main(int argc, char** argv)
     int received = 0;
     sigwait(&signals, &received);
     std::printf("zishi-server: stopping\n");
+    std::fflush(stdout);
+    // Every reply went out after its commit, so what was acknowledged is on disk: if stopping in
+    // order takes too long (calls that never end, peers that never read), the process just ends,
+    // and with it every connection.
+    std::thread([] {
+        std::this_thread::sleep_for(StopWithin);
+        std::fprintf(stderr, "zishi-server: not stopped in time, exiting\n");
+        _exit(0);
+    }).detach();
+    rpc.StopAccepting();
     if (bots)
         bots->Stop();
     running = false;

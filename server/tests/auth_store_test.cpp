@@ -147,6 +147,36 @@ TEST_F(AuthStoreTest, WrongCodesUseUpTheAttemptsThenTheCodeIsBurnt)
     EXPECT_TRUE(store->Login(Phone, LastCode(Phone), nullptr)) << "a fresh code has fresh attempts";
 }
 
+TEST_F(AuthStoreTest, WrongCodesCountPerAddressAndInAll)
+{
+    config.smsMaxAttempts = 3;
+    config.smsMaxAttemptsInAll = 7;
+    Open();
+    ASSERT_EQ(store->RequestCode(Phone, nullptr), AuthStore::SmsResult::Sent);
+    const std::string code = LastCode(Phone);
+    std::string refusal;
+    // One address uses its guesses: it is done, the owner of the phone elsewhere is not.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(store->Login(Phone, WrongCode(Phone), &refusal, "198.51.100.7"));
+    EXPECT_EQ(refusal, "验证码错误次数过多，请重新获取");
+    EXPECT_FALSE(store->Login(Phone, code, &refusal, "198.51.100.7")) << "that address may type no more";
+    EXPECT_TRUE(store->Login(Phone, code, &refusal, "203.0.113.9")) << refusal;
+
+    // All addresses together: the code burns after seven wrong ones, for everybody.
+    now += 60s;
+    ASSERT_EQ(store->RequestCode(Phone, nullptr), AuthStore::SmsResult::Sent);
+    for (int a = 0; a < 3; ++a)
+        for (int i = 0; i < (a < 2 ? 3 : 1); ++i)
+            EXPECT_FALSE(store->Login(Phone, WrongCode(Phone), nullptr, "198.51.100." + std::to_string(a)));
+    EXPECT_FALSE(store->Login(Phone, LastCode(Phone), &refusal, "203.0.113.9"));
+    EXPECT_EQ(refusal, "请先获取验证码");
+
+    // A new code forgets every address's guesses.
+    now += 60s;
+    ASSERT_EQ(store->RequestCode(Phone, nullptr), AuthStore::SmsResult::Sent);
+    EXPECT_TRUE(store->Login(Phone, LastCode(Phone), nullptr, "198.51.100.0"));
+}
+
 TEST_F(AuthStoreTest, CodesAndTokensExpire)
 {
     ASSERT_EQ(store->RequestCode(Phone, nullptr), AuthStore::SmsResult::Sent);

@@ -150,23 +150,45 @@ TEST_F(HttpLimitsTest, AHeadMustArriveWithinItsDeadline)
     close(keep);
 }
 
+namespace {
+// A connection whose request is whole but for a large body it never sends: it has a worker, or
+// waits for one, until its request's deadline.
+int Busy(const std::string& source, int port)
+{
+    const int sock = RawConnect(Host, port, source);
+    const std::string head = "POST /api/login HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n";
+    send(sock, head.data(), head.size(), MSG_NOSIGNAL);
+    return sock;
+}
+} // namespace
+
 TEST_F(HttpLimitsTest, OneAddressHoldsAtMostSixteenConnections)
 {
     StartServices();
-    int refused = 0;
-    for (int i = 0; i < 40; ++i) {
-        const int sock = RawConnect(Host, config.apiPort, Source(2, 1));
-        held.push_back(sock);
-        if (ClosedWithin(sock, std::chrono::milliseconds(i < 16 ? 0 : 300)))
-            ++refused;
-    }
-    EXPECT_EQ(refused, 24);
+    // Sixteen requests under way fill an address; one more is refused.
+    for (int i = 0; i < 16; ++i)
+        held.push_back(Busy(Source(2, 1), config.apiPort));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int over = RawConnect(Host, config.apiPort, Source(2, 1));
+    EXPECT_TRUE(ClosedWithin(over, std::chrono::milliseconds(300))) << "a seventeenth from the same address";
+    close(over);
     EXPECT_EQ(SignIn("13800138009", Source(2, 2)).size(), 64u) << "another address is served";
     for (int s : held)
         close(s);
     held.clear();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(SignIn("13800138010", Source(2, 1)).size(), 64u) << "and this one again once it let go";
+
+    // Connections that send nothing hold no place: the oldest makes room for each newcomer.
+    for (int i = 0; i < 40; ++i)
+        held.push_back(RawConnect(Host, config.apiPort, Source(2, 3)));
+    int closed = 0;
+    for (int s : held)
+        closed += ClosedWithin(s, std::chrono::milliseconds(20));
+    EXPECT_EQ(closed, 24) << "the 24 oldest of 40 idle connections";
+    const auto start = Clock::now();
+    EXPECT_EQ(SignIn("13800138014", Source(2, 3)).size(), 64u) << "a player of the full address";
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST_F(HttpLimitsTest, SignInRateLimitsHoldAndANormalPlayerIsNeverRefused)
@@ -258,17 +280,20 @@ TEST_F(HttpLimitsTest, ConnectionsAreCappedInAllOverEveryAddress)
 {
     config.httpMaxConnections = 20;
     StartServices();
-    // 16 from one address and 4 from another fill the total; a third address is turned away too.
+    // Requests under way from two addresses fill the total; a third address is turned away too.
     for (int i = 0; i < 20; ++i)
-        held.push_back(RawConnect(Host, config.apiPort, Source(4, i < 16 ? 1 : 2)));
+        held.push_back(Busy(Source(4, i < 10 ? 1 : 2), config.apiPort));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const int over = RawConnect(Host, config.apiPort, Source(4, 3));
     EXPECT_TRUE(ClosedWithin(over, std::chrono::milliseconds(300))) << "one over the total";
     close(over);
     EXPECT_FALSE(ClosedWithin(held.back(), std::chrono::milliseconds(100))) << "the last within the total";
-    close(held.back());
-    held.pop_back();
+    // The first is with a worker, which sees it go at once.
+    close(held.front());
+    held.erase(held.begin());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(SignIn("13800138011", Source(4, 3)).size(), 64u) << "a place freed is served";
+    EXPECT_EQ(RawGet(Host, config.apiPort, "/api/smsRequest?phone=13800138011", Source(4, 3)).body, "0")
+        << "a place freed is served";
 }
 
 TEST_F(HttpLimitsTest, TheRestOfARequestMustArriveWithinItsDeadline)

@@ -561,7 +561,7 @@ TEST(LiveStream, AReaderThatStallsGetsTheLatestValuesAndHoldsNobodyUp)
     };
     // A trade at a time, each waited for by the reader that keeps up: far more updates than the
     // transport holds for the one that does not read, each carrying the book and twenty trades.
-    constexpr int Trades = 1500;
+    constexpr int Trades = 800; // well within the time a stalled connection is allowed
     s.w.game->SetBulk(true);
     for (int i = 1; i <= Trades; ++i) {
         const int64_t price = 100 + i % 7;

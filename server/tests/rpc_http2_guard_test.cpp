@@ -88,11 +88,17 @@ TEST(Http2Guard, WhatAFloodIsMadeOfClosesTheConnection)
         endlessContinuation += Http2Flood::Frame(0x9, 0, 1, std::string(1000, 'c'));
     for (uint32_t s = 1; s < 400; s += 2)
         resets += HeadersFrame(s) + Reset(s);
+    std::string pings;
+    for (int i = 0; i < 200; ++i)
+        pings += Http2Flood::Frame(0x6, 0, 0, std::string(8, 'p'));
     const Case cases[] = {{"101 calls in flight", tooMany},
                           {"a request of 80 KiB", tooLarge},
                           {"a 17 KiB header block", hugeHeaders},
                           {"a header block continued past 16 KiB", endlessContinuation},
-                          {"200 streams opened and reset at once", resets}};
+                          {"200 streams opened and reset at once", resets},
+                          {"200 pings at once", pings},
+                          {"a first window of no bytes", Http2Flood::SettingsFrame(0)},
+                          {"a first window of 8 KiB", Http2Flood::SettingsFrame(8 * 1024)}};
     for (const Case& c : cases) {
         Http2Guard guard({});
         EXPECT_FALSE(FromClientInPieces(guard, Preface + c.bytes)) << c.name;
@@ -119,4 +125,35 @@ TEST(Http2Guard, ResetsAreRationedOverTime)
         for (int i = 0; i < 20; ++i)
             ASSERT_TRUE(resetOne(t + std::chrono::seconds(second))) << second << "/" << i;
     EXPECT_FALSE(resetOne(t + std::chrono::seconds(60)));
+}
+
+TEST(Http2Guard, TellsWhenRepliesWaitForTheClientsWindow)
+{
+    Http2Guard guard({});
+    auto client = [&](const std::string& bytes) { return guard.FromClient(bytes.data(), bytes.size()); };
+    auto server = [&](const std::string& bytes) { guard.FromServer(bytes.data(), bytes.size()); };
+    auto windowUpdate = [](uint32_t stream, uint32_t increment) {
+        return Http2Flood::Frame(0x8, 0, stream,
+                                 std::string{static_cast<char>(increment >> 24), static_cast<char>(increment >> 16),
+                                             static_cast<char>(increment >> 8), static_cast<char>(increment)});
+    };
+    ASSERT_TRUE(client(Preface + Http2Flood::SettingsFrame(-1) + HeadersFrame(1, true, 0) + DataFrame(1, 10)));
+    EXPECT_FALSE(guard.ReplyBlocked()) << "a reply has the whole default window";
+    // A later SETTINGS may close every stream's window: allowed, but the reply waits.
+    ASSERT_TRUE(client(Http2Flood::SettingsFrame(0)));
+    EXPECT_TRUE(guard.ReplyBlocked());
+    ASSERT_TRUE(client(windowUpdate(1, 100)));
+    EXPECT_FALSE(guard.ReplyBlocked());
+    server(Http2Flood::Frame(0x0, 0, 1, std::string(100, 'r')));
+    EXPECT_TRUE(guard.ReplyBlocked()) << "the stream's window used up";
+    server(Trailers(1));
+    EXPECT_FALSE(guard.ReplyBlocked()) << "the call is over";
+
+    // The connection's own window, used up by replies and opened again by the client.
+    ASSERT_TRUE(client(Http2Flood::SettingsFrame(1 << 20) + HeadersFrame(3, true, 0) + DataFrame(3, 10)));
+    server(Http2Flood::Frame(0x0, 0, 3, std::string(65535, 'r')));
+    EXPECT_TRUE(guard.ReplyBlocked());
+    ASSERT_TRUE(client(windowUpdate(0, 1 << 16)));
+    EXPECT_FALSE(guard.ReplyBlocked());
+    EXPECT_GT(guard.LastWindowUpdate().time_since_epoch().count(), 0);
 }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "ResultCode.h"
+#include "support/Http2Flood.h"
 #include "support/RpcWorld.h"
 
 namespace {
@@ -370,6 +371,48 @@ bool ClosedByServer(int fd)
 }
 } // namespace
 
+namespace {
+// A player on a connection of their own from `source`, signed in as the phone; null when refused.
+std::shared_ptr<grpc::Channel> SignedInFrom(const char* source, const char* host, int port, const std::string& phone)
+{
+    const int fd = Dial(source, host, port);
+    if (fd < 0)
+        return nullptr;
+    auto channel = grpc::CreateInsecureChannelFromFd("zishi", fd);
+    grpc::ClientContext ctx;
+    ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(5));
+    pb::Token t;
+    t.set_token("token-" + phone);
+    pb::Code code;
+    if (!pb::Account::NewStub(channel)->auth(&ctx, t, &code).ok() || code.code() != 0)
+        return nullptr;
+    return channel;
+}
+
+bool Answers(const std::shared_ptr<grpc::Channel>& channel)
+{
+    grpc::ClientContext ctx;
+    ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(2));
+    pb::AccountInfo info;
+    return pb::Account::NewStub(channel)->getInfo(&ctx, pb::Void(), &info).ok();
+}
+
+struct CappedServer
+{
+    explicit CappedServer(RpcListener::Limits connections)
+        : sessions([](const std::string& t) -> std::optional<std::string> { return t.substr(6); })
+    {
+        RpcServer::Limits limits;
+        limits.connections = connections;
+        server = std::make_unique<RpcServer>(*w.game, sessions, limits);
+    }
+
+    GameWorld w;
+    Sessions sessions;
+    std::unique_ptr<RpcServer> server;
+};
+} // namespace
+
 TEST(RpcServer, ConnectionsAreCappedPerSourceAddressAndInAll)
 {
     const char* const host = "127.0.0.149";
@@ -379,40 +422,115 @@ TEST(RpcServer, ConnectionsAreCappedPerSourceAddressAndInAll)
     {
         const char* what;
         RpcListener::Limits limits;
-        int held;          // open from the first address
+        int held;          // signed in from the first address
         bool secondGetsIn; // whether the second address still may connect
     } cases[] = {
         {"64 from one address", RpcListener::Limits{}, 64, true},
         {"the total from one address", RpcListener::Limits{.maxConnections = 5, .frames = {}}, 5, false},
     };
     for (const auto& c : cases) {
-        GameWorld w;
-        Sessions sessions([](const std::string&) { return std::optional<std::string>{}; });
-        RpcServer::Limits limits;
-        limits.connections = c.limits;
-        RpcServer server(*w.game, sessions, limits);
-        int port = server.Start(host, 0);
+        CappedServer s(c.limits);
+        int port = s.server->Start(host, 0);
         ASSERT_GT(port, 0);
-        std::vector<int> held;
+        std::vector<std::shared_ptr<grpc::Channel>> held;
         for (int i = 0; i < c.held; ++i) {
-            held.push_back(Dial(first, host, port));
-            ASSERT_GE(held.back(), 0);
+            held.push_back(SignedInFrom(first, host, port, "1390000" + std::to_string(1000 + i)));
+            ASSERT_TRUE(held.back()) << c.what << ": player " << i;
         }
-        EXPECT_FALSE(ClosedByServer(held.front())) << c.what;
-        EXPECT_FALSE(ClosedByServer(held.back())) << c.what;
         int over = Dial(first, host, port);
         EXPECT_TRUE(ClosedByServer(over)) << c.what << ": one more from the same address";
         close(over);
         int other = Dial(second, host, port);
         EXPECT_EQ(ClosedByServer(other), !c.secondGetsIn) << c.what << ": one from another address";
         close(other);
+        EXPECT_TRUE(Answers(held.front())) << c.what;
+        EXPECT_TRUE(Answers(held.back())) << c.what;
         // A place freed is a place taken again.
-        close(held.back());
         held.pop_back();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        held.push_back(Dial(first, host, port));
-        EXPECT_FALSE(ClosedByServer(held.back())) << c.what << ": after one closed";
-        for (int fd : held)
-            close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(SignedInFrom(first, host, port, "13900009999")) << c.what << ": after one closed";
     }
+}
+
+TEST(RpcServer, ConnectionsThatNeverSignInHoldNoPlace)
+{
+    const char* const host = "127.0.0.149";
+    const char* const first = "127.0.0.154";
+    CappedServer s(RpcListener::Limits{.unsignedTimeout = std::chrono::milliseconds(1500), .frames = {}});
+    int port = s.server->Start(host, 0);
+    ASSERT_GT(port, 0);
+    auto player = SignedInFrom(first, host, port, "13900002000");
+    ASSERT_TRUE(player);
+    std::vector<int> idle;
+    for (int i = 0; i < 63; ++i)
+        idle.push_back(Dial(first, host, port));
+    // The address is full: a newcomer takes the place of the oldest connection still unsigned.
+    auto late = SignedInFrom(first, host, port, "13900002001");
+    EXPECT_TRUE(late) << "a player of a full address gets in";
+    EXPECT_TRUE(ClosedByServer(idle.front())) << "the oldest unsigned connection made room";
+    EXPECT_FALSE(ClosedByServer(idle.back()));
+    // Past the deadline no unsigned connection is left; the signed-in ones stay.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    for (size_t i = 1; i < idle.size(); ++i)
+        EXPECT_TRUE(ClosedByServer(idle[i])) << "unsigned connection " << i;
+    EXPECT_TRUE(Answers(player));
+    EXPECT_TRUE(late && Answers(late));
+    for (int fd : idle)
+        close(fd);
+}
+
+TEST(RpcServer, CallsInFlightAreCappedPerSourceAddress)
+{
+    const char* const host = "127.0.0.149";
+    CappedServer s(RpcListener::Limits{.maxCallsPerAddress = 150, .frames = {}});
+    int port = s.server->Start(host, 0);
+    ASSERT_GT(port, 0);
+    // Signed in, every window closed: each call stays in flight until its reply may go.
+    auto caller = [&](const char* source) {
+        auto f = std::make_unique<Http2Flood>(host, port, Http2Flood::Options{.source = source, .reads = false});
+        const std::string token = "token-13900003000";
+        f->Pipeline("/com.brindlecove.grpc.service.Account/auth",
+                    std::string(1, '\x12') + static_cast<char>(token.size()) + token, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        f->Window(0);
+        f->Pipeline("/com.brindlecove.grpc.service.Topic/getAllTopicInfo", std::string(), 80);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return f;
+    };
+    auto first = caller("127.0.0.155");
+    auto second = caller("127.0.0.155");
+    EXPECT_FALSE(first->ClosedWithin(100)) << "80 calls in flight";
+    EXPECT_TRUE(second->ClosedWithin(500)) << "80 more from the same address make 160";
+    auto other = caller("127.0.0.156");
+    EXPECT_FALSE(other->ClosedWithin(100)) << "another address has its own 150";
+}
+
+TEST(RpcServer, ConnectionsHandedToGrpcAreRationedPerAddress)
+{
+    const char* const host = "127.0.0.149";
+    CappedServer s(RpcListener::Limits{.connectBurstPerAddress = 5, .connectsPerSecondPerAddress = 0.5, .frames = {}});
+    int port = s.server->Start(host, 0);
+    ASSERT_GT(port, 0);
+    // Connections that send nothing take no share.
+    std::vector<int> idle;
+    for (int i = 0; i < 10; ++i)
+        idle.push_back(Dial("127.0.0.157", host, port));
+    std::vector<std::unique_ptr<Http2Flood>> held;
+    for (int i = 0; i < 5; ++i)
+        held.push_back(std::make_unique<Http2Flood>(host, port, Http2Flood::Options{.source = "127.0.0.157"}));
+    Http2Flood over(host, port, {.source = "127.0.0.157"});
+    EXPECT_TRUE(over.ClosedWithin(300)) << "one more at once";
+    const int refused = Dial("127.0.0.157", host, port);
+    EXPECT_TRUE(ClosedByServer(refused)) << "while none is left, new connections are refused as they come";
+    close(refused);
+    for (auto& f : held)
+        EXPECT_FALSE(f->ClosedWithin(20)) << "within the burst";
+    EXPECT_FALSE(ClosedByServer(idle.back()));
+    for (int fd : idle)
+        close(fd);
+    Http2Flood other(host, port, {.source = "127.0.0.158"});
+    EXPECT_FALSE(other.ClosedWithin(50)) << "another address has its own";
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    Http2Flood later(host, port, {.source = "127.0.0.157"});
+    EXPECT_FALSE(later.ClosedWithin(50)) << "one more two seconds later";
 }

@@ -65,6 +65,11 @@ AuthStore::AuthStore(const ServerConfig& config) : m_config(config)
                " sent_at INTEGER NOT NULL,"
                " expires_at INTEGER NOT NULL,"
                " attempts_left INTEGER NOT NULL)");
+    m_db->exec("CREATE TABLE IF NOT EXISTS sms_guesses ("
+               " phone TEXT NOT NULL,"
+               " source TEXT NOT NULL,"
+               " wrong INTEGER NOT NULL,"
+               " PRIMARY KEY (phone, source))");
     m_db->exec("CREATE TABLE IF NOT EXISTS sessions ("
                " token_hash TEXT PRIMARY KEY,"
                " phone TEXT NOT NULL,"
@@ -165,8 +170,12 @@ AuthStore::SmsResult AuthStore::RequestCode(const std::string& rawPhone, std::st
         save.bind(2, CodeHash(*phone, *code));
         save.bind(3, now);
         save.bind(4, now + m_config.smsCodeLifetime.count());
-        save.bind(5, m_config.smsMaxAttempts);
+        save.bind(5, m_config.smsMaxAttemptsInAll);
         save.exec();
+        // A new code: every address may guess again.
+        SQLite::Statement forget(*m_db, "DELETE FROM sms_guesses WHERE phone = ?");
+        forget.bind(1, *phone);
+        forget.exec();
         // Deliver before committing: a code the player never got must not block the next request.
         if (!DeliverSms(*phone, *code)) {
             std::fprintf(stderr, "auth store: could not write the SMS stand-in file %s\n", m_smsLogPath.c_str());
@@ -182,7 +191,8 @@ AuthStore::SmsResult AuthStore::RequestCode(const std::string& rawPhone, std::st
     }
 }
 
-std::optional<std::string> AuthStore::Login(const std::string& rawPhone, const std::string& code, std::string* refusal)
+std::optional<std::string> AuthStore::Login(const std::string& rawPhone, const std::string& code, std::string* refusal,
+                                            const std::string& source)
 {
     const auto phone = NormalizePhone(rawPhone);
     if (!phone) {
@@ -218,7 +228,26 @@ std::optional<std::string> AuthStore::Login(const std::string& rawPhone, const s
             SetRefusal(refusal, RefuseExpired);
             return std::nullopt;
         }
+        int wrongHere = 0;
+        {
+            SQLite::Statement guesses(*m_db, "SELECT wrong FROM sms_guesses WHERE phone = ? AND source = ?");
+            guesses.bind(1, *phone);
+            guesses.bind(2, source);
+            if (guesses.executeStep())
+                wrongHere = guesses.getColumn(0).getInt();
+        }
+        // This address has used its guesses: it may type no more, right or wrong, and costs the
+        // code nothing.
+        if (wrongHere >= m_config.smsMaxAttempts) {
+            SetRefusal(refusal, RefuseBurnt);
+            return std::nullopt;
+        }
         if (!Crypto::ConstantTimeEquals(storedHash, CodeHash(*phone, code))) {
+            SQLite::Statement count(*m_db, "INSERT INTO sms_guesses (phone, source, wrong) VALUES (?, ?, 1) "
+                                           "ON CONFLICT (phone, source) DO UPDATE SET wrong = wrong + 1");
+            count.bind(1, *phone);
+            count.bind(2, source);
+            count.exec();
             if (attemptsLeft <= 1) {
                 burn();
                 SetRefusal(refusal, RefuseBurnt);
@@ -227,7 +256,7 @@ std::optional<std::string> AuthStore::Login(const std::string& rawPhone, const s
                 s.bind(1, attemptsLeft - 1);
                 s.bind(2, *phone);
                 s.exec();
-                SetRefusal(refusal, RefuseWrong);
+                SetRefusal(refusal, wrongHere + 1 >= m_config.smsMaxAttempts ? RefuseBurnt : RefuseWrong);
             }
             transaction.commit();
             return std::nullopt;
@@ -241,6 +270,9 @@ std::optional<std::string> AuthStore::Login(const std::string& rawPhone, const s
         const std::string token = Crypto::Hex(*tokenBytes);
 
         burn();
+        SQLite::Statement forget(*m_db, "DELETE FROM sms_guesses WHERE phone = ?");
+        forget.bind(1, *phone);
+        forget.exec();
         SQLite::Statement purge(*m_db, "DELETE FROM sessions WHERE expires_at <= ?");
         purge.bind(1, now);
         purge.exec();

@@ -29,8 +29,11 @@ class AuthStore
 
     // refusal receives a short sentence for the player whenever the result is not Sent.
     SmsResult RequestCode(const std::string& phone, std::string* refusal);
-    // A new session token, or nothing (refusal says why). A code works once.
-    std::optional<std::string> Login(const std::string& phone, const std::string& code, std::string* refusal);
+    // A new session token, or nothing (refusal says why). A code works once. Wrong codes count per
+    // (phone, source address): one address that guesses until it may guess no more locks out only
+    // itself; the code also burns after smsMaxAttemptsInAll wrong ones from all addresses together.
+    std::optional<std::string> Login(const std::string& phone, const std::string& code, std::string* refusal,
+                                     const std::string& source = {});
     // The normalized phone number the token was issued to, while the token is valid.
     std::optional<std::string> PhoneForToken(const std::string& token);
 

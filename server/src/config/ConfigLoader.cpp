@@ -141,6 +141,8 @@ bool ConfigLoader::Apply(ServerConfig& c, const std::string& key, const std::str
         return count(c.botCount, 0, 100);
     if (key == "sms-max-attempts")
         return count(c.smsMaxAttempts, 1, 100);
+    if (key == "sms-max-attempts-in-all")
+        return count(c.smsMaxAttemptsInAll, 1, 1000);
     if (key == "starting-balance")
         return money(c.startingBalance);
     if (key == "ad-reward")

@@ -1,6 +1,7 @@
 #include "game/GameDetail.h"
 
 #include <filesystem>
+#include <future>
 
 #include "config/DataFolder.h"
 
@@ -8,6 +9,13 @@
 // helpers every command shares, seeding, and the read-only views for the bots and the tests.
 
 using namespace GameDetail;
+
+int32_t Game::Await(const std::function<void(Done)>& start)
+{
+    std::promise<int32_t> answer;
+    start([&answer](int32_t result) { answer.set_value(result); });
+    return answer.get_future().get();
+}
 
 void Game::SetBulk(bool on)
 {

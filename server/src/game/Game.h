@@ -41,16 +41,25 @@ class Game
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
+    // The hot commands also come without a waiting thread: done gets the result once the
+    // command's writes are committed (on the committer's thread, or at once when nothing is
+    // pending), and must be quick. Every command the protocol has comes in both forms.
+    using Done = std::function<void(int32_t result)>;
+
     // The account of this phone number, created with the starting grant on first sign-in; 0 on failure.
     int32_t SignIn(const std::string& phone);
+    void SignIn(const std::string& phone, Done done);
     bool AccountExists(int32_t accountId) const;
     bool StockExists(int32_t stockId) const;
 
     // Account
     Results::AccountInfo GetInfo(int32_t me) const;
     int32_t VerifyReward(int32_t me);
+    void VerifyReward(int32_t me, Done done);
     int32_t DoWatch(int32_t me, int32_t stockId);
+    void DoWatch(int32_t me, int32_t stockId, Done done);
     int32_t UnWatch(int32_t me, int32_t stockId);
+    void UnWatch(int32_t me, int32_t stockId, Done done);
     Results::Paged<Results::WordBrief> MyWatch(int32_t me, Forms::Page page) const;
     Results::Paged<Results::WordBrief> MyHolding(int32_t me, Forms::Page page) const;
     Results::Paged<Results::ClaimRow> MyClaim(int32_t me, Forms::Page page) const; // newest first
@@ -58,15 +67,13 @@ class Game
     Results::Paged<Results::PlayerBrief> SearchUser(const std::string& keyword, Forms::Page page) const;
     Results::Paged<Results::PlayerBrief> GetRanking(Forms::Page page) const;
     int32_t Follow(int32_t me, int32_t target);
+    void Follow(int32_t me, int32_t target, Done done);
     int32_t UnFollow(int32_t me, int32_t target);
+    void UnFollow(int32_t me, int32_t target, Done done);
     // The players `me` follows, all on one page.
     Results::Paged<Results::PlayerBrief> MyFollowee(int32_t me) const;
     int32_t MyFollower(int32_t me) const;
     int32_t GiveMoney(int32_t me, int32_t target, int64_t amount);
-    // The hot commands also come without a waiting thread: done gets the result once the
-    // command's writes are committed (on the committer's thread, or at once when nothing is
-    // pending), and must be quick.
-    using Done = std::function<void(int32_t result)>;
     void GiveMoney(int32_t me, int32_t target, int64_t amount, Done done);
     // The page-th newest message, one a page.
     Results::MessagePage GetMessages(int32_t me, int32_t page) const;
@@ -76,7 +83,9 @@ class Game
     std::optional<Results::WordDetail> GetStock(int32_t me, int32_t stockId) const;
     Results::Paged<Results::WordBrief> SearchStock(const std::string& keyword, Forms::Page page) const;
     int32_t CreateStock(int32_t me, const Forms::Word& form);
+    void CreateStock(int32_t me, const Forms::Word& form, Done done);
     int32_t EditStock(int32_t me, const Forms::Word& form);
+    void EditStock(int32_t me, const Forms::Word& form, Done done);
     int32_t ClaimStock(int32_t me, const Forms::Claim& form);
     void ClaimStock(int32_t me, const Forms::Claim& form, Done done);
 
@@ -96,6 +105,7 @@ class Game
     // Beyond the game's protocol (GameExtension.cpp, cancel next to the order path); the extension's
     // service turns these into its replies.
     int32_t CancelOrder(int32_t me, int64_t orderId);
+    void CancelOrder(int32_t me, int64_t orderId, Done done);
     struct Position
     {
         int32_t stockId = 0;
@@ -233,7 +243,11 @@ class Game
     int32_t Subscribe(Tx& tx, int32_t me, const Forms::Claim& form);
     int32_t Gift(Tx& tx, int32_t me, int32_t target, int64_t amount);
     int32_t SetWatch(int32_t me, int32_t stockId, bool on);
+    void SetWatch(int32_t me, int32_t stockId, bool on, Done done);
     int32_t SetFollow(int32_t me, int32_t target, bool on);
+    void SetFollow(int32_t me, int32_t target, bool on, Done done);
+    // The synchronous form of a command that answers through Done: waits for the answer.
+    static int32_t Await(const std::function<void(Done)>& start);
 
     void Load();
     void RollDay(Tx& tx, int64_t today);

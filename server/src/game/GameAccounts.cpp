@@ -45,8 +45,13 @@ int32_t Game::RankOf(int32_t accountId) const
 
 int32_t Game::SignIn(const std::string& phone)
 {
+    return Await([&](Done done) { SignIn(phone, std::move(done)); });
+}
+
+void Game::SignIn(const std::string& phone, Done done)
+{
     if (phone.empty())
-        return 0;
+        return done(0);
     {
         uint64_t ticket = 0;
         int32_t id = 0;
@@ -60,28 +65,30 @@ int32_t Game::SignIn(const std::string& phone)
         }
         // The account may have been created by a sign-in whose commit is still running.
         if (id) {
-            m_committer->Wait(ticket);
-            return id;
+            m_committer->WhenCommitted(ticket, [done = std::move(done), id] { done(id); });
+            return;
         }
     }
-    return Command([&](Tx& tx) -> int32_t {
-        auto it = m_phones.find(phone);
-        if (it != m_phones.end())
-            return it->second;
-        int32_t id = m_accounts.empty() ? 1 : m_accounts.rbegin()->first + 1;
-        AccountState& a = m_accounts[id];
-        a.row.id = id;
-        a.row.phone = phone;
-        a.row.name = "词友" + std::to_string(id);
-        a.row.balance = m_config.startingBalance;
-        a.row.createdMs = m_clock.NowMs();
-        m_phones[phone] = id;
-        m_accountNames.Add(id, a.row.name);
-        m_granted += m_config.startingBalance;
-        tx.Account(id);
-        tx.Meta();
-        return id;
-    });
+    CommandThen(
+        [&](Tx& tx) -> int32_t {
+            auto it = m_phones.find(phone);
+            if (it != m_phones.end())
+                return it->second;
+            int32_t id = m_accounts.empty() ? 1 : m_accounts.rbegin()->first + 1;
+            AccountState& a = m_accounts[id];
+            a.row.id = id;
+            a.row.phone = phone;
+            a.row.name = "词友" + std::to_string(id);
+            a.row.balance = m_config.startingBalance;
+            a.row.createdMs = m_clock.NowMs();
+            m_phones[phone] = id;
+            m_accountNames.Add(id, a.row.name);
+            m_granted += m_config.startingBalance;
+            tx.Account(id);
+            tx.Meta();
+            return id;
+        },
+        std::move(done));
 }
 
 bool Game::AccountExists(int32_t accountId) const
@@ -92,21 +99,28 @@ bool Game::AccountExists(int32_t accountId) const
 
 int32_t Game::VerifyReward(int32_t me)
 {
-    return Command([&](Tx& tx) -> int32_t {
-        auto it = m_accounts.find(me);
-        if (it == m_accounts.end())
-            return ResultCode::TargetNotFound;
-        Model::Account& a = it->second.row;
-        int64_t now = m_clock.NowMs();
-        if (a.lastAdMs != 0 && now - a.lastAdMs < m_config.adCooldown.count())
-            return ResultCode::CoolingDown;
-        a.balance += m_config.adReward;
-        a.lastAdMs = now;
-        m_granted += m_config.adReward;
-        tx.Account(me);
-        tx.Meta();
-        return ResultCode::Success;
-    });
+    return Await([&](Done done) { VerifyReward(me, std::move(done)); });
+}
+
+void Game::VerifyReward(int32_t me, Done done)
+{
+    CommandThen(
+        [&](Tx& tx) -> int32_t {
+            auto it = m_accounts.find(me);
+            if (it == m_accounts.end())
+                return ResultCode::TargetNotFound;
+            Model::Account& a = it->second.row;
+            int64_t now = m_clock.NowMs();
+            if (a.lastAdMs != 0 && now - a.lastAdMs < m_config.adCooldown.count())
+                return ResultCode::CoolingDown;
+            a.balance += m_config.adReward;
+            a.lastAdMs = now;
+            m_granted += m_config.adReward;
+            tx.Account(me);
+            tx.Meta();
+            return ResultCode::Success;
+        },
+        std::move(done));
 }
 
 int32_t Game::DoWatch(int32_t me, int32_t stockId)
@@ -114,25 +128,42 @@ int32_t Game::DoWatch(int32_t me, int32_t stockId)
     return SetWatch(me, stockId, true);
 }
 
+void Game::DoWatch(int32_t me, int32_t stockId, Done done)
+{
+    SetWatch(me, stockId, true, std::move(done));
+}
+
 int32_t Game::UnWatch(int32_t me, int32_t stockId)
 {
     return SetWatch(me, stockId, false);
 }
 
+void Game::UnWatch(int32_t me, int32_t stockId, Done done)
+{
+    SetWatch(me, stockId, false, std::move(done));
+}
+
 int32_t Game::SetWatch(int32_t me, int32_t stockId, bool on)
 {
-    return Command([&](Tx& tx) -> int32_t {
-        auto s = m_stocks.find(stockId);
-        auto a = m_accounts.find(me);
-        if (s == m_stocks.end() || a == m_accounts.end())
-            return ResultCode::TargetNotFound;
-        bool changed = on ? a->second.watches.insert(stockId).second : a->second.watches.erase(stockId) > 0;
-        if (changed) {
-            s->second.watchers += on ? 1 : -1;
-            tx.Op([me, stockId, on](Store& st) { st.SetWatch(me, stockId, on); });
-        }
-        return ResultCode::Success;
-    });
+    return Await([&](Done done) { SetWatch(me, stockId, on, std::move(done)); });
+}
+
+void Game::SetWatch(int32_t me, int32_t stockId, bool on, Done done)
+{
+    CommandThen(
+        [&](Tx& tx) -> int32_t {
+            auto s = m_stocks.find(stockId);
+            auto a = m_accounts.find(me);
+            if (s == m_stocks.end() || a == m_accounts.end())
+                return ResultCode::TargetNotFound;
+            bool changed = on ? a->second.watches.insert(stockId).second : a->second.watches.erase(stockId) > 0;
+            if (changed) {
+                s->second.watchers += on ? 1 : -1;
+                tx.Op([me, stockId, on](Store& st) { st.SetWatch(me, stockId, on); });
+            }
+            return ResultCode::Success;
+        },
+        std::move(done));
 }
 
 int32_t Game::Follow(int32_t me, int32_t target)
@@ -140,27 +171,44 @@ int32_t Game::Follow(int32_t me, int32_t target)
     return SetFollow(me, target, true);
 }
 
+void Game::Follow(int32_t me, int32_t target, Done done)
+{
+    SetFollow(me, target, true, std::move(done));
+}
+
 int32_t Game::UnFollow(int32_t me, int32_t target)
 {
     return SetFollow(me, target, false);
 }
 
+void Game::UnFollow(int32_t me, int32_t target, Done done)
+{
+    SetFollow(me, target, false, std::move(done));
+}
+
 int32_t Game::SetFollow(int32_t me, int32_t target, bool on)
 {
-    return Command([&](Tx& tx) -> int32_t {
-        if (target == me)
-            return ResultCode::Param;
-        auto a = m_accounts.find(me);
-        auto b = m_accounts.find(target);
-        if (a == m_accounts.end() || b == m_accounts.end())
-            return ResultCode::TargetNotFound;
-        bool changed = on ? a->second.followees.insert(target).second : a->second.followees.erase(target) > 0;
-        if (changed) {
-            b->second.followers += on ? 1 : -1;
-            tx.Op([me, target, on](Store& s) { s.SetFollow(me, target, on); });
-        }
-        return ResultCode::Success;
-    });
+    return Await([&](Done done) { SetFollow(me, target, on, std::move(done)); });
+}
+
+void Game::SetFollow(int32_t me, int32_t target, bool on, Done done)
+{
+    CommandThen(
+        [&](Tx& tx) -> int32_t {
+            if (target == me)
+                return ResultCode::Param;
+            auto a = m_accounts.find(me);
+            auto b = m_accounts.find(target);
+            if (a == m_accounts.end() || b == m_accounts.end())
+                return ResultCode::TargetNotFound;
+            bool changed = on ? a->second.followees.insert(target).second : a->second.followees.erase(target) > 0;
+            if (changed) {
+                b->second.followers += on ? 1 : -1;
+                tx.Op([me, target, on](Store& s) { s.SetFollow(me, target, on); });
+            }
+            return ResultCode::Success;
+        },
+        std::move(done));
 }
 
 int32_t Game::GiveMoney(int32_t me, int32_t target, int64_t amount)

@@ -175,17 +175,24 @@ int32_t Game::PlaceOrder(Tx& tx, int32_t me, const Forms::Order& form)
 
 int32_t Game::CancelOrder(int32_t me, int64_t orderId)
 {
-    return Command([&](Tx& tx) -> int32_t {
-        auto it = m_openOrders.find(orderId);
-        // Another player's order answers as if it did not exist: ids are sequential, so telling
-        // "not yours" from "no such order" would show who traded when.
-        if (it == m_openOrders.end() || it->second->accountId != me)
-            return ResultCode::TargetNotFound;
-        StockState& s = m_stocks.at(it->second->stockId);
-        s.book.Remove(orderId);
-        CloseOrder(tx, s, it, Model::Cancelled);
-        return ResultCode::Success;
-    });
+    return Await([&](Done done) { CancelOrder(me, orderId, std::move(done)); });
+}
+
+void Game::CancelOrder(int32_t me, int64_t orderId, Done done)
+{
+    CommandThen(
+        [&](Tx& tx) -> int32_t {
+            auto it = m_openOrders.find(orderId);
+            // Another player's order answers as if it did not exist: ids are sequential, so telling
+            // "not yours" from "no such order" would show who traded when.
+            if (it == m_openOrders.end() || it->second->accountId != me)
+                return ResultCode::TargetNotFound;
+            StockState& s = m_stocks.at(it->second->stockId);
+            s.book.Remove(orderId);
+            CloseOrder(tx, s, it, Model::Cancelled);
+            return ResultCode::Success;
+        },
+        std::move(done));
 }
 
 void Game::SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const OrderBook::Fill& fill, int64_t now)

@@ -75,80 +75,94 @@ bool Game::StockExists(int32_t stockId) const
 
 int32_t Game::CreateStock(int32_t me, const Forms::Word& form)
 {
-    return Command([&](Tx& tx) -> int32_t {
-        auto a = m_accounts.find(me);
-        if (a == m_accounts.end())
-            return ResultCode::TargetNotFound;
-        int64_t today = m_clock.Today();
-        if (a->second.row.lastCreateDay == today)
-            return ResultCode::NoTimes;
-        auto n = Text::CodePoints(form.name);
-        if (!n)
-            return ResultCode::CharacterNotAllow;
-        if (*n < 1 || *n > MaxNameCodePoints)
-            return ResultCode::Param;
-        if (Text::HasSpaceOrControl(form.name))
-            return ResultCode::CharacterNotAllow;
-        auto t = m_topics.find(form.topicId);
-        if (t == m_topics.end() || t->second.parentId < 1)
-            return ResultCode::Param;
-        if (int32_t c = CheckFreeText(form.title, MaxTitleCodePoints))
-            return c;
-        if (int32_t c = CheckFreeText(form.description, MaxDescriptionCodePoints))
-            return c;
-        if (m_takenNames.count(form.name))
-            return ResultCode::NameExists;
+    return Await([&](Done done) { CreateStock(me, form, std::move(done)); });
+}
 
-        int32_t id = m_stocks.empty() ? 1 : m_stocks.rbegin()->first + 1;
-        StockState& s = m_stocks[id];
-        int64_t now = m_clock.NowMs();
-        s.row.id = id;
-        s.row.name = form.name;
-        s.row.ownerId = me;
-        s.row.topicId = form.topicId;
-        s.row.title = form.title;
-        s.row.description = form.description;
-        s.row.status = Model::Reviewing;
-        s.row.createdMs = now;
-        s.row.phaseMs = now;
-        s.row.price = m_config.claimPrice;
-        s.row.prevClose = m_config.claimPrice;
-        s.row.issueBase = m_config.claimPrice;
-        m_takenNames[s.row.name] = id;
-        m_stockNames.Add(id, s.row.name);
-        a->second.row.lastCreateDay = today;
-        // The creator follows their own word from the start, so it shows in their list at once.
-        a->second.watches.insert(id);
-        s.watchers = 1;
-        tx.Stock(id);
-        tx.Account(me);
-        tx.Op([me, id](Store& st) { st.SetWatch(me, id, true); });
-        return ResultCode::Success;
-    });
+void Game::CreateStock(int32_t me, const Forms::Word& form, Done done)
+{
+    CommandThen(
+        [&](Tx& tx) -> int32_t {
+            auto a = m_accounts.find(me);
+            if (a == m_accounts.end())
+                return ResultCode::TargetNotFound;
+            int64_t today = m_clock.Today();
+            if (a->second.row.lastCreateDay == today)
+                return ResultCode::NoTimes;
+            auto n = Text::CodePoints(form.name);
+            if (!n)
+                return ResultCode::CharacterNotAllow;
+            if (*n < 1 || *n > MaxNameCodePoints)
+                return ResultCode::Param;
+            if (Text::HasSpaceOrControl(form.name))
+                return ResultCode::CharacterNotAllow;
+            auto t = m_topics.find(form.topicId);
+            if (t == m_topics.end() || t->second.parentId < 1)
+                return ResultCode::Param;
+            if (int32_t c = CheckFreeText(form.title, MaxTitleCodePoints))
+                return c;
+            if (int32_t c = CheckFreeText(form.description, MaxDescriptionCodePoints))
+                return c;
+            if (m_takenNames.count(form.name))
+                return ResultCode::NameExists;
+
+            int32_t id = m_stocks.empty() ? 1 : m_stocks.rbegin()->first + 1;
+            StockState& s = m_stocks[id];
+            int64_t now = m_clock.NowMs();
+            s.row.id = id;
+            s.row.name = form.name;
+            s.row.ownerId = me;
+            s.row.topicId = form.topicId;
+            s.row.title = form.title;
+            s.row.description = form.description;
+            s.row.status = Model::Reviewing;
+            s.row.createdMs = now;
+            s.row.phaseMs = now;
+            s.row.price = m_config.claimPrice;
+            s.row.prevClose = m_config.claimPrice;
+            s.row.issueBase = m_config.claimPrice;
+            m_takenNames[s.row.name] = id;
+            m_stockNames.Add(id, s.row.name);
+            a->second.row.lastCreateDay = today;
+            // The creator follows their own word from the start, so it shows in their list at once.
+            a->second.watches.insert(id);
+            s.watchers = 1;
+            tx.Stock(id);
+            tx.Account(me);
+            tx.Op([me, id](Store& st) { st.SetWatch(me, id, true); });
+            return ResultCode::Success;
+        },
+        std::move(done));
 }
 
 int32_t Game::EditStock(int32_t me, const Forms::Word& form)
 {
-    return Command([&](Tx& tx) -> int32_t {
-        auto it = m_stocks.find(form.id);
-        if (it == m_stocks.end())
-            return ResultCode::TargetNotFound;
-        Model::Stock& s = it->second.row;
-        if (s.ownerId != me)
-            return ResultCode::Param;
-        auto t = m_topics.find(form.topicId);
-        if (t == m_topics.end() || t->second.parentId < 1)
-            return ResultCode::Param;
-        if (int32_t c = CheckFreeText(form.title, MaxTitleCodePoints))
-            return c;
-        if (int32_t c = CheckFreeText(form.description, MaxDescriptionCodePoints))
-            return c;
-        s.topicId = form.topicId;
-        s.title = form.title;
-        s.description = form.description;
-        tx.Stock(s.id);
-        return ResultCode::Success;
-    });
+    return Await([&](Done done) { EditStock(me, form, std::move(done)); });
+}
+
+void Game::EditStock(int32_t me, const Forms::Word& form, Done done)
+{
+    CommandThen(
+        [&](Tx& tx) -> int32_t {
+            auto it = m_stocks.find(form.id);
+            if (it == m_stocks.end())
+                return ResultCode::TargetNotFound;
+            Model::Stock& s = it->second.row;
+            if (s.ownerId != me)
+                return ResultCode::Param;
+            auto t = m_topics.find(form.topicId);
+            if (t == m_topics.end() || t->second.parentId < 1)
+                return ResultCode::Param;
+            if (int32_t c = CheckFreeText(form.title, MaxTitleCodePoints))
+                return c;
+            if (int32_t c = CheckFreeText(form.description, MaxDescriptionCodePoints))
+                return c;
+            s.topicId = form.topicId;
+            s.title = form.title;
+            s.description = form.description;
+            tx.Stock(s.id);
+            return ResultCode::Success;
+        },
+        std::move(done));
 }
 
 int32_t Game::ClaimStock(int32_t me, const Forms::Claim& form)

@@ -14,8 +14,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "http/RateLimiter.h"
-
 namespace {
 constexpr uint64_t WakeTag = ~uint64_t(0);
 
@@ -26,26 +24,52 @@ std::string Lower(std::string_view text)
     return out;
 }
 
-void Refuse(int sock, const char* status)
+std::string RefusalOf(const char* status)
 {
-    // Best effort on a non-blocking socket: a client that reads nothing just sees the close.
-    const std::string reply = std::string("HTTP/1.1 ") + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-    send(sock, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    return std::string("HTTP/1.1 ") + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 }
 } // namespace
 
 struct GuardedServer::Connection
 {
+    uint64_t slot = 0; // in the gate
     int sock = -1;
     std::string ip;
     int port = 0;
     std::string source; // what the per-address limits count
+    std::unique_ptr<Transport> transport;
     std::string buffer; // received, not yet read by a request
     size_t consumed = 0;
     size_t scanned = 0; // where the search for the head's end goes on
     size_t needed = 0;  // bytes of head and pre-read body, once the head is whole
-    Clock::time_point deadline;
+    std::string toPeer; // the transport's own bytes not sent yet
     int requests = 0;
+
+    // Received bytes through the transport into the buffer; false when the connection must close.
+    bool Received(const char* data, size_t size)
+    {
+        if (!transport->FromPeer(data, size, buffer, toPeer))
+            return false;
+        SendPending();
+        return true;
+    }
+
+    void SendPending()
+    {
+        if (toPeer.empty())
+            return;
+        const ssize_t n = send(sock, toPeer.data(), toPeer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            toPeer.erase(0, static_cast<size_t>(n));
+    }
+
+    // Best effort on a non-blocking socket: a client that reads nothing just sees the close.
+    void Refuse(const char* status)
+    {
+        const std::string reply = RefusalOf(status);
+        if (transport->FromServer(reply.data(), reply.size(), toPeer))
+            SendPending();
+    }
 };
 
 class GuardedServer::Stream : public httplib::Stream
@@ -64,13 +88,19 @@ class GuardedServer::Stream : public httplib::Stream
         if (m_c.consumed >= m_c.buffer.size()) {
             m_c.buffer.clear();
             m_c.consumed = 0;
-            if (!Wait(POLLIN))
-                return -1;
-            char chunk[4096];
-            const ssize_t n = recv(m_c.sock, chunk, sizeof chunk, 0);
-            if (n <= 0)
-                return n;
-            m_c.buffer.assign(chunk, static_cast<size_t>(n));
+            // A transport may take several reads before it has bytes for the request.
+            while (m_c.buffer.empty()) {
+                if (!Wait(POLLIN))
+                    return -1;
+                char chunk[4096];
+                const ssize_t n = recv(m_c.sock, chunk, sizeof chunk, 0);
+                if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                    continue;
+                if (n <= 0)
+                    return n;
+                if (!m_c.Received(chunk, static_cast<size_t>(n)))
+                    return -1;
+            }
         }
         const size_t n = std::min(size, m_c.buffer.size() - m_c.consumed);
         std::memcpy(ptr, m_c.buffer.data() + m_c.consumed, n);
@@ -80,9 +110,19 @@ class GuardedServer::Stream : public httplib::Stream
 
     ssize_t write(const char* ptr, size_t size) override
     {
-        if (!Wait(POLLOUT))
+        if (!m_c.transport->FromServer(ptr, size, m_c.toPeer))
             return -1;
-        return send(m_c.sock, ptr, size, MSG_NOSIGNAL);
+        while (!m_c.toPeer.empty()) {
+            if (!Wait(POLLOUT))
+                return -1;
+            const ssize_t n = send(m_c.sock, m_c.toPeer.data(), m_c.toPeer.size(), MSG_NOSIGNAL);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                continue;
+            if (n <= 0)
+                return -1;
+            m_c.toPeer.erase(0, static_cast<size_t>(n));
+        }
+        return static_cast<ssize_t>(size);
     }
 
     void get_remote_ip_and_port(std::string& ip, int& port) const override
@@ -130,22 +170,22 @@ class GuardedServer::Stream : public httplib::Stream
     std::chrono::milliseconds m_io;
 };
 
-GuardedServer::GuardedServer(Limits limits) : m_limits(limits)
+GuardedServer::GuardedServer(Limits limits, ConnectionGate::TransportFactory transport)
+    : m_limits(limits), m_gate(ConnectionGate::Limits{.maxConnections = limits.maxConnections,
+                                                      .maxConnectionsPerAddress = limits.maxConnectionsPerAddress,
+                                                      .unprovenTimeout = limits.headTimeout},
+                               std::move(transport))
 {
-    // Accepted sockets come to process_and_close_socket on the accepting thread, which only
-    // registers them: the library's own thread pool is never used.
-    struct Inline : httplib::TaskQueue
-    {
-        void enqueue(std::function<void()> fn) override { fn(); }
-        void shutdown() override {}
-    };
-    new_task_queue = [] { return new Inline; };
     m_epoll = epoll_create1(EPOLL_CLOEXEC);
     m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     epoll_event e{};
     e.events = EPOLLIN;
     e.data.u64 = WakeTag;
     epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &e);
+    // The gate accepts, not the library, whose listening socket stays unset: the library takes
+    // that for shutting down and stops writing streamed bodies, so it is given a descriptor that
+    // is open for as long as this server is.
+    svr_sock_ = m_wake;
     m_waiter = std::thread([this] { RunWaiter(); });
     for (int i = 0; i < std::max(1, m_limits.workers); ++i)
         m_workers.emplace_back([this] { RunWorker(); });
@@ -153,7 +193,7 @@ GuardedServer::GuardedServer(Limits limits) : m_limits(limits)
 
 GuardedServer::~GuardedServer()
 {
-    CloseConnections();
+    Stop();
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
@@ -170,13 +210,36 @@ GuardedServer::~GuardedServer()
             Release(*c);
     for (auto& c : m_ready)
         Release(*c);
+    svr_sock_ = INVALID_SOCKET;
     close(m_epoll);
     close(m_wake);
 }
 
 bool GuardedServer::Bind(const std::string& host, int port)
 {
-    return bind_to_port(host, port) && ::listen(svr_sock_, 1024) == 0;
+    return m_gate.Bind(host, port) != 0;
+}
+
+void GuardedServer::Start()
+{
+    m_gate.Start([this](ConnectionGate::Admitted a) { Admit(std::move(a)); },
+                 [this](uint64_t slot) {
+                     {
+                         std::lock_guard lock(m_mutex);
+                         m_evicted.push_back(slot);
+                     }
+                     WakeWaiter();
+                 },
+                 [](int fd) {
+                     const std::string reply = RefusalOf("503 Service Unavailable");
+                     send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                 });
+}
+
+void GuardedServer::Stop()
+{
+    m_gate.Stop();
+    CloseConnections();
 }
 
 void GuardedServer::WakeWaiter()
@@ -192,41 +255,20 @@ int GuardedServer::OpenConnections() const
     return m_open;
 }
 
-bool GuardedServer::process_and_close_socket(socket_t sock)
+void GuardedServer::Admit(ConnectionGate::Admitted a)
 {
     auto c = std::make_unique<Connection>();
-    c->sock = sock;
-    sockaddr_storage peer{};
-    socklen_t length = sizeof peer;
-    char text[INET6_ADDRSTRLEN] = {};
-    if (getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &length) == 0) {
-        if (peer.ss_family == AF_INET) {
-            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in&>(peer).sin_addr, text, sizeof text);
-            c->port = ntohs(reinterpret_cast<sockaddr_in&>(peer).sin_port);
-        } else if (peer.ss_family == AF_INET6) {
-            inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6&>(peer).sin6_addr, text, sizeof text);
-            c->port = ntohs(reinterpret_cast<sockaddr_in6&>(peer).sin6_port);
-        }
-    }
-    c->ip = text;
-    c->source = RateLimiter::SourceOf(c->ip);
-    fcntl(sock, F_SETFL, fcntl(sock, F_GETFL) | O_NONBLOCK);
+    c->slot = a.slot;
+    c->sock = a.fd;
+    c->ip = a.ip;
+    c->port = a.port;
+    c->source = a.source;
+    c->transport = std::move(a.transport);
     {
         std::lock_guard lock(m_mutex);
-        int& fromSource = m_perAddress[c->source];
-        if (m_stop || m_open >= m_limits.maxConnections || fromSource >= m_limits.maxConnectionsPerAddress) {
-            if (fromSource == 0)
-                m_perAddress.erase(c->source);
-            Refuse(sock, "503 Service Unavailable");
-            close(sock);
-            return false;
-        }
-        ++fromSource;
         ++m_open;
     }
-    c->deadline = Clock::now() + m_limits.headTimeout;
     Watch(std::move(c));
-    return true;
 }
 
 void GuardedServer::Watch(std::unique_ptr<Connection> c)
@@ -244,12 +286,14 @@ void GuardedServer::RunWaiter()
     while (true) {
         const int n = epoll_wait(m_epoll, events, 64, 100);
         std::vector<std::unique_ptr<Connection>> returned;
+        std::vector<uint64_t> evicted;
         bool closeAll;
         {
             std::lock_guard lock(m_mutex);
             if (m_stop)
                 break;
             returned.swap(m_returned);
+            evicted.swap(m_evicted);
             closeAll = m_closeAll;
             m_closeAll = false;
         }
@@ -258,9 +302,9 @@ void GuardedServer::RunWaiter()
                 Release(*c);
             } else if (Ready(*c)) {
                 // A request already whole behind the previous one goes straight back to the workers.
-                Dispatch(std::move(c));
+                Proven(std::move(c));
             } else if (HeadTooLarge(*c)) {
-                Refuse(c->sock, "431 Request Header Fields Too Large");
+                c->Refuse("431 Request Header Fields Too Large");
                 Release(*c);
             } else {
                 epoll_event e{};
@@ -282,15 +326,15 @@ void GuardedServer::RunWaiter()
                 continue;
             if (ReadHead(*it->second)) {
                 epoll_ctl(m_epoll, EPOLL_CTL_DEL, it->second->sock, nullptr);
-                Dispatch(std::move(it->second));
+                Proven(std::move(it->second));
                 m_waiting.erase(it);
             } else if (it->second->sock < 0) {
                 m_waiting.erase(it);
             }
         }
-        const auto now = Clock::now();
+        // Past their head deadline, or making room for a newcomer of a full address.
         for (auto it = m_waiting.begin(); it != m_waiting.end();) {
-            if (closeAll || now >= it->second->deadline) {
+            if (closeAll || std::find(evicted.begin(), evicted.end(), it->second->slot) != evicted.end()) {
                 Release(*it->second);
                 it = m_waiting.erase(it);
             } else {
@@ -311,11 +355,14 @@ bool GuardedServer::ReadHead(Connection& c)
         }
         if (n < 0)
             return false;
-        c.buffer.append(chunk, static_cast<size_t>(n));
+        if (!c.Received(chunk, static_cast<size_t>(n))) {
+            Release(c);
+            return false;
+        }
         if (Ready(c))
             return true;
         if (HeadTooLarge(c)) {
-            Refuse(c.sock, "431 Request Header Fields Too Large");
+            c.Refuse("431 Request Header Fields Too Large");
             Release(c);
             return false;
         }
@@ -349,6 +396,14 @@ bool GuardedServer::Ready(Connection& c) const
         c.needed = end + 4 - c.consumed + (body <= m_limits.preReadBodyBytes ? body : 0);
     }
     return c.buffer.size() - c.consumed >= c.needed;
+}
+
+void GuardedServer::Proven(std::unique_ptr<Connection> c)
+{
+    if (m_gate.Proven(c->slot))
+        Dispatch(std::move(c));
+    else
+        Release(*c);
 }
 
 void GuardedServer::Dispatch(std::unique_ptr<Connection> c)
@@ -414,19 +469,18 @@ void GuardedServer::Serve(std::unique_ptr<Connection> c)
     }
     c->buffer.erase(0, c->consumed);
     c->consumed = 0;
-    c->deadline = Clock::now() + m_limits.headTimeout;
+    m_gate.Unproven(c->slot); // the next head has its own deadline
     Watch(std::move(c));
 }
 
 void GuardedServer::Release(Connection& c)
 {
+    // The place is free before the client sees the close, so it may connect again at once.
+    m_gate.Release(c.slot);
     shutdown(c.sock, SHUT_RDWR);
     close(c.sock);
     c.sock = -1;
     std::lock_guard lock(m_mutex);
-    auto it = m_perAddress.find(c.source);
-    if (it != m_perAddress.end() && --it->second <= 0)
-        m_perAddress.erase(it);
     --m_open;
 }
 

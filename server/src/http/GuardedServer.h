@@ -10,14 +10,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "gate/ConnectionGate.h"
 #include "http/HttpLib.h"
 
 // A cpp-httplib server whose connections cannot be held by clients that never finish a request.
 // The library gives every accepted connection a worker thread for as long as the client keeps it
-// open and waits for each read on its own; here one thread waits for all connections at once until
-// a request's head (and a small body) has arrived whole within its deadline, and only then does one
-// of a fixed set of workers run it, with a deadline for the rest. Connections are capped in total
-// and per source address, and workers per source address, so no one address can occupy them all.
+// open and waits for each read on its own; here the connection gate admits the connections (capped
+// in total and per source address), one thread waits for all of them at once until a request's head
+// (and a small body) has arrived whole, and only then does one of a fixed set of workers run it,
+// with a deadline for the rest. Until its head is whole a connection is unproven in the gate, so it
+// is closed at the head deadline and makes room for a newcomer when its address is full; workers
+// are capped per source address, so no one address can occupy them all. The connection's bytes
+// pass through its transport.
 class GuardedServer : public httplib::Server
 {
   public:
@@ -35,15 +39,15 @@ class GuardedServer : public httplib::Server
         int requestsPerConnection = 100;
     };
 
-    explicit GuardedServer(Limits limits);
+    // transport: what each connection's bytes pass through (plain when none is given).
+    explicit GuardedServer(Limits limits, ConnectionGate::TransportFactory transport = {});
     ~GuardedServer() override;
 
-    // bind_to_port with a listen queue that holds a burst of connections: the library's own queue of
-    // five drops the connection attempts behind a burst, and the dropped ones wait seconds to retry.
+    // Binds without SO_REUSEPORT, with a listen queue that holds a burst of connections.
     bool Bind(const std::string& host, int port);
-
-    // Closes every connection, the ones being answered included. Call after stop().
-    void CloseConnections();
+    void Start();
+    // No new connections, and every open one closed, the ones being answered included.
+    void Stop();
 
     int OpenConnections() const;
 
@@ -52,13 +56,15 @@ class GuardedServer : public httplib::Server
     class Stream;
     using Clock = std::chrono::steady_clock;
 
-    bool process_and_close_socket(socket_t sock) override;
-
+    void Admit(ConnectionGate::Admitted a);
+    void CloseConnections();
     void RunWaiter();
     void RunWorker();
     void Watch(std::unique_ptr<Connection> c);
     // True once a whole request has arrived; the socket is closed when the client is gone.
     bool ReadHead(Connection& c);
+    // A head is whole: a worker takes it, unless the gate is already closing the connection.
+    void Proven(std::unique_ptr<Connection> c);
     bool Ready(Connection& c) const;
     // More than a head may hold received before a head that fits has ended.
     bool HeadTooLarge(const Connection& c) const;
@@ -68,6 +74,7 @@ class GuardedServer : public httplib::Server
     void WakeWaiter();
 
     Limits m_limits;
+    ConnectionGate m_gate;
     int m_epoll = -1;
     int m_wake = -1;
 
@@ -76,8 +83,8 @@ class GuardedServer : public httplib::Server
     bool m_stop = false;
     bool m_closeAll = false;
     int m_open = 0;
-    std::unordered_map<std::string, int> m_perAddress;   // open connections
     std::unordered_map<std::string, int> m_busy;         // connections a worker is answering
+    std::vector<uint64_t> m_evicted;                     // slots the gate wants closed
     std::vector<std::unique_ptr<Connection>> m_returned; // back from workers
     std::deque<std::unique_ptr<Connection>> m_ready;     // whole requests for the workers
     std::vector<int> m_serving;                          // sockets the workers hold

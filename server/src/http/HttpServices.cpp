@@ -156,7 +156,7 @@ struct HttpServices::Impl
     GuardedServer api;
     GuardedServer contentServer;
     GuardedServer oss;
-    std::vector<std::pair<GuardedServer*, std::thread>> running;
+    std::vector<GuardedServer*> running;
     bool routesReady = false;
 };
 
@@ -190,7 +190,7 @@ void HttpServices::Impl::SetUpApi()
         const auto code = query.find("code");
         std::optional<std::string> token;
         if (phone != query.end() && code != query.end())
-            token = auth.Login(phone->second, code->second, nullptr);
+            token = auth.Login(phone->second, code->second, nullptr, RateLimiter::SourceOf(req.remote_addr));
         res.set_content(token ? *token : "1", PlainText);
     });
     api.set_error_handler([](const httplib::Request&, httplib::Response& res) {
@@ -466,20 +466,11 @@ bool HttpServices::Start(std::string* error)
                     {&impl.oss, impl.config.ossPort, "object store"}};
 
     for (const auto& service : services) {
-        // The library's default adds SO_REUSEPORT, which would let a second server share our ports
-        // and take half the requests instead of failing to start.
-        service.server->set_socket_options([](int sock) {
-            int yes = 1;
-            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        });
         if (!service.server->Bind(impl.config.host, service.port))
             return fail("cannot listen on " + impl.config.host + ":" + std::to_string(service.port) + " (" +
                         service.name + ")");
-        GuardedServer* server = service.server;
-        impl.running.emplace_back(server, std::thread([server] { server->listen_after_bind(); }));
-        // stop() only reaches a server that has begun listening, so wait for that before going on.
-        for (int i = 0; i < 500 && !server->is_running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        service.server->Start();
+        impl.running.push_back(service.server);
     }
     m_lastError.clear();
     if (!impl.content.HasRoot())
@@ -495,11 +486,7 @@ bool HttpServices::Start(std::string* error)
 
 void HttpServices::Stop()
 {
-    for (auto& [server, thread] : m_impl->running) {
-        server->stop();
-        if (thread.joinable())
-            thread.join();
-        server->CloseConnections();
-    }
+    for (GuardedServer* server : m_impl->running)
+        server->Stop();
     m_impl->running.clear();
 }

@@ -74,3 +74,14 @@ RateLimiter::Verdict RateLimiter::Take(const std::string& address, int* waitSeco
     m_totalState.tokens -= 1;
     return Verdict::Allowed;
 }
+
+bool RateLimiter::Has(const std::string& address)
+{
+    const auto now = Now();
+    std::lock_guard lock(m_mutex);
+    auto it = m_addresses.find(address);
+    if (it == m_addresses.end())
+        return true;
+    Refill(it->second, m_perAddress, now);
+    return it->second.tokens >= 1;
+}

@@ -25,6 +25,8 @@ class RateLimiter
 
     // Takes a token when both buckets have one; on AddressLimit, *waitSeconds says when one is back.
     Verdict Take(const std::string& address, int* waitSeconds = nullptr);
+    // Whether the address's bucket has a token now (none is taken).
+    bool Has(const std::string& address);
 
     // What counts as one source: an IPv4 address, or the /64 network of an IPv6 one (a single
     // subscriber is handed a whole /64).

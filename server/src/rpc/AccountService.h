@@ -7,32 +7,47 @@
 namespace pb = com::brindlecove::grpc::service;
 
 // giveMoney is on gRPC's callback API, answered when its commit lands.
-class AccountService final : public pb::Account::WithCallbackMethod_giveMoney<pb::Account::Service>
+class AccountService final : public pb::Account::CallbackService
 {
   public:
     AccountService(Game& game, Sessions& sessions) : m_game(game), m_sessions(sessions) {}
 
-    grpc::Status auth(grpc::ServerContext* context, const pb::Token* request, pb::Code* reply) override;
-    grpc::Status getInfo(grpc::ServerContext* context, const pb::Void* request, pb::AccountInfo* reply) override;
-    grpc::Status verifyReward(grpc::ServerContext* context, const pb::Void* request, pb::Code* reply) override;
-    grpc::Status doWatch(grpc::ServerContext* context, const pb::Num* request, pb::Code* reply) override;
-    grpc::Status unWatch(grpc::ServerContext* context, const pb::Num* request, pb::Code* reply) override;
-    grpc::Status myWatch(grpc::ServerContext* context, const pb::Pager* request, pb::StockBriefPage* reply) override;
-    grpc::Status myHolding(grpc::ServerContext* context, const pb::Pager* request, pb::StockBriefPage* reply) override;
-    grpc::Status myClaim(grpc::ServerContext* context, const pb::Pager* request,
-                         pb::StockAttributePage* reply) override;
-    grpc::Status myBonus(grpc::ServerContext* context, const pb::Pager* request,
-                         pb::StockAttributePage* reply) override;
-    grpc::Status searchUser(grpc::ServerContext* context, const pb::Pager* request, pb::UserPage* reply) override;
-    grpc::Status getRanking(grpc::ServerContext* context, const pb::Pager* request, pb::UserPage* reply) override;
-    grpc::Status follow(grpc::ServerContext* context, const pb::Num* request, pb::Code* reply) override;
-    grpc::Status unFollow(grpc::ServerContext* context, const pb::Num* request, pb::Code* reply) override;
-    grpc::Status myFollowee(grpc::ServerContext* context, const pb::Void* request, pb::UserPage* reply) override;
-    grpc::Status myFollower(grpc::ServerContext* context, const pb::Void* request, pb::Num* reply) override;
+    grpc::ServerUnaryReactor* auth(grpc::CallbackServerContext* context, const pb::Token* request,
+                                   pb::Code* reply) override;
+    grpc::ServerUnaryReactor* getInfo(grpc::CallbackServerContext* context, const pb::Void* request,
+                                      pb::AccountInfo* reply) override;
+    grpc::ServerUnaryReactor* verifyReward(grpc::CallbackServerContext* context, const pb::Void* request,
+                                           pb::Code* reply) override;
+    grpc::ServerUnaryReactor* doWatch(grpc::CallbackServerContext* context, const pb::Num* request,
+                                      pb::Code* reply) override;
+    grpc::ServerUnaryReactor* unWatch(grpc::CallbackServerContext* context, const pb::Num* request,
+                                      pb::Code* reply) override;
+    grpc::ServerUnaryReactor* myWatch(grpc::CallbackServerContext* context, const pb::Pager* request,
+                                      pb::StockBriefPage* reply) override;
+    grpc::ServerUnaryReactor* myHolding(grpc::CallbackServerContext* context, const pb::Pager* request,
+                                        pb::StockBriefPage* reply) override;
+    grpc::ServerUnaryReactor* myClaim(grpc::CallbackServerContext* context, const pb::Pager* request,
+                                      pb::StockAttributePage* reply) override;
+    grpc::ServerUnaryReactor* myBonus(grpc::CallbackServerContext* context, const pb::Pager* request,
+                                      pb::StockAttributePage* reply) override;
+    grpc::ServerUnaryReactor* searchUser(grpc::CallbackServerContext* context, const pb::Pager* request,
+                                         pb::UserPage* reply) override;
+    grpc::ServerUnaryReactor* getRanking(grpc::CallbackServerContext* context, const pb::Pager* request,
+                                         pb::UserPage* reply) override;
+    grpc::ServerUnaryReactor* follow(grpc::CallbackServerContext* context, const pb::Num* request,
+                                     pb::Code* reply) override;
+    grpc::ServerUnaryReactor* unFollow(grpc::CallbackServerContext* context, const pb::Num* request,
+                                       pb::Code* reply) override;
+    grpc::ServerUnaryReactor* myFollowee(grpc::CallbackServerContext* context, const pb::Void* request,
+                                         pb::UserPage* reply) override;
+    grpc::ServerUnaryReactor* myFollower(grpc::CallbackServerContext* context, const pb::Void* request,
+                                         pb::Num* reply) override;
     grpc::ServerUnaryReactor* giveMoney(grpc::CallbackServerContext* context, const pb::GiveMoneyInfo* request,
                                         pb::Code* reply) override;
-    grpc::Status getMessages(grpc::ServerContext* context, const pb::Num* request, pb::MessagePage* reply) override;
-    grpc::Status getUser(grpc::ServerContext* context, const pb::Num* request, pb::UserDetailInfo* reply) override;
+    grpc::ServerUnaryReactor* getMessages(grpc::CallbackServerContext* context, const pb::Num* request,
+                                          pb::MessagePage* reply) override;
+    grpc::ServerUnaryReactor* getUser(grpc::CallbackServerContext* context, const pb::Num* request,
+                                      pb::UserDetailInfo* reply) override;
 
   private:
     Game& m_game;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 
 // Follows the HTTP/2 frames of one game connection in both directions (frame headers only, never a
@@ -20,6 +21,11 @@ class Http2Guard
         size_t maxHeaderBytes = 16 * 1024;         // one header block
         double resetBurst = 100;
         double resetsPerSecond = 20;
+        // Each PING is answered, and a flood of them fills the queue of answers.
+        double pingBurst = 100;
+        double pingsPerSecond = 10;
+        // The smallest stream window a client may announce as it starts: less cannot carry one reply.
+        int64_t minInitialWindow = 16 * 1024;
     };
     using Clock = std::chrono::steady_clock;
 
@@ -30,6 +36,11 @@ class Http2Guard
     void FromServer(const char* data, size_t size);
 
     size_t OpenStreams() const { return m_streams.size(); }
+    // Some call's request is whole but the client's flow-control window leaves no room for its
+    // reply: the server waits on the client.
+    bool ReplyBlocked() const;
+    // When the client last opened its window; a reader that stopped opens it no more.
+    Clock::time_point LastWindowUpdate() const { return m_lastWindowUpdate; }
     const char* Violation() const { return m_violation; }
 
   private:
@@ -40,20 +51,41 @@ class Http2Guard
         size_t headerBytes = 0;
         size_t skip = 0;
         size_t prefaceLeft = 0;
-        template <typename OnFrame> bool Feed(const char* data, size_t size, OnFrame onFrame);
+        // The payload of a frame the guard reads (SETTINGS, WINDOW_UPDATE), its first bytes only.
+        bool capturing = false;
+        std::string payload;
+        template <typename OnFrame, typename OnPayload>
+        bool Feed(const char* data, size_t size, OnFrame onFrame, OnPayload onPayload);
+    };
+    struct Stream
+    {
+        size_t requestBytes = 0;
+        bool requestWhole = false;
+        int64_t window = 0; // what the server may still send on it
     };
 
     bool ClientFrame(uint8_t type, uint8_t flags, uint32_t stream, size_t length, Clock::time_point now);
-    void ServerFrame(uint8_t type, uint8_t flags, uint32_t stream);
+    bool ClientPayload(const unsigned char* header, const std::string& payload, Clock::time_point now);
+    void ServerFrame(uint8_t type, uint8_t flags, uint32_t stream, size_t length);
     bool Refuse(const char* why);
 
     Limits m_limits;
     Cursor m_fromClient, m_fromServer;
-    std::unordered_map<uint32_t, size_t> m_streams; // in flight: request bytes so far
+    std::unordered_map<uint32_t, Stream> m_streams; // in flight
+    int64_t m_initialWindow = 65535;
+    bool m_settingsSeen = false;
+    int64_t m_connectionWindow = 65535;
+    Clock::time_point m_lastWindowUpdate{};
     uint32_t m_lastClientStream = 0;
     size_t m_headerBlock = 0;
     bool m_inHeaderBlock = false;
-    double m_resetTokens;
-    Clock::time_point m_resetRefill{};
+    // A token bucket: false when it is empty.
+    struct Ration
+    {
+        double tokens;
+        Clock::time_point refilled{};
+        bool Take(double burst, double perSecond, Clock::time_point now);
+    };
+    Ration m_resets, m_pings;
     const char* m_violation = nullptr;
 };

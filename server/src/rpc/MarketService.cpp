@@ -50,21 +50,23 @@ void MarketService::FillPosition(const Game::Position& p, ext::Position* row)
                                        : 0.0);
 }
 
-grpc::Status MarketService::cancelOrder(grpc::ServerContext* context, const ext::OrderRef* request, ext::Result* reply)
+grpc::ServerUnaryReactor* MarketService::cancelOrder(grpc::CallbackServerContext* context, const ext::OrderRef* request,
+                                                     ext::Result* reply)
 {
-    return AsCaller(m_sessions, context,
-                    [&](int32_t me) { reply->set_code(m_game.CancelOrder(me, request->order_id())); });
+    return Command(m_sessions, context, reply,
+                   [&](int32_t me, auto answer) { m_game.CancelOrder(me, request->order_id(), std::move(answer)); });
 }
 
-grpc::Status MarketService::positions(grpc::ServerContext* context, const ext::Empty*, ext::Positions* reply)
+grpc::ServerUnaryReactor* MarketService::positions(grpc::CallbackServerContext* context, const ext::Empty*,
+                                                   ext::Positions* reply)
 {
-    return AsCaller(m_sessions, context, [&](int32_t me) { FillPositions(m_game.Positions(me), reply); });
+    return Query(m_sessions, context, [&](int32_t me) { FillPositions(m_game.Positions(me), reply); });
 }
 
-grpc::Status MarketService::candles(grpc::ServerContext* context, const ext::CandleRequest* request,
-                                    ext::Candles* reply)
+grpc::ServerUnaryReactor* MarketService::candles(grpc::CallbackServerContext* context,
+                                                 const ext::CandleRequest* request, ext::Candles* reply)
 {
-    return AsCaller(m_sessions, context, [&](int32_t) {
+    return Query(m_sessions, context, [&](int32_t) {
         auto candles = m_game.Candles(request->stock_id(), request->days());
         if (!candles) {
             reply->set_code(ResultCode::TargetNotFound);
@@ -83,10 +85,10 @@ grpc::Status MarketService::candles(grpc::ServerContext* context, const ext::Can
     });
 }
 
-grpc::Status MarketService::assetHistory(grpc::ServerContext* context, const ext::HistoryRequest* request,
-                                         ext::AssetHistory* reply)
+grpc::ServerUnaryReactor* MarketService::assetHistory(grpc::CallbackServerContext* context,
+                                                      const ext::HistoryRequest* request, ext::AssetHistory* reply)
 {
-    return AsCaller(m_sessions, context, [&](int32_t me) {
+    return Query(m_sessions, context, [&](int32_t me) {
         for (const Model::AssetDay& d : m_game.AssetHistory(me, request->days())) {
             ext::AssetPoint* p = reply->add_points();
             p->set_day(d.day);

@@ -11,17 +11,19 @@
 namespace ext = zishi::ext::v1;
 
 // The extension beyond the game's protocol, on the same port and the same signed-in connections.
-// The live stream is on gRPC's callback API.
-class MarketService final : public ext::Market::WithCallbackMethod_live<ext::Market::Service>
+class MarketService final : public ext::Market::CallbackService
 {
   public:
     MarketService(Game& game, Sessions& sessions) : m_game(game), m_sessions(sessions) {}
 
-    grpc::Status cancelOrder(grpc::ServerContext* context, const ext::OrderRef* request, ext::Result* reply) override;
-    grpc::Status positions(grpc::ServerContext* context, const ext::Empty* request, ext::Positions* reply) override;
-    grpc::Status candles(grpc::ServerContext* context, const ext::CandleRequest* request, ext::Candles* reply) override;
-    grpc::Status assetHistory(grpc::ServerContext* context, const ext::HistoryRequest* request,
-                              ext::AssetHistory* reply) override;
+    grpc::ServerUnaryReactor* cancelOrder(grpc::CallbackServerContext* context, const ext::OrderRef* request,
+                                          ext::Result* reply) override;
+    grpc::ServerUnaryReactor* positions(grpc::CallbackServerContext* context, const ext::Empty* request,
+                                        ext::Positions* reply) override;
+    grpc::ServerUnaryReactor* candles(grpc::CallbackServerContext* context, const ext::CandleRequest* request,
+                                      ext::Candles* reply) override;
+    grpc::ServerUnaryReactor* assetHistory(grpc::CallbackServerContext* context, const ext::HistoryRequest* request,
+                                           ext::AssetHistory* reply) override;
     grpc::ServerBidiReactor<ext::Screen, ext::Update>* live(grpc::CallbackServerContext* context) override;
 
     // The reply for a set of positions: average cost and profit as a player reads them.

@@ -1,10 +1,6 @@
 #include "rpc/RpcListener.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -17,24 +13,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 
 #include "rpc/Sessions.h"
 
 namespace {
-constexpr uint64_t ListenTag = ~uint64_t(0) - 1;
+using Clock = std::chrono::steady_clock;
 constexpr uint64_t WakeTag = ~uint64_t(0);
 constexpr size_t ReadChunk = 64 * 1024;
-constexpr size_t MaxPending = 256 * 1024; // one direction's bytes waiting for the other side
-
-std::string AddressOf(const sockaddr_storage& peer)
-{
-    char text[INET6_ADDRSTRLEN] = {};
-    if (peer.ss_family == AF_INET)
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(peer).sin_addr, text, sizeof text);
-    else if (peer.ss_family == AF_INET6)
-        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr, text, sizeof text);
-    return text;
-}
+constexpr size_t MaxPending = 64 * 1024; // one direction's bytes waiting for the other side
+constexpr auto TickEvery = std::chrono::milliseconds(250);
 
 void Wake(int eventFd)
 {
@@ -46,24 +36,28 @@ void Wake(int eventFd)
 
 struct RpcListener::Connection
 {
-    Connection(Http2Guard::Limits limits) : guard(limits) {}
+    explicit Connection(Http2Guard::Limits limits) : guard(limits) {}
 
-    int client = -1; // the player's TCP socket
-    int server = -1; // our end of the pair whose other end gRPC reads
+    uint64_t slot = 0; // in the gate, and the key in its relay
+    int client = -1;   // the player's TCP socket
+    int server = -1;   // our end of the pair whose other end gRPC reads
     std::string id;
     uint64_t generation = 0;
-    std::string address;
+    std::unique_ptr<Transport> transport;
     Http2Guard guard;
     std::string toServer, toClient;
     uint32_t clientEvents = 0, serverEvents = 0;
-    uint64_t key = 0; // in its relay
+    int calls = 0;                     // as last told to the gate
+    Clock::time_point bufferedSince{}; // bytes waiting for the client's socket since, or none
+    Clock::time_point blockedSince{};  // replies waiting for the client's window since, or none
+    Clock::time_point lastSent{};      // bytes last went out to the client
 };
 
 // One epoll thread relaying a share of the connections.
 class RpcListener::Relay
 {
   public:
-    explicit Relay(RpcListener& owner) : m_owner(owner)
+    Relay(RpcListener& owner) : m_owner(owner)
     {
         m_epoll = epoll_create1(EPOLL_CLOEXEC);
         m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -85,7 +79,6 @@ class RpcListener::Relay
         for (auto& c : m_incoming) {
             m_owner.Released(*c);
             close(c->client);
-            close(c->server);
         }
         while (!m_connections.empty())
             Close(*m_connections.begin()->second);
@@ -102,12 +95,25 @@ class RpcListener::Relay
         Wake(m_wake);
     }
 
+    // From any thread: the gate wants this connection's place.
+    void Evict(uint64_t slot)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_evicted.push_back(slot);
+        }
+        Wake(m_wake);
+    }
+
   private:
     void Run()
     {
         epoll_event events[64];
+        auto nextTick = Clock::now() + TickEvery;
         while (true) {
-            const int n = epoll_wait(m_epoll, events, 64, -1);
+            const int wait = static_cast<int>(std::max<int64_t>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now()).count()));
+            const int n = epoll_wait(m_epoll, events, 64, wait);
             if (n < 0 && errno != EINTR)
                 return;
             for (int i = 0; i < n; ++i) {
@@ -121,6 +127,11 @@ class RpcListener::Relay
                 if (it != m_connections.end())
                     Serve(*it->second, (tag & 1) != 0, events[i].events);
             }
+            const auto now = Clock::now();
+            if (now >= nextTick) {
+                Tick(now);
+                nextTick = now + TickEvery;
+            }
         }
     }
 
@@ -131,24 +142,55 @@ class RpcListener::Relay
         if (read(m_wake, &count, sizeof count) < 0 && errno != EAGAIN)
             std::perror("rpc listener: wake");
         std::vector<std::unique_ptr<Connection>> incoming;
+        std::vector<uint64_t> evicted;
         {
             std::lock_guard lock(m_mutex);
             if (m_stop)
                 return false;
             incoming.swap(m_incoming);
+            evicted.swap(m_evicted);
         }
         for (auto& c : incoming) {
-            c->key = m_nextKey++;
-            for (bool serverSide : {false, true}) {
-                epoll_event e{};
-                e.events = EPOLLIN | EPOLLRDHUP;
-                e.data.u64 = (c->key << 1) | (serverSide ? 1 : 0);
-                epoll_ctl(m_epoll, EPOLL_CTL_ADD, serverSide ? c->server : c->client, &e);
-            }
-            c->clientEvents = c->serverEvents = EPOLLIN | EPOLLRDHUP;
-            m_connections.emplace(c->key, std::move(c));
+            // gRPC gets the connection with its first bytes (HandOff): one that never sends any
+            // costs no more than its socket.
+            epoll_event e{};
+            e.events = EPOLLIN | EPOLLRDHUP;
+            e.data.u64 = c->slot << 1;
+            epoll_ctl(m_epoll, EPOLL_CTL_ADD, c->client, &e);
+            c->clientEvents = EPOLLIN | EPOLLRDHUP;
+            c->lastSent = Clock::now();
+            const uint64_t slot = c->slot;
+            m_connections.emplace(slot, std::move(c));
+        }
+        for (uint64_t slot : evicted) {
+            auto it = m_connections.find(slot);
+            if (it != m_connections.end())
+                Close(*it->second);
         }
         return true;
+    }
+
+    // A connection whose replies have waited on the client for longer than the stall timeout is closed.
+    void Tick(Clock::time_point now)
+    {
+        std::vector<Connection*> stalled;
+        const auto overdue = [&](bool waiting, Clock::time_point& since, Clock::time_point progress) {
+            if (!waiting) {
+                since = {};
+                return false;
+            }
+            if (since == Clock::time_point{})
+                since = now;
+            return now - std::max(since, progress) > m_owner.m_limits.stallTimeout;
+        };
+        for (auto& [slot, c] : m_connections)
+            // Bytes the socket takes no more of, or replies the window leaves no room for, while the
+            // client reads nothing, or opens no window.
+            if (overdue(!c->toClient.empty(), c->bufferedSince, c->lastSent) ||
+                overdue(c->guard.ReplyBlocked(), c->blockedSince, c->guard.LastWindowUpdate()))
+                stalled.push_back(c.get());
+        for (Connection* c : stalled)
+            Close(*c);
     }
 
     // Moves what one side sent to the other; closes the connection when either side is done or the
@@ -157,10 +199,15 @@ class RpcListener::Relay
     {
         bool open = true;
         if (events & EPOLLOUT)
-            open = Flush(serverSide ? c.server : c.client, serverSide ? c.toServer : c.toClient);
+            open = serverSide ? Flush(c.server, c.toServer) : FlushToClient(c);
         if (open && (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)))
-            open = serverSide ? Pass(c, c.server, c.client, c.toClient, false)
-                              : Pass(c, c.client, c.server, c.toServer, true);
+            open = serverSide ? FromServer(c) : FromClient(c);
+        if (open && static_cast<int>(c.guard.OpenStreams()) != c.calls) {
+            const int delta = static_cast<int>(c.guard.OpenStreams()) - c.calls;
+            c.calls += delta;
+            // More calls in flight from this address than it may have: this connection goes.
+            open = m_owner.m_gate.Calls(c.slot, delta);
+        }
         if (!open) {
             Close(c);
             return;
@@ -168,26 +215,86 @@ class RpcListener::Relay
         Watch(c);
     }
 
-    bool Pass(Connection& c, int from, int to, std::string& pending, bool fromClient)
+    bool FromClient(Connection& c)
     {
-        while (pending.size() < MaxPending) {
-            const ssize_t n = recv(from, m_buffer, sizeof m_buffer, 0);
+        while (c.toServer.size() < MaxPending) {
+            const ssize_t n = recv(c.client, m_buffer, sizeof m_buffer, 0);
             if (n == 0)
                 return false;
             if (n < 0)
                 return errno == EAGAIN || errno == EINTR;
-            if (fromClient) {
-                if (!c.guard.FromClient(m_buffer, static_cast<size_t>(n)))
-                    return false;
-            } else {
-                c.guard.FromServer(m_buffer, static_cast<size_t>(n));
-            }
-            pending.append(m_buffer, static_cast<size_t>(n));
-            if (!Flush(to, pending))
+            if (c.server < 0 && !HandOff(c))
+                return false;
+            m_plain.clear();
+            const size_t toClient = c.toClient.size();
+            if (!c.transport->FromPeer(m_buffer, static_cast<size_t>(n), m_plain, c.toClient))
+                return false;
+            if (!c.guard.FromClient(m_plain.data(), m_plain.size()))
+                return false;
+            c.toServer += m_plain;
+            if (!Flush(c.server, c.toServer) || (c.toClient.size() != toClient && !FlushToClient(c)))
                 return false;
             if (static_cast<size_t>(n) < sizeof m_buffer)
                 return true;
         }
+        return true;
+    }
+
+    bool FromServer(Connection& c)
+    {
+        while (c.toClient.size() < MaxPending) {
+            const ssize_t n = recv(c.server, m_buffer, sizeof m_buffer, 0);
+            if (n == 0)
+                return false;
+            if (n < 0)
+                return errno == EAGAIN || errno == EINTR;
+            c.guard.FromServer(m_buffer, static_cast<size_t>(n));
+            if (!c.transport->FromServer(m_buffer, static_cast<size_t>(n), c.toClient) || !FlushToClient(c))
+                return false;
+            if (static_cast<size_t>(n) < sizeof m_buffer)
+                return true;
+        }
+        return true;
+    }
+
+    // The connection's first bytes: it gets a socket pair whose other end gRPC reads, and an id in
+    // Sessions. New connections are rationed per address here, so one that reconnects without end
+    // costs gRPC no more than so many connections a second.
+    bool HandOff(Connection& c)
+    {
+        if (!m_owner.m_gate.Ration(c.slot))
+            return false;
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0)
+            return false;
+        const int handed = m_owner.NextDescriptor(pair[1]);
+        close(pair[1]);
+        c.server = pair[0];
+        if (handed < 0)
+            return false;
+        c.id = "fd:" + std::to_string(handed);
+        // Opened before gRPC reads a byte, so no call of this connection can find an older binding.
+        c.generation = m_owner.m_sessions.Open(c.id);
+        {
+            std::lock_guard lock(m_owner.m_slotMutex);
+            m_owner.m_slots[c.id] = c.slot;
+        }
+        grpc::AddInsecureChannelFromFd(m_owner.m_server, handed);
+        epoll_event e{};
+        e.events = EPOLLIN | EPOLLRDHUP;
+        e.data.u64 = (c.slot << 1) | 1;
+        epoll_ctl(m_epoll, EPOLL_CTL_ADD, c.server, &e);
+        c.serverEvents = EPOLLIN | EPOLLRDHUP;
+        return true;
+    }
+
+    bool FlushToClient(Connection& c)
+    {
+        const size_t before = c.toClient.size();
+        if (!Flush(c.client, c.toClient))
+            return false;
+        if (c.toClient.size() < before)
+            c.lastSent = Clock::now();
         return true;
     }
 
@@ -217,12 +324,13 @@ class RpcListener::Relay
                 return;
             epoll_event e{};
             e.events = wanted;
-            e.data.u64 = (c.key << 1) | (serverSide ? 1 : 0);
+            e.data.u64 = (c.slot << 1) | (serverSide ? 1 : 0);
             epoll_ctl(m_epoll, EPOLL_CTL_MOD, fd, &e);
             current = wanted;
         };
         update(c.client, c.clientEvents, c.toClient, c.toServer, false);
-        update(c.server, c.serverEvents, c.toServer, c.toClient, true);
+        if (c.server >= 0)
+            update(c.server, c.serverEvents, c.toServer, c.toClient, true);
     }
 
     void Close(Connection& c)
@@ -230,8 +338,9 @@ class RpcListener::Relay
         // Sessions first: once the sockets close, gRPC may hand the id to someone else.
         m_owner.Released(c);
         close(c.client);
-        close(c.server);
-        m_connections.erase(c.key); // c is gone after this
+        if (c.server >= 0)
+            close(c.server);
+        m_connections.erase(c.slot); // c is gone after this
     }
 
     RpcListener& m_owner;
@@ -240,13 +349,22 @@ class RpcListener::Relay
     std::mutex m_mutex;
     bool m_stop = false;
     std::vector<std::unique_ptr<Connection>> m_incoming;
+    std::vector<uint64_t> m_evicted;
     std::unordered_map<uint64_t, std::unique_ptr<Connection>> m_connections;
-    uint64_t m_nextKey = 1;
     char m_buffer[ReadChunk];
+    std::string m_plain;
     std::thread m_thread;
 };
 
-RpcListener::RpcListener(Sessions& sessions, Limits limits) : m_sessions(sessions), m_limits(limits)
+RpcListener::RpcListener(Sessions& sessions, Limits limits, ConnectionGate::TransportFactory transport)
+    : m_sessions(sessions), m_limits(limits),
+      m_gate(ConnectionGate::Limits{.maxConnections = limits.maxConnections,
+                                    .maxConnectionsPerAddress = limits.maxConnectionsPerAddress,
+                                    .maxCallsPerAddress = limits.maxCallsPerAddress,
+                                    .unprovenTimeout = limits.unsignedTimeout,
+                                    .connectBurstPerAddress = limits.connectBurstPerAddress,
+                                    .connectsPerSecondPerAddress = limits.connectsPerSecondPerAddress},
+             std::move(transport))
 {
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
@@ -263,95 +381,45 @@ RpcListener::~RpcListener()
 
 int RpcListener::Bind(const std::string& host, int port)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    if (m_listen >= 0 || getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
-        return 0;
-    for (addrinfo* a = found; a && m_listen < 0; a = a->ai_next) {
-        int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0)
-            continue;
-        // SO_REUSEADDR only: with SO_REUSEPORT a second server would share the port and take part
-        // of the players instead of failing to start.
-        int yes = 1;
-        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        if (bind(fd, a->ai_addr, a->ai_addrlen) == 0 && listen(fd, 1024) == 0)
-            m_listen = fd;
-        else
-            close(fd);
-    }
-    freeaddrinfo(found);
-    if (m_listen < 0)
-        return 0;
-    sockaddr_storage bound{};
-    socklen_t length = sizeof bound;
-    getsockname(m_listen, reinterpret_cast<sockaddr*>(&bound), &length);
-    return ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(bound).sin6_port
-                                             : reinterpret_cast<sockaddr_in&>(bound).sin_port);
+    return m_gate.Bind(host, port);
 }
 
 void RpcListener::Start(grpc::Server* server)
 {
-    if (m_listen < 0 || m_acceptor.joinable())
+    if (!m_relays.empty())
         return;
     m_server = server;
+    // A signed-in connection has proven itself: no deadline, and no newcomer takes its place.
+    m_watch = m_sessions.Watch([this](const std::string& connection) {
+        std::lock_guard lock(m_slotMutex);
+        auto it = m_slots.find(connection);
+        if (it != m_slots.end())
+            m_gate.Proven(it->second);
+    });
     const unsigned relays = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u);
     for (unsigned i = 0; i < relays; ++i)
         m_relays.push_back(std::make_unique<Relay>(*this));
-    m_epoll = epoll_create1(EPOLL_CLOEXEC);
-    m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    for (auto [fd, tag] : {std::pair{m_listen, ListenTag}, std::pair{m_wake, WakeTag}}) {
-        epoll_event e{};
-        e.events = EPOLLIN;
-        e.data.u64 = tag;
-        epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &e);
-    }
-    m_acceptor = std::thread([this] { RunAcceptor(); });
+    m_gate.Start([this](ConnectionGate::Admitted a) { Admit(std::move(a)); },
+                 [this](uint64_t slot) { m_relays[slot % m_relays.size()]->Evict(slot); });
 }
 
 void RpcListener::StopAccepting()
 {
-    std::lock_guard lock(m_listenMutex);
-    if (m_listen >= 0)
-        close(m_listen);
-    m_listen = -1;
+    m_gate.StopAccepting();
 }
 
 void RpcListener::Stop()
 {
-    StopAccepting();
-    if (m_acceptor.joinable()) {
-        Wake(m_wake);
-        m_acceptor.join();
-    }
+    m_gate.Stop();
     m_relays.clear();
-    for (int* fd : {&m_epoll, &m_wake}) {
-        if (*fd >= 0)
-            close(*fd);
-        *fd = -1;
-    }
-}
-
-void RpcListener::RunAcceptor()
-{
-    epoll_event events[8];
-    while (true) {
-        const int n = epoll_wait(m_epoll, events, 8, -1);
-        if (n < 0 && errno != EINTR)
-            return;
-        for (int i = 0; i < n; ++i) {
-            if (events[i].data.u64 == WakeTag)
-                return;
-            Accept();
-        }
-    }
+    if (m_watch != 0)
+        m_sessions.Unwatch(m_watch);
+    m_watch = 0;
 }
 
 int RpcListener::NextDescriptor(int socket)
 {
+    std::lock_guard lock(m_descriptorMutex);
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int fd = fcntl(socket, F_DUPFD_CLOEXEC, m_cursor);
         if (fd >= 0) {
@@ -363,64 +431,25 @@ int RpcListener::NextDescriptor(int socket)
     return -1;
 }
 
-void RpcListener::Accept()
+void RpcListener::Admit(ConnectionGate::Admitted a)
 {
-    std::lock_guard lock(m_listenMutex);
-    while (m_listen >= 0) {
-        sockaddr_storage peer{};
-        socklen_t length = sizeof peer;
-        const int client = accept4(m_listen, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (client < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
-                continue;
-            return; // EAGAIN, or out of descriptors: the next connection tries again
-        }
-        auto c = std::make_unique<Connection>(m_limits.frames);
-        c->client = client;
-        c->address = AddressOf(peer);
-        {
-            std::lock_guard count(m_addressMutex);
-            int& fromAddress = m_perAddress[c->address];
-            if (m_open >= m_limits.maxConnections || fromAddress >= m_limits.maxConnectionsPerAddress) {
-                if (fromAddress == 0)
-                    m_perAddress.erase(c->address);
-                close(client);
-                continue;
-            }
-            ++fromAddress;
-            ++m_open;
-        }
-        int pair[2];
-        int handed = -1;
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) == 0) {
-            handed = NextDescriptor(pair[1]);
-            close(pair[1]);
-            c->server = pair[0];
-        }
-        if (handed < 0) {
-            Released(*c);
-            if (c->server >= 0)
-                close(c->server);
-            close(client);
-            continue;
-        }
-        int yes = 1;
-        setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        c->id = "fd:" + std::to_string(handed);
-        // Opened before gRPC reads a byte, so no call of this connection can find an older binding.
-        c->generation = m_sessions.Open(c->id);
-        grpc::AddInsecureChannelFromFd(m_server, handed);
-        m_relays[m_nextRelay++ % m_relays.size()]->Add(std::move(c));
-    }
+    auto c = std::make_unique<Connection>(m_limits.frames);
+    c->slot = a.slot;
+    c->client = a.fd;
+    c->transport = std::move(a.transport);
+    ++m_open;
+    m_relays[c->slot % m_relays.size()]->Add(std::move(c));
 }
 
 void RpcListener::Released(const Connection& c)
 {
-    if (c.generation != 0)
+    if (c.generation != 0) {
         m_sessions.Close(c.id, c.generation);
-    std::lock_guard lock(m_addressMutex);
-    auto it = m_perAddress.find(c.address);
-    if (it != m_perAddress.end() && --it->second <= 0)
-        m_perAddress.erase(it);
+        std::lock_guard lock(m_slotMutex);
+        auto it = m_slots.find(c.id);
+        if (it != m_slots.end() && it->second == c.slot)
+            m_slots.erase(it);
+    }
+    m_gate.Release(c.slot);
     --m_open;
 }

@@ -3,7 +3,6 @@
 #include <grpcpp/resource_quota.h>
 
 #include <chrono>
-#include <thread>
 
 RpcServer::RpcServer(Game& game, Sessions& sessions) : RpcServer(game, sessions, Limits{}) {}
 
@@ -31,17 +30,17 @@ int RpcServer::Start(const std::string& host, int port)
     builder.RegisterService(&m_topic);
     builder.RegisterService(&m_order);
     builder.RegisterService(&m_market);
-    unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-    builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::NUM_CQS, static_cast<int>(std::min(cores, 4u)));
-    builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MIN_POLLERS, 4);
-    builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MAX_POLLERS, static_cast<int>(cores * 4));
-    // Without a quota every stream may start a thread and every connection buffer what it is sent,
-    // until the process runs out of memory.
+    // Without a quota every connection may buffer what it is sent until the process runs out of
+    // memory; a reply that flow control holds back waits within it.
     grpc::ResourceQuota quota("zishi-rpc");
     quota.Resize(static_cast<size_t>(m_limits.memoryBytes));
-    quota.SetMaxThreads(m_limits.maxThreads);
     builder.SetResourceQuota(quota);
     builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, m_limits.maxStreamsPerConnection);
+    // A peer that is gone answers no ping: its connection closes, and with it any binding.
+    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIME_MS, static_cast<int>(m_limits.keepaliveTime.count()));
+    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, static_cast<int>(m_limits.keepaliveTimeout.count()));
+    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
+    builder.AddChannelArgument(GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA, 0);
     builder.SetMaxReceiveMessageSize(64 * 1024); // every request of the protocol is tiny
     m_server = builder.BuildAndStart();
     if (!m_server) {
@@ -50,6 +49,11 @@ int RpcServer::Start(const std::string& host, int port)
     }
     m_listener.Start(m_server.get());
     return bound;
+}
+
+void RpcServer::StopAccepting()
+{
+    m_listener.StopAccepting();
 }
 
 void RpcServer::Stop()

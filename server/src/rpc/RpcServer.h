@@ -2,6 +2,7 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -12,8 +13,9 @@
 #include "rpc/StockService.h"
 #include "rpc/TopicService.h"
 
-// The four gRPC services on one port (synchronous server, gRPC's own thread pool), on connections
-// that RpcListener accepts.
+// The game's gRPC services on one port, every method on the callback API, on connections that
+// RpcListener relays. No thread is given to a call: queries answer inline, commands when their
+// commit lands, so the threads stay gRPC's pollers whatever the load.
 class RpcServer
 {
   public:
@@ -21,7 +23,9 @@ class RpcServer
     {
         int maxStreamsPerConnection = 100;
         int64_t memoryBytes = 256 << 20; // what gRPC may hold for all connections together
-        int maxThreads = 256;            // calls beyond what these threads serve answer RESOURCE_EXHAUSTED
+        // Pings to every connection this often; one unanswered within the timeout closes it.
+        std::chrono::milliseconds keepaliveTime{60000};
+        std::chrono::milliseconds keepaliveTimeout{20000};
         RpcListener::Limits connections;
     };
 
@@ -31,6 +35,8 @@ class RpcServer
 
     // Port 0 picks a free port; the bound port is returned, 0 on failure.
     int Start(const std::string& host, int port);
+    // No new connections; the open ones are still served until Stop.
+    void StopAccepting();
     void Stop();
 
   private:

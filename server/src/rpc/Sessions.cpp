@@ -60,7 +60,7 @@ bool Sessions::Bind(const std::string& connection, uint64_t generation, int32_t 
                     const std::string& phone)
 {
     const int64_t now = Now();
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     auto it = m_connections.find(connection);
     if (it == m_connections.end() || generation == 0 || it->second.generation != generation)
         return false;
@@ -73,6 +73,10 @@ bool Sessions::Bind(const std::string& connection, uint64_t generation, int32_t 
     m_bindings.push_front(Binding{connection, accountId, token, phone, now});
     c.binding = m_bindings.begin();
     c.bound = true;
+    lock.unlock();
+    std::lock_guard watching(m_watchMutex);
+    for (auto& [id, watcher] : m_watchers)
+        watcher(connection);
     return true;
 }
 
@@ -82,6 +86,19 @@ void Sessions::Unbind(const std::string& connection, uint64_t generation)
     auto it = m_connections.find(connection);
     if (it != m_connections.end() && it->second.generation == generation)
         DropBinding(it->second);
+}
+
+uint64_t Sessions::Watch(Watcher watcher)
+{
+    std::lock_guard lock(m_watchMutex);
+    m_watchers.emplace(m_nextWatcher, std::move(watcher));
+    return m_nextWatcher++;
+}
+
+void Sessions::Unwatch(uint64_t id)
+{
+    std::lock_guard lock(m_watchMutex);
+    m_watchers.erase(id);
 }
 
 std::optional<int32_t> Sessions::Lookup(const std::string& connection)

@@ -39,6 +39,10 @@ class Sessions
     bool Bind(const std::string& connection, uint64_t generation, int32_t accountId, const std::string& token,
               const std::string& phone);
     void Unbind(const std::string& connection, uint64_t generation);
+    // Called with the connection after each sign-in that bound it; returns what Unwatch takes.
+    using Watcher = std::function<void(const std::string& connection)>;
+    uint64_t Watch(Watcher watcher);
+    void Unwatch(uint64_t id);
     std::optional<int32_t> Lookup(const std::string& connection);
 
     size_t Size() const;        // bindings
@@ -73,4 +77,7 @@ class Sessions
     uint64_t m_nextGeneration = 1;
     std::unordered_map<std::string, Connection> m_connections;
     Bindings m_bindings;
+    std::mutex m_watchMutex;
+    uint64_t m_nextWatcher = 1;
+    std::unordered_map<uint64_t, Watcher> m_watchers;
 };

@@ -3,9 +3,10 @@
 #include "rpc/Caller.h"
 #include "rpc/Views.h"
 
-grpc::Status StockService::getStock(grpc::ServerContext* context, const pb::Num* request, pb::StockDetail* reply)
+grpc::ServerUnaryReactor* StockService::getStock(grpc::CallbackServerContext* context, const pb::Num* request,
+                                                 pb::StockDetail* reply)
 {
-    return AsCaller(m_sessions, context, [&](int32_t me) {
+    return Query(m_sessions, context, [&](int32_t me) {
         auto word = m_game.GetStock(me, request->value());
         if (!word)
             return grpc::Status(grpc::StatusCode::NOT_FOUND, "no such word");
@@ -14,35 +15,37 @@ grpc::Status StockService::getStock(grpc::ServerContext* context, const pb::Num*
     });
 }
 
-grpc::Status StockService::getStockTopic(grpc::ServerContext* context, const pb::Void*, pb::Void*)
+grpc::ServerUnaryReactor* StockService::getStockTopic(grpc::CallbackServerContext* context, const pb::Void*, pb::Void*)
 {
-    return AsCaller(m_sessions, context, [](int32_t) {});
+    return Query(m_sessions, context, [](int32_t) {});
 }
 
-grpc::Status StockService::searchStock(grpc::ServerContext* context, const pb::Pager* request,
-                                       pb::StockBriefPage* reply)
+grpc::ServerUnaryReactor* StockService::searchStock(grpc::CallbackServerContext* context, const pb::Pager* request,
+                                                    pb::StockBriefPage* reply)
 {
-    return AsCaller(m_sessions, context, [&](int32_t) {
-        Views::Fill(m_game.SearchStock(request->keyword(), Views::PageOf(*request)), reply);
+    return Query(m_sessions, context,
+                 [&](int32_t) { Views::Fill(m_game.SearchStock(request->keyword(), Views::PageOf(*request)), reply); });
+}
+
+grpc::ServerUnaryReactor* StockService::createStock(grpc::CallbackServerContext* context,
+                                                    const pb::SetStockForm* request, pb::Code* reply)
+{
+    return Command(m_sessions, context, reply, [&](int32_t me, auto answer) {
+        m_game.CreateStock(me, Views::WordOf(*request), std::move(answer));
     });
 }
 
-grpc::Status StockService::createStock(grpc::ServerContext* context, const pb::SetStockForm* request, pb::Code* reply)
+grpc::ServerUnaryReactor* StockService::editStock(grpc::CallbackServerContext* context, const pb::SetStockForm* request,
+                                                  pb::Code* reply)
 {
-    return AsCaller(m_sessions, context,
-                    [&](int32_t me) { reply->set_code(m_game.CreateStock(me, Views::WordOf(*request))); });
-}
-
-grpc::Status StockService::editStock(grpc::ServerContext* context, const pb::SetStockForm* request, pb::Code* reply)
-{
-    return AsCaller(m_sessions, context,
-                    [&](int32_t me) { reply->set_code(m_game.EditStock(me, Views::WordOf(*request))); });
+    return Command(m_sessions, context, reply,
+                   [&](int32_t me, auto answer) { m_game.EditStock(me, Views::WordOf(*request), std::move(answer)); });
 }
 
 grpc::ServerUnaryReactor* StockService::claimStock(grpc::CallbackServerContext* context,
                                                    const pb::CreateClaimForm* request, pb::Code* reply)
 {
-    return AsCallerAnswering(m_sessions, context, reply, [&](int32_t me, auto answer) {
+    return Command(m_sessions, context, reply, [&](int32_t me, auto answer) {
         m_game.ClaimStock(me, Views::ClaimOf(*request), std::move(answer));
     });
 }

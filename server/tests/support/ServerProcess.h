@@ -3,8 +3,10 @@
 #include <grpcpp/grpcpp.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
@@ -61,17 +63,37 @@ class ServerProcess
         return m_pid > 0;
     }
 
-    bool Alive() const { return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0; }
+    bool Alive() const
+    {
+        return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0;
+    }
 
     // Resident memory in bytes, 0 when the process is gone.
     size_t ResidentBytes() const
     {
-        std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.starts_with("VmRSS:"))
-                return std::stoull(line.substr(6)) * 1024;
-        return 0;
+        return Status("VmRSS:") * 1024;
+    }
+    size_t Threads() const
+    {
+        return Status("Threads:");
+    }
+
+    // SIGTERM, then true when the process ended within the time (it is killed otherwise).
+    bool TerminatesWithin(std::chrono::milliseconds within)
+    {
+        if (m_pid <= 0)
+            return false;
+        kill(m_pid, SIGTERM);
+        const auto end = std::chrono::steady_clock::now() + within;
+        while (std::chrono::steady_clock::now() < end) {
+            if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+                m_pid = 0;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        Kill(SIGKILL);
+        return false;
     }
 
     int Kill(int signal)
@@ -86,6 +108,16 @@ class ServerProcess
     }
 
   private:
+    size_t Status(const char* field) const
+    {
+        std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.starts_with(field))
+                return std::stoull(line.substr(std::strlen(field)));
+        return 0;
+    }
+
     std::vector<std::string> m_args;
     size_t m_addressSpaceLimit;
     pid_t m_pid = 0;
