@@ -2,10 +2,10 @@
 // watching 200 listed words, half of them on a word's page, half on a list of ten rows, while bots
 // trade 1,000 orders a second over all the words.
 // Figures: from a trade's commit to its update arriving at a watcher (p50 and p99; target p99 at most
-// 100 ms), the server's CPU per update delivered (beside the same trading with nobody watching), and
-// durable createOrder throughput with the watchers as a ratio to the same run without them (target
-// at least 0.9).
-// usage: server_live_bench [seconds per run, default 5]
+// 100 ms), the server's CPU per update delivered (beside the same trading with the streams idle), and
+// durable createOrder throughput with the streams watching as a ratio to the same run with them idle
+// (target at least 0.9).
+// usage: server_live_bench [seconds per run, default 3]
 #include <grpcpp/grpcpp.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -39,6 +39,7 @@ constexpr int WatchersPerProcess = 100;
 constexpr int RowsPerWatcher = 10;
 constexpr int Traders = 16;
 constexpr int PacedTraders = 8;
+constexpr int Rounds = 3;
 constexpr double OrdersPerSecond = 1000;
 const ProcessClients::Accounts TraderAccounts{"1350000", 1000};
 const ProcessClients::Accounts WatcherAccounts{"1360000", 1000};
@@ -88,19 +89,47 @@ struct Arrival
 class Watch final : public grpc::ClientBidiReactor<ext::Screen, ext::Update>
 {
   public:
+    // Starts idle: a screen with nothing on it.
     Watch(ext::Market::Stub* stub, int index, std::mutex& mutex, std::vector<Arrival>& arrivals)
         : m_mutex(mutex), m_arrivals(arrivals), m_page(index % 2 == 0)
     {
         // Half the players are on a word's page, half on a list of ten rows.
         if (m_page)
-            m_screen.set_open_word(1 + index / 2 % Words);
+            m_watching.set_open_word(1 + index / 2 % Words);
         else
             for (int k = 0; k < RowsPerWatcher; ++k)
-                m_screen.add_words(1 + (index / 2 + k * (Words / RowsPerWatcher + 1)) % Words);
+                m_watching.add_words(1 + (index / 2 + k * (Words / RowsPerWatcher + 1)) % Words);
         stub->async()->live(&m_context, this);
-        StartWrite(&m_screen);
+        m_writing = true;
+        StartWrite(&m_out);
         StartRead(&m_update);
         StartCall();
+    }
+    // Puts the page or the rows on screen, or takes them off.
+    void Show(bool watching)
+    {
+        {
+            std::lock_guard lock(m_writeMutex);
+            m_want = watching;
+            if (m_writing)
+                return;
+            m_writing = true;
+            m_out = watching ? m_watching : ext::Screen();
+        }
+        StartWrite(&m_out);
+    }
+    void OnWriteDone(bool ok) override
+    {
+        {
+            std::lock_guard lock(m_writeMutex);
+            const bool shown = m_out.open_word() != 0 || m_out.words_size() > 0;
+            if (!ok || shown == m_want) {
+                m_writing = false;
+                return;
+            }
+            m_out = m_want ? m_watching : ext::Screen();
+        }
+        StartWrite(&m_out);
     }
     void OnReadDone(bool ok) override
     {
@@ -114,7 +143,6 @@ class Watch final : public grpc::ClientBidiReactor<ext::Screen, ext::Update>
         m_first = true;
         StartRead(&m_update);
     }
-    void OnWriteDone(bool) override {}
     void OnDone(const grpc::Status&) override { m_done = true; }
     void Cancel() { m_context.TryCancel(); }
     bool First() const { return m_first; }
@@ -122,20 +150,23 @@ class Watch final : public grpc::ClientBidiReactor<ext::Screen, ext::Update>
 
   private:
     grpc::ClientContext m_context;
-    ext::Screen m_screen;
+    ext::Screen m_watching, m_out;
     ext::Update m_update;
     std::mutex& m_mutex;
     std::vector<Arrival>& m_arrivals;
     const bool m_page;
+    std::mutex m_writeMutex;
+    bool m_writing = false, m_want = false;
     std::atomic<bool> m_first{false}, m_done{false};
 };
 
-// --watch HOST PORT FIRST COUNT STOPFILE: opens COUNT streams, says "ready" once each has its first
-// update, watches until STOPFILE exists, then prints how many updates it timed and each one's arrival
-// (ms since the epoch) and latency (us).
+// --watch HOST PORT FIRST COUNT CONTROLFILE: opens COUNT streams, says "ready" once each has its first
+// update, then follows CONTROLFILE ("watch": pages and rows on screen; "idle": nothing on screen;
+// "stop"), and at the stop prints how many updates it timed and each one's arrival (ms since the
+// epoch), latency (us) and kind.
 int WatchMain(char** argv)
 {
-    std::string host = argv[2], stopFile = argv[6];
+    std::string host = argv[2], control = argv[6];
     int port = std::atoi(argv[3]), first = std::atoi(argv[4]), count = std::atoi(argv[5]);
     std::mutex mutex;
     std::vector<Arrival> arrivals;
@@ -156,8 +187,19 @@ int WatchMain(char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::printf("ready\n");
     std::fflush(stdout);
-    while (!std::filesystem::exists(stopFile))
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::string state = "idle";
+    for (;;) {
+        std::string next;
+        std::ifstream(control) >> next;
+        if (next == "stop")
+            break;
+        if ((next == "watch" || next == "idle") && next != state) {
+            state = next;
+            for (auto& w : watches)
+                w->Show(state == "watch");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     for (auto& w : watches)
         w->Cancel();
     while (!std::all_of(watches.begin(), watches.end(), [](const auto& w) { return w->Done(); }))
@@ -232,17 +274,23 @@ ProcessClients::Result Trade(int port, int traders, double rate, double seconds)
 struct Watching
 {
     std::vector<FILE*> pipes;
-    std::string stopFile;
+    std::string control;
+    void Set(const char* state) const
+    {
+        std::ofstream(control + ".new") << state << "\n";
+        std::filesystem::rename(control + ".new", control);
+    }
 };
 
 Watching StartWatching(int port, const std::string& dir)
 {
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     Watching w;
-    w.stopFile = dir + "/stop-watching";
+    w.control = dir + "/watchers";
+    w.Set("idle");
     for (int first = 0; first < Watchers; first += WatchersPerProcess) {
         std::string cmd = "exec '" + self + "' --watch " + Host + " " + std::to_string(port) + " " +
-                          std::to_string(first) + " " + std::to_string(WatchersPerProcess) + " " + w.stopFile;
+                          std::to_string(first) + " " + std::to_string(WatchersPerProcess) + " " + w.control;
         w.pipes.push_back(popen(cmd.c_str(), "r"));
     }
     char line[64];
@@ -257,10 +305,10 @@ struct Latencies
     std::vector<float> pages, rows; // us, sorted
 };
 
-// Latencies of the updates that arrived between fromMs and toMs.
-Latencies StopWatching(Watching& w, int64_t fromMs, int64_t toMs)
+// Latencies of the updates that arrived in the windows (ms since the epoch, from and to).
+Latencies StopWatching(Watching& w, const std::vector<std::pair<int64_t, int64_t>>& windows)
 {
-    std::ofstream(w.stopFile).put('\n');
+    w.Set("stop");
     Latencies out;
     for (FILE* f : w.pipes) {
         size_t n = 0;
@@ -269,7 +317,9 @@ Latencies StopWatching(Watching& w, int64_t fromMs, int64_t toMs)
                 long long at = 0;
                 float us = 0;
                 int page = 0;
-                if (std::fscanf(f, "%lld %f %d", &at, &us, &page) == 3 && at >= fromMs && at <= toMs)
+                if (std::fscanf(f, "%lld %f %d", &at, &us, &page) == 3 &&
+                    std::any_of(windows.begin(), windows.end(),
+                                [&](const auto& wnd) { return at >= wnd.first && at <= wnd.second; }))
                     (page ? out.pages : out.rows).push_back(us);
             }
         if (f)
@@ -287,14 +337,6 @@ double QuantileMs(const std::vector<float>& sorted, double q)
     return sorted[std::min(sorted.size() - 1, static_cast<size_t>(q * static_cast<double>(sorted.size())))] / 1000.0;
 }
 
-void PrintOrders(const char* label, const ProcessClients::Result& r)
-{
-    std::printf("%-58s %8.0f orders/s  p50 %.2f ms  p99 %.2f ms", label, r.perSecond, r.p50Ms, r.p99Ms);
-    if (r.failures || r.refused)
-        std::printf("  (%lld failed, %lld refused)", static_cast<long long>(r.failures),
-                    static_cast<long long>(r.refused));
-    std::printf("\n");
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -303,7 +345,7 @@ int main(int argc, char** argv)
         return WatchMain(argv);
     if (argc == 8 && std::string(argv[1]) == "--trade")
         return TradeMain(argv);
-    double seconds = argc > 1 && argv[1][0] != '-' ? std::atof(argv[1]) : 5.0;
+    double seconds = argc > 1 && argv[1][0] != '-' ? std::atof(argv[1]) : 3.0;
 
     char pattern[] = "/tmp/zishi-livebench-XXXXXX";
     std::string dir = mkdtemp(pattern);
@@ -357,49 +399,94 @@ int main(int argc, char** argv)
     });
 
     std::printf("%d listed words; %d traders in processes of their own, one call in flight each\n", Words, Traders);
-    const double perTrader = OrdersPerSecond / PacedTraders;
-    double cpu0 = CpuSeconds();
-    ProcessClients::Result pacedAlone = Trade(port, PacedTraders, perTrader, seconds);
-    const double cpuAlone = CpuSeconds() - cpu0;
-    ProcessClients::Result alone = Trade(port, Traders, 0, seconds);
-
     const double rssBefore = RssMiB();
     Watching watching = StartWatching(port, dir);
     const double rssWatched = RssMiB();
-    std::printf("%d streams watching, %d a process: half on a page, half on %d rows\n", Watchers, WatchersPerProcess,
-                RowsPerWatcher);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const int64_t pacedFrom = NowMs();
-    cpu0 = CpuSeconds();
-    ProcessClients::Result pacedWatched = Trade(port, PacedTraders, perTrader, seconds);
-    const double cpuWatched = CpuSeconds() - cpu0;
-    const int64_t pacedTo = NowMs();
-    ProcessClients::Result watched = Trade(port, Traders, 0, seconds);
-    Latencies latencies = StopWatching(watching, pacedFrom, pacedTo);
+    std::printf("%d streams, %d a process; watching, half are on a word's page and half on %d rows, idle they "
+                "show nothing\n",
+                Watchers, WatchersPerProcess, RowsPerWatcher);
+
+    // Rounds of the same runs with the streams idle and watching, one after the other, so that a
+    // shared machine's load drifts across both alike; each figure is the median of the rounds.
+    const double perTrader = OrdersPerSecond / PacedTraders;
+    struct Round
+    {
+        ProcessClients::Result paced, fast;
+        double cpu = 0;
+        int64_t fromMs = 0, toMs = 0;
+    };
+    std::vector<Round> idle, watched;
+    for (int r = 0; r < Rounds; ++r)
+        for (bool watch : {false, true}) {
+            watching.Set(watch ? "watch" : "idle");
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            Round round;
+            round.fromMs = NowMs();
+            const double cpu0 = CpuSeconds();
+            round.paced = Trade(port, PacedTraders, perTrader, seconds);
+            round.cpu = CpuSeconds() - cpu0;
+            round.toMs = NowMs();
+            round.fast = Trade(port, Traders, 0, seconds);
+            (watch ? watched : idle).push_back(round);
+        }
+    std::vector<std::pair<int64_t, int64_t>> windows;
+    for (const Round& r : watched)
+        windows.emplace_back(r.fromMs, r.toMs);
+    Latencies latencies = StopWatching(watching, windows);
     stop = true;
     ticker.join();
 
-    PrintOrders("paced bots, nobody watching", pacedAlone);
-    PrintOrders("paced bots, 1,000 streams watching", pacedWatched);
-    PrintOrders("16 traders as fast as answered, nobody watching", alone);
-    PrintOrders("16 traders as fast as answered, 1,000 streams watching", watched);
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    auto of = [&](const std::vector<Round>& rounds, auto pick) {
+        std::vector<double> v;
+        for (const Round& r : rounds)
+            v.push_back(pick(r));
+        return median(v);
+    };
+    auto orders = [&](const char* label, const std::vector<Round>& rounds, bool fast) {
+        std::printf("%-58s %8.0f orders/s  p50 %.2f ms  p99 %.2f ms\n", label,
+                    of(rounds, [&](const Round& r) { return (fast ? r.fast : r.paced).perSecond; }),
+                    of(rounds, [&](const Round& r) { return (fast ? r.fast : r.paced).p50Ms; }),
+                    of(rounds, [&](const Round& r) { return (fast ? r.fast : r.paced).p99Ms; }));
+    };
+    orders("paced bots, streams idle", idle, false);
+    orders("paced bots, 1,000 streams watching", watched, false);
+    orders("16 traders as fast as answered, streams idle", idle, true);
+    orders("16 traders as fast as answered, 1,000 streams watching", watched, true);
+    int64_t failures = 0;
+    for (const auto* rounds : {&idle, &watched})
+        for (const Round& r : *rounds)
+            failures += r.paced.failures + r.fast.failures + r.paced.refused + r.fast.refused;
+    if (failures)
+        std::printf("FAILED OR REFUSED ORDERS: %lld\n", static_cast<long long>(failures));
+
     const auto& pages = latencies.pages;
     const auto& rows = latencies.rows;
+    double pacedSeconds = 0;
+    for (const Round& r : watched)
+        pacedSeconds += static_cast<double>(r.toMs - r.fromMs) / 1000.0;
     const double updates = static_cast<double>(pages.size() + rows.size());
-    std::printf("updates delivered while the bots traded: %.0f (%.0f a second)\n", updates,
-                updates / std::max(1e-9, static_cast<double>(pacedTo - pacedFrom) / 1000.0));
+    std::printf("updates delivered while the bots traded: %.0f a second\n", updates / std::max(1e-9, pacedSeconds));
     std::printf("commit to watcher, pages: p50 %.1f ms  p99 %.1f ms (at most 100): %s\n", QuantileMs(pages, 0.5),
                 QuantileMs(pages, 0.99), !pages.empty() && QuantileMs(pages, 0.99) <= 100 ? "met" : "missed");
     std::printf("commit to watcher, rows (a row's price goes at most every %lld ms): p50 %.1f ms  p99 %.1f ms\n",
-                static_cast<long long>(cfg.liveRowInterval.count()), QuantileMs(rows, 0.5), QuantileMs(rows, 0.99));
-    std::printf("server CPU: %.2f s trading alone, %.2f s watched: %.1f us an update beyond trading (%.1f us in all)\n",
-                cpuAlone, cpuWatched, 1e6 * (cpuWatched - cpuAlone) / std::max(1.0, updates),
-                1e6 * cpuWatched / std::max(1.0, updates));
+                static_cast<long long>(cfg.livePaceInterval.count()), QuantileMs(rows, 0.5), QuantileMs(rows, 0.99));
+    const double cpuIdle = of(idle, [](const Round& r) { return r.cpu; });
+    const double cpuWatched = of(watched, [](const Round& r) { return r.cpu; });
+    const double perRound = updates / std::max<size_t>(1, watched.size());
+    std::printf("server CPU a paced run: %.2f s idle, %.2f s watching: %.1f us an update delivered\n", cpuIdle,
+                cpuWatched, 1e6 * (cpuWatched - cpuIdle) / std::max(1.0, perRound));
     std::printf("server memory: %.0f MiB before the streams, %.0f MiB with them (%.1f KiB a stream)\n", rssBefore,
                 rssWatched, (rssWatched - rssBefore) * 1024 / Watchers);
-    const double ratio = watched.perSecond / std::max(1.0, alone.perSecond);
-    std::printf("durable createOrder with 1,000 streams watching: %.2f of the run without (at least 0.9): %s\n", ratio,
-                ratio >= 0.9 ? "met" : "missed");
+    std::vector<double> ratios;
+    for (size_t r = 0; r < watched.size(); ++r)
+        ratios.push_back(watched[r].fast.perSecond / std::max(1.0, idle[r].fast.perSecond));
+    const double ratio = median(ratios);
+    std::printf("durable createOrder with 1,000 streams watching: %.2f of the run with them idle (at least 0.9): %s\n",
+                ratio, ratio >= 0.9 ? "met" : "missed");
 
     std::string audit = game->Audit();
     std::printf("audit: %s\n", audit.empty() ? "money and shares add up" : audit.c_str());

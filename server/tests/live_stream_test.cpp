@@ -25,6 +25,15 @@ using namespace std::chrono_literals;
 // Two listed words and their players; the hub is read the way a stream reads it, without the network.
 struct Market
 {
+    // Unpaced unless asked: each change goes out as it comes.
+    explicit Market(std::chrono::milliseconds pace = 0ms) : w(Paced(pace)) {}
+    static ServerConfig Paced(std::chrono::milliseconds pace)
+    {
+        ServerConfig c = GameWorld::Defaults();
+        c.livePaceInterval = pace;
+        return c;
+    }
+
     GameWorld w;
     int32_t owner = w.Player(0), seller = w.Player(1), buyer = w.Player(2), viewer = w.Player(3),
             bystander = w.Player(4);
@@ -293,33 +302,41 @@ TEST(LiveRules, WhatIsNotReadIsKeptOnceAWordAndOnceAnOrderLatestFirst)
     EXPECT_FALSE(m.Next(buyer).lost()) << "said once";
 }
 
-TEST(LiveRules, RowsGoAtMostOnceAnIntervalThePageAndOwnEventsAtOnce)
+TEST(LiveRules, RowsBooksAndAssetsGoAtMostOnceAnIntervalTradesOfThePageAndOwnEventsAtOnce)
 {
-    Market m;
-    ASSERT_EQ(m.w.Config().liveRowInterval, 250ms);
-    Market::Watch v = m.Watching(m.viewer, Live::Screen{m.b, {m.a}, false, 0});
+    Market m{250ms};
+    EXPECT_EQ(ServerConfig().livePaceInterval, 250ms);
+    Market::Watch v = m.Watching(m.viewer, Live::Screen{m.b, {m.a}, true, 0});
     Market::Watch seller = m.Watching(m.seller, Live::Screen{0, {m.a}, false, 0});
     m.Trade(m.a, 101);
-    EXPECT_EQ(QuoteIds(m.Next(v)), std::vector<int32_t>{m.a}) << "the first change of a row goes at once";
+    ext::Update u = m.Next(v);
+    EXPECT_EQ(QuoteIds(u), std::vector<int32_t>{m.a}) << "the first change of a row goes at once";
+    EXPECT_TRUE(u.has_assets()) << "with the assets it moved";
     m.Next(seller);
     m.Trade(m.a, 102);
-    EXPECT_EQ(QuoteIds(m.Next(v)), std::vector<int32_t>{}) << "the next waits for the interval";
-    ext::Update u = m.Next(seller);
+    EXPECT_EQ(m.Next(v).ByteSizeLong(), 0u) << "the next waits for the interval";
+    u = m.Next(seller);
     EXPECT_EQ(u.orders_size(), 1) << "an own order goes at once";
     EXPECT_EQ(QuoteIds(u), std::vector<int32_t>{m.a}) << "and takes the waiting row along";
+    ASSERT_EQ(m.w.Order(m.bystander, m.b, 1, 99, 10), 0);
+    EXPECT_EQ(m.Next(v).ByteSizeLong(), 0u) << "a bid resting on the page's word waits too";
     m.Trade(m.b, 104);
     u = m.Next(v);
     std::vector<int32_t> quotes = QuoteIds(u);
     std::sort(quotes.begin(), quotes.end());
-    EXPECT_EQ(quotes, (std::vector<int32_t>{m.a, m.b})) << "so does a change of the open page";
+    EXPECT_EQ(quotes, (std::vector<int32_t>{m.a, m.b})) << "a trade of the page's word goes at once, with the rest";
     EXPECT_EQ(u.quotes(u.quotes(0).stock_id() == m.a ? 0 : 1).price(), 102);
+    ASSERT_TRUE(u.has_book());
+    ASSERT_EQ(u.book().bids_size(), 1);
+    EXPECT_EQ(u.book().bids(0).price(), 99);
+    EXPECT_TRUE(u.has_assets());
 
     // Without anything else, the row goes when its interval is over, with its latest price.
     const auto t0 = std::chrono::steady_clock::now();
     m.Trade(m.a, 105);
     m.Trade(m.a, 106);
     EXPECT_EQ(QuoteIds(m.Next(v)), std::vector<int32_t>{});
-    *v.wakes = 0; // the hub has sorted everything: the next wake is the row's timer
+    *v.wakes = 0; // the hub has sorted everything: the next wake is the timer's
     while (*v.wakes < 1 && std::chrono::steady_clock::now() - t0 < 2s)
         std::this_thread::sleep_for(5ms);
     u = m.Next(v);

@@ -26,7 +26,7 @@ void Game::SetBulk(bool on)
 
 Game::Game(const ServerConfig& config, const std::string& dbPath, GameClock::NowFn now)
     : m_config(config), m_clock(config.dayLength, std::move(now)),
-      m_live(LiveHub::Limits{.rowInterval = config.liveRowInterval})
+      m_live(LiveHub::Limits{.paceInterval = config.livePaceInterval})
 {
     auto parent = std::filesystem::path(dbPath).parent_path();
     if (!parent.empty())

@@ -9,8 +9,8 @@
 bool LiveHub::Subscriber::Urgent() const
 {
     const Live::Pending& p = m_pending;
-    return !p.freshQuotes.empty() || p.book || p.freshBook || !p.orders.empty() || !p.claims.empty() || p.assets ||
-           p.position || p.inbox || p.holdings || p.lost ||
+    return !p.freshQuotes.empty() || p.freshBook || p.freshAssets || !p.orders.empty() || !p.claims.empty() ||
+           p.position || p.inbox || p.lost ||
            std::any_of(p.quotes.begin(), p.quotes.end(), [&](const auto& q) { return q->stockId == m_openWord; });
 }
 
@@ -26,14 +26,17 @@ bool LiveHub::Subscriber::Take(Live::Pending& out, TimePoint now)
         m_pending.book.reset();
     if (m_pending.Empty())
         return false;
-    const bool rows = std::any_of(m_pending.quotes.begin(), m_pending.quotes.end(),
-                                  [&](const auto& q) { return q->stockId != m_openWord; });
-    if (!Urgent() && now < m_rowsDue) {
-        m_hub->WakeAt(*this, m_rowsDue);
+    const bool paced = m_pending.book || m_pending.assets ||
+                       std::any_of(m_pending.quotes.begin(), m_pending.quotes.end(),
+                                   [&](const auto& q) { return q->stockId != m_openWord; });
+    if (!Urgent() && now < m_pacedDue) {
+        m_deferred = true;
+        m_hub->WakeAt(*this, m_pacedDue);
         return false;
     }
-    if (rows)
-        m_rowsDue = now + m_hub->m_limits.rowInterval;
+    m_deferred = false;
+    if (paced)
+        m_pacedDue = now + m_hub->m_limits.paceInterval;
     for (const auto& q : m_pending.quotes)
         m_known[q->stockId] = q->seq;
     if (m_pending.book)
@@ -243,7 +246,7 @@ bool LiveHub::SetScreen(const std::shared_ptr<Subscriber>& s, Live::Screen scree
             s->m_pending.position = now.openWord > 0;
         }
         if (now.assets && !before.assets)
-            s->m_pending.assets = s->m_pending.holdings = true;
+            s->m_pending.freshAssets = s->m_pending.holdings = true;
         if (first || now.readMessageId != before.readMessageId)
             s->m_pending.inbox = true;
         wake = wake && !s->WasEmpty();
@@ -355,8 +358,8 @@ void LiveHub::Sort(const Live::Change& c, std::vector<std::shared_ptr<Subscriber
             if (!offer(*s))
                 continue;
             s->m_committedUs = std::max(s->m_committedUs, c.committedUs);
-            // Rows that are not due wait for their timer; something urgent ends the wait.
-            if (empty || (!urgent && s->Urgent()))
+            // What is paced and not due waits for its timer; something urgent ends the wait.
+            if (empty || (s->m_deferred && !urgent && s->Urgent()))
                 wake.push_back(s->shared_from_this());
         }
     };

@@ -118,7 +118,7 @@ struct Pending
     bool freshBook = false;
     std::vector<OrderEvent> orders; // oldest change first, one per order
     std::vector<ClaimEvent> claims;
-    bool assets = false, position = false, inbox = false;
+    bool assets = false, freshAssets = false, position = false, inbox = false;
     bool holdings = false; // the player's held words may have changed
     bool lost = false;
     int64_t committedUs = 0;
@@ -128,7 +128,7 @@ struct Pending
     bool Empty() const
     {
         return quotes.empty() && freshQuotes.empty() && !book && !freshBook && orders.empty() && claims.empty() &&
-               !assets && !position && !inbox && !holdings && !lost;
+               !assets && !freshAssets && !position && !inbox && !holdings && !lost;
     }
 };
 } // namespace Live
@@ -146,9 +146,10 @@ class LiveHub
     {
         size_t maxWords = 200;  // rows a screen may list
         size_t maxEvents = 128; // own orders, and claims, waiting for a slow reader
-        // A write carrying row prices starts at most this often; one that carries anything else
-        // goes at once and takes the rows with it.
-        std::chrono::milliseconds rowInterval{250};
+        // A write carrying only paced values (row prices, the open word's book, the assets) starts
+        // at most this often; one with anything else (a trade of the open word, own events, what
+        // just came onto the screen) goes at once and takes the paced values with it.
+        std::chrono::milliseconds paceInterval{250};
     };
     using TimePoint = std::chrono::steady_clock::time_point;
 
@@ -156,7 +157,7 @@ class LiveHub
     {
       public:
         int32_t Account() const { return m_account; }
-        // Moves what is pending into `out`; false when nothing is, or when only row prices are and
+        // Moves what is pending into `out`; false when nothing is, or when only paced values are and
         // their next write is not due yet (the hub then wakes the subscriber when it is).
         bool Take(Live::Pending& out, TimePoint now = std::chrono::steady_clock::now());
         // The writer read these values itself: changes not newer than them are dropped.
@@ -176,7 +177,7 @@ class LiveHub
         template <typename Event, typename Key>
         void OfferEvent(std::vector<Event>& list, const Event& e, Key key, size_t limit);
         bool WasEmpty() const { return m_pending.Empty(); }
-        // Something is pending that goes without waiting for the rows' interval.
+        // Something is pending that goes without waiting for the paced values' interval.
         bool Urgent() const;
 
         const int32_t m_account;
@@ -188,7 +189,8 @@ class LiveHub
         int64_t m_committedUs = 0;
         int32_t m_openWord = 0; // copies of the screen's, for Take
         int64_t m_readMessageId = 0;
-        TimePoint m_rowsDue{}; // when row prices may go again
+        TimePoint m_pacedDue{}; // when paced values may go again
+        bool m_deferred = false; // its writer left paced values for the timer
         LiveHub* m_hub = nullptr;
         TimePoint m_timer{}; // the wake the hub holds for it (under the hub's inbox mutex), or none
         // Kept by the hub under its own mutex.

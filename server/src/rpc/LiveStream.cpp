@@ -171,11 +171,12 @@ bool LiveStream::Fill(Game& game, LiveHub::Subscriber& sub, Live::Pending& p, ex
     }
 
     const bool position = p.position && p.openWord > 0;
-    if (p.assets || position || p.inbox || p.holdings) {
+    const bool assets = p.assets || p.freshAssets;
+    if (assets || position || p.inbox || p.holdings) {
         Game::LiveSelf self = game.ReadLiveSelf(sub.Account(), p.openWord, p.readMessageId);
         if (p.holdings)
             game.Live().SetHeld(sub.shared_from_this(), std::move(self.held));
-        if (p.assets) {
+        if (assets) {
             ext::Assets* a = out->mutable_assets();
             a->set_assets(self.assets);
             a->set_balance(self.balance);
