@@ -277,11 +277,16 @@ void LiveHub::Publish(Live::Change change)
     change.committedUs =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
+    bool first = false;
     {
         std::lock_guard lock(m_inboxMutex);
+        first = m_inbox.empty();
         m_inbox.push_back(std::move(change));
     }
-    m_inboxChanged.notify_one();
+    // The committer hands in a commit's changes one after another; the hub wakes for the first and
+    // takes the rest with it.
+    if (first)
+        m_inboxChanged.notify_one();
 }
 
 void LiveHub::WakeAt(Subscriber& s, TimePoint when)
