@@ -31,6 +31,18 @@ inline std::map<std::string, double>& Limits()
     return limits;
 }
 
+// A median against another benchmark's, measured in the same run: the ratio may be at most `limit`.
+struct Ratio
+{
+    std::string name, baseline;
+    double limit;
+};
+inline std::vector<Ratio>& Ratios()
+{
+    static std::vector<Ratio> ratios;
+    return ratios;
+}
+
 class MedianReporter : public benchmark::ConsoleReporter
 {
   public:
@@ -65,6 +77,18 @@ inline int Main(int argc, char** argv)
             continue;
         const bool ok = it->second <= limit;
         std::printf("%s: median %.2f ms (limit %.1f ms)%s\n", name.c_str(), it->second, limit, ok ? "" : " MISSED");
+        if (!ok)
+            status = 1;
+    }
+    for (const Ratio& ratio : Ratios()) {
+        const auto it = reporter.medians.find(ratio.name);
+        const auto base = reporter.medians.find(ratio.baseline);
+        if (it == reporter.medians.end() || base == reporter.medians.end() || base->second <= 0)
+            continue;
+        const double value = it->second / base->second;
+        const bool ok = value <= ratio.limit;
+        std::printf("%s / %s: %.2f (limit %.1f)%s\n", ratio.name.c_str(), ratio.baseline.c_str(), value, ratio.limit,
+                    ok ? "" : " MISSED");
         if (!ok)
             status = 1;
     }

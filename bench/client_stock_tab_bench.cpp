@@ -1,8 +1,12 @@
 // The stock tab from a tap to the screen filled: the tap on the bottom bar (or on the watched/held
-// switch) delivered through the window, the blocking call to a game server on loopback, the list
-// items made from their template and one frame drawn. The server is the tests' fake one, answering
-// a page of words at once, so the figure is the client's share of the wait. Target: 50 ms (median)
-// for a player watching 30 words, on the software back end.
+// switch) delivered through the window, the blocking call to a game server on loopback, the rows in
+// sight made by the tab's recycling view and one frame drawn. The server is the tests' fake one,
+// answering a page of words at once, so the figure is the client's share of the wait. Target: 50 ms
+// (median) for a player watching 30 words, on the software back end.
+//
+// And a reply in hand to the screen filled, for 1,000 words and for 30: the rows stored, the view's
+// rows for the screen made and one frame drawn. Targets: 1,000 words within one 16 ms frame, and at
+// most 1.5 times what 30 words cost in the same run (the rows out of sight cost next to nothing).
 #include "ScreenBench.h"
 
 #include "market/MainForm.h"
@@ -83,6 +87,43 @@ BENCHMARK_CAPTURE(BM_StockTabFilledAfterTap, Words99, 99)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true)
     ->UseRealTime();
+BENCHMARK_CAPTURE(BM_StockTabFilledAfterTap, Words1000, 1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+// The list started over with a reply (as a switch to the other list does), then one frame.
+void BM_StockTabFilledAfterReply(benchmark::State& state, int words)
+{
+    StockTabHost tab;
+    if (!tab.Start(state, 30))
+        return;
+    tab.host.Click(tab.Bar("3"));
+    screenbench::RenderFrame(tab.host);
+    MainStockTab& stocks = tab.main->StockTab();
+    const StockBriefPage reply = Words(words);
+    for (auto _ : state) {
+        state.PauseTiming();
+        StockBriefPage page = reply;
+        state.ResumeTiming();
+        stocks.Show(std::move(page), {}, true);
+        screenbench::RenderFrame(tab.host);
+    }
+    state.counters["words"] = double(stocks.Words().Count());
+    state.counters["rows made"] = double(stocks.Items().size());
+    tab.host.Shutdown();
+}
+BENCHMARK_CAPTURE(BM_StockTabFilledAfterReply, Words30, 30)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_StockTabFilledAfterReply, Words1000, 1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 void BM_StockTabSwitchFilledAfterTap(benchmark::State& state)
 {
@@ -107,5 +148,8 @@ int main(int argc, char** argv)
 {
     screenbench::Limits()["BM_StockTabFilledAfterTap/Words30"] = 50.0;
     screenbench::Limits()["BM_StockTabSwitchFilledAfterTap"] = 50.0;
+    screenbench::Limits()["BM_StockTabFilledAfterReply/Words1000"] = 16.0;
+    screenbench::Ratios().push_back(
+        {"BM_StockTabFilledAfterReply/Words1000", "BM_StockTabFilledAfterReply/Words30", 1.5});
     return screenbench::Main(argc, argv);
 }

@@ -128,13 +128,13 @@ TEST_P(FormatTest, MoneyInput)
     EXPECT_EQ(MoneyUtility::GetLong(QStringLiteral("1e3")), std::nullopt);
     EXPECT_EQ(MoneyUtility::GetLong(QStringLiteral("99999999999999999999")), std::nullopt);
 
-    EXPECT_DOUBLE_EQ(MoneyUtility::RoundToPoint3(0.0005), 0.0);
-    EXPECT_DOUBLE_EQ(MoneyUtility::RoundToPoint3(0.0015), 0.002);
-    EXPECT_DOUBLE_EQ(MoneyUtility::RoundHalfToEven(2.5), 2.0);
-    EXPECT_DOUBLE_EQ(MoneyUtility::RoundHalfToEven(3.5), 4.0);
-    EXPECT_DOUBLE_EQ(MoneyUtility::RoundHalfToEven(-2.5), -2.0);
-    EXPECT_DOUBLE_EQ(MoneyUtility::RoundHalfToEven(-3.5), -4.0);
-    EXPECT_DOUBLE_EQ(MoneyUtility::RoundHalfToEven(-2.6), -3.0);
+    EXPECT_DOUBLE_EQ(NumberUtility::RoundToPoint3(0.0005), 0.0);
+    EXPECT_DOUBLE_EQ(NumberUtility::RoundToPoint3(0.0015), 0.002);
+    EXPECT_DOUBLE_EQ(NumberUtility::RoundHalfToEven(2.5), 2.0);
+    EXPECT_DOUBLE_EQ(NumberUtility::RoundHalfToEven(3.5), 4.0);
+    EXPECT_DOUBLE_EQ(NumberUtility::RoundHalfToEven(-2.5), -2.0);
+    EXPECT_DOUBLE_EQ(NumberUtility::RoundHalfToEven(-3.5), -4.0);
+    EXPECT_DOUBLE_EQ(NumberUtility::RoundHalfToEven(-2.6), -3.0);
 }
 
 TEST_P(FormatTest, DecimalPlacesOfTypedAmounts)

@@ -87,13 +87,9 @@ TEST_F(TutorialEndToEnd, ANewPlayerPlaysEveryStepAndIsNotShownItAgain)
     const std::vector<GuideStep> steps = TutorialGuideController::BuildSteps();
     for (int i = 0; i < int(steps.size()); ++i) {
         std::string why;
-        if (!Play(steps, i, &why)) {
-            // The screens the script walks are built apart from it; until every one of them is in
-            // the build, the run can not get past the first one missing.
-            if (why.find(" needs ") != std::string::npos)
-                GTEST_SKIP() << "enable once the layouts have every path of the script: " << why;
+        // A path of the script that the layouts lack is the fault this test is here for.
+        if (!Play(steps, i, &why))
             FAIL() << why << "\n" << game.Log(80).toStdString();
-        }
     }
     ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Layer); }, 5000));
     EXPECT_TRUE(KeyStored());
@@ -137,8 +133,8 @@ TEST_F(TutorialEndToEnd, TheSettingsControlRunsItAgainForAPlayerWhoFinishedIt)
     EXPECT_FALSE(LiveGame::Poll([&] { return game.Shown(Layer); }, 2000));
     ASSERT_TRUE(game.Click(Main + "Bottom/Setting"));
     ASSERT_TRUE(game.WaitShown(Main + "Content/MainSettingTab", 5000));
-    if (!game.WaitShown(RestartControl, 3000))
-        GTEST_SKIP() << "enable once the settings tab has its tutorial control at " << RestartControl.toStdString();
+    ASSERT_TRUE(game.WaitShown(RestartControl, 3000)) << "the settings tab has no tutorial control at "
+                                                      << RestartControl.toStdString();
     ASSERT_TRUE(game.Click(RestartControl));
     EXPECT_TRUE(WaitTyped(TutorialGuideController::BuildSteps()[0]));
 }

@@ -1,10 +1,12 @@
 #include "support/ScreenFixture.h"
 
 #include "engine/Log.h"
+#include "engine/NodePath.h"
 #include "lists/CommonListForm.h"
 #include "market/MainForm.h"
 #include "market/MainStockTab.h"
 #include "trading/SetStockForm.h"
+#include "trading/StockDetailForm.h"
 
 #include <QDir>
 
@@ -160,6 +162,64 @@ TEST_F(StockTabTest, EachWordShowsItsFiguresAndOnlyThePlayersOwnGetsTheOwnerLook
         Step(0.4f, 2);
         Screenshot(QDir(qEnvironmentVariable("ZISHI_SCREENS")).filePath("stock-tab-fixture.png"));
     }
+}
+
+// A long list is a recycling view inside the page: rows are made for what is in sight, the view
+// follows the page as it scrolls, a refresh of a scrolled page keeps its rows in sight, and a row
+// opens the word it shows, not the one the view first made it for.
+TEST_F(StockTabTest, AThousandWordsMakeRowsOnlyForWhatIsInSightWhereverThePageIs)
+{
+    StockBriefPage page;
+    for (int i = 0; i < 1000; ++i)
+        *page.add_content() = Word(i + 1, ("字" + std::to_string(i + 1)).c_str(), 7);
+    server.SetReply("myWatch", page);
+    MainStockTab* tab = OpenTab();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->Words().Count(), 1000);
+    EXPECT_LT(tab->Items().size(), 30);
+    EXPECT_EQ(Names(tab).value(0), "字1");
+    QQuickItem* viewport = FormNode("MainForm", "Content/MainStockTab/Section1/Scroll View/Viewport");
+    ASSERT_NE(viewport, nullptr);
+    const qreal rowHeight = tab->Items()[0]->Root()->height();
+    EXPECT_GT(viewport->property("contentHeight").toReal(), rowHeight * 1000) << "the page is as long as every row";
+
+    // The rows in sight wherever the page is scrolled to: the middle, then the end.
+    const auto shownAt = [&](qreal y) {
+        viewport->setProperty("contentY", y);
+        Frame();
+        QStringList shown;
+        const QRectF sight(0, 0, viewport->width(), viewport->height());
+        for (MyStockListItem* item : tab->Items()) {
+            const QRectF area = item->Root()->mapRectToItem(viewport, QRectF(0, 0, item->Root()->width(), 1));
+            if (sight.contains(area.topLeft()))
+                shown << item->textName.Text();
+        }
+        return shown;
+    };
+    const qreal end = viewport->property("contentHeight").toReal() - viewport->height();
+    const QStringList middle = shownAt(end / 2);
+    ASSERT_FALSE(middle.isEmpty());
+    EXPECT_TRUE(middle.contains("字500")) << middle.join(' ').toStdString();
+    EXPECT_LT(tab->Items().size(), 30);
+    const QStringList last = shownAt(end);
+    ASSERT_FALSE(last.isEmpty());
+    EXPECT_EQ(last.last(), "字1000");
+
+    // Fetched again while scrolled, the page stays where it was and its rows show the new reply.
+    StockBriefPage renamed;
+    for (int i = 0; i < 1000; ++i)
+        *renamed.add_content() = Word(i + 1, ("新" + std::to_string(i + 1)).c_str(), 7);
+    server.SetReply("myWatch", renamed);
+    tab->FetchData();
+    Frame();
+    EXPECT_NEAR(viewport->property("contentY").toReal(), end, 1.0);
+    const QStringList after = shownAt(end);
+    ASSERT_FALSE(after.isEmpty());
+    EXPECT_EQ(after.last(), "新1000");
+
+    Click(engine::NodePath::Find(tab->Items().last()->Root(), "Button"));
+    ASSERT_TRUE(WaitFor([&] { return Shown<StockDetailForm>() != nullptr; }));
+    EXPECT_EQ(server.Requests<Num>("getStock").back().value(), 1000);
 }
 
 TEST_F(StockTabTest, AnEmptyListShowsTheHintForTheListShown)
@@ -342,14 +402,14 @@ TEST_F(StockTabTest, APositionGivesTheRowItsCostProfitAndRoundedPercentage)
         {100, 0, 0.0, "0.1", "+0", "+0%", 0},
     };
     const StockBrief word = Word(2, "秋水", 7);
-    EXPECT_FALSE(MyStockListItem::InitialProperties(word).value("showCost").toBool());
+    EXPECT_FALSE(MyStockListItem::Values(word).value("showCost").toBool());
     for (const Case& c : cases) {
         MyStockListItem::Position position;
         position.set_stock_id(2);
         position.set_average_cost(c.averageCost);
         position.set_profit(c.profit);
         position.set_profit_percent(c.percent);
-        const QVariantMap properties = MyStockListItem::InitialProperties(word, &position);
+        const QVariantMap properties = MyStockListItem::Values(word, &position);
         EXPECT_TRUE(properties.value("showCost").toBool());
         EXPECT_EQ(properties.value("costText").toString(), c.cost);
         EXPECT_EQ(properties.value("profitText").toString(), c.profitText);

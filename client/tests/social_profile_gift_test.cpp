@@ -84,7 +84,7 @@ TEST_F(ProfileTest, FollowThenUnfollowTogglesTheLabelAndReloadsTheOpenSocialTab)
     Click(Node("Card/Buttons/FollowButton"));
     EXPECT_EQ(FollowLabel(), "取消关注");
     ASSERT_EQ(main->SocialTab().Items().size(), 1);
-    EXPECT_EQ(main->SocialTab().Items()[0]->Data().id(), 7);
+    EXPECT_EQ(main->SocialTab().Items()[0]->UserId(), 7);
 
     server.SetReply("myFollowee", none);
     Click(Node("Card/Buttons/FollowButton"));

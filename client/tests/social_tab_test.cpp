@@ -1,5 +1,6 @@
 #include "support/ScreenFixture.h"
 
+#include "data/AccountChangedEventArgs.h"
 #include "lists/CommonListForm.h"
 #include "market/MainForm.h"
 #include "social/FriendListItem.h"
@@ -7,6 +8,7 @@
 #include "social/MainSocialTab.h"
 #include "social/OneInputForm.h"
 #include "social/UserInfoForm.h"
+#include "ui/EventListener.h"
 
 #include <ctime>
 
@@ -95,7 +97,6 @@ TEST_F(SocialTabTest, ListsTheFolloweesInServerOrderWithTheOwnCard)
     EXPECT_EQ(TextOf(Social("Me/Figures/Followees/Value")), "3");
     EXPECT_EQ(TextOf(Social("Me/Figures/Followers/Value")), "5");
     EXPECT_EQ(server.CallCount("myFollowee"), 1u);
-    ASSERT_TRUE(MainSocialTab::Refresher);
 }
 
 TEST_F(SocialTabTest, APlayerWhoFollowsNobodySeesTheHintAndEachShowingFetchesAnew)
@@ -123,7 +124,7 @@ TEST_F(SocialTabTest, AFailedFetchLeavesTheListAsItWas)
     ASSERT_EQ(tab->Items().size(), 2);
 
     server.SetStatus("myFollowee", grpc::Status(grpc::StatusCode::UNAVAILABLE, "down"));
-    MainSocialTab::Refresher();
+    ui::Raise<AccountChangedEventArgs>();
     Frame();
     EXPECT_EQ(server.CallCount("myFollowee"), 2u);
     EXPECT_EQ(ItemTexts(tab, "Name"), (QStringList{"墨客", "听雨"}));
@@ -247,13 +248,16 @@ TEST_F(InboxTest, ShowsTheNewestMessagesUpToFiftyAndStopsAtTheFirstEmptyReply)
         const auto requests = server.Requests<Num>("getMessages");
         for (size_t i = 0; i < requests.size(); ++i)
             EXPECT_EQ(requests[i].value(), int(i)) << c.messages;
-        const QList<MessageItem*> items = inbox->Items();
-        ASSERT_EQ(items.size(), c.rows) << c.messages;
+        ASSERT_EQ(inbox->Messages().Count(), c.rows) << c.messages;
+        EXPECT_EQ(inbox->Items().isEmpty(), c.rows == 0) << c.messages;
         EXPECT_EQ(FormNode("InformationForm", "Window/NoResultHint")->isVisible(), c.rows == 0) << c.messages;
         if (c.rows > 0) {
             const int newest = c.messages - 1;
-            EXPECT_EQ(items.front()->Content(), QStringLiteral("消息%1").arg(newest));
-            EXPECT_EQ(items.back()->Content(), QStringLiteral("消息%1").arg(newest - c.rows + 1));
+            EXPECT_EQ(inbox->Items().front()->Content(), QStringLiteral("消息%1").arg(newest));
+            // Scrolled to its end, the inbox shows the oldest message it kept.
+            QMetaObject::invokeMethod(FormNode("InformationForm", "Window/Scroll/List"), "positionViewAtEnd");
+            Frame();
+            EXPECT_EQ(inbox->Items().back()->Content(), QStringLiteral("消息%1").arg(newest - c.rows + 1));
         }
         inbox->Close(true);
         Frame();

@@ -6,7 +6,9 @@
 #include "trading/BuyOrderForm.h"
 #include "trading/ClaimForm.h"
 #include "trading/SellOrderForm.h"
+#include "trading/StockChartPanel.h"
 #include "trading/StockDetailForm.h"
+#include "trading/StockFigures.h"
 #include "ui/CommonButton.h"
 
 #include <QBuffer>
@@ -93,7 +95,7 @@ class StockDetailTest : public ScreenFixture
     QQuickItem* At(const QString& path) const { return FormNode("StockDetailForm", path); }
     QString Text(const QString& path) const { return TextOf(At(path)); }
     QQuickItem* Chart() const { return At("Scroll/Content/ChartCard/Chart"); }
-    QLineSeries* Series() const { return StockDetailForm::ChartSeries(Chart(), "serie1"); }
+    QLineSeries* Series() const { return StockChartPanel::ChartSeries(Chart(), "serie1"); }
     QValueAxis* AxisY() const
     {
         for (QAbstractAxis* axis : Series()->attachedAxes())
@@ -130,7 +132,7 @@ TEST_F(StockDetailTest, TheCodeLinePadsTheIdToSixDigits)
         QString line;
     } cases[] = {{12, "代码：000012"}, {1234567, "代码：1234567"}, {0, "代码：000000"}, {-5, "代码：-000005"}};
     for (const Case& c : cases)
-        EXPECT_EQ(StockDetailForm::CodeLine(c.id), c.line) << c.id;
+        EXPECT_EQ(StockFigures::CodeLine(c.id), c.line) << c.id;
 }
 
 TEST_F(StockDetailTest, OpeningFillsTheTextsAndTheSevenFiguresInOrder)
@@ -151,9 +153,8 @@ TEST_F(StockDetailTest, OpeningFillsTheTextsAndTheSevenFiguresInOrder)
               (QStringList{"状态: 已上市", "我的持有: 250", "总股本: 100000", "市值: 12万", "关注人数: 12",
                            "股东人数: 34", "创作者: 孟浩然"}));
     // Rising against the previous close: price, change and line in the rising colour.
-    QQuickItem* root = Node("Framework/Builtin/UI/UI Form Instances/UI Group - Default/StockDetailForm(Clone)");
-    ASSERT_TRUE(root);
-    EXPECT_EQ(root->property("trend").toInt(), 1);
+    EXPECT_EQ(At("Scroll/Content/Quote")->property("trend").toInt(), 1);
+    EXPECT_EQ(At("Scroll/Content/ChartCard")->property("trend").toInt(), 1);
 }
 
 TEST_F(StockDetailTest, TheChartDrawsEachPriceAtItsIndexWithTenThousandthsOfRoom)
@@ -181,7 +182,7 @@ TEST_F(StockDetailTest, TheChartDrawsEachPriceAtItsIndexWithTenThousandthsOfRoom
         // The range is held in single precision.
         EXPECT_FLOAT_EQ(float(AxisY()->min()), float(c.min));
         EXPECT_FLOAT_EQ(float(AxisY()->max()), float(c.max));
-        const auto data = StockDetailForm::BuildChart(Word(3, 4, c.prices));
+        const auto data = StockChartPanel::BuildChart(Word(3, 4, c.prices));
         EXPECT_FLOAT_EQ(float(data.yMin), float(c.min));
         EXPECT_FLOAT_EQ(float(data.yMax), float(c.max));
     }
@@ -438,6 +439,8 @@ TEST_F(StockDetailTest, CancellingAnOwnOrderReloadsTheWordsPageUnderTheList)
         Click(FormNode("DialogForm", Confirm, "Dialog"));
         ASSERT_EQ(server.CallCount("cancelOrder"), 1u);
         EXPECT_EQ(server.Requests<zishi::ext::v1::OrderRef>("cancelOrder")[0].order_id(), 901);
+        // The list itself shows the order as it now is.
+        EXPECT_EQ(server.CallCount(c.list == std::string("my orders") ? "listOrder" : "listStockOrder"), 2u);
         list->Close(true);
         Step(0.4f, 3);
 
@@ -548,7 +551,7 @@ TEST_F(StockDetailTest, CandlesKeepTheirDaysColourTheirVolumeAndLeaveRoomAroundT
         candle->set_close(row.close);
         candle->set_volume(row.volume);
     }
-    const StockDetailForm::CandleData data = StockDetailForm::BuildCandles(reply);
+    const StockChartPanel::CandleData data = StockChartPanel::BuildCandles(reply);
     ASSERT_EQ(data.days.size(), 4);
     EXPECT_EQ(data.categories, (QStringList{"1", "2", "3", "5"}));
     const bool rising[] = {true, false, true, true};
@@ -566,7 +569,7 @@ TEST_F(StockDetailTest, CandlesKeepTheirDaysColourTheirVolumeAndLeaveRoomAroundT
     EXPECT_DOUBLE_EQ(data.yMin, 0.88);
     EXPECT_DOUBLE_EQ(data.yMax, 1.12);
 
-    const auto empty = StockDetailForm::BuildCandles({});
+    const auto empty = StockChartPanel::BuildCandles({});
     EXPECT_TRUE(empty.days.isEmpty());
     EXPECT_EQ(empty.maxVolume, 0);
 }

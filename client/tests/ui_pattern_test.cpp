@@ -1,15 +1,19 @@
 #include "ui_fixture.h"
 
 #include "engine/Log.h"
+#include "framework/EventComponent.h"
 #include "framework/UIFormLogicRegistry.h"
 #include "ui/CommonButton.h"
 #include "ui/Elements.h"
+#include "ui/EventListener.h"
 #include "ui/Form.h"
 #include "ui/Prefab.h"
+#include "ui/Property.h"
 #include "ui/TabComponent.h"
 #include "ui/UIExtension.h"
 
 #include <QCoro/QCoroTimer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -23,6 +27,8 @@ import QtQuick.Controls.Basic
 import Zishi.Engine 1.0
 import Zishi.Ui 1.0
 DrawingLayer {
+    property int trend: 0
+    readonly property int fixed: 1
     Text { objectName: "Title"; text: "" }
     CommonButton { objectName: "Go"; x: 0; y: 0; width: 200; height: 200 }
     CommonButton { objectName: "Submit"; x: 300; y: 0; width: 200; height: 200 }
@@ -40,6 +46,16 @@ Item {
     Text { objectName: "Main"; Loc.key: "Form.Test.Title" }
 }
 )";
+
+// Something other screens tell the pattern form.
+class PingEventArgs : public fw::GameEventArgs
+{
+  public:
+    static constexpr int EventId = 9001;
+    explicit PingEventArgs(int value) : value(value) {}
+    int Id() const override { return EventId; }
+    int value = 0;
+};
 
 class Row : public UGuiComponent
 {
@@ -59,6 +75,24 @@ class PatternForm : public ui::Form<PatternForm, int>
     int lateReplies = 0;
     bool failAfterWait = false;
     bool holdSubmit = false;
+    bool failPing = false;
+    QList<int> pings;
+    QList<int> latePings;
+
+    void OnPing(const PingEventArgs& ping)
+    {
+        if (failPing)
+            throw std::runtime_error("the ping was refused");
+        pings.append(ping.value);
+    }
+    QCoro::Task<> OnPingLater(PingEventArgs ping)
+    {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(10);
+        co_await qCoro(timer).waitForTimeout();
+        latePings.append(ping.value);
+    }
 
     void OnGo() { ++syncTaps; }
     QCoro::Task<> OnGoLater()
@@ -88,6 +122,11 @@ class PatternForm : public ui::Form<PatternForm, int>
     ui::Node list{this, "List"};
     ui::Dropdown dropdown{this, "Choice"};
     ui::Prefab<Row> rowPrefab{this, "PatternRow"};
+    ui::Property<int> trend{this, "", "trend"};
+    ui::Property<int> readOnly{this, "", "fixed"};
+    ui::Property<int> absent{this, "Title", "trend"};
+    ui::On<PingEventArgs> ping{this, ZISHI_EVENT(PatternForm, OnPing)};
+    ui::On<PingEventArgs> pingLater{this, ZISHI_EVENT(PatternForm, OnPingLater)};
 
   protected:
     void OnOpen(const int& value) override { opened = value; }
@@ -136,6 +175,20 @@ TEST_F(PatternTest, ElementsResolveAtInitAndAMissingOrMistypedOneIsLoggedAsSuch)
     EXPECT_TRUE(Log::LastLines(20).join('\n').contains("element 'NotAButton' is a Text, wanted a CommonButton"));
     // An empty handle does nothing rather than crash.
     form->txtMissing.SetText("ignored");
+
+    // A property code sets is checked like any element: it must be there and writable.
+    EXPECT_TRUE(form->trend);
+    form->trend.Set(-1);
+    EXPECT_EQ(form->Item()->property("trend").toInt(), -1);
+    EXPECT_EQ(form->trend.Get(), -1);
+    EXPECT_TRUE(errors.contains(": has no writable property 'fixed'")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("Title: has no writable property 'trend'")) << errors.toStdString();
+    EXPECT_FALSE(form->absent);
+    // Written by name, a missing property is an error, not a dynamic property made on the spot.
+    Log::ClearHistory();
+    EXPECT_FALSE(ui::SetProperty(form->txtTitle.Item(), "trend", 1));
+    EXPECT_FALSE(form->txtTitle.Item()->property("trend").isValid());
+    EXPECT_TRUE(Log::LastLines(5).join('\n').contains("[ERROR] 'Title' has no writable property 'trend'."));
 }
 
 TEST_F(PatternTest, AnOpeningWithTheWrongInputTypeIsLoggedAndClosesAgain)
@@ -174,6 +227,37 @@ TEST_F(PatternTest, AReplyThatArrivesAfterTheFormClosedDoesNothing)
     ASSERT_EQ(again, form);
     Tap(form->btnGo.Item());
     ASSERT_TRUE(WaitFor([&] { return form->lateReplies == 1; }));
+}
+
+TEST_F(PatternTest, AFormHearsItsEventsWhileOpenOnlyAndAFailingHandlerStopsNoOther)
+{
+    fw::EventComponent events;
+    GameEntry::Event = &events;
+    const auto unpublish = qScopeGuard([] { GameEntry::Event = nullptr; });
+    PatternForm* form = OpenPattern(1);
+    ASSERT_NE(form, nullptr);
+
+    ui::Raise<PingEventArgs>(1);
+    EXPECT_EQ(form->pings, QList<int>{1}) << "heard before Raise returns";
+    ASSERT_TRUE(WaitFor([&] { return form->latePings == QList<int>{1}; }));
+
+    Log::ClearHistory();
+    form->failPing = true;
+    ui::Raise<PingEventArgs>(2);
+    EXPECT_TRUE(Log::LastLines(20).join('\n').contains("[ERROR] PatternForm.OnPing failed: the ping was refused"));
+    ASSERT_TRUE(WaitFor([&] { return form->latePings == (QList<int>{1, 2}); }));
+    form->failPing = false;
+
+    form->Close(true);
+    ui::Raise<PingEventArgs>(3);
+    QTest::qWait(30);
+    EXPECT_EQ(form->pings, QList<int>{1});
+    EXPECT_EQ(form->latePings, (QList<int>{1, 2})) << "a closed form hears nothing";
+
+    ASSERT_EQ(OpenPattern(2), form);
+    ui::Raise<PingEventArgs>(4);
+    EXPECT_EQ(form->pings, (QList<int>{1, 4})) << "opened again, it hears again, once";
+    ASSERT_TRUE(WaitFor([&] { return form->latePings == (QList<int>{1, 2, 4}); }));
 }
 
 TEST_F(PatternTest, TheSubmitGuardLetsOneTapThroughUntilTheWorkEndsAndNoneWhileClosing)
@@ -258,8 +342,10 @@ TEST(TabComponentTest, TheFirstShowRunsBecameVisibleThenStartAndLaterShowsOnlyBe
 namespace {
 
 // Qt Charts' views are widgets-backed: in a GUI-only application they take the process down.
-TEST_F(PatternTest, AChartViewDrawsInTheClientsApplication)
+TEST_F(PatternTest, AChartViewDrawsItsLineInTheClientsApplication)
 {
+    // A colour nothing else on the screen has, a thick line without smoothing so its pixels keep
+    // that colour exactly, and fixed axes so the line runs from the bottom left to the top right.
     WriteForm("ChartForm", R"(
 import QtQuick
 import QtCharts
@@ -268,8 +354,15 @@ DrawingLayer {
     ChartView {
         objectName: "Chart"
         width: 800; height: 500
-        antialiasing: true
-        LineSeries { name: "serie1"; XYPoint { x: 0; y: 0.005 } XYPoint { x: 1; y: 0.02 } }
+        antialiasing: false
+        legend.visible: false
+        animationOptions: ChartView.NoAnimation
+        ValueAxis { id: ax; min: 0; max: 1; visible: false }
+        ValueAxis { id: ay; min: 0; max: 1; visible: false }
+        LineSeries {
+            name: "serie1"; axisX: ax; axisY: ay; color: "#ff00ff"; width: 8
+            XYPoint { x: 0; y: 0 } XYPoint { x: 1; y: 1 }
+        }
     }
 }
 )");
@@ -280,8 +373,32 @@ DrawingLayer {
     ASSERT_TRUE(WaitFor([&] { return ui.HasUIForm(*serial); }));
     QQuickItem* chart = engine::NodePath::Find(ui.GetUIForm(*serial)->Item(), "Chart");
     ASSERT_NE(chart, nullptr);
-    const QImage frame = window.grabWindow();
-    EXPECT_FALSE(frame.isNull());
+    Step(1.0f, 5); // the form's fade in
+    const QRect area = chart->mapRectToScene(QRectF(0, 0, chart->width(), chart->height())).toRect();
+
+    // The mean height of the line's pixels in the left and the right third of the chart. The chart
+    // renders its scene on a later turn than the one it is made in, so a few frames may pass first.
+    const QRgb line = qRgb(0xff, 0x00, 0xff);
+    double sumY[2] = {0, 0};
+    int count[2] = {0, 0};
+    const auto measure = [&] {
+        const QImage frame = window.grabWindow().convertToFormat(QImage::Format_RGB32);
+        sumY[0] = sumY[1] = 0;
+        count[0] = count[1] = 0;
+        for (int y = std::max(0, area.top()); y <= area.bottom() && y < frame.height(); ++y)
+            for (int x = std::max(0, area.left()); x <= area.right() && x < frame.width(); ++x) {
+                const int third = (x - area.left()) * 3 / std::max(1, area.width());
+                if (third == 1 || frame.pixel(x, y) != line)
+                    continue;
+                const int side = third == 0 ? 0 : 1;
+                sumY[side] += y;
+                ++count[side];
+            }
+        return count[0] > 100 && count[1] > 100;
+    };
+    ASSERT_TRUE(WaitFor(measure)) << "line pixels left " << count[0] << ", right " << count[1];
+    // Rising: on screen the right end is higher, a smaller y.
+    EXPECT_LT(sumY[1] / count[1] + area.height() / 4.0, sumY[0] / count[0]);
 }
 
 } // namespace

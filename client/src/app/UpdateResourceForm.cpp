@@ -1,6 +1,7 @@
 #include "app/UpdateResourceForm.h"
 
 #include "engine/Log.h"
+#include "ui/Property.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -36,6 +37,6 @@ void UpdateResourceForm::SetProgress(float progress, const QString& description)
 {
     if (!m_Item)
         return;
-    m_Item->setProperty("progress", progress);
-    m_Item->setProperty("description", description);
+    ui::SetProperty(m_Item, "progress", progress);
+    ui::SetProperty(m_Item, "description", description);
 }

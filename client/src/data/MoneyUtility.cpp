@@ -24,7 +24,8 @@ const QLocale& InputLocale()
 QString MoneyUtility::GetString(int64_t rawMoney)
 {
     const double value = GetMoneyDecimal(rawMoney);
-    return NumberUtility::Segmented(value, StartSegmentNumber, MaxSegmentIndex, NumberUtility::GeneralText(value));
+    return NumberUtility::Segmented(value, NumberUtility::StartSegmentNumber, NumberUtility::MaxSegmentIndex,
+                                    NumberUtility::GeneralText(value));
 }
 
 QString MoneyUtility::GetSignedString(int64_t rawMoney)
@@ -35,26 +36,6 @@ QString MoneyUtility::GetSignedString(int64_t rawMoney)
 double MoneyUtility::GetMoneyDecimal(int64_t rawMoney)
 {
     return static_cast<double>(rawMoney) * 0.001;
-}
-
-double MoneyUtility::RoundHalfToEven(double value)
-{
-    double whole = 0.0;
-    const double fraction = std::modf(value, &whole);
-    const bool odd = std::fmod(whole, 2.0) != 0.0;
-    if (value >= 0) {
-        if (fraction == 0.5)
-            return odd ? whole + 1.0 : whole;
-        return std::floor(value + 0.5);
-    }
-    if (fraction == -0.5)
-        return odd ? whole - 1.0 : whole;
-    return std::ceil(value - 0.5);
-}
-
-double MoneyUtility::RoundToPoint3(double value)
-{
-    return RoundHalfToEven(value * 1000.0) * 0.001;
 }
 
 std::optional<double> MoneyUtility::GetDouble(const QString& text)
@@ -88,7 +69,7 @@ std::optional<int64_t> MoneyUtility::GetLongMoney(const QString& text)
     const std::optional<double> value = GetDouble(text);
     if (!value)
         return std::nullopt;
-    const double raw = RoundHalfToEven(*value * 1000.0);
+    const double raw = NumberUtility::RoundHalfToEven(*value * 1000.0);
     // Beyond ±2^63 the conversion would be undefined; such a text is no amount of money.
     if (!(std::fabs(raw) < 9.2e18))
         return std::nullopt;

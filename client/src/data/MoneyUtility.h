@@ -11,22 +11,16 @@
 class MoneyUtility
 {
   public:
-    static constexpr double StartSegmentNumber = 100000.0;
-    static constexpr int MaxSegmentIndex = 4;
-
+    // Segmented as counts are, from the same threshold (NumberUtility::StartSegmentNumber).
     static QString GetString(int64_t rawMoney);
     // "+" for zero and above, then the money text; the minus of a negative value comes from the number.
     static QString GetSignedString(int64_t rawMoney);
     static double GetMoneyDecimal(int64_t rawMoney);
 
     static std::optional<int64_t> GetLongMoney(const QString& text);
-    static double RoundToPoint3(double value);
     static std::optional<double> GetDouble(const QString& text);
     static std::optional<int64_t> GetLong(const QString& text);
     static bool VerifyRange(const QString& text, double lowest, double highest);
     // Whether the typed amount has at most `decimalNumber` decimal places (none when it is 0 or less).
     static bool VerifyDecimal(const QString& text, int decimalNumber);
-
-    // Halves go to the even neighbour; everything else to the nearest whole number.
-    static double RoundHalfToEven(double value);
 };

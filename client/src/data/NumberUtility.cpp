@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "core/GameEntry.h"
-#include "data/MoneyUtility.h"
 #include "framework/CompositeFormat.h"
 #include "framework/LocalizationComponent.h"
 
@@ -24,7 +23,7 @@ QString NumberUtility::Segmented(double value, double threshold, int maxSegmentI
         value /= step;
         ++index;
     }
-    value = MoneyUtility::RoundToPoint3(value);
+    value = RoundToPoint3(value);
     QString unit;
     if (GameEntry::Localization)
         unit = GameEntry::Localization->GetString(QStringLiteral("Common.Number.Segment.%1").arg(index));
@@ -58,4 +57,29 @@ QString NumberUtility::GetSignedPercentage(int hundredthsOfPercent)
 {
     const QString sign = hundredthsOfPercent >= 0 ? QStringLiteral("+") : QString();
     return sign + GeneralText(hundredthsOfPercent * 0.01) + QLatin1Char('%');
+}
+
+double NumberUtility::RoundHalfToEven(double value)
+{
+    double whole = 0.0;
+    const double fraction = std::modf(value, &whole);
+    const bool odd = std::fmod(whole, 2.0) != 0.0;
+    if (value >= 0) {
+        if (fraction == 0.5)
+            return odd ? whole + 1.0 : whole;
+        return std::floor(value + 0.5);
+    }
+    if (fraction == -0.5)
+        return odd ? whole - 1.0 : whole;
+    return std::ceil(value - 0.5);
+}
+
+double NumberUtility::RoundToPoint3(double value)
+{
+    return RoundHalfToEven(value * 1000.0) * 0.001;
+}
+
+QString NumberUtility::SixDigits(int64_t id)
+{
+    return fw::CompositeFormat::Format(QStringLiteral("{0:D6}"), {qint64(id)});
 }

@@ -24,4 +24,12 @@ class NumberUtility
     // A percentage given as a double (the market extension's), in the hundredths the game shows.
     static int Hundredths(double percent);
     static QString GetSignedPercentage(int hundredthsOfPercent);
+    // An id as players read it (a player's, a word's code): zero-padded to at least six digits and
+    // never cut; a negative one keeps its sign in front of the padding. 42 gives "000042".
+    static QString SixDigits(int64_t id);
+
+    // Halves go to the even neighbour; everything else to the nearest whole number.
+    static double RoundHalfToEven(double value);
+    // To thousandths, the unit money is kept in; halves to the even neighbour.
+    static double RoundToPoint3(double value);
 };

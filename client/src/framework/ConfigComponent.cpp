@@ -37,16 +37,8 @@ bool ConfigComponent::ParseData(const QString& text)
 {
     QHash<QString, QString> parsed;
     m_LastError.clear();
-    const QStringList lines = text.split(u'\n');
-    for (int i = 0; i < lines.size(); ++i) {
-        QString line = lines[i];
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (i == 0 && line.startsWith(QChar(0xFEFF)))
-            line.remove(0, 1);
-        if (line.trimmed().isEmpty() || line.startsWith(u'#'))
-            continue;
-        const QStringList columns = TextRowReader::SplitColumns(line);
+    for (const TextRowReader::Row& row : TextRowReader::Rows(text)) {
+        const QStringList columns = TextRowReader::SplitColumns(row.text);
         QString error;
         if (columns.size() < 4)
             error = QStringLiteral("it has %1 columns, 4 are needed").arg(columns.size());
@@ -57,7 +49,7 @@ bool ConfigComponent::ParseData(const QString& text)
         else if (parsed.contains(columns[1]) || m_Values.contains(columns[1]))
             error = QStringLiteral("config '%1' is already defined").arg(columns[1]);
         if (!error.isEmpty()) {
-            m_LastError = QStringLiteral("Can not parse config line %1: %2.").arg(i + 1).arg(error);
+            m_LastError = QStringLiteral("Can not parse config line %1: %2.").arg(row.line).arg(error);
             Log::Warning(m_LastError);
             return false;
         }

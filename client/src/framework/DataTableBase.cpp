@@ -9,6 +9,7 @@
 #include "framework/FrameworkEntry.h"
 #include "framework/LoadDataTableFailureEventArgs.h"
 #include "framework/LoadDataTableSuccessEventArgs.h"
+#include "framework/TextRowReader.h"
 
 namespace fw {
 
@@ -59,24 +60,16 @@ bool DataTableBase::Commit(std::map<int, std::unique_ptr<DataRowBase>> rows)
 bool DataTableBase::ParseData(const QString& text)
 {
     std::map<int, std::unique_ptr<DataRowBase>> rows;
-    const QStringList lines = text.split(u'\n');
-    for (int i = 0; i < lines.size(); ++i) {
-        QString line = lines[i];
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (i == 0 && line.startsWith(QChar(0xFEFF)))
-            line.remove(0, 1);
-        if (line.trimmed().isEmpty() || line.startsWith(u'#'))
-            continue;
+    for (const TextRowReader::Row& line : TextRowReader::Rows(text)) {
         std::unique_ptr<DataRowBase> row = CreateRow();
-        if (!row->ParseDataRow(line))
-            return Fail(QStringLiteral("Can not parse data table '%1' at line %2.").arg(FullName()).arg(i + 1));
+        if (!row->ParseDataRow(line.text))
+            return Fail(QStringLiteral("Can not parse data table '%1' at line %2.").arg(FullName()).arg(line.line));
         const int id = row->Id();
         if (!rows.emplace(id, std::move(row)).second)
             return Fail(QStringLiteral("Data table '%1' has a second row with id '%2' at line %3.")
                             .arg(FullName())
                             .arg(id)
-                            .arg(i + 1));
+                            .arg(line.line));
     }
     return Commit(std::move(rows));
 }

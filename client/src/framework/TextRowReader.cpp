@@ -19,6 +19,23 @@ QString TrimQuotes(QString column)
 
 TextRowReader::TextRowReader(const QString& line) : m_Columns(SplitColumns(line)) {}
 
+QList<TextRowReader::Row> TextRowReader::Rows(const QString& text)
+{
+    QList<Row> rows;
+    const QStringList lines = text.split(u'\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (i == 0 && line.startsWith(QChar(0xFEFF)))
+            line.remove(0, 1);
+        if (line.trimmed().isEmpty() || line.startsWith(u'#'))
+            continue;
+        rows.append({i + 1, line});
+    }
+    return rows;
+}
+
 QStringList TextRowReader::SplitColumns(const QString& line)
 {
     QString text = line;

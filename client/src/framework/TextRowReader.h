@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -13,6 +14,15 @@ class TextRowReader
   public:
     explicit TextRowReader(const QString& line);
 
+    // A row of a text table and the line it stands on, counted from 1.
+    struct Row
+    {
+        int line = 0;
+        QString text;
+    };
+    // The rows of a text table (config or data table): every line but blank ones and comments (a
+    // leading '#'), without its line break and, on the first line, without a byte order mark.
+    static QList<Row> Rows(const QString& text);
     static QStringList SplitColumns(const QString& line);
 
     bool Skip(int count = 1);

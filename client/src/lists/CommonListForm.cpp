@@ -2,23 +2,34 @@
 
 #include "engine/Log.h"
 #include "ui/Dispatch.h"
-#include "ui/Prefab.h"
 
 namespace {
-constexpr const char* RowName = "CommonListItem(Clone)";
+
+// The roles CommonListItem takes: its three texts and the colour of the right one.
+std::vector<CommonListForm::RowModel::Role> RowRoles()
+{
+    return {
+        {"rowMain", [](const ListItemData& row) { return QVariant(row.Main); }},
+        {"rowDescription", [](const ListItemData& row) { return QVariant(row.Description); }},
+        {"rowRight", [](const ListItemData& row) { return QVariant(row.Right); }},
+        {"rowTrend", [](const ListItemData& row) { return QVariant(row.Trend.value_or(0)); }},
+        {"rowHasTrend", [](const ListItemData& row) { return QVariant(row.Trend.has_value()); }},
+    };
+}
+
 } // namespace
+
+CommonListForm::CommonListForm() : m_Rows(RowRoles()) {}
+
+CommonListForm::~CommonListForm() = default;
 
 void CommonListForm::OnInit(std::any userData)
 {
     Form::OnInit(std::move(userData));
-    QQuickItem* view = listContainer.Item();
-    if (!view)
-        return;
-    view->setProperty("model", QVariant::fromValue(static_cast<QObject*>(&m_Rows)));
-    // Bound to the row model, which dies with this form: a pooled layout is freed after its form and
-    // loses its rows on the way.
-    if (QQuickItem* content = view->property("contentItem").value<QQuickItem*>())
-        QObject::connect(content, &QQuickItem::childrenChanged, &m_Rows, [this] { AttachNewRows(); });
+    list.SetModel(&m_Rows);
+    list.OnRowMade([this](CommonListItem& row, QQuickItem* item) {
+        row.OnTap([this, item = QPointer<QQuickItem>(item)] { OnRowTapped(item); });
+    });
 }
 
 void CommonListForm::OnOpen(const std::shared_ptr<BaseListDataProvider>& input)
@@ -26,7 +37,7 @@ void CommonListForm::OnOpen(const std::shared_ptr<BaseListDataProvider>& input)
     provider = input;
     if (!provider) {
         Log::Error(QStringLiteral("CommonListForm was opened without a list provider."));
-        m_Rows.Clear();
+        m_Rows.Reset();
         SetNoResultHint(true);
         return;
     }
@@ -46,9 +57,8 @@ void CommonListForm::OnClose(bool isShutdown, std::any userData)
 
 void CommonListForm::Refresh()
 {
-    m_Rows.Clear();
-    if (QQuickItem* view = listContainer.Item())
-        view->setProperty("contentY", 0);
+    m_Rows.Reset();
+    scrollY.Set(0);
     // A failed fetch leaves the hint shown and the form open; the failure is logged.
     if (provider)
         Dispatch::Run("CommonListForm.Refresh", [this] { provider->Refresh(); });
@@ -64,43 +74,11 @@ void CommonListForm::SetNoResultHint(bool shown)
     noResultHint.SetVisible(shown);
 }
 
-QList<QQuickItem*> CommonListForm::Rows() const
-{
-    QList<QQuickItem*> rows;
-    QQuickItem* view = listContainer.Item();
-    QQuickItem* content = view ? view->property("contentItem").value<QQuickItem*>() : nullptr;
-    if (!content)
-        return rows;
-    for (QQuickItem* child : content->childItems())
-        if (child->objectName() == QLatin1String(RowName) && child->isVisible())
-            rows.append(child);
-    std::sort(rows.begin(), rows.end(),
-              [](QQuickItem* a, QQuickItem* b) { return a->property("index").toInt() < b->property("index").toInt(); });
-    return rows;
-}
-
-void CommonListForm::AttachNewRows()
-{
-    QQuickItem* view = listContainer.Item();
-    QQuickItem* content = view ? view->property("contentItem").value<QQuickItem*>() : nullptr;
-    if (!content)
-        return;
-    for (QQuickItem* child : content->childItems()) {
-        if (child->objectName() != QLatin1String(RowName) || ui::ComponentOf(child))
-            continue;
-        auto row = std::make_unique<CommonListItem>();
-        CommonListItem* raw = row.get();
-        ui::AttachComponent(child, std::move(row));
-        raw->Attach(child);
-        raw->OnTap([this, item = QPointer<QQuickItem>(child)] { OnRowTapped(item); });
-    }
-}
-
 void CommonListForm::OnRowTapped(QQuickItem* row)
 {
     if (!row)
         return;
-    const ListItemData* data = m_Rows.Row(row->property("index").toInt());
+    const ListItemData* data = m_Rows.Row(ui::RecyclingListBase::IndexOf(row));
     if (data && data->Action)
         data->Action();
 }

@@ -1,30 +1,39 @@
 #pragma once
 
+#include "data/OrdersChangedEventArgs.h"
 #include "lists/BaseListDataProvider.h"
 #include "lists/CommonListItem.h"
 #include "lists/ListItemData.h"
-#include "lists/ListRowModel.h"
 #include "ui/Elements.h"
+#include "ui/EventListener.h"
 #include "ui/Form.h"
+#include "ui/Property.h"
+#include "ui/RecyclingList.h"
+#include "ui/RowModel.h"
 
 #include <memory>
 
 // Every full-length list of the game: the title of the provider it was opened with and the rows of
-// one fetch; refresh fetches again from scratch.
+// one fetch; refresh fetches again from scratch, and so does a change of the player's orders while
+// the list is open (the rows may show an order's status or the money it holds).
 class CommonListForm : public ui::Form<CommonListForm, std::shared_ptr<BaseListDataProvider>>
 {
   public:
     static constexpr UIFormId Id = UIFormId::CommonListForm;
     using ItemData = ListItemData;
 
+    CommonListForm();
+    ~CommonListForm() override;
+
     void Refresh();
     void AddItem(const ItemData& data);
     void SetNoResultHint(bool shown);
 
     const BaseListDataProvider* Provider() const { return provider.get(); }
+    using RowModel = ui::RowModel<ListItemData>;
     // Every row of the last fetch, and the rows the view has made (those on screen and near it).
-    const ListRowModel& RowData() const { return m_Rows; }
-    QList<QQuickItem*> Rows() const;
+    const RowModel& RowData() const { return m_Rows; }
+    QList<QQuickItem*> Rows() const { return list.RowItems(); }
 
   protected:
     void OnInit(std::any userData) override;
@@ -33,15 +42,16 @@ class CommonListForm : public ui::Form<CommonListForm, std::shared_ptr<BaseListD
 
   private:
     void OnCloseButton() { Close(); }
-    // Gives every row the view makes its component, whose button runs the row's action.
-    void AttachNewRows();
     void OnRowTapped(QQuickItem* row);
+    void OnOrdersChanged(const OrdersChangedEventArgs&) { Refresh(); }
 
     ui::Button btnRefresh{this, "Window/RefreshButton", ZISHI_HANDLER(CommonListForm, Refresh)};
     ui::Button btnClose{this, "Window/CloseButton", ZISHI_HANDLER(CommonListForm, OnCloseButton)};
     ui::Label title{this, "Window/Title"};
     ui::Node noResultHint{this, "Window/NoResultHint"};
-    ui::Node listContainer{this, "Window/Scroll View/Viewport/List"};
+    ui::RecyclingList<CommonListItem> list{this, "Window/Scroll View/Viewport/List", "CommonListItem(Clone)"};
+    ui::Property<double> scrollY{this, "Window/Scroll View/Viewport/List", "contentY"};
+    ui::On<OrdersChangedEventArgs> ordersChanged{this, ZISHI_EVENT(CommonListForm, OnOrdersChanged)};
     std::shared_ptr<BaseListDataProvider> provider;
-    ListRowModel m_Rows;
+    RowModel m_Rows;
 };

@@ -11,6 +11,7 @@
 #include "net/TopicClient.h"
 #include "ui/Loc.h"
 #include "ui/ToastManagerComponent.h"
+#include "ui/UIExtension.h"
 
 #include <stdexcept>
 
@@ -126,8 +127,14 @@ ListProviders::Provider ListProviders::SectionTopics(int sectionId, int board)
             const GameDataComponent::TopicInfo* topic = store->FindTopic(data.id());
             if (!topic || topic->parentid() != sectionId)
                 continue;
-            if (std::optional<ListItemData> row = ListRows::Topic(data, board))
-                add(*row);
+            std::optional<ListItemData> row = ListRows::Topic(data, board);
+            if (!row)
+                continue;
+            const int topicId = data.id();
+            row->Action = [board, topicId] {
+                UIExtension::OpenUIForm(GameEntry::UI, UIFormId::CommonListForm, TopicStocks(board, topicId));
+            };
+            add(*row);
         }
     });
 }

@@ -6,15 +6,12 @@
 #include "data/LocalizationUtil.h"
 #include "data/MoneyUtility.h"
 #include "data/NumberUtility.h"
-#include "framework/EventComponent.h"
+#include "data/OrdersChangedEventArgs.h"
 #include "framework/LocalizationComponent.h"
-#include "framework/UIComponent.h"
-#include "lists/CommonListForm.h"
-#include "lists/ListProviders.h"
-#include "lists/OrdersChangedEventArgs.h"
 #include "net/RpcComponent.h"
-#include "ui/ToastManagerComponent.h"
+#include "ui/EventListener.h"
 #include "ui/Loc.h"
+#include "ui/ToastManagerComponent.h"
 #include "ui/UIExtension.h"
 
 #include <QDateTime>
@@ -24,11 +21,6 @@ namespace {
 int Sign(int64_t value)
 {
     return value > 0 ? 1 : value < 0 ? -1 : 0;
-}
-
-QString PaddedId(int id)
-{
-    return QStringLiteral("ID %1").arg(id, 6, 10, QLatin1Char('0'));
 }
 
 // The player's own order that still waits, on a server that can cancel: the row offers to cancel it.
@@ -52,14 +44,9 @@ void CancelOrder(int64_t orderId, const QString& stockName)
         else
             GameEntry::ToastManager->ShowError(code);
     }
-    // Every open list shows the order's new status and the money it gave back.
-    if (GameEntry::UI)
-        for (fw::UIFormLogic* form : GameEntry::UI->GetAllLoadedUIForms())
-            if (auto* list = dynamic_cast<CommonListForm*>(form))
-                list->Refresh();
-    // A word's page under the list still shows the book with the order in it, and the money it held.
-    if (GameEntry::Event)
-        GameEntry::Event->FireNow(nullptr, std::make_shared<OrdersChangedEventArgs>(stockName));
+    // Open lists show the order's old status, and a word's page under them the book with the order
+    // in it and the money it held.
+    ui::Raise<OrdersChangedEventArgs>(stockName);
 }
 
 } // namespace
@@ -78,8 +65,7 @@ ListItemData ListRows::User(const AccountBrief& user)
 {
     ListItemData row;
     row.Main = QString::fromStdString(user.name());
-    // Negative ids do not occur; a wider one is shown whole, never cut.
-    row.Description = user.id() < 0 ? QStringLiteral("ID %1").arg(user.id()) : PaddedId(user.id());
+    row.Description = QStringLiteral("ID ") + NumberUtility::SixDigits(user.id());
     row.Right = AssetsText(user.assets());
     const int id = user.id();
     row.Action = [id] { UIExtension::OpenUIForm(GameEntry::UI, UIFormId::UserInfoForm, id); };
@@ -173,9 +159,5 @@ std::optional<ListItemData> ListRows::Topic(const TopicMarketData& data, int boa
         break;
     }
     row.Right = MoneyUtility::GetString(data.marketvalue());
-    const int topicId = data.id();
-    row.Action = [board, topicId] {
-        UIExtension::OpenUIForm(GameEntry::UI, UIFormId::CommonListForm, ListProviders::TopicStocks(board, topicId));
-    };
     return row;
 }

@@ -26,8 +26,8 @@ class ListRows
     static ListItemData Claim(const StockAttribute& claim);
     // word; bonus type and the time in the device's time zone; value + currency name; no tap.
     static ListItemData Bonus(const StockAttribute& bonus);
-    // topic name; what remains to subscribe (boards 1, 3) or the change (board 4); market value;
-    // opens the topic's words on `board`. Null when the topic is unknown.
+    // topic name; what remains to subscribe (boards 1, 3) or the change (board 4); market value; no
+    // tap of its own (the topic list gives it one). Null when the topic is unknown.
     static std::optional<ListItemData> Topic(const TopicMarketData& data, int board);
 
     // "资产" + money, the right text of a user row.

@@ -5,7 +5,6 @@
 #include "data/GameDataComponent.h"
 #include "data/MoneyUtility.h"
 #include "data/NumberUtility.h"
-#include "framework/CompositeFormat.h"
 #include "lists/ListProviders.h"
 #include "net/RpcComponent.h"
 #include "ui/Loc.h"
@@ -15,11 +14,6 @@
 
 #include <cmath>
 #include <stdexcept>
-
-QString MainHomeTab::IdText(int id)
-{
-    return fw::CompositeFormat::Format(QStringLiteral("{0:D6}"), {id});
-}
 
 QString MainHomeTab::HoldingsText(const AccountInfo& account)
 {
@@ -89,7 +83,7 @@ void MainHomeTab::ShowGrowth()
     const int64_t cost = positions.total_cost();
     txtProfitPercent.SetText(NumberUtility::GetSignedPercentage(
         cost > 0 ? int(std::llround(double(profit) * 10000.0 / double(cost))) : 0));
-    profitFigure->setProperty("trend", trend);
+    profitTrend.Set(trend);
 
     MarketClient::HistoryRequest days;
     days.set_days(30);
@@ -97,13 +91,13 @@ void MainHomeTab::ShowGrowth()
     const MarketClient::AssetHistory history = market.assetHistory(days);
     for (const auto& point : history.points())
         points << QVariant::fromValue(double(point.assets()));
-    assetLine->setProperty("points", points);
+    assetPoints.Set(points);
 }
 
 void MainHomeTab::ShowAccount(const AccountInfo& account)
 {
     textName.SetText(QString::fromStdString(account.name()));
-    textId.SetText(IdText(account.id()));
+    textId.SetText(NumberUtility::SixDigits(account.id()));
     textTitle.SetText(TitleText);
     textAssets.SetText(MoneyUtility::GetString(account.assets()));
     textBalance.SetText(MoneyUtility::GetString(account.balance()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Elements.h"
+#include "ui/Property.h"
 #include "ui/TabComponent.h"
 
 #include "main.pb.h"
@@ -26,8 +27,6 @@ class MainHomeTab : public TabComponent
     static QString HoldingsText(const AccountInfo& account);
     // One preferred topic per line, "1.<name>", or the unknown text when there is none.
     static QString PreferencesText(const AccountInfo& account);
-    // Zero-padded to at least six digits.
-    static QString IdText(int id);
 
     void Refresh();
     void ShowAccount(const AccountInfo& account);
@@ -49,9 +48,9 @@ class MainHomeTab : public TabComponent
     ui::Button btnShowAd{this, "Section2/ShowAd", ZISHI_HANDLER(MainHomeTab, OnShowAd)};
     ui::Button btnRanking{this, "Section3/Ranking", ZISHI_HANDLER(MainHomeTab, OnRanking)};
     ui::Node growth{this, "Growth"};
-    ui::Node profitFigure{this, "Growth/ProfitRow/Profit"};
+    ui::Property<int> profitTrend{this, "Growth/ProfitRow/Profit", "trend"};
     ui::Label txtProfit{this, "Growth/ProfitRow/Profit/Value"};
     ui::Label txtProfitPercent{this, "Growth/ProfitRow/ProfitPercent/Value"};
-    ui::Node assetLine{this, "Growth/History"};
+    ui::Property<QVariantList> assetPoints{this, "Growth/History", "points"};
     bool isFirst = true;
 };

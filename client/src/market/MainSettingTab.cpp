@@ -8,12 +8,13 @@
 #include "framework/SettingComponent.h"
 #include "framework/SoundComponent.h"
 #include "framework/SoundGroup.h"
-#include "tutorial/TutorialGuideController.h"
 #include "market/MainForm.h"
 #include "net/RpcComponent.h"
 #include "signin/LoginForm.h"
+#include "tutorial/TutorialGuideController.h"
 #include "ui/CommonButton.h"
 #include "ui/Loc.h"
+#include "ui/Property.h"
 #include "ui/UIExtension.h"
 
 #include <QCoreApplication>
@@ -78,15 +79,13 @@ void MainSettingTab::ShowSwitches() const
         {&btnUISound, &Constant::Setting::UISoundMuted},
     };
     for (const auto& [button, key] : switches)
-        if (button->Item())
-            button->Item()->setProperty("checked", IsSoundOn(*key));
+        ui::SetProperty(button->Item(), "checked", IsSoundOn(*key));
 }
 
 void MainSettingTab::Toggle(const ui::Button& button, const QString& group, const QString& mutedKey)
 {
     SetSoundOn(group, mutedKey, !IsSoundOn(mutedKey));
-    if (button.Item())
-        button.Item()->setProperty("checked", IsSoundOn(mutedKey));
+    ui::SetProperty(button.Item(), "checked", IsSoundOn(mutedKey));
 }
 
 void MainSettingTab::OnMusic()

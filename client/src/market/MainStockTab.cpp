@@ -25,8 +25,13 @@ const QString NoHoldingKey = QStringLiteral("Main.Stock.NoHolding");
 
 } // namespace
 
+MainStockTab::MainStockTab() : m_Words(MyStockListItem::Roles()) {}
+
+MainStockTab::~MainStockTab() = default;
+
 void MainStockTab::OnAttached()
 {
+    stockList.SetModel(&m_Words);
     QQuickItem* root = Root();
     if (!root)
         return;
@@ -52,15 +57,6 @@ void MainStockTab::OnBecameVisible()
 void MainStockTab::OnRevealed()
 {
     FetchData();
-}
-
-QList<MyStockListItem*> MainStockTab::Items() const
-{
-    QList<MyStockListItem*> items;
-    for (QQuickItem* copy : stockItemPrefab.Copies(stockListTransform))
-        if (MyStockListItem* item = ui::Prefab<MyStockListItem>::Of(copy))
-            items.append(item);
-    return items;
 }
 
 MainStockTab::StockBriefPage MainStockTab::Fetch(bool watched) const
@@ -93,28 +89,30 @@ MainStockTab::Positions MainStockTab::FetchPositions(bool watched) const
 void MainStockTab::FetchData()
 {
     ++m_Fetches;
-    const StockBriefPage page = Fetch(isWatch);
-    Show(page, FetchPositions(isWatch));
+    StockBriefPage page = Fetch(isWatch);
+    Show(std::move(page), FetchPositions(isWatch), false);
 }
 
-void MainStockTab::Show(const StockBriefPage& page, const Positions& positions)
+void MainStockTab::Show(StockBriefPage page, const Positions& positions, bool anew)
 {
-    stockItemPrefab.Clear(stockListTransform);
     textNoStockHint.SetText(Loc::Translate(isWatch ? NoWatchedKey : NoHoldingKey));
     noStockHint.SetVisible(page.content().empty());
-    if (QQuickItem* root = Root())
-        root->setProperty("positions", !positions.isEmpty());
-    for (const StockBrief& stock : page.content()) {
+    positionsShown.Set(!positions.isEmpty());
+    std::vector<MyStockListItem::Row> rows;
+    rows.reserve(size_t(page.content_size()));
+    for (StockBrief& stock : *page.mutable_content()) {
         const auto found = positions.constFind(stock.id());
-        AddItem(stock, found != positions.constEnd() ? &*found : nullptr);
+        rows.push_back({std::move(stock), found != positions.constEnd() ? std::optional(*found) : std::nullopt,
+                        !positions.isEmpty()});
     }
-}
-
-void MainStockTab::AddItem(const StockBrief& data, const Position* position)
-{
-    if (MyStockListItem* item =
-            stockItemPrefab.Add(stockListTransform, MyStockListItem::InitialProperties(data, position)))
-        item->Init(data);
+    if (anew) {
+        scrollY.Set(0);
+        m_Words.Reset(std::move(rows));
+    } else {
+        m_Words.Update(std::move(rows));
+    }
+    // The rows in sight exist when this returns, not only at the next frame.
+    stockList.Layout();
 }
 
 void MainStockTab::OnSwitch()
@@ -122,13 +120,11 @@ void MainStockTab::OnSwitch()
     const bool next = !isWatch;
     ++m_Fetches;
     // The other list first: when it can not be had, the switch and its label stay as they were.
-    const StockBriefPage page = Fetch(next);
+    StockBriefPage page = Fetch(next);
     const Positions positions = FetchPositions(next);
     isWatch = next;
     buttonSwitch.SetLabel(Loc::Translate(isWatch ? WatchedKey : HoldingKey));
-    if (QQuickItem* view = viewport.Item())
-        view->setProperty("contentY", 0);
-    Show(page, positions);
+    Show(std::move(page), positions, true);
 }
 
 void MainStockTab::OnCreate()

@@ -3,7 +3,8 @@
 #include "main.pb.h"
 #include "market/MyStockListItem.h"
 #include "ui/Elements.h"
-#include "ui/Prefab.h"
+#include "ui/Property.h"
+#include "ui/RecyclingList.h"
 #include "ui/TabComponent.h"
 
 #include <QHash>
@@ -11,34 +12,42 @@
 
 // The player's words: watched or held, and their orders, subscriptions and creator's bonuses.
 // The list is fetched each time the view comes into sight, also when a form that covered the main
-// form closes, so a word just created, watched or sold shows as it now is.
+// form closes, so a word just created, watched or sold shows as it now is. The words are a model
+// under a recycling view: a refresh changes the rows in place, a switch starts the list over.
 class MainStockTab : public TabComponent
 {
   public:
+    MainStockTab();
+    ~MainStockTab() override;
+
     using StockBrief = com::brindlecove::grpc::service::StockBrief;
     using StockBriefPage = com::brindlecove::grpc::service::StockBriefPage;
     static inline const QString ContentPath = QStringLiteral("Section1/Scroll View/Viewport/Content/");
 
+    using Position = MyStockListItem::Position;
+    // A word's position by its id.
+    using Positions = QHash<int, Position>;
+
     // Fetches the list shown and rebuilds it from the reply; a failed fetch leaves the list as it was.
     void FetchData();
+    // Shows a reply: `anew` for another list (the view lets go of its rows and starts at the top),
+    // otherwise the rows change in place and the page stays where it is.
+    void Show(StockBriefPage page, const Positions& positions, bool anew);
     bool IsWatch() const { return isWatch; }
-    QList<MyStockListItem*> Items() const;
+    // The rows the view shows now, top to bottom.
+    QList<MyStockListItem*> Items() const { return stockList.Rows(); }
+    // Every word of the last reply.
+    const MyStockListItem::Model& Words() const { return m_Words; }
 
   protected:
     void OnAttached() override;
     void OnBecameVisible() override;
 
   private:
-    using Position = MyStockListItem::Position;
-    // A word's position by its id.
-    using Positions = QHash<int, Position>;
-
     StockBriefPage Fetch(bool watched) const;
     // The held words' costs, on a server with the market extension; none otherwise, and none when
     // the extension fails: the game's own list is shown either way.
     Positions FetchPositions(bool watched) const;
-    void Show(const StockBriefPage& page, const Positions& positions);
-    void AddItem(const StockBrief& data, const Position* position);
     void OnRevealed();
 
     void OnSwitch();
@@ -49,14 +58,15 @@ class MainStockTab : public TabComponent
 
     ui::Node noStockHint{this, ContentPath + "Stocks/NoStockHint"};
     ui::Label textNoStockHint{this, ContentPath + "Stocks/NoStockHint/Text"};
-    ui::Node stockListTransform{this, ContentPath + "Stocks/List"};
-    ui::Prefab<MyStockListItem> stockItemPrefab{this, QStringLiteral("MyStockListItem")};
+    ui::RecyclingList<MyStockListItem> stockList{this, ContentPath + "Stocks/List", "MyStockListItem(Clone)"};
+    ui::Property<bool> positionsShown{this, "", "positions"};
     ui::Button buttonSwitch{this, ContentPath + "1", ZISHI_HANDLER(MainStockTab, OnSwitch)};
     ui::Button buttonCreate{this, ContentPath + "2", ZISHI_HANDLER(MainStockTab, OnCreate)};
     ui::Button buttonOrder{this, ContentPath + "Activity/Order", ZISHI_HANDLER(MainStockTab, OnOrder)};
     ui::Button buttonClaim{this, ContentPath + "Activity/Claim", ZISHI_HANDLER(MainStockTab, OnClaim)};
     ui::Button buttonBonus{this, ContentPath + "Activity/Bonus", ZISHI_HANDLER(MainStockTab, OnBonus)};
-    ui::Node viewport{this, QStringLiteral("Section1/Scroll View/Viewport")};
+    ui::Property<double> scrollY{this, "Section1/Scroll View/Viewport", "contentY"};
+    MyStockListItem::Model m_Words;
     bool isWatch = true;
     // Counts the fetches begun, so a reveal that a fetch already answered fetches nothing more.
     int m_Fetches = 0;

@@ -5,10 +5,13 @@
 #include "data/LocalizationUtil.h"
 #include "data/MoneyUtility.h"
 #include "data/NumberUtility.h"
+#include "engine/SignalRelay.h"
 #include "ui/UIExtension.h"
 #include "ui/UIFormId.h"
 
 namespace {
+
+using Row = MyStockListItem::Row;
 
 // Before the account is known nobody owns anything: an absent account must not match owner 0.
 bool OwnedByPlayer(const MyStockListItem::StockBrief& data)
@@ -17,45 +20,92 @@ bool OwnedByPlayer(const MyStockListItem::StockBrief& data)
     return store && store->accountInfo && store->accountInfo->id() == data.owner();
 }
 
-} // namespace
-
-QVariantMap MyStockListItem::InitialProperties(const StockBrief& data, const Position* position)
+int Sign(int64_t value)
 {
-    const int change = data.changepercentage();
-    QVariantMap properties{
-        {QStringLiteral("nameText"), QString::fromStdString(data.name())},
-        {QStringLiteral("statusText"), LocalizationUtil::GetStockStatus(data.status())},
-        {QStringLiteral("priceText"), MoneyUtility::GetString(data.price())},
-        {QStringLiteral("changeText"), NumberUtility::GetSignedPercentage(change)},
-        {QStringLiteral("valueText"), MoneyUtility::GetString(data.marketvalue())},
-        {QStringLiteral("trend"), change > 0   ? 1
-                                  : change < 0 ? -1
-                                               : 0},
-        {QStringLiteral("owned"), OwnedByPlayer(data)},
-    };
-    if (position) {
-        const int64_t profit = position->profit();
-        properties.insert(QStringLiteral("showCost"), true);
-        properties.insert(QStringLiteral("costText"), MoneyUtility::GetString(position->average_cost()));
-        properties.insert(QStringLiteral("profitText"), MoneyUtility::GetSignedString(profit));
-        properties.insert(QStringLiteral("profitPercentText"),
-                          NumberUtility::GetSignedPercentage(NumberUtility::Hundredths(position->profit_percent())));
-        properties.insert(QStringLiteral("profitTrend"), profit > 0 ? 1 : profit < 0 ? -1 : 0);
-    }
-    return properties;
+    return value > 0 ? 1 : value < 0 ? -1 : 0;
 }
 
-void MyStockListItem::Init(const StockBrief& data)
+// A figure of the position, or what a row without one shows.
+template <class Value> auto OfPosition(Value value, QVariant none)
 {
-    m_StockId = data.id();
-    m_Owned = OwnedByPlayer(data);
-    const QString name = QString::fromStdString(data.name());
+    return [value, none](const Row& row) { return row.position ? value(*row.position) : none; };
+}
+
+} // namespace
+
+std::vector<MyStockListItem::Model::Role> MyStockListItem::Roles()
+{
+    using Position = MyStockListItem::Position;
+    return {
+        {"stockId", [](const Row& row) { return QVariant(row.stock.id()); }},
+        {"nameText", [](const Row& row) { return QVariant(QString::fromStdString(row.stock.name())); }},
+        {"statusText", [](const Row& row) { return QVariant(LocalizationUtil::GetStockStatus(row.stock.status())); }},
+        {"priceText", [](const Row& row) { return QVariant(MoneyUtility::GetString(row.stock.price())); }},
+        {"changeText",
+         [](const Row& row) { return QVariant(NumberUtility::GetSignedPercentage(row.stock.changepercentage())); }},
+        {"valueText", [](const Row& row) { return QVariant(MoneyUtility::GetString(row.stock.marketvalue())); }},
+        {"trend", [](const Row& row) { return QVariant(Sign(row.stock.changepercentage())); }},
+        {"owned", [](const Row& row) { return QVariant(OwnedByPlayer(row.stock)); }},
+        {"showCost", [](const Row& row) { return QVariant(row.position.has_value()); }},
+        {"tall", [](const Row& row) { return QVariant(row.costs || row.position.has_value()); }},
+        {"costText",
+         OfPosition([](const Position& p) { return QVariant(MoneyUtility::GetString(p.average_cost())); }, QString())},
+        {"profitText",
+         OfPosition([](const Position& p) { return QVariant(MoneyUtility::GetSignedString(p.profit())); }, QString())},
+        {"profitPercentText",
+         OfPosition(
+             [](const Position& p) {
+                 return QVariant(NumberUtility::GetSignedPercentage(NumberUtility::Hundredths(p.profit_percent())));
+             },
+             QString())},
+        {"profitTrend", OfPosition([](const Position& p) { return QVariant(Sign(p.profit())); }, 0)},
+    };
+}
+
+QVariantMap MyStockListItem::Values(const StockBrief& data, const Position* position)
+{
+    const Row row{data, position ? std::optional<Position>(*position) : std::nullopt, position != nullptr};
+    QVariantMap values;
+    for (const Model::Role& role : Roles())
+        values.insert(QString::fromLatin1(role.first), role.second(row));
+    return values;
+}
+
+void MyStockListItem::OnAttached()
+{
+    // The view makes the row before it gives it its word and its width, and may give it another word
+    // later: the name is fitted each time.
+    FitName();
+    engine::SignalRelay::Connect(Root(), "nameTextChanged()", [this] { FitName(); });
+    engine::SignalRelay::Connect(textName.Item(), "widthChanged()", [this] { FitName(); });
+}
+
+void MyStockListItem::FitName()
+{
+    QQuickItem* row = Root();
+    if (!row)
+        return;
+    const QString name = row->property("nameText").toString();
+    if (name.isEmpty() || !textName || textName.Item()->width() <= 0)
+        return;
     // Most names fit; measuring is cheap, setting the text again is not.
     if (UIExtension::VisibleCharacterCount(textName.Item(), name) < name.size())
         textName.SetTextWithEllipsis(name);
+    else if (textName.Text() != name)
+        textName.SetText(name);
+}
+
+int MyStockListItem::StockId() const
+{
+    return Root() ? Root()->property("stockId").toInt() : 0;
+}
+
+bool MyStockListItem::IsOwned() const
+{
+    return Root() && Root()->property("owned").toBool();
 }
 
 void MyStockListItem::OnClick()
 {
-    UIExtension::OpenUIForm(GameEntry::UI, UIFormId::StockDetailForm, m_StockId);
+    UIExtension::OpenUIForm(GameEntry::UI, UIFormId::StockDetailForm, StockId());
 }

@@ -4,26 +4,41 @@
 #include "market_ext.pb.h"
 
 #include "ui/Elements.h"
+#include "ui/RowModel.h"
 #include "ui/UGuiComponent.h"
+
 #include <QVariantMap>
 
-// One word of the stock tab, made from the template UI/UIItems/MyStockListItem: name, status, price,
-// change and market value; the owner's look on words the signed-in player created. A held word on a
-// server with the market extension also shows its average cost and its unrealised profit under those
-// figures. A tap opens the word's detail.
+#include <optional>
+#include <vector>
+
+// One word of the stock tab, a row the tab's view makes from UI/UIItems/MyStockListItem: name,
+// status, price, change and market value; the owner's look on words the signed-in player created. A
+// held word on a server with the market extension also shows its average cost and its unrealised
+// profit under those figures. A tap opens the word's detail. The row's texts come from the tab's
+// model; the component keeps the name cut to its column and reads what the row stands for from it.
 class MyStockListItem : public UGuiComponent
 {
   public:
     using StockBrief = com::brindlecove::grpc::service::StockBrief;
     using Position = zishi::ext::v1::Position;
 
-    // What a new copy starts with: its texts, trend and owner look, set before its bindings run;
-    // with a `position`, its cost and profit lines too.
-    static QVariantMap InitialProperties(const StockBrief& data, const Position* position = nullptr);
-    // Takes the word's id for the tap and cuts the name to its column when it does not fit.
-    void Init(const StockBrief& data);
-    int StockId() const { return m_StockId; }
-    bool IsOwned() const { return m_Owned; }
+    // A row of the tab's model: the word and, for a held word on a server that knows costs, the
+    // player's position in it; `costs` when the list shows cost lines (all its rows have their room).
+    struct Row
+    {
+        StockBrief stock;
+        std::optional<Position> position;
+        bool costs = false;
+    };
+    using Model = ui::RowModel<Row>;
+    // The roles the row's layout takes, each worked out from a row when the row is shown.
+    static std::vector<Model::Role> Roles();
+    // Every role's value for one word: what its row shows.
+    static QVariantMap Values(const StockBrief& data, const Position* position = nullptr);
+
+    int StockId() const;
+    bool IsOwned() const;
 
     ui::Node background{this, "Button/Background"};
     ui::Node spriteBgOwner{this, "Button/OwnerBackground"};
@@ -37,10 +52,12 @@ class MyStockListItem : public UGuiComponent
     ui::Label textProfit{this, "Profit"};
     ui::Label textProfitPercent{this, "ProfitPercent"};
 
+  protected:
+    void OnAttached() override;
+
   private:
+    void FitName();
     void OnClick();
 
     ui::Button button{this, "Button", ZISHI_HANDLER(MyStockListItem, OnClick)};
-    int m_StockId = 0;
-    bool m_Owned = false;
 };

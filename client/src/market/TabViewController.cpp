@@ -1,5 +1,7 @@
 #include "market/TabViewController.h"
 
+#include "ui/Property.h"
+
 void TabViewController::Start(std::vector<TabComponent*> views, std::vector<const ui::Button*> buttons, int currentTab)
 {
     m_Views = std::move(views);
@@ -35,6 +37,6 @@ TabComponent* TabViewController::CurrentView() const
 void TabViewController::MarkSelected() const
 {
     for (int i = 0; i < int(m_Buttons.size()); ++i)
-        if (m_Buttons[i] && m_Buttons[i]->Item())
-            m_Buttons[i]->Item()->setProperty("selected", i == m_CurrentTab);
+        if (m_Buttons[i])
+            ui::SetProperty(m_Buttons[i]->Item(), "selected", i == m_CurrentTab);
 }

@@ -5,8 +5,6 @@
 #include "data/NumberUtility.h"
 #include "ui/Loc.h"
 
-#include <QQuickItem>
-
 std::optional<QString> TopicBoxComponent::DetailText(const TopicMarketData& data, int board)
 {
     const QString claimRest = Loc::Translate(QStringLiteral("Common.Board.ClaimRest"));
@@ -30,11 +28,8 @@ void TopicBoxComponent::Init(const TopicInfo& info, const TopicMarketData& data,
     if (const std::optional<QString> detail = DetailText(data, board))
         txtDetail.SetText(*detail);
     // Only the listed board shows a change; the layout colours it rising, falling or unchanged.
-    if (QQuickItem* root = Root()) {
-        const bool listed = board == int(Constant::BoardTypeEnum::Market);
-        root->setProperty("useTrend", listed);
-        root->setProperty("trend", data.diff() > 0 ? 1 : data.diff() < 0 ? -1 : 0);
-    }
+    useTrend.Set(board == int(Constant::BoardTypeEnum::Market));
+    trend.Set(data.diff() > 0 ? 1 : data.diff() < 0 ? -1 : 0);
 }
 
 void TopicBoxComponent::OnTap()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Elements.h"
+#include "ui/Property.h"
 #include "ui/UGuiComponent.h"
 
 #include "main.pb.h"
@@ -29,5 +30,7 @@ class TopicBoxComponent : public UGuiComponent
     ui::Label txtTopicName{this, "Name"};
     ui::Label txtDetail{this, "Detail"};
     ui::Button button{this, "Button", ZISHI_HANDLER(TopicBoxComponent, OnTap)};
+    ui::Property<bool> useTrend{this, "", "useTrend"};
+    ui::Property<int> trend{this, "", "trend"};
     std::function<void()> m_Action;
 };

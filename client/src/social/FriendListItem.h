@@ -1,24 +1,29 @@
 #pragma once
 
 #include "ui/Elements.h"
+#include "ui/RowModel.h"
 #include "ui/UGuiComponent.h"
 
 #include "main.pb.h"
 
-#include <functional>
+#include <vector>
 
-// One player the player follows: name and six-digit id, with the way to their profile and a gift.
+// One player the player follows, a row the social tab's view makes: name and six-digit id, with
+// the way to their profile and a gift. The texts come from the tab's model; the buttons act on the
+// player the row shows.
 class FriendListItem : public UGuiComponent
 {
   public:
     using AccountBrief = com::brindlecove::grpc::service::AccountBrief;
+    using Model = ui::RowModel<AccountBrief>;
 
-    // `refresh` reloads the list the item is in; nothing the item does changes that list.
-    void Init(const AccountBrief& data, const std::function<void()>& refresh);
-    const AccountBrief& Data() const { return data; }
-
+    // The roles the row's layout takes.
+    static std::vector<Model::Role> Roles();
     // "ID 000042"; an id of more digits is shown whole.
     static QString IdText(int id);
+
+    int UserId() const;
+    QString Name() const;
 
   private:
     void OnInfo();
@@ -28,5 +33,4 @@ class FriendListItem : public UGuiComponent
     ui::Label txtId{this, "Id"};
     ui::Button btnInfo{this, "InfoButton", ZISHI_HANDLER(FriendListItem, OnInfo)};
     ui::Button btnGiveMoney{this, "GiftButton", ZISHI_HANDLER(FriendListItem, OnGiveMoney)};
-    AccountBrief data;
 };

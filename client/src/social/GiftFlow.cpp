@@ -1,17 +1,19 @@
 #include "social/GiftFlow.h"
 
 #include "core/GameEntry.h"
+#include "data/AccountChangedEventArgs.h"
 #include "data/MoneyUtility.h"
-#include "social/MainSocialTab.h"
+#include "data/NumberUtility.h"
 #include "social/OneInputForm.h"
 #include "social/SocialRpc.h"
+#include "ui/EventListener.h"
 #include "ui/Loc.h"
 #include "ui/ToastManagerComponent.h"
 #include "ui/UIExtension.h"
 
 QString GiftFlow::Hint(int id, const QString& name)
 {
-    return QStringLiteral("赠送给 %1 (%2)\n扣除手续费30%").arg(name, social::SixDigits(id));
+    return QStringLiteral("赠送给 %1 (%2)\n扣除手续费30%").arg(name, NumberUtility::SixDigits(id));
 }
 
 void GiftFlow::Open(int id, const QString& name)
@@ -54,7 +56,6 @@ void GiftFlow::Confirm(int id, const QString& text, const std::function<void()>&
         return;
     if (close)
         close();
-    // The player's own balance on the social tab went down by the gift.
-    if (MainSocialTab::Refresher)
-        MainSocialTab::Refresher();
+    // The player's own balance went down by the gift.
+    ui::Raise<AccountChangedEventArgs>();
 }

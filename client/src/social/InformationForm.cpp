@@ -19,19 +19,30 @@ QString MessageItem::TimeText(int64_t ms)
                                    : local.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-void MessageItem::Init(const MessageInfo& message)
+std::vector<MessageItem::Model::Role> MessageItem::Roles()
 {
-    txtContent.SetText(QString::fromStdString(message.content()));
-    txtTime.SetText(TimeText(message.time()));
+    return {
+        {"contentText", [](const MessageInfo& message) { return QVariant(QString::fromStdString(message.content())); }},
+        {"timeText", [](const MessageInfo& message) { return QVariant(TimeText(message.time())); }},
+    };
+}
+
+InformationForm::InformationForm() : m_Messages(MessageItem::Roles()) {}
+
+InformationForm::~InformationForm() = default;
+
+void InformationForm::OnInit(std::any userData)
+{
+    Form::OnInit(std::move(userData));
+    list.SetModel(&m_Messages);
 }
 
 void InformationForm::OnOpen()
 {
     // Nothing of an earlier opening stays: the rows may be another session's.
-    itemPrefab.Clear(listContainer);
+    m_Messages.Reset();
     noResultHint.SetVisible(false);
-    if (QQuickItem* view = scroll.Item())
-        view->setProperty("contentY", 0);
+    scrollY.Set(0);
     Dispatch::Run("InformationForm.Fetch", [this] { Fetch(); });
 }
 
@@ -59,16 +70,6 @@ void InformationForm::Fetch()
         messages.push_back(reply.content());
     }
     noResultHint.SetVisible(messages.empty());
-    for (const auto& message : messages)
-        if (MessageItem* item = itemPrefab.Add(listContainer))
-            item->Init(message);
-}
-
-QList<MessageItem*> InformationForm::Items() const
-{
-    QList<MessageItem*> items;
-    for (QQuickItem* copy : itemPrefab.Copies(listContainer))
-        if (MessageItem* item = ui::Prefab<MessageItem>::Of(copy))
-            items.append(item);
-    return items;
+    m_Messages.Reset(std::move(messages));
+    list.Layout();
 }

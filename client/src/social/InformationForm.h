@@ -3,17 +3,22 @@
 #include "net/AccountClient.h"
 #include "ui/Elements.h"
 #include "ui/Form.h"
-#include "ui/Prefab.h"
+#include "ui/Property.h"
+#include "ui/RecyclingList.h"
+#include "ui/RowModel.h"
 
 #include <QList>
 
-// One message of the inbox: its text and the moment it was written, in the device's time zone.
+// One message of the inbox, a row the inbox's view makes: its text and the moment it was written,
+// in the device's time zone.
 class MessageItem : public UGuiComponent
 {
   public:
     using MessageInfo = com::brindlecove::grpc::service::MessageInfo;
+    using Model = ui::RowModel<MessageInfo>;
 
-    void Init(const MessageInfo& message);
+    // The roles the row's layout takes.
+    static std::vector<Model::Role> Roles();
     QString Content() const { return txtContent.Text(); }
     QString Time() const { return txtTime.Text(); }
 
@@ -34,9 +39,15 @@ class InformationForm : public ui::Form<InformationForm>
     // The server hands out one message per request; the inbox shows the newest ones up to this.
     static constexpr int MaxMessages = 50;
 
-    QList<MessageItem*> Items() const;
+    InformationForm();
+    ~InformationForm() override;
+
+    // The rows the view shows now, newest first, and every message fetched.
+    QList<MessageItem*> Items() const { return list.Rows(); }
+    const MessageItem::Model& Messages() const { return m_Messages; }
 
   protected:
+    void OnInit(std::any userData) override;
     void OnOpen() override;
 
   private:
@@ -45,7 +56,7 @@ class InformationForm : public ui::Form<InformationForm>
 
     ui::Button btnClose{this, "Window/CloseButton", ZISHI_HANDLER(InformationForm, OnCloseButton)};
     ui::Node noResultHint{this, "Window/NoResultHint"};
-    ui::Node scroll{this, "Window/Scroll"};
-    ui::Node listContainer{this, "Window/Scroll/List"};
-    ui::Prefab<MessageItem> itemPrefab{this, "MessageItem"};
+    ui::RecyclingList<MessageItem> list{this, "Window/Scroll/List", "MessageItem(Clone)"};
+    ui::Property<double> scrollY{this, "Window/Scroll/List", "contentY"};
+    MessageItem::Model m_Messages;
 };

@@ -9,19 +9,13 @@
 #include "ui/ToastManagerComponent.h"
 #include "ui/UIExtension.h"
 
-std::function<void()> MainSocialTab::Refresher;
+MainSocialTab::MainSocialTab() : m_Followees(FriendListItem::Roles()) {}
 
-namespace {
-// The tab Refresher reloads, so that a tab going away takes its Refresher with it.
-const MainSocialTab* s_RefreshedTab = nullptr;
-} // namespace
+MainSocialTab::~MainSocialTab() = default;
 
-MainSocialTab::~MainSocialTab()
+void MainSocialTab::OnAttached()
 {
-    if (s_RefreshedTab == this) {
-        s_RefreshedTab = nullptr;
-        Refresher = nullptr;
-    }
+    friendList.SetModel(&m_Followees);
 }
 
 void MainSocialTab::OnBecameVisible()
@@ -29,40 +23,27 @@ void MainSocialTab::OnBecameVisible()
     FetchData();
 }
 
-void MainSocialTab::OnStart()
+void MainSocialTab::OnAccountChanged(const AccountChangedEventArgs&)
 {
-    s_RefreshedTab = this;
-    Refresher = [this] { Dispatch::Run("MainSocialTab.FetchData", [this] { FetchData(); }); };
+    // A tab never shown has nothing stale; its first showing fetches.
+    if (HasStarted())
+        FetchData();
 }
 
 void MainSocialTab::FetchData()
 {
     using Void = AccountClient::Void;
     // The reply first: a failed call throws here and the list stays as it was.
-    const AccountClient::UserPage page = social::Accounts().myFollowee(Void());
-    itemPrefab.Clear(friendListParent);
+    AccountClient::UserPage page = social::Accounts().myFollowee(Void());
     noResultHint.SetVisible(page.content().empty());
-    for (const auto& brief : page.content())
-        AddItem(brief);
-    txtFolloweeCount.SetText(QString::number(page.content_size()));
+    std::vector<FriendListItem::AccountBrief> followees(std::make_move_iterator(page.mutable_content()->begin()),
+                                                        std::make_move_iterator(page.mutable_content()->end()));
+    m_Followees.Update(std::move(followees));
+    friendList.Layout();
+    txtFolloweeCount.SetText(QString::number(m_Followees.Count()));
     // Each of the other figures fails on its own, without taking the list with it.
     Dispatch::Run("MainSocialTab.ShowOwnAccount", [this] { ShowOwnAccount(); });
     Dispatch::Run("MainSocialTab.ShowFollowerCount", [this] { ShowFollowerCount(); });
-}
-
-void MainSocialTab::AddItem(const FriendListItem::AccountBrief& data)
-{
-    if (FriendListItem* item = itemPrefab.Add(friendListParent))
-        item->Init(data, [this] { FetchData(); });
-}
-
-QList<FriendListItem*> MainSocialTab::Items() const
-{
-    QList<FriendListItem*> items;
-    for (QQuickItem* copy : itemPrefab.Copies(friendListParent))
-        if (FriendListItem* item = ui::Prefab<FriendListItem>::Of(copy))
-            items.append(item);
-    return items;
 }
 
 void MainSocialTab::ShowOwnAccount()

@@ -1,35 +1,35 @@
 #pragma once
 
+#include "data/AccountChangedEventArgs.h"
 #include "social/FriendListItem.h"
 #include "ui/Elements.h"
-#include "ui/Prefab.h"
+#include "ui/EventListener.h"
+#include "ui/RecyclingList.h"
 #include "ui/TabComponent.h"
 
-#include <functional>
-
 // The players the player follows, player search, the inbox, and the way to their profiles and gifts.
+// Once it has been shown, a change the player made to their account elsewhere (a follow, a gift)
+// reloads it.
 class MainSocialTab : public TabComponent
 {
   public:
+    MainSocialTab();
     ~MainSocialTab() override;
 
     // Reloads the followee list, the player's own card and the follower count. A failed fetch of the
     // list leaves the list as it was.
     void FetchData();
-    void AddItem(const FriendListItem::AccountBrief& data);
 
-    // The items of the list, in server order.
-    QList<FriendListItem*> Items() const;
-
-    // Reloads the tab that started last; empty before one has started. Other screens run it after
-    // they changed whom the player follows or what the player owns.
-    static std::function<void()> Refresher;
+    // The rows the view shows now, in server order, and every followee of the last reply.
+    QList<FriendListItem*> Items() const { return friendList.Rows(); }
+    const FriendListItem::Model& Followees() const { return m_Followees; }
 
   protected:
+    void OnAttached() override;
     void OnBecameVisible() override;
-    void OnStart() override;
 
   private:
+    void OnAccountChanged(const AccountChangedEventArgs&);
     void OnSearch();
     void OnMessage();
     void ShowOwnAccount();
@@ -44,6 +44,7 @@ class MainSocialTab : public TabComponent
     ui::Button btnSearch{this, "Search/SearchButton", ZISHI_HANDLER(MainSocialTab, OnSearch)};
     ui::Button btnMessage{this, "Header/MessageButton", ZISHI_HANDLER(MainSocialTab, OnMessage)};
     ui::Node noResultHint{this, "Friends/NoResultHint"};
-    ui::Node friendListParent{this, "Friends/Scroll/List"};
-    ui::Prefab<FriendListItem> itemPrefab{this, "FriendListItem"};
+    ui::RecyclingList<FriendListItem> friendList{this, "Friends/Scroll/List", "FriendListItem(Clone)"};
+    ui::On<AccountChangedEventArgs> accountChanged{this, ZISHI_EVENT(MainSocialTab, OnAccountChanged)};
+    FriendListItem::Model m_Followees;
 };

@@ -1,11 +1,13 @@
 #include "social/UserInfoForm.h"
 
 #include "core/GameEntry.h"
+#include "data/AccountChangedEventArgs.h"
 #include "data/MoneyUtility.h"
+#include "data/NumberUtility.h"
 #include "social/GiftFlow.h"
-#include "social/MainSocialTab.h"
 #include "social/SocialRpc.h"
 #include "ui/Dispatch.h"
+#include "ui/EventListener.h"
 #include "ui/Loc.h"
 #include "ui/ToastManagerComponent.h"
 
@@ -26,7 +28,7 @@ void UserInfoForm::OnOpen(const int& userId)
         m_Loaded = true;
         ShowFollowLabel();
         txtName.SetText(QString::fromStdString(userInfo.name()));
-        txtId.SetText(social::SixDigits(userInfo.id()));
+        txtId.SetText(NumberUtility::SixDigits(userInfo.id()));
         txtAssets.SetText(MoneyUtility::GetString(userInfo.assets()));
     });
 }
@@ -58,8 +60,7 @@ void UserInfoForm::OnFollow()
     }
     userInfo.set_isfollow(following ? 0 : 1);
     ShowFollowLabel();
-    if (MainSocialTab::Refresher)
-        MainSocialTab::Refresher();
+    ui::Raise<AccountChangedEventArgs>();
 }
 
 void UserInfoForm::OnGiveMoney()

@@ -2,6 +2,7 @@
 
 #include "core/GameEntry.h"
 #include "data/MoneyUtility.h"
+#include "data/NumberUtility.h"
 #include "framework/LocalizationComponent.h"
 #include "net/RpcComponent.h"
 #include "ui/Loc.h"
@@ -53,7 +54,7 @@ void ClaimForm::OnVerify()
         return;
     }
     const double price = MoneyUtility::GetMoneyDecimal(dataPrice);
-    const double cost = MoneyUtility::RoundToPoint3(price * double(*amount));
+    const double cost = NumberUtility::RoundToPoint3(price * double(*amount));
     txtHint.SetText(Loc::Translate(QStringLiteral("Common.Claim.Hint"), {qlonglong(*amount), price, cost}));
     dataAmount = *amount;
     isValid = true;

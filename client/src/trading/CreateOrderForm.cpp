@@ -2,6 +2,7 @@
 
 #include "core/GameEntry.h"
 #include "data/MoneyUtility.h"
+#include "data/NumberUtility.h"
 #include "engine/Log.h"
 #include "framework/LocalizationComponent.h"
 #include "net/RpcComponent.h"
@@ -34,11 +35,11 @@ CreateOrderForm::Verification CreateOrderForm::Verify(const QString& priceText, 
         return result;
     }
     const double price = *MoneyUtility::GetDouble(priceText);
-    result.total = MoneyUtility::RoundToPoint3(price * double(*amount));
-    result.fee = MoneyUtility::RoundHalfToEven(result.total) * 0.001;
+    result.total = NumberUtility::RoundToPoint3(price * double(*amount));
+    result.fee = NumberUtility::RoundHalfToEven(result.total) * 0.001;
     // The fee is paid on both sides: on top of the price by the buyer, out of it for the seller.
-    result.sum = MoneyUtility::RoundToPoint3(isBuy ? result.total + result.fee : result.total - result.fee);
-    result.price = int64_t(MoneyUtility::RoundHalfToEven(price * 1000));
+    result.sum = NumberUtility::RoundToPoint3(isBuy ? result.total + result.fee : result.total - result.fee);
+    result.price = int64_t(NumberUtility::RoundHalfToEven(price * 1000));
     result.amount = *amount;
     result.valid = true;
     return result;

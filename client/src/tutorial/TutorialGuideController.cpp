@@ -11,6 +11,7 @@
 #include "tutorial/GuideLayer.h"
 #include "ui/CommonButton.h"
 #include "ui/Loc.h"
+#include "ui/Property.h"
 #include "ui/Theme.h"
 
 #include <QFileInfo>
@@ -568,7 +569,7 @@ void TutorialGuideController::ShowPanel(const QString& text, bool oppositeTarget
 {
     if (!m_MessagePanel)
         return;
-    m_MessagePanel->setProperty("fullText", text);
+    ui::SetProperty(m_MessagePanel, "fullText", text);
     if (m_ContinueHint)
         m_ContinueHint->setVisible(false);
     m_Layer->PlaceMessagePanel(m_MessagePanel, oppositeTarget ? GuideLayer::PanelPlacement::OppositeTarget
@@ -581,8 +582,9 @@ void TutorialGuideController::ShowContinueHint(bool pressTarget)
     // Shown exactly from the moment a click counts, which is when the player may act.
     if (!m_ContinueHint || !m_MessagePanel || !m_MessagePanel->isVisible())
         return;
-    m_ContinueHint->setProperty("text", Loc::Translate(pressTarget ? QStringLiteral("Tutorial.PressTarget")
-                                                                   : QStringLiteral("Tutorial.Continue")));
+    ui::SetProperty(
+        m_ContinueHint, "text",
+        Loc::Translate(pressTarget ? QStringLiteral("Tutorial.PressTarget") : QStringLiteral("Tutorial.Continue")));
     m_ContinueHint->setVisible(true);
 }
 
@@ -596,8 +598,7 @@ void TutorialGuideController::HidePanel()
 
 void TutorialGuideController::SetMessage(const QString& text)
 {
-    if (m_MessageTxt)
-        m_MessageTxt->setProperty("text", text);
+    ui::SetProperty(m_MessageTxt, "text", text);
 }
 
 void TutorialGuideController::PlaceSkipButton(const QRectF& avoid)

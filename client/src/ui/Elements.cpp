@@ -61,6 +61,12 @@ QString ElementBase::Resolve(QQuickItem* root)
     return {};
 }
 
+void ElementBase::ReportPartErrors(const ElementHost& part) const
+{
+    if (m_Host)
+        m_Host->AddPartErrors(part);
+}
+
 void ElementBase::SetVisible(bool visible) const
 {
     if (m_Item)

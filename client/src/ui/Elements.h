@@ -50,6 +50,8 @@ class ElementBase
 
     ElementHost* Host() const { return m_Host; }
     void Attach(QQuickItem* item) { m_Item = item; }
+    // Counts the unresolved elements of a part this element drives (a panel) as the host's own.
+    void ReportPartErrors(const ElementHost& part) const;
 
   private:
     ElementHost* m_Host;

@@ -1,6 +1,7 @@
 #include "ui/ToastLineItem.h"
 
 #include "engine/NodePath.h"
+#include "ui/Property.h"
 
 #include <QQuickItem>
 #include <algorithm>
@@ -39,8 +40,7 @@ ToastLineItem::~ToastLineItem() = default;
 
 void ToastLineItem::SetText(const QString& text)
 {
-    if (m_Text)
-        m_Text->setProperty("text", text);
+    ui::SetProperty(m_Text, "text", text);
 }
 
 QString ToastLineItem::Text() const

@@ -10,5 +10,6 @@ void UGuiComponent::Attach(QQuickItem* item)
     m_Root = item;
     LocalizeTexts(item);
     ResolveElements();
+    StartListening();
     OnAttached();
 }

@@ -6,7 +6,8 @@
 #include <QQuickItem>
 
 // Base of sub-panels, tabs and list items inside forms: attached to their item once it exists, they
-// localize their texts and resolve their declared elements from that item, as forms do from theirs.
+// localize their texts and resolve their declared elements from that item, as forms do from theirs,
+// and their declared event listeners hear the bus from then on.
 class UGuiComponent : public UGuiForm
 {
   public:

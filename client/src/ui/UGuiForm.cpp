@@ -8,6 +8,7 @@
 #include "engine/Routine.h"
 #include "framework/LocalizationComponent.h"
 #include "ui/Dispatch.h"
+#include "ui/EventListener.h"
 #include "ui/Loc.h"
 #include "ui/Theme.h"
 #include "ui/UIExtension.h"
@@ -126,6 +127,7 @@ void UGuiForm::OnOpen(std::any userData)
     m_Closing = false;
     // A reused instance may come back under another group.
     FillParent(Item());
+    StartListening();
     FadeIn();
 }
 
@@ -139,8 +141,21 @@ void UGuiForm::OnClose(bool isShutdown, std::any userData)
 {
     // Whatever this opening still awaits finds it over.
     NextOpening();
+    StopListening();
     m_Routines->StopAll();
     fw::UIFormLogic::OnClose(isShutdown, std::move(userData));
+}
+
+void UGuiForm::StartListening()
+{
+    for (ui::EventListener* listener : m_Listeners)
+        listener->Start();
+}
+
+void UGuiForm::StopListening()
+{
+    for (ui::EventListener* listener : m_Listeners)
+        listener->Stop();
 }
 
 void UGuiForm::FadeIn()

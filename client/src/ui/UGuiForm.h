@@ -10,6 +10,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QQuickItem>
 
@@ -17,6 +18,10 @@ namespace engine {
 class DrawingLayer;
 class RoutineRunner;
 } // namespace engine
+
+namespace ui {
+class EventListener;
+}
 
 // Base of every form: stretches over its group, applies the main font, resolves its declared
 // elements, fades in on open and resume and out on close, and keeps its nested drawing layers in
@@ -62,9 +67,16 @@ class UGuiForm : public fw::UIFormLogic, public ui::ElementHost
     void OnResume() override;
     void OnDepthChanged(int uiGroupDepth, int depthInUIGroup) override;
     bool AcceptsSubmit() const override { return Available() && !m_Closing; }
+    // The declared event listeners (ui/EventListener.h) start and stop hearing the bus: a form's
+    // with its opening and closing, a component's once it is attached.
+    void StartListening();
+    void StopListening();
 
   private:
+    friend class ui::EventListener;
     void FadeIn();
+
+    std::vector<ui::EventListener*> m_Listeners;
 
     QPointer<engine::DrawingLayer> m_CachedCanvas;
     engine::OpacityGroup m_CanvasGroup;

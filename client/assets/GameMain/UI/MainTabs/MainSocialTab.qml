@@ -1,9 +1,10 @@
 import QtQuick
 import Zishi.Ui 1.0
 import "../Common"
+import "../UIItems"
 
 // The players' side of the market: the player's own card, the player search and the players the
-// player follows. MainSocialTab fills it; the friend rows are copies of UIItems/FriendListItem.
+// player follows. MainSocialTab fills it; the friend rows are UIItems/FriendListItem over its model.
 Item {
     id: root
 
@@ -147,21 +148,21 @@ Item {
             key: "Main.Social.Followees"
         }
 
-        Flickable {
+        Item {
             id: scroll
             objectName: "Scroll"
             y: friendsHeader.height
             width: friends.width
             height: friends.height - y - Theme.radius
-            contentWidth: width
-            contentHeight: list.height
-            boundsBehavior: Flickable.StopAtBounds
             clip: true
 
-            Column {
-                id: list
+            // Rows are made for what is on screen; the model comes from MainSocialTab.
+            ListView {
                 objectName: "List"
-                width: scroll.width
+                anchors.fill: parent
+                boundsBehavior: Flickable.StopAtBounds
+                cacheBuffer: Theme.touchTarget * 4
+                delegate: FriendListItem {}
             }
         }
 

@@ -1,10 +1,11 @@
 import QtQuick
 import Zishi.Ui 1.0
 import "../Common"
+import "../UIItems"
 
 // The MainStockTab view of the main form: the switch between watched and held words, word creation,
-// the three activity lists and the words themselves. MainStockTab fills the list with copies of
-// UIItems/MyStockListItem. The tutorial points at Content/1 and Content/2, so they stay direct
+// the three activity lists and the words themselves, rows of UIItems/MyStockListItem over
+// MainStockTab's model. The tutorial points at Content/1 and Content/2, so they stay direct
 // children of Content. `positions` (the held list on a server that knows costs) names the second
 // line each figure of the rows then has.
 Item {
@@ -135,7 +136,7 @@ Item {
                         x: Theme.spacingLarge
                         y: activity.y + activity.height + Theme.spacing
                         width: parent.width - Theme.spacingLarge * 2
-                        height: columns.height + Math.max(list.height, hint.height)
+                        height: columns.height + Math.max(list.contentHeight, hint.height)
 
                         // Column captions, placed as MyStockListItem places its figures.
                         Item {
@@ -175,11 +176,22 @@ Item {
                             }
                         }
 
-                        Column {
+                        // A recycling view, as tall as the screen at most, that slides down the card as the
+                        // page scrolls: it makes rows for the part in sight only, while the card is as tall
+                        // as all of them. The rows come from MainStockTab's model.
+                        ListView {
                             id: list
                             objectName: "List"
-                            y: columns.height
+                            // How far down its rows the page has scrolled.
+                            readonly property real shift: Math.max(0, Math.min(viewport.contentY - stocks.y - columns.height,
+                                                                                contentHeight - height))
+                            y: columns.height + shift
                             width: stocks.width
+                            height: Math.min(contentHeight, viewport.height)
+                            contentY: shift
+                            interactive: false
+                            cacheBuffer: Theme.touchTarget * 4
+                            delegate: MyStockListItem {}
                         }
 
                         Item {

@@ -7,11 +7,7 @@ import "../Common"
 DrawingLayer {
     sortingOrder: 0
 
-    Backdrop {}
-
     OrderCard {
-        objectName: "Card"
-        anchors.centerIn: parent
         buy: true
     }
 }

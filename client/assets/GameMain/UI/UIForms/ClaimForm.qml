@@ -8,120 +8,100 @@ import "../Common"
 DrawingLayer {
     sortingOrder: 0
 
-    Backdrop {}
+    DialogCard {
+        id: dialog
 
-    Card {
-        objectName: "Card"
-        width: Theme.dialogWidth
-        height: content.implicitHeight + Theme.spacingLarge * 2
-        anchors.centerIn: parent
-        radius: Theme.radius * 2
-
-        CloseButton {
-            objectName: "CloseButton"
-            anchors.right: parent.right
-            anchors.top: parent.top
-        }
-
-        Column {
-            id: content
-            x: Theme.spacingLarge
-            y: Theme.spacingLarge
-            width: parent.width - Theme.spacingLarge * 2
-            spacing: Theme.spacing
-
-            Row {
-                spacing: Theme.spacingSmall
-                height: Theme.touchTarget * 0.6
-
-                Rectangle {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: side.implicitWidth + Theme.spacingSmall * 2
-                    height: side.implicitHeight + Theme.spacingSmall / 2
-                    radius: Theme.radius / 2
-                    color: Theme.primary
-
-                    Text {
-                        id: side
-                        anchors.centerIn: parent
-                        color: Theme.onPrimary
-                        font.family: Theme.fontFamily
-                        font.pixelSize: Theme.caption
-                        Loc.key: "Form.Claim.Side"
-                    }
-                }
-                TitleText {
-                    objectName: "StockName"
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: content.width - x - Theme.touchTarget
-                    elide: Text.ElideRight
-                    text: ""
-                }
-            }
-
-            Item {
-                objectName: "PriceRow"
-                width: parent.width
-                height: price.height
-
-                CaptionText {
-                    anchors.baseline: price.baseline
-                    Loc.key: "Form.Claim.PriceLabel"
-                }
-                Text {
-                    id: price
-                    objectName: "Price"
-                    anchors.right: unit.left
-                    anchors.rightMargin: Theme.spacingSmall / 2
-                    color: Theme.currency
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.display
-                    text: ""
-                }
-                CaptionText {
-                    id: unit
-                    anchors.right: parent.right
-                    anchors.baseline: price.baseline
-                    Loc.key: "Common.CurrencyName"
-                }
-            }
-
-            CaptionText {
-                color: Theme.ink
-                Loc.key: "Form.Claim.AmountLabel"
-            }
-            InputField {
-                objectName: "AmountInput"
-                width: parent.width
-                maximumLength: 12
-                inputMethodHints: Qt.ImhDigitsOnly
-                placeholderKey: "Form.Claim.AmountPlaceholder"
-            }
+        Row {
+            spacing: Theme.spacingSmall
+            height: Theme.touchTarget * 0.6
 
             Rectangle {
-                width: parent.width
-                height: hint.implicitHeight + Theme.spacing * 2
-                radius: Theme.radius
-                color: Theme.background
+                anchors.verticalCenter: parent.verticalCenter
+                width: side.implicitWidth + Theme.spacingSmall * 2
+                height: side.implicitHeight + Theme.spacingSmall / 2
+                radius: Theme.radius / 2
+                color: Theme.primary
 
-                BodyText {
-                    id: hint
-                    objectName: "Hint"
-                    x: Theme.spacing
-                    y: Theme.spacing
-                    width: parent.width - Theme.spacing * 2
-                    wrapMode: Text.Wrap
+                Text {
+                    id: side
+                    anchors.centerIn: parent
+                    color: Theme.onPrimary
+                    font.family: Theme.fontFamily
                     font.pixelSize: Theme.caption
-                    lineHeight: 1.25
-                    text: ""
+                    Loc.key: "Form.Claim.Side"
                 }
             }
-
-            PrimaryButton {
-                objectName: "ConfirmButton"
-                width: parent.width
-                key: "Form.Claim.Confirm"
+            TitleText {
+                objectName: "StockName"
+                anchors.verticalCenter: parent.verticalCenter
+                width: dialog.contentWidth - x - Theme.touchTarget
+                elide: Text.ElideRight
+                text: ""
             }
+        }
+
+        Item {
+            objectName: "PriceRow"
+            width: parent.width
+            height: price.height
+
+            CaptionText {
+                anchors.baseline: price.baseline
+                Loc.key: "Form.Claim.PriceLabel"
+            }
+            Text {
+                id: price
+                objectName: "Price"
+                anchors.right: unit.left
+                anchors.rightMargin: Theme.spacingSmall / 2
+                color: Theme.currency
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.display
+                text: ""
+            }
+            CaptionText {
+                id: unit
+                anchors.right: parent.right
+                anchors.baseline: price.baseline
+                Loc.key: "Common.CurrencyName"
+            }
+        }
+
+        CaptionText {
+            color: Theme.ink
+            Loc.key: "Form.Claim.AmountLabel"
+        }
+        InputField {
+            objectName: "AmountInput"
+            width: parent.width
+            maximumLength: 12
+            inputMethodHints: Qt.ImhDigitsOnly
+            placeholderKey: "Form.Claim.AmountPlaceholder"
+        }
+
+        Rectangle {
+            width: parent.width
+            height: hint.implicitHeight + Theme.spacing * 2
+            radius: Theme.radius
+            color: Theme.background
+
+            BodyText {
+                id: hint
+                objectName: "Hint"
+                x: Theme.spacing
+                y: Theme.spacing
+                width: parent.width - Theme.spacing * 2
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.caption
+                lineHeight: 1.25
+                text: ""
+            }
+        }
+
+        PrimaryButton {
+            objectName: "ConfirmButton"
+            width: parent.width
+            key: "Form.Claim.Confirm"
         }
     }
 }

@@ -2,9 +2,10 @@ import QtQuick
 import Zishi.Engine 1.0
 import Zishi.Ui 1.0
 import "../Common"
+import "../UIItems"
 
-// The player's inbox: a sheet over the dimmed screen with the messages, newest first. The rows are
-// copies of UIItems/MessageItem; InformationForm fills them.
+// The player's inbox: a sheet over the dimmed screen with the messages, newest first, rows of
+// UIItems/MessageItem over InformationForm's model.
 DrawingLayer {
     id: root
     sortingOrder: 0
@@ -19,7 +20,7 @@ DrawingLayer {
         y: (parent.height - height) / 2
         width: parent.width - Theme.spacing * 2
         height: Math.min(parent.height - Theme.spacingLarge * 4,
-                         header.height + Math.max(list.height, Theme.touchTarget * 2.5) + Theme.radius * 2)
+                         header.height + Math.max(list.contentHeight, Theme.touchTarget * 2.5) + Theme.radius * 2)
         radius: Theme.radius * 2
 
         Item {
@@ -52,21 +53,22 @@ DrawingLayer {
             }
         }
 
-        Flickable {
+        Item {
             id: scroll
             objectName: "Scroll"
             y: header.height
             width: window.width
             height: window.height - header.height - Theme.radius * 2
-            contentWidth: width
-            contentHeight: list.height
-            boundsBehavior: Flickable.StopAtBounds
             clip: true
 
-            Column {
+            // Rows are made for what is on screen; the model comes from InformationForm.
+            ListView {
                 id: list
                 objectName: "List"
-                width: scroll.width
+                anchors.fill: parent
+                boundsBehavior: Flickable.StopAtBounds
+                cacheBuffer: Theme.touchTarget * 4
+                delegate: MessageItem {}
             }
         }
 

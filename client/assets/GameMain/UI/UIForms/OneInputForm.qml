@@ -9,70 +9,47 @@ DrawingLayer {
     id: root
     sortingOrder: 0
 
-    Backdrop {}
+    DialogCard {
+        TitleText {
+            objectName: "Title"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+            text: ""
+        }
 
-    Card {
-        id: card
-        objectName: "Card"
-        width: Theme.dialogWidth
-        height: content.implicitHeight + Theme.spacingLarge * 2
-        anchors.centerIn: parent
-        radius: Theme.radius * 2
-
-        CloseButton {
-            objectName: "CloseButton"
-            anchors.right: parent.right
-            anchors.top: parent.top
+        CaptionText {
+            objectName: "Hint"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            lineHeight: 1.3
+            visible: text.length > 0
+            text: ""
         }
 
         Column {
-            id: content
-            x: Theme.spacingLarge
-            y: Theme.spacingLarge
-            width: card.width - Theme.spacingLarge * 2
-            spacing: Theme.spacing
-
-            TitleText {
-                objectName: "Title"
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                elide: Text.ElideRight
-                text: ""
-            }
+            objectName: "Field"
+            width: parent.width
+            spacing: Theme.spacingSmall / 2
 
             CaptionText {
-                objectName: "Hint"
+                objectName: "Label"
                 width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                lineHeight: 1.3
-                visible: text.length > 0
+                color: Theme.ink
                 text: ""
             }
-
-            Column {
-                objectName: "Field"
+            InputField {
+                objectName: "Input"
                 width: parent.width
-                spacing: Theme.spacingSmall / 2
-
-                CaptionText {
-                    objectName: "Label"
-                    width: parent.width
-                    color: Theme.ink
-                    text: ""
-                }
-                InputField {
-                    objectName: "Input"
-                    width: parent.width
-                    maximumLength: 24
-                }
+                maximumLength: 24
             }
+        }
 
-            PrimaryButton {
-                objectName: "ConfirmButton"
-                width: parent.width
-                key: "Form.OneInput.Confirm"
-            }
+        PrimaryButton {
+            objectName: "ConfirmButton"
+            width: parent.width
+            key: "Form.OneInput.Confirm"
         }
     }
 }

@@ -8,91 +8,69 @@ DrawingLayer {
     id: root
     sortingOrder: 0
 
-    Backdrop {}
-
-    Card {
-        objectName: "Card"
-        width: Theme.dialogWidth
-        height: content.implicitHeight + Theme.spacingLarge * 2
-        anchors.centerIn: parent
-        radius: Theme.radius * 2
-
-        CloseButton {
-            objectName: "CloseButton"
-            anchors.right: parent.right
-            anchors.top: parent.top
+    DialogCard {
+        TitleText {
+            objectName: "Title"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            Loc.key: "Form.PhoneLogin.Title"
         }
 
-        Column {
-            id: content
-            x: Theme.spacingLarge
-            y: Theme.spacingLarge
-            width: parent.width - Theme.spacingLarge * 2
-            spacing: Theme.spacing
+        CaptionText {
+            objectName: "Hint"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            Loc.key: "Form.PhoneLogin.Hint"
+        }
 
-            TitleText {
-                objectName: "Title"
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                Loc.key: "Form.PhoneLogin.Title"
-            }
+        InputField {
+            objectName: "PhoneInput"
+            width: parent.width
+            maximumLength: 20
+            inputMethodHints: Qt.ImhDialableCharactersOnly
+            placeholderKey: "Form.PhoneLogin.PhonePlaceholder"
+        }
 
-            CaptionText {
-                objectName: "Hint"
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                Loc.key: "Form.PhoneLogin.Hint"
-            }
+        Item {
+            objectName: "CodeRow"
+            width: parent.width
+            height: Theme.touchTarget
 
             InputField {
-                objectName: "PhoneInput"
-                width: parent.width
-                maximumLength: 20
-                inputMethodHints: Qt.ImhDialableCharactersOnly
-                placeholderKey: "Form.PhoneLogin.PhonePlaceholder"
+                objectName: "CodeInput"
+                width: parent.width - sendButton.width - Theme.spacingSmall
+                height: parent.height
+                maximumLength: 8
+                inputMethodHints: Qt.ImhDigitsOnly
+                placeholderKey: "Form.PhoneLogin.CodePlaceholder"
             }
 
-            Item {
-                objectName: "CodeRow"
-                width: parent.width
-                height: Theme.touchTarget
-
-                InputField {
-                    objectName: "CodeInput"
-                    width: parent.width - sendButton.width - Theme.spacingSmall
-                    height: parent.height
-                    maximumLength: 8
-                    inputMethodHints: Qt.ImhDigitsOnly
-                    placeholderKey: "Form.PhoneLogin.CodePlaceholder"
-                }
-
-                OutlineButton {
-                    id: sendButton
-                    objectName: "SendButton"
-                    anchors.right: parent.right
-                    width: Theme.touchTarget * 2.2
-                    height: parent.height
-                    accent: true
-                    fontSize: Theme.caption
-                    key: "Form.PhoneLogin.Send"
-                }
+            OutlineButton {
+                id: sendButton
+                objectName: "SendButton"
+                anchors.right: parent.right
+                width: Theme.touchTarget * 2.2
+                height: parent.height
+                accent: true
+                fontSize: Theme.caption
+                key: "Form.PhoneLogin.Send"
             }
+        }
 
-            PrimaryButton {
-                objectName: "ConfirmButton"
-                width: parent.width
-                key: "Form.PhoneLogin.ConfirmButton"
-            }
+        PrimaryButton {
+            objectName: "ConfirmButton"
+            width: parent.width
+            key: "Form.PhoneLogin.ConfirmButton"
+        }
 
-            CaptionText {
-                objectName: "Notice"
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                font.pixelSize: Theme.minText
-                Loc.key: "Form.PhoneLogin.Notice"
-            }
+        CaptionText {
+            objectName: "Notice"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            font.pixelSize: Theme.minText
+            Loc.key: "Form.PhoneLogin.Notice"
         }
     }
 }

@@ -9,106 +9,83 @@ DrawingLayer {
     id: root
     sortingOrder: 0
 
-    Backdrop {}
+    DialogCard {
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Theme.touchTarget * 1.4
+            height: width
+            radius: width / 2
+            color: Theme.primary
 
-    Card {
-        id: card
-        objectName: "Card"
-        width: Theme.dialogWidth
-        height: content.implicitHeight + Theme.spacingLarge * 2
-        anchors.centerIn: parent
-        radius: Theme.radius * 2
-
-        CloseButton {
-            objectName: "CloseButton"
-            anchors.right: parent.right
-            anchors.top: parent.top
+            Text {
+                anchors.centerIn: parent
+                color: Theme.onPrimary
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.display
+                text: nameText.text.length > 0 ? nameText.text.charAt(0) : "友"
+            }
         }
 
         Column {
-            id: content
-            x: Theme.spacingLarge
-            y: Theme.spacingLarge
-            width: card.width - Theme.spacingLarge * 2
-            spacing: Theme.spacing
+            width: parent.width
+            spacing: Theme.spacingSmall / 3
 
-            Rectangle {
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: Theme.touchTarget * 1.4
-                height: width
-                radius: width / 2
-                color: Theme.primary
-
-                Text {
-                    anchors.centerIn: parent
-                    color: Theme.onPrimary
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.display
-                    text: nameText.text.length > 0 ? nameText.text.charAt(0) : "友"
-                }
-            }
-
-            Column {
+            TitleText {
+                id: nameText
+                objectName: "Name"
                 width: parent.width
-                spacing: Theme.spacingSmall / 3
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
+                text: ""
+            }
+            Row {
+                objectName: "IdRow"
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: Theme.spacingSmall / 2
 
-                TitleText {
-                    id: nameText
-                    objectName: "Name"
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    elide: Text.ElideRight
+                CaptionText {
+                    text: "ID"
+                }
+                CaptionText {
+                    objectName: "Id"
                     text: ""
                 }
-                Row {
-                    objectName: "IdRow"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    spacing: Theme.spacingSmall / 2
-
-                    CaptionText {
-                        text: "ID"
-                    }
-                    CaptionText {
-                        objectName: "Id"
-                        text: ""
-                    }
-                }
             }
+        }
 
-            Rectangle {
-                width: parent.width
-                height: Theme.dividerWidth
-                color: Theme.divider
+        Rectangle {
+            width: parent.width
+            height: Theme.dividerWidth
+            color: Theme.divider
+        }
+
+        Figure {
+            objectName: "Assets"
+            width: parent.width
+            key: "Form.UserInfo.Assets"
+            currency: true
+            valueSize: Theme.display
+            alignment: Text.AlignHCenter
+        }
+
+        Item {
+            objectName: "Buttons"
+            width: parent.width
+            height: Theme.touchTarget
+
+            PrimaryButton {
+                objectName: "FollowButton"
+                width: (parent.width - Theme.spacing) / 2
+                height: parent.height
+                key: "Form.UserInfo.Follow"
             }
-
-            Figure {
-                objectName: "Assets"
-                width: parent.width
-                key: "Form.UserInfo.Assets"
-                currency: true
-                valueSize: Theme.display
-                alignment: Text.AlignHCenter
-            }
-
-            Item {
-                objectName: "Buttons"
-                width: parent.width
-                height: Theme.touchTarget
-
-                PrimaryButton {
-                    objectName: "FollowButton"
-                    width: (parent.width - Theme.spacing) / 2
-                    height: parent.height
-                    key: "Form.UserInfo.Follow"
-                }
-                OutlineButton {
-                    objectName: "GiftButton"
-                    x: parent.width - width
-                    width: (parent.width - Theme.spacing) / 2
-                    height: parent.height
-                    accent: true
-                    key: "Form.UserInfo.Gift"
-                }
+            OutlineButton {
+                objectName: "GiftButton"
+                x: parent.width - width
+                width: (parent.width - Theme.spacing) / 2
+                height: parent.height
+                accent: true
+                key: "Form.UserInfo.Gift"
             }
         }
     }

@@ -2,12 +2,18 @@ import QtQuick
 import Zishi.Ui 1.0
 import "../Common"
 
-// One followed player in the social tab: a seal, the name and id, and the profile and gift buttons.
-// FriendListItem fills the texts and runs the buttons.
+// One followed player in the social tab, a row its view makes from MainSocialTab's model: a seal,
+// the name and id, and the profile and gift buttons, which FriendListItem runs.
 Item {
     id: root
+    required property int index
+    // The player the row stands for, whom its buttons act on.
+    required property int userId
+    required property string nameText
+    required property string idText
 
-    width: parent ? parent.width : 0
+    objectName: "FriendListItem(Clone)"
+    width: ListView.view ? ListView.view.width : 0
     height: Theme.touchTarget * 1.35
 
     Rectangle {
@@ -38,7 +44,7 @@ Item {
         y: root.height / 2 - height
         width: info.x - x - Theme.spacingSmall
         elide: Text.ElideRight
-        text: ""
+        text: root.nameText
     }
     CaptionText {
         objectName: "Id"
@@ -46,7 +52,7 @@ Item {
         y: root.height / 2 + Theme.spacingSmall / 4
         width: nameText.width
         elide: Text.ElideRight
-        text: ""
+        text: root.idText
     }
 
     OutlineButton {

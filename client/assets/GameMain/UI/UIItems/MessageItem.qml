@@ -2,11 +2,16 @@ import QtQuick
 import Zishi.Ui 1.0
 import "../Common"
 
-// One message of the inbox: its text, wrapped, and the moment it was written below it.
+// One message of the inbox, a row its view makes from InformationForm's model: its text, wrapped,
+// and the moment it was written below it.
 Item {
     id: root
+    required property int index
+    required property string contentText
+    required property string timeText
 
-    width: parent ? parent.width : 0
+    objectName: "MessageItem(Clone)"
+    width: ListView.view ? ListView.view.width : 0
     height: body.height + time.height + Theme.spacing * 2 + Theme.spacingSmall / 2
 
     Rectangle {
@@ -26,7 +31,7 @@ Item {
         width: root.width - x - Theme.spacingLarge
         wrapMode: Text.Wrap
         lineHeight: 1.2
-        text: ""
+        text: root.contentText
     }
     CaptionText {
         id: time
@@ -34,7 +39,7 @@ Item {
         x: body.x
         y: body.y + body.height + Theme.spacingSmall / 2
         width: body.width
-        text: ""
+        text: root.timeText
     }
 
     Rectangle {

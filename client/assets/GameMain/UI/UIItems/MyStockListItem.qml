@@ -1,34 +1,39 @@
 import QtQuick
 import Zishi.Ui 1.0
 
-// One word of the stock tab: name and status on the left, price, change and market value in the
-// columns the tab's captions name. MyStockListItem makes each copy with its texts as initial
-// properties, so every text is laid out once; `trend` colours the change. A word the player
-// created gets the OwnerBackground: a vermilion wash, a bar at its edge and a seal. With `showCost`
-// (a held word on a server that knows costs) each figure gets a second line: the average cost under
-// the price, the profit's percentage under the change and the profit under the value, coloured by
-// `profitTrend`.
+// One word of the stock tab, made by the tab's view for the rows on screen from MainStockTab's
+// model: name and status on the left, price, change and market value in the columns the tab's
+// captions name; `trend` colours the change. A word the player created gets the OwnerBackground: a
+// vermilion wash, a bar at its edge and a seal. With `showCost` (a held word on a server that knows
+// costs) each figure gets a second line: the average cost under the price, the profit's percentage
+// under the change and the profit under the value, coloured by `profitTrend`.
 Item {
     id: root
-    property string nameText
-    property string statusText
-    property string priceText
-    property string changeText
-    property string valueText
-    property int trend: 0
-    property bool owned: false
-    property bool showCost: false
-    property string costText
-    property string profitText
-    property string profitPercentText
-    property int profitTrend: 0
+    required property int index
+    // The word the row stands for, which a tap opens.
+    required property int stockId
+    required property string nameText
+    required property string statusText
+    required property string priceText
+    required property string changeText
+    required property string valueText
+    required property int trend
+    required property bool owned
+    required property bool showCost
+    required property string costText
+    required property string profitText
+    required property string profitPercentText
+    required property int profitTrend
+    // Every row of a list with cost lines has their room, so all its rows are of one height.
+    required property bool tall
     readonly property color profitColor: profitTrend > 0 ? Theme.rising : profitTrend < 0 ? Theme.falling : Theme.unchanged
     // The middle of the first line: the row's middle, or above it when a second line follows.
     readonly property real firstLine: showCost ? height * 0.38 : height / 2
     readonly property real secondLine: height * 0.74
 
-    width: parent ? parent.width : 0
-    height: Theme.touchTarget * (showCost ? 1.5 : 1.3)
+    objectName: "MyStockListItem(Clone)"
+    width: ListView.view ? ListView.view.width : 0
+    height: Theme.touchTarget * (tall ? 1.5 : 1.3)
 
     CommonButton {
         objectName: "Button"
@@ -66,7 +71,8 @@ Item {
         color: Theme.ink
         font.family: Theme.fontFamily
         font.pixelSize: Theme.body
-        text: root.nameText
+        // MyStockListItem writes `nameText` here, cut to the column when it does not fit.
+        text: ""
     }
     Row {
         x: Theme.spacing

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "main.pb.h"
+#include "trading/PlainRow.h"
+#include "ui/Elements.h"
+#include "ui/Prefab.h"
+#include "ui/Property.h"
+#include "ui/UGuiComponent.h"
+
+// The word's price and the day's change in the rising or falling colour, the progress of a running
+// issue, and the seven figures of the word as rows.
+class StockQuotePanel : public UGuiComponent
+{
+  public:
+    using StockDetail = com::brindlecove::grpc::service::StockDetail;
+
+    void Clear();
+    void Show(const StockDetail& detail);
+
+  private:
+    ui::Label txtPrice{this, "Price"};
+    ui::Label txtChange{this, "Change"};
+    ui::Node progress{this, "Progress"};
+    ui::Label txtProgress{this, "Progress/Text"};
+    ui::Property<double> progressFraction{this, "Progress", "fraction"};
+    ui::Property<int> trend{this, "", "trend"};
+    ui::Node attributes{this, "Attributes"};
+    ui::Prefab<PlainRow> attributeRow{this, "AttributeRow"};
+};
