@@ -1,7 +1,10 @@
 #include "data/LiveMarket.h"
 
 #include "core/GameEntry.h"
+#include "data/LiveChangedEventArgs.h"
 #include "data/MoneyUtility.h"
+#include "data/OrdersChangedEventArgs.h"
+#include "framework/EventComponent.h"
 #include "framework/LocalizationComponent.h"
 #include "net/LiveStream.h"
 
@@ -95,7 +98,7 @@ void LiveMarket::HideWord(int32_t word)
         ShowWord(0);
 }
 
-void LiveMarket::ShowRows(const QObject* owner, const std::vector<int32_t>& words)
+void LiveMarket::ShowRows(const void* owner, const std::vector<int32_t>& words)
 {
     auto it = m_Rows.find(owner);
     if (words.empty() ? it == m_Rows.end() : it != m_Rows.end() && *it == words)
@@ -108,7 +111,7 @@ void LiveMarket::ShowRows(const QObject* owner, const std::vector<int32_t>& word
         m_ScreenTimer.start(ScreenDelayMs);
 }
 
-void LiveMarket::ShowAssets(const QObject* owner, bool shown)
+void LiveMarket::ShowAssets(const void* owner, bool shown)
 {
     const bool before = !m_AssetsShown.isEmpty();
     if (shown)
@@ -125,7 +128,8 @@ void LiveMarket::MarkRead(int64_t newestMessageId)
     m_UnreadNotices = 0;
     SaveNotices();
     SendScreen();
-    emit InboxChanged(Unread());
+    m_DirtyInbox = true;
+    ScheduleAnnounce();
 }
 
 void LiveMarket::SendScreen()
@@ -233,6 +237,10 @@ void LiveMarket::Apply(const Update& u)
             m_Filled[o.order_id()] = o.filled();
         if (!text.isEmpty())
             AddNotice(text);
+        // What lists orders or shows the word's book and holding is out of date, as after a cancel.
+        if (o.status() != 0 && GameEntry::Event)
+            GameEntry::Event->FireNow(nullptr,
+                                      std::make_shared<OrdersChangedEventArgs>(QString::fromStdString(o.name())));
     }
     for (const ClaimEvent& c : u.claims()) {
         own = true;
@@ -241,6 +249,11 @@ void LiveMarket::Apply(const Update& u)
     }
     if (own)
         emit OwnChanged();
+    ScheduleAnnounce();
+}
+
+void LiveMarket::ScheduleAnnounce()
+{
     if ((!m_DirtyWords.isEmpty() || m_DirtyPage || m_DirtyAssets || m_DirtyInbox) && !m_AnnounceTimer.isActive()) {
         const qint64 since = m_SinceAnnounce.isValid() ? m_SinceAnnounce.elapsed() : RedrawIntervalMs;
         m_AnnounceTimer.start(static_cast<int>(std::max<qint64>(0, RedrawIntervalMs - since)));
@@ -270,6 +283,14 @@ void LiveMarket::Announce()
         emit AssetsChanged();
     if (inbox)
         emit InboxChanged(Unread());
+    if (GameEntry::Event) {
+        auto event = std::make_shared<LiveChangedEventArgs>();
+        event->words = words;
+        event->page = page ? m_OpenWord : 0;
+        event->assets = assets;
+        event->inbox = inbox;
+        GameEntry::Event->FireNow(nullptr, std::move(event));
+    }
 }
 
 void LiveMarket::AddNotice(const QString& text)

@@ -60,8 +60,8 @@ class LiveMarket : public QObject
     void ShowWord(int32_t word);
     void HideWord(int32_t word);
     // The words of an owner's rows on screen; an empty list takes them off.
-    void ShowRows(const QObject* owner, const std::vector<int32_t>& words);
-    void ShowAssets(const QObject* owner, bool shown);
+    void ShowRows(const void* owner, const std::vector<int32_t>& words);
+    void ShowAssets(const void* owner, bool shown);
     // The inbox was read up to this server message, and every notice with it.
     void MarkRead(int64_t newestMessageId);
 
@@ -96,6 +96,7 @@ class LiveMarket : public QObject
   private:
     void SendScreen();
     void Announce();
+    void ScheduleAnnounce();
     void LoadNotices();
     void SaveNotices() const;
     void AddNotice(const QString& text);
@@ -103,8 +104,8 @@ class LiveMarket : public QObject
     LiveStream* m_Stream = nullptr;
     int32_t m_Account = 0;
     int32_t m_OpenWord = 0;
-    QHash<const QObject*, std::vector<int32_t>> m_Rows;
-    QSet<const QObject*> m_AssetsShown;
+    QHash<const void*, std::vector<int32_t>> m_Rows;
+    QSet<const void*> m_AssetsShown;
     int64_t m_ReadMessageId = 0;
     QTimer m_ScreenTimer;
 

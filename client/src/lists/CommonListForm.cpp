@@ -1,6 +1,9 @@
 #include "lists/CommonListForm.h"
 
+#include "core/GameEntry.h"
+#include "data/GameDataComponent.h"
 #include "engine/Log.h"
+#include "lists/ListRows.h"
 #include "ui/Dispatch.h"
 
 namespace {
@@ -14,6 +17,8 @@ std::vector<CommonListForm::RowModel::Role> RowRoles()
         {"rowRight", [](const ListItemData& row) { return QVariant(row.Right); }},
         {"rowTrend", [](const ListItemData& row) { return QVariant(row.Trend.value_or(0)); }},
         {"rowHasTrend", [](const ListItemData& row) { return QVariant(row.Trend.has_value()); }},
+        {"rowFlash", [](const ListItemData& row) { return QVariant(row.Flash); }},
+        {"rowFlashSerial", [](const ListItemData& row) { return QVariant(row.FlashSerial); }},
     };
 }
 
@@ -43,6 +48,9 @@ void CommonListForm::OnOpen(const std::shared_ptr<BaseListDataProvider>& input)
     }
     provider->Init(this);
     title.SetText(provider->GetTitle());
+    m_Live.Follow(list.Item(), [this] {
+        return LiveRows::InSight(list, m_Rows, [](const ListItemData& row) { return row.StockId; });
+    });
     Refresh();
 }
 
@@ -52,6 +60,7 @@ void CommonListForm::OnClose(bool isShutdown, std::any userData)
     if (provider)
         provider->Init(nullptr);
     provider.reset();
+    m_Live.Stop();
     UGuiForm::OnClose(isShutdown, std::move(userData));
 }
 
@@ -62,6 +71,22 @@ void CommonListForm::Refresh()
     // A failed fetch leaves the hint shown and the form open; the failure is logged.
     if (provider)
         Dispatch::Run("CommonListForm.Refresh", [this] { provider->Refresh(); });
+}
+
+void CommonListForm::OnLive(const LiveChangedEventArgs& changed)
+{
+    const LiveMarket* live = GameEntry::GameData ? GameEntry::GameData->live.get() : nullptr;
+    if (!live || changed.words.isEmpty())
+        return;
+    LiveRows::Apply(
+        m_Rows, changed.words, [](const ListItemData& row) { return row.StockId; },
+        [live](ListItemData& row, int32_t word) {
+            const LiveMarket::Quote* quote = live->QuoteOf(word);
+            if (!quote)
+                return false;
+            row = ListRows::LiveStock(row, *quote, live->Direction(word));
+            return true;
+        });
 }
 
 void CommonListForm::AddItem(const ItemData& data)

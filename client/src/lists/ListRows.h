@@ -3,6 +3,7 @@
 #include "lists/ListItemData.h"
 
 #include "main.pb.h"
+#include "market_ext.pb.h"
 
 // The row formats every list shares, each from one reply entry. The tap of a row opens what the row
 // stands for: a player's profile, a word's detail, a topic's words.
@@ -19,6 +20,8 @@ class ListRows
     static ListItemData User(const AccountBrief& user);
     // name; "<status> <+12.34%> <market value>"; price, coloured by the change; opens the word.
     static ListItemData Stock(const StockBrief& stock);
+    // The row of a word (made by Stock) with its live `quote`, flashing `direction` when its price moved.
+    static ListItemData LiveStock(const ListItemData& row, const zishi::ext::v1::Quote& quote, int direction);
     // word; type, status, price and amount; total + currency name. The player's own waiting order
     // taps to cancel it, on a server with the market extension; other orders have no tap.
     static ListItemData Order(const OrderInfo& order);

@@ -10,6 +10,7 @@
 #include "ui/Loc.h"
 #include "ui/UIExtension.h"
 
+#include <QQuickItem>
 #include <QVariantList>
 
 #include <cmath>
@@ -47,9 +48,37 @@ QString MainHomeTab::PreferencesText(const AccountInfo& account)
     return text;
 }
 
+void MainHomeTab::OnAttached()
+{
+    if (QQuickItem* root = Root())
+        QObject::connect(root, &QQuickItem::visibleChanged, root, [this, alive = CurrentOpening()] {
+            if (alive.IsCurrent())
+                TellLive();
+        });
+}
+
 void MainHomeTab::OnBecameVisible()
 {
     Refresh();
+    TellLive();
+}
+
+void MainHomeTab::TellLive()
+{
+    if (GameEntry::GameData) {
+        QQuickItem* root = Root();
+        GameEntry::GameData->live->ShowAssets(this, root && root->isVisible() && IsShown());
+    }
+}
+
+void MainHomeTab::OnLive(const LiveChangedEventArgs& changed)
+{
+    const LiveMarket* live = GameEntry::GameData ? GameEntry::GameData->live.get() : nullptr;
+    const LiveMarket::Assets* assets = live ? live->CurrentAssets() : nullptr;
+    if (!changed.assets || !assets)
+        return;
+    textAssets.SetText(MoneyUtility::GetString(assets->assets()));
+    textBalance.SetText(MoneyUtility::GetString(assets->balance()));
 }
 
 void MainHomeTab::Refresh()
@@ -81,8 +110,8 @@ void MainHomeTab::ShowGrowth()
     const int trend = profit > 0 ? 1 : profit < 0 ? -1 : 0;
     txtProfit.SetText(MoneyUtility::GetSignedString(profit));
     const int64_t cost = positions.total_cost();
-    txtProfitPercent.SetText(NumberUtility::GetSignedPercentage(
-        cost > 0 ? int(std::llround(double(profit) * 10000.0 / double(cost))) : 0));
+    txtProfitPercent.SetText(
+        NumberUtility::GetSignedPercentage(cost > 0 ? int(std::llround(double(profit) * 10000.0 / double(cost))) : 0));
     profitTrend.Set(trend);
 
     MarketClient::HistoryRequest days;

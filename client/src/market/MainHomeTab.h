@@ -1,6 +1,8 @@
 #pragma once
 
+#include "data/LiveChangedEventArgs.h"
 #include "ui/Elements.h"
+#include "ui/EventListener.h"
 #include "ui/Property.h"
 #include "ui/TabComponent.h"
 
@@ -10,7 +12,7 @@
 
 // The overview of the player's account: name, id, assets, holdings, preferences, the ranking and the
 // reward video. Each display shows the account afresh: the first one the account the game start just
-// fetched, every later one a new Account.getInfo.
+// fetched, every later one a new Account.getInfo. While in sight, the assets follow the live market.
 class MainHomeTab : public TabComponent
 {
   public:
@@ -20,6 +22,7 @@ class MainHomeTab : public TabComponent
     static inline const QString TitleText = QStringLiteral("新手");
 
   protected:
+    void OnAttached() override;
     void OnBecameVisible() override;
 
   private:
@@ -36,6 +39,9 @@ class MainHomeTab : public TabComponent
     void OnRanking();
     // The unrealised profit and the asset line, on a server with the market extension.
     void ShowGrowth();
+    void OnLive(const LiveChangedEventArgs& changed);
+    // The assets are on screen while the tab is shown and nothing covers the main form.
+    void TellLive();
 
     ui::Label textName{this, "Section1/Name"};
     ui::Label textId{this, "Section1/Id"};
@@ -52,5 +58,6 @@ class MainHomeTab : public TabComponent
     ui::Label txtProfit{this, "Growth/ProfitRow/Profit/Value"};
     ui::Label txtProfitPercent{this, "Growth/ProfitRow/ProfitPercent/Value"};
     ui::Property<QVariantList> assetPoints{this, "Growth/History", "points"};
+    ui::On<LiveChangedEventArgs> liveChanged{this, ZISHI_EVENT(MainHomeTab, OnLive)};
     bool isFirst = true;
 };

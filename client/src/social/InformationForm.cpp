@@ -1,6 +1,7 @@
 #include "social/InformationForm.h"
 
 #include "core/GameEntry.h"
+#include "data/GameDataComponent.h"
 #include "engine/Log.h"
 #include "framework/LocalizationComponent.h"
 #include "net/RpcError.h"
@@ -9,6 +10,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <vector>
 
 QString MessageItem::TimeText(int64_t ms)
@@ -68,6 +70,21 @@ void InformationForm::Fetch()
         if (!reply.has_content())
             break;
         messages.push_back(reply.content());
+    }
+    int64_t newest = 0;
+    for (const auto& message : messages)
+        newest = std::max<int64_t>(newest, message.id());
+    if (GameEntry::GameData) {
+        LiveMarket& live = *GameEntry::GameData->live;
+        for (const LiveMarket::Notice& notice : live.Notices()) {
+            MessageItem::MessageInfo row;
+            row.set_content(notice.text.toStdString());
+            row.set_time(notice.timeMs);
+            messages.push_back(std::move(row));
+        }
+        std::stable_sort(messages.begin(), messages.end(),
+                         [](const auto& a, const auto& b) { return a.time() > b.time(); });
+        live.MarkRead(newest);
     }
     noResultHint.SetVisible(messages.empty());
     m_Messages.Reset(std::move(messages));

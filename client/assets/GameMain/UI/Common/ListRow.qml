@@ -4,7 +4,8 @@ import Zishi.Ui 1.0
 // A tappable row of a list: a main text with a second line below it on the left, a figure on the
 // right, a divider at the bottom. Named parts: Button (the whole row), Background, Left, Bottom, Right.
 // `trend` colours the right figure and the second line, which carries the change: above 0 rising
-// red, below 0 falling green, 0 unchanged grey.
+// red, below 0 falling green, 0 unchanged grey. A live price that moved flashes behind the right
+// figure (`flashDirection`, each time `flashSerial` moves on).
 // Rows have one height and few items: a list makes up to 99 of them in one frame.
 Item {
     id: root
@@ -14,6 +15,8 @@ Item {
     property int trend: 0
     property bool useTrend: false
     property bool showDivider: true
+    property int flashDirection: 0
+    property int flashSerial: 0
     readonly property color trendColor: root.trend > 0 ? Theme.rising : root.trend < 0 ? Theme.falling : Theme.unchanged
 
     width: parent ? parent.width : 0
@@ -51,6 +54,14 @@ Item {
         color: root.useTrend ? root.trendColor : Theme.secondary
         font.family: Theme.fontFamily
         font.pixelSize: Theme.caption
+    }
+    PriceFlash {
+        anchors.verticalCenter: rightLabel.verticalCenter
+        x: rightLabel.x + rightLabel.width - Math.min(rightLabel.width, rightLabel.contentWidth) - Theme.spacingSmall / 2
+        width: Math.min(rightLabel.width, rightLabel.contentWidth) + Theme.spacingSmall
+        height: rightLabel.height
+        direction: root.flashDirection
+        serial: root.flashSerial
     }
     Text {
         id: rightLabel

@@ -10,6 +10,8 @@ ListRow {
     required property string rowRight
     required property int rowTrend
     required property bool rowHasTrend
+    required property int rowFlash
+    required property int rowFlashSerial
 
     objectName: "CommonListItem(Clone)"
     width: ListView.view ? ListView.view.width : 0
@@ -18,4 +20,6 @@ ListRow {
     rightText: rowRight
     trend: rowTrend
     useTrend: rowHasTrend
+    flashDirection: rowFlash
+    flashSerial: rowFlashSerial
 }
