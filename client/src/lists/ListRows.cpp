@@ -28,8 +28,7 @@ bool Cancellable(const com::brindlecove::grpc::service::OrderInfo& order)
 {
     const GameDataComponent* data = GameEntry::GameData;
     return data && data->marketExtension && data->accountInfo && order.ownerid() == data->accountInfo->id() &&
-           (order.status() == int(Constant::OrderStatus::Open) ||
-            order.status() == int(Constant::OrderStatus::PartlyFilled));
+           (order.status() == int(Constant::OrderStatus::Open) || order.status() == int(Constant::OrderStatus::PartlyFilled));
 }
 
 void CancelOrder(int64_t orderId, const QString& stockName)
@@ -77,10 +76,9 @@ ListItemData ListRows::Stock(const StockBrief& stock)
 {
     ListItemData row;
     row.Main = QString::fromStdString(stock.name());
-    row.Description = QStringLiteral("%1 %2 %3")
-                          .arg(LocalizationUtil::GetStockStatus(stock.status()),
-                               NumberUtility::GetSignedPercentage(stock.changepercentage()),
-                               MoneyUtility::GetString(stock.marketvalue()));
+    row.Description = QStringLiteral("%1 %2 %3").arg(LocalizationUtil::GetStockStatus(stock.status()),
+                                                     NumberUtility::GetSignedPercentage(stock.changepercentage()),
+                                                     MoneyUtility::GetString(stock.marketvalue()));
     row.Right = MoneyUtility::GetString(stock.price());
     row.Trend = Sign(stock.changepercentage());
     const int id = stock.id();
@@ -112,10 +110,10 @@ ListItemData ListRows::Order(const OrderInfo& order)
 {
     ListItemData row;
     row.Main = QString::fromStdString(order.stockname());
-    row.Description =
-        Loc::Translate(QStringLiteral("Common.List.Order.Info"),
-                       {LocalizationUtil::GetOrderType(order.type()), LocalizationUtil::GetOrderStatus(order.status()),
-                        MoneyUtility::GetString(order.price()), QString::number(order.amount())});
+    row.Description = Loc::Translate(QStringLiteral("Common.List.Order.Info"),
+                                {LocalizationUtil::GetOrderType(order.type()),
+                                 LocalizationUtil::GetOrderStatus(order.status()), MoneyUtility::GetString(order.price()),
+                                 QString::number(order.amount())});
     row.Right = WithCurrency(order.totalmoney());
     if (Cancellable(order)) {
         // The dialog names the order; the hint to tap is the row's alone.
@@ -139,8 +137,8 @@ ListItemData ListRows::Claim(const StockAttribute& claim)
     ListItemData row;
     row.Main = QString::fromStdString(claim.stockname());
     row.Description = Loc::Translate(QStringLiteral("Common.List.Claim.Info"),
-                                     {LocalizationUtil::GetClaimType(claim.type()),
-                                      MoneyUtility::GetString(claim.price()), QString::number(claim.amount())});
+                                {LocalizationUtil::GetClaimType(claim.type()), MoneyUtility::GetString(claim.price()),
+                                 QString::number(claim.amount())});
     row.Right = WithCurrency(claim.value());
     return row;
 }
@@ -149,9 +147,9 @@ ListItemData ListRows::Bonus(const StockAttribute& bonus)
 {
     ListItemData row;
     row.Main = QString::fromStdString(bonus.stockname());
-    row.Description = Loc::Translate(
-        QStringLiteral("Common.List.Bonus.Info"),
-        {LocalizationUtil::GetBonusType(bonus.type()), QDateTime::fromMSecsSinceEpoch(bonus.time()).toLocalTime()});
+    row.Description =
+        Loc::Translate(QStringLiteral("Common.List.Bonus.Info"),
+                  {LocalizationUtil::GetBonusType(bonus.type()), QDateTime::fromMSecsSinceEpoch(bonus.time()).toLocalTime()});
     row.Right = WithCurrency(bonus.value());
     return row;
 }
