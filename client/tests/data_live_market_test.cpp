@@ -8,7 +8,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QStandardPaths>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <functional>
@@ -98,45 +99,47 @@ TEST(LiveMarketText, OwnOrdersAsThePlayerReadsThem)
     EXPECT_TRUE(LiveMarket::ClaimText(claim).isEmpty());
 }
 
-TEST(LiveMarket, AnnouncesAtMostFourTimesASecondWithWhichWayEachPriceWent)
+TEST(LiveMarket, AnnouncesAtMostFourTimesASecondWithTheLatestValues)
 {
     LiveMarket live;
     live.Reset(0);
     std::vector<QSet<int32_t>> announced;
-    std::vector<int> directions;
+    std::vector<int64_t> prices;
     QObject::connect(&live, &LiveMarket::QuotesChanged, [&](const QSet<int32_t>& words) {
         announced.push_back(words);
-        directions.push_back(live.Direction(7));
+        prices.push_back(live.QuoteOf(7)->price());
     });
-    // Fifty updates over a second, the price going up and down.
+    // Fifty updates over a second.
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < 50; ++i) {
-        live.Apply(Quote(7, 100 + (i % 10 < 5 ? i % 10 : 10 - i % 10)));
+        live.Apply(Quote(7, 100 + i));
         Pump(20ms);
     }
     Pump(300ms);
     const double seconds = static_cast<double>(t.elapsed()) / 1000.0;
     EXPECT_GE(announced.size(), 3u);
     EXPECT_LE(static_cast<double>(announced.size()), 4 * seconds + 1) << "at most every 250 ms";
-    EXPECT_EQ(directions.front(), 0) << "a first price has no direction";
-    EXPECT_EQ(live.QuoteOf(7)->price(), 100 + (49 % 10 < 5 ? 49 % 10 : 10 - 49 % 10));
+    EXPECT_EQ(announced.front(), QSet<int32_t>{7});
+    EXPECT_EQ(prices.back(), 149) << "the last announcement has the latest price";
 
-    // Up, unchanged (only the volume), down.
-    for (auto [price, volume, want] : {std::tuple{120, 1, 1}, {120, 2, 0}, {110, 3, -1}}) {
-        Pump(300ms);
-        announced.clear();
-        live.Apply(Quote(7, price, volume));
-        ASSERT_TRUE(Until([&] { return !announced.empty(); }, 1s));
-        EXPECT_EQ(directions.back(), want) << price << " " << volume;
-        EXPECT_EQ(live.QuoteOf(7)->volume(), volume);
-    }
+    // The first change after a quiet spell is announced at once; another word's with it.
+    Pump(300ms);
+    announced.clear();
+    live.Apply(Quote(7, 120, 1));
+    live.Apply(Quote(8, 5));
+    Pump(5ms);
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(announced[0], (QSet<int32_t>{7, 8}));
+    EXPECT_EQ(live.QuoteOf(7)->volume(), 1);
 }
 
 TEST(LiveMarket, OwnEventsAreToldAtOnceAndKeptAsTheInboxOfTheirAccount)
 {
-    QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/live-notices.json");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("live-notices.json");
     LiveMarket live;
+    live.SetNoticesFile(file);
     live.Reset(41);
     std::vector<QString> told;
     std::vector<int> unread;
@@ -164,16 +167,22 @@ TEST(LiveMarket, OwnEventsAreToldAtOnceAndKeptAsTheInboxOfTheirAccount)
 
     // Kept for that account across a restart; another account has its own.
     LiveMarket again;
+    again.SetNoticesFile(file);
     again.Reset(41);
     ASSERT_EQ(again.Notices().size(), 2u);
     EXPECT_EQ(again.Notices()[1].text, told[1]);
     EXPECT_EQ(again.Unread(), 2);
     again.MarkRead(9);
     EXPECT_EQ(again.Unread(), 0);
+    EXPECT_TRUE(QFileInfo(file).permissions() ==
+                (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser))
+        << "the player's alone";
     LiveMarket other;
+    other.SetNoticesFile(file);
     other.Reset(42);
     EXPECT_TRUE(other.Notices().empty());
     LiveMarket third;
+    third.SetNoticesFile(file);
     third.Reset(41);
     EXPECT_EQ(third.Unread(), 0) << "read stays read";
 }

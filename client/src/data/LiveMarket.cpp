@@ -35,11 +35,6 @@ QString Text(const QString& key, const QString& fallback, const QVariantList& ar
     return out;
 }
 
-QString NoticesPath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/live-notices.json");
-}
-
 int64_t AveragePrice(int64_t traded, int64_t filled)
 {
     return filled > 0 ? (traded + filled / 2) / filled : 0;
@@ -154,13 +149,7 @@ void LiveMarket::SendScreen()
 const LiveMarket::Quote* LiveMarket::QuoteOf(int32_t word) const
 {
     const auto it = m_Quotes.find(word);
-    return it == m_Quotes.end() ? nullptr : &it->second.quote;
-}
-
-int LiveMarket::Direction(int32_t word) const
-{
-    const auto it = m_Quotes.find(word);
-    return it == m_Quotes.end() ? 0 : it->second.direction;
+    return it == m_Quotes.end() ? nullptr : &it->second;
 }
 
 const LiveMarket::Book* LiveMarket::BookOf(int32_t word) const
@@ -206,7 +195,7 @@ QString LiveMarket::ClaimText(const ClaimEvent& c)
 void LiveMarket::Apply(const Update& u)
 {
     for (const Quote& q : u.quotes()) {
-        m_Quotes[q.stock_id()].quote = q;
+        m_Quotes[q.stock_id()] = q;
         m_DirtyWords.insert(q.stock_id());
         m_DirtyPage = m_DirtyPage || q.stock_id() == m_OpenWord;
     }
@@ -264,14 +253,6 @@ void LiveMarket::Announce()
 {
     m_SinceAnnounce.restart();
     const QSet<int32_t> words = std::exchange(m_DirtyWords, {});
-    // Which way each price went since the screens last drew it: the flash of this redraw.
-    for (int32_t w : words) {
-        Tick& t = m_Quotes[w];
-        const int64_t price = t.quote.price();
-        t.direction = !t.drawn || price == t.drawnPrice ? 0 : price > t.drawnPrice ? 1 : -1;
-        t.drawnPrice = price;
-        t.drawn = true;
-    }
     const bool page = std::exchange(m_DirtyPage, false);
     const bool assets = std::exchange(m_DirtyAssets, false);
     const bool inbox = std::exchange(m_DirtyInbox, false);
@@ -304,12 +285,20 @@ void LiveMarket::AddNotice(const QString& text)
     emit NoticeAdded(text);
 }
 
+QString LiveMarket::NoticesFile() const
+{
+    // Read when used: the shell settles the data folder after the components are made.
+    return m_NoticesFile.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                                         QStringLiteral("/live-notices.json")
+                                   : m_NoticesFile;
+}
+
 void LiveMarket::LoadNotices()
 {
     m_Notices.clear();
     m_UnreadNotices = 0;
     m_ReadMessageId = 0;
-    QFile file(NoticesPath());
+    QFile file(NoticesFile());
     if (m_Account <= 0 || !file.open(QIODevice::ReadOnly))
         return;
     const QJsonObject mine =
@@ -331,7 +320,7 @@ void LiveMarket::SaveNotices() const
         return;
     QJsonObject all;
     {
-        QFile file(NoticesPath());
+        QFile file(NoticesFile());
         if (file.open(QIODevice::ReadOnly))
             all = QJsonDocument::fromJson(file.readAll()).object();
     }
@@ -343,8 +332,8 @@ void LiveMarket::SaveNotices() const
         QJsonObject{{QStringLiteral("notices"), notices},
                     {QStringLiteral("unread"), m_UnreadNotices},
                     {QStringLiteral("readMessageId"), static_cast<double>(m_ReadMessageId)}};
-    QDir().mkpath(QFileInfo(NoticesPath()).absolutePath());
-    QSaveFile out(NoticesPath());
+    QDir().mkpath(QFileInfo(NoticesFile()).absolutePath());
+    QSaveFile out(NoticesFile());
     // What the player traded is theirs alone, as the preferences are.
     if (!out.open(QIODevice::WriteOnly))
         return;

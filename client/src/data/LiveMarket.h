@@ -18,8 +18,8 @@ class LiveStream;
 
 // The live market as the screens read it, on the main thread. Screens say what they show (the
 // open word's page, their rows, the assets); the union goes to the stream as the player's screen.
-// What the stream brings is kept here (each word's latest quote and which way it last moved, the
-// open word's book and position, the assets, the inbox) and announced at most every
+// What the stream brings is kept here (each word's latest quote, the open word's book and position,
+// the assets, the inbox) and announced at most every
 // RedrawInterval, so a screen that redraws on these signals redraws at most four times a second
 // however busy the market is. The player's own fills, expiries and settled claims are announced at
 // once (NoticeAdded) and kept as the local part of the inbox.
@@ -54,6 +54,8 @@ class LiveMarket : public QObject
     void Attach(LiveStream* stream);
     // A new session: everything known is forgotten, the notices are those kept for `accountId`.
     void Reset(int32_t accountId);
+    // Where the notices are kept; <AppDataLocation>/live-notices.json unless set.
+    void SetNoticesFile(QString path) { m_NoticesFile = std::move(path); }
     bool IsLive() const { return m_Stream != nullptr; }
 
     // The word page on screen (one at a time); HideWord leaves another word's page alone.
@@ -66,9 +68,6 @@ class LiveMarket : public QObject
     void MarkRead(int64_t newestMessageId);
 
     const Quote* QuoteOf(int32_t word) const;
-    // Which way the word's price went since the announcement before the last one: +1 up, -1 down,
-    // 0 unchanged or first heard. Read in a QuotesChanged or PageChanged handler, it is the flash to show.
-    int Direction(int32_t word) const;
     const Book* BookOf(int32_t word) const;
     const Position* PositionOf(int32_t word) const;
     const Assets* CurrentAssets() const { return m_Assets ? &*m_Assets : nullptr; }
@@ -100,6 +99,7 @@ class LiveMarket : public QObject
     void LoadNotices();
     void SaveNotices() const;
     void AddNotice(const QString& text);
+    QString NoticesFile() const;
 
     LiveStream* m_Stream = nullptr;
     int32_t m_Account = 0;
@@ -109,14 +109,7 @@ class LiveMarket : public QObject
     int64_t m_ReadMessageId = 0;
     QTimer m_ScreenTimer;
 
-    struct Tick
-    {
-        Quote quote;
-        int64_t drawnPrice = 0; // as last announced
-        bool drawn = false;
-        int direction = 0;
-    };
-    std::unordered_map<int32_t, Tick> m_Quotes;
+    std::unordered_map<int32_t, Quote> m_Quotes;
     std::optional<Book> m_Book;
     std::optional<Position> m_Position;
     std::optional<Assets> m_Assets;
@@ -124,6 +117,7 @@ class LiveMarket : public QObject
     int m_UnreadNotices = 0;
     std::unordered_map<int64_t, int64_t> m_Filled; // own orders' filled shares as last heard
     std::vector<Notice> m_Notices;
+    QString m_NoticesFile;
 
     QSet<int32_t> m_DirtyWords;
     bool m_DirtyPage = false, m_DirtyAssets = false, m_DirtyInbox = false;

@@ -84,7 +84,7 @@ void CommonListForm::OnLive(const LiveChangedEventArgs& changed)
             const LiveMarket::Quote* quote = live->QuoteOf(word);
             if (!quote)
                 return false;
-            row = ListRows::LiveStock(row, *quote, live->Direction(word));
+            row = ListRows::LiveStock(row, *quote);
             return true;
         });
 }

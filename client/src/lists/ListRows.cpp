@@ -83,12 +83,14 @@ ListItemData ListRows::Stock(const StockBrief& stock)
     row.Trend = Sign(stock.changepercentage());
     const int id = stock.id();
     row.StockId = id;
+    row.Price = stock.price();
     row.Action = [id] { UIExtension::OpenUIForm(GameEntry::UI, UIFormId::StockDetailForm, id); };
     return row;
 }
 
-ListItemData ListRows::LiveStock(const ListItemData& row, const zishi::ext::v1::Quote& quote, int direction)
+ListItemData ListRows::LiveStock(const ListItemData& row, const zishi::ext::v1::Quote& quote)
 {
+    const int direction = quote.price() > row.Price ? 1 : quote.price() < row.Price ? -1 : 0;
     StockBrief stock;
     stock.set_id(row.StockId);
     stock.set_name(row.Main.toStdString());

@@ -20,8 +20,8 @@ class ListRows
     static ListItemData User(const AccountBrief& user);
     // name; "<status> <+12.34%> <market value>"; price, coloured by the change; opens the word.
     static ListItemData Stock(const StockBrief& stock);
-    // The row of a word (made by Stock) with its live `quote`, flashing `direction` when its price moved.
-    static ListItemData LiveStock(const ListItemData& row, const zishi::ext::v1::Quote& quote, int direction);
+    // The row of a word (made by Stock) with its live `quote`, flashing the way its price moved.
+    static ListItemData LiveStock(const ListItemData& row, const zishi::ext::v1::Quote& quote);
     // word; type, status, price and amount; total + currency name. The player's own waiting order
     // taps to cancel it, on a server with the market extension; other orders have no tap.
     static ListItemData Order(const OrderInfo& order);

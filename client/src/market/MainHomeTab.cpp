@@ -59,8 +59,9 @@ void MainHomeTab::OnAttached()
 
 void MainHomeTab::OnBecameVisible()
 {
-    Refresh();
+    // Before the fetch, which may fail.
     TellLive();
+    Refresh();
 }
 
 void MainHomeTab::TellLive()

@@ -55,8 +55,9 @@ void MainStockTab::OnAttached()
 
 void MainStockTab::OnBecameVisible()
 {
-    FetchData();
+    // Before the fetch, which may fail; the words follow once the rows are made.
     FollowLive();
+    FetchData();
 }
 
 void MainStockTab::FollowLive()
@@ -82,7 +83,7 @@ void MainStockTab::OnLive(const LiveChangedEventArgs& changed)
             const LiveMarket::Quote* quote = live->QuoteOf(word);
             if (!quote)
                 return false;
-            row = MyStockListItem::Live(std::move(row), *quote, live->Direction(word));
+            row = MyStockListItem::Live(std::move(row), *quote);
             return true;
         });
 }

@@ -65,8 +65,9 @@ std::vector<MyStockListItem::Model::Role> MyStockListItem::Roles()
     };
 }
 
-MyStockListItem::Row MyStockListItem::Live(Row row, const zishi::ext::v1::Quote& quote, int direction)
+MyStockListItem::Row MyStockListItem::Live(Row row, const zishi::ext::v1::Quote& quote)
 {
+    const int direction = Sign(quote.price() - row.stock.price());
     row.stock.set_price(quote.price());
     row.stock.set_changepercentage(quote.change_percent());
     row.stock.set_marketvalue(quote.market_value());

@@ -33,8 +33,8 @@ class MyStockListItem : public UGuiComponent
         int flash = 0; // which way the live price last moved, shown each time flashSerial moves on
         int flashSerial = 0;
     };
-    // The row with its word's live `quote`, the price flashing `direction` when it moved.
-    static Row Live(Row row, const zishi::ext::v1::Quote& quote, int direction);
+    // The row with its word's live `quote`, the price flashing the way it moved.
+    static Row Live(Row row, const zishi::ext::v1::Quote& quote);
     using Model = ui::RowModel<Row>;
     // The roles the row's layout takes, each worked out from a row when the row is shown.
     static std::vector<Model::Role> Roles();

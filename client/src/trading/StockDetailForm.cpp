@@ -91,6 +91,8 @@ void StockDetailForm::ShowLive()
     if (!live)
         return;
     StockInfo& info = *stock.mutable_stock();
+    // The flash is the move from the price on screen.
+    const int64_t shown = info.price();
     if (const LiveMarket::Quote* q = live->QuoteOf(id)) {
         info.set_price(q->price());
         info.set_change(static_cast<int32_t>(q->change()));
@@ -131,7 +133,7 @@ void StockDetailForm::ShowLive()
     }
     header->Show(stock);
     quote->Show(stock);
-    quote->Flash(live->Direction(id));
+    quote->Flash(StockFigures::Trend(info.price() - shown));
     if (!chart->IsDaily())
         chart->Show(stock);
     book->Show(stock);
