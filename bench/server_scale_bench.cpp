@@ -1,11 +1,16 @@
-// How the server's costs grow with the number of players: the lists and searches a player opens,
-// timed in process right after a trade (the ranking and the boards answer from snapshots the ticker
-// refreshes, so the table also times the boards' refresh, and the ticker's round when nothing fell
-// due and nothing changed), a restart, and durable
-// Order.createOrder over loopback gRPC with 16 clients, alone and while 2 more clients read the
-// ranking (each client a process of its own), at 1,000, 10,000 and 100,000 accounts (one word per 10 accounts).
-// usage: server_scale_bench [seconds per gRPC run with a decimal point, default 3.0] [account counts, at least 20...]
+// What the server costs as players grow, with the same market in every world: 100,000 words, a
+// thousand active traders, a hundred traded words (one of them held by every trader) and two
+// holdings of other words for every account, at 1,000, 10,000, 100,000 and 1,000,000 accounts. Each
+// world is written straight into zishi.db in one transaction and opened as a restart would open it.
+// Then, as players pay for it: the ticker's CPU while orders come in at 10 and at 1,000 a second
+// (in process, with the ticker running as main runs it), searchUser with a keyword in every name and
+// with a rare one, the ranking's first and a deep page, getUser, the boards, and durable
+// Order.createOrder over loopback gRPC with 16 clients, alone and beside 2 ranking readers (each
+// client a process of its own), and the median of three restarts after the trading.
+// usage: server_scale_bench [seconds per timed run with a decimal point, default 3.0] [account counts, at least
+// 1000...]
 #include <grpcpp/grpcpp.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <thread>
@@ -20,6 +26,7 @@
 #include "ProcessClients.h"
 #include "demo/DemoWorld.h"
 #include "game/Game.h"
+#include "game/StoreSqlite.h"
 #include "main.grpc.pb.h"
 #include "rpc/RpcServer.h"
 #include "rpc/Sessions.h"
@@ -30,18 +37,40 @@ const char* const Host = "127.0.0.152";
 using Clock = std::chrono::steady_clock;
 
 const ProcessClients::Accounts Players{"1390", 10'000'000};
+constexpr int32_t Words = 100'000;
+constexpr int32_t Traders = 1'000;   // accounts 1..1000 trade; the rest only hold
+constexpr int32_t TradedWords = 100; // the first hundred listed words
+constexpr int32_t HoldersEach = 50;  // traders holding each traded word
+constexpr int64_t Balance = 1'000'000'000'000;
 
 ServerConfig Config(const std::string& dir)
 {
     ServerConfig cfg;
     cfg.dataDir = dir;
-    cfg.claimLimitPerPlayer = 50'000;
     cfg.maxOpenOrdersPerPlayer = 1'000'000;
-    cfg.preparingPeriod = std::chrono::milliseconds(0);
-    // Sellers with shares and buyers with money enough for every run, so no order is refused.
-    cfg.firstIssueSize = 1'000'000;
-    cfg.startingBalance = 1'000'000'000'000;
     return cfg;
+}
+
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double RssMb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+bool Listed(int32_t word)
+{
+    return word % 10 != 0; // every tenth word is still raising funds
 }
 
 struct World
@@ -49,62 +78,122 @@ struct World
     std::string dir;
     ServerConfig cfg;
     std::unique_ptr<Game> game;
-    std::vector<int32_t> ids;
-    int32_t word = 0;
-    double buildSeconds = 0;
+    int32_t accounts = 0;
+    std::vector<int32_t> traded;                 // the popular word first
+    std::vector<std::vector<int32_t>> holdersOf; // of each traded word
+    double seedSeconds = 0, openMs = 0, rssMb = 0;
 
-    World(int accounts)
+    explicit World(int32_t n) : accounts(n)
     {
         char pattern[] = "/tmp/zishi-scalebench-XXXXXX";
         dir = mkdtemp(pattern);
         cfg = Config(dir);
         auto t0 = Clock::now();
-        game = std::make_unique<Game>(cfg, dir + "/zishi.db");
-        DemoWorld::EnsureTopics(*game);
-        game->SetBulk(true);
-        for (int i = 0; i < accounts; ++i)
-            ids.push_back(game->SignIn(Players.Phone(i)));
-        auto topics = game->TopicIds(true);
-        // Words raising funds, and every 20th listed with its holders, so assets and boards have figures.
-        int words = std::max(1, accounts / 10);
-        std::vector<int32_t> listed;
-        for (int w = 0; w < words; ++w) {
-            int32_t id = game->SeedStock(ids[static_cast<size_t>(w % accounts)], "字" + std::to_string(w),
-                                         topics[static_cast<size_t>(w) % topics.size()], "", "");
-            if (w % 20 == 0)
-                listed.push_back(id);
+        std::vector<int32_t> topics;
+        {
+            Game empty(cfg, Db()); // the schema and the topics, as a first start makes them
+            DemoWorld::EnsureTopics(empty);
+            topics = empty.TopicIds(true);
         }
-        for (size_t k = 0; k < listed.size(); ++k) {
-            for (int h = 0; h < 10; ++h) {
-                game->ClaimStock(ids[(k * 10 + static_cast<size_t>(h)) % ids.size()],
-                                 Forms::Claim{listed[k], 100, 5000});
-            }
-            if (k == 0) // the traded word: its sellers subscribe more while it prepares
-                for (size_t h = 0; h < 10; ++h)
-                    game->ClaimStock(ids[h], Forms::Claim{listed[0], 100, 45'000});
-            game->EndPreparing(listed[k]);
-        }
-        word = listed[0];
-        // The first word gets a book with a few levels each side.
-        for (int i = 0; i < 40; ++i) {
-            game->CreateOrder(i % 2 ? ids[1] : ids[20 % ids.size()],
-                              Forms::Order{word, i % 2, i % 2 ? 95 + i % 5 : 101 + i % 5, 10});
-        }
-        game->SetBulk(false);
-        buildSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        Seed(topics);
+        seedSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        openMs = Open();
+        rssMb = RssMb();
     }
     ~World()
     {
         game.reset();
         std::filesystem::remove_all(dir);
     }
+    std::string Db() const { return dir + "/zishi.db"; }
 
-    // A trade-sized write, so the next read sees a state changed since the last one.
-    void Trade(std::mt19937& rng)
+    // What a restart waits for: the game read back from zishi.db (the old one is gone first, as
+    // it is when the process restarts).
+    double Open()
     {
-        bool sell = rng() & 1;
-        Forms::Order f{word, sell ? 0 : 1, 95 + static_cast<int64_t>(rng() % 11), 1};
-        game->CreateOrder(sell ? ids[rng() % 10] : ids[10 + rng() % (ids.size() - 10)], f);
+        game.reset();
+        auto t0 = Clock::now();
+        game = std::make_unique<Game>(cfg, Db());
+        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    }
+
+    void Seed(const std::vector<int32_t>& topics)
+    {
+        const int64_t now = GameClock::SystemNowMs();
+        const int64_t today = GameClock(cfg.dayLength).Today();
+        std::vector<int64_t> issued(Words + 1, 0);
+        std::vector<Model::Holding> holdings;
+        auto hold = [&](int32_t account, int32_t word, int64_t shares) {
+            holdings.push_back(Model::Holding{account, word, shares, 0, shares * cfg.claimPrice});
+            issued[static_cast<size_t>(word)] += shares;
+        };
+        const int32_t traders = std::min(accounts, Traders);
+        for (int32_t w = 1; static_cast<int32_t>(traded.size()) < TradedWords; ++w)
+            if (Listed(w))
+                traded.push_back(w);
+        holdersOf.resize(traded.size());
+        // The popular word: every trader holds it, and the ten gRPC sellers hold plenty.
+        for (int32_t a = 1; a <= traders; ++a) {
+            hold(a, traded[0], a <= 10 ? 10'000'000 : 1'000);
+            holdersOf[0].push_back(a);
+        }
+        for (size_t t = 1; t < traded.size(); ++t)
+            for (int32_t k = 0; k < HoldersEach; ++k) {
+                int32_t a =
+                    1 + static_cast<int32_t>((t * 131 + static_cast<size_t>(k) * 17) % static_cast<size_t>(traders));
+                if (std::find(holdersOf[t].begin(), holdersOf[t].end(), a) != holdersOf[t].end())
+                    continue;
+                hold(a, traded[t], 1'000);
+                holdersOf[t].push_back(a);
+            }
+        // Everyone holds two more words, away from the traded ones.
+        const int32_t firstQuiet = traded.back() + 1;
+        std::mt19937 rng(7);
+        for (int32_t a = 1; a <= accounts; ++a)
+            for (int32_t k = 0; k < 2; ++k) {
+                int32_t w = firstQuiet + static_cast<int32_t>(rng() % static_cast<unsigned>(Words - firstQuiet + 1));
+                if (!Listed(w))
+                    ++w;
+                if (w > Words || (k == 1 && holdings.back().accountId == a && holdings.back().stockId == w))
+                    continue;
+                hold(a, w, 100);
+            }
+
+        SqliteStore store(Db());
+        store.Begin();
+        int64_t removed = 0;
+        for (const Model::Holding& h : holdings)
+            removed += h.cost; // what the shares were subscribed at left the economy
+        for (int32_t a = 1; a <= accounts; ++a)
+            store.SaveAccount(
+                Model::Account{a, Players.Phone(a - 1), "词友" + std::to_string(a), Balance, 0, INT64_MIN, now});
+        for (int32_t w = 1; w <= Words; ++w) {
+            Model::Stock s;
+            s.id = w;
+            s.name = "字" + std::to_string(w);
+            s.ownerId = 1 + (w - 1) % accounts;
+            s.topicId = topics[static_cast<size_t>(w) % topics.size()];
+            s.createdMs = now;
+            s.phaseMs = now;
+            s.issueBase = cfg.claimPrice;
+            if (Listed(w)) {
+                s.status = Model::Listed;
+                // The traded words at the claim price, the others spread around it.
+                s.price = w <= traded.back() ? cfg.claimPrice : 80 + w % 41;
+                s.prevClose = s.price;
+                s.issued = issued[static_cast<size_t>(w)];
+            } else {
+                s.status = Model::Collecting;
+                s.price = s.prevClose = cfg.claimPrice;
+            }
+            store.SaveStock(s);
+        }
+        for (const Model::Holding& h : holdings)
+            store.SaveHolding(h);
+        store.SetMeta("granted", Balance * accounts + removed);
+        store.SetMeta("removed", removed);
+        store.SetMeta("day", today);
+        store.Commit();
     }
 };
 
@@ -114,18 +203,71 @@ double Median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Median microseconds of `call`, each call right after a trade.
+// An order on a traded word by a trader: buyers anyone, sellers its holders.
+struct Orders
+{
+    World& w;
+    std::mt19937 rng{3};
+    Forms::Order Next(int32_t& who)
+    {
+        size_t t = rng() % 5 == 0 ? 0 : rng() % w.traded.size();
+        bool sell = rng() & 1;
+        const auto& holders = w.holdersOf[t];
+        who = sell ? holders[rng() % holders.size()] : 1 + static_cast<int32_t>(rng() % std::min(w.accounts, Traders));
+        return Forms::Order{w.traded[t], sell ? 0 : 1, 95 + static_cast<int64_t>(rng() % 11),
+                            1 + static_cast<int64_t>(rng() % 3)};
+    }
+};
+
+// Median microseconds of `call`, each call right after a trade handed in.
 double Timed(World& w, int rounds, const std::function<void()>& call)
 {
-    std::mt19937 rng(3);
+    Orders orders{w};
     std::vector<double> us;
     for (int i = 0; i < rounds; ++i) {
-        w.Trade(rng);
+        int32_t who = 0;
+        Forms::Order f = orders.Next(who);
+        w.game->CreateOrder(who, f, [](int32_t) {});
         auto t0 = Clock::now();
         call();
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     }
     return Median(us);
+}
+
+// The ticker's own CPU time per second of real time while orders come in at `rate` a second,
+// ticking every 200 ms as main does.
+double TickerCpuMsPerSecond(World& w, int rate, double seconds)
+{
+    w.game->Tick(); // takes in what came before
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> answered{0};
+    double cpu = 0;
+    std::thread ticker([&] {
+        double c0 = CpuSeconds();
+        while (!stop) {
+            w.game->Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        cpu = CpuSeconds() - c0;
+    });
+    Orders orders{w};
+    auto t0 = Clock::now();
+    auto end = t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    int64_t sent = 0;
+    for (auto next = t0; next < end; next += std::chrono::microseconds(1'000'000 / rate)) {
+        std::this_thread::sleep_until(next);
+        int32_t who = 0;
+        Forms::Order f = orders.Next(who);
+        w.game->CreateOrder(who, f, [&](int32_t) { ++answered; });
+        ++sent;
+    }
+    auto elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+    stop = true;
+    ticker.join();
+    while (answered < sent)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1000 * cpu / elapsed;
 }
 
 struct Load
@@ -147,8 +289,9 @@ Load CreateOrders(World& w, int port, int clients, int readers, double seconds)
         }
     });
     int64_t start = ProcessClients::StartAfterLaunching(clients + readers);
-    auto orders = ProcessClients::Launch(Host, port, "createOrder", Players, 0, clients, w.word, start, seconds);
-    auto reads = ProcessClients::Launch(Host, port, "getRanking", Players, clients, readers, w.word, start, seconds);
+    auto orders = ProcessClients::Launch(Host, port, "createOrder", Players, 0, clients, w.traded[0], start, seconds);
+    auto reads =
+        ProcessClients::Launch(Host, port, "getRanking", Players, clients, readers, w.traded[0], start, seconds);
     ProcessClients::Result o = ProcessClients::Collect(orders);
     ProcessClients::Result r = ProcessClients::Collect(reads);
     stop = true;
@@ -159,6 +302,16 @@ Load CreateOrders(World& w, int port, int clients, int readers, double seconds)
                      static_cast<long long>(r.failures));
     return Load{o.perSecond, o.p99Ms, r.perSecond};
 }
+
+// What the targets compare between the smallest and the largest world.
+struct Row
+{
+    int n = 0;
+    double tick10 = 0, tick1000 = 0;
+    double userCommon = 0, userRare = 0, ranking = 0, rankingDeep = 0;
+    double openMs = 0, restartMs = 0;
+    Load alone, withReaders;
+};
 } // namespace
 
 int main(int argc, char** argv)
@@ -173,88 +326,97 @@ int main(int argc, char** argv)
         if (std::strchr(argv[i], '.'))
             seconds = std::atof(argv[i]);
         else
-            sizes.push_back(std::max(20, std::atoi(argv[i]))); // the trades need ten sellers and some buyers
+            sizes.push_back(std::max(Traders, std::atoi(argv[i])));
     }
     if (sizes.empty())
-        sizes = {1'000, 10'000, 100'000};
+        sizes = {1'000, 10'000, 100'000, 1'000'000};
 
-    std::printf("%9s %8s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "accounts", "build s", "ranking", "rank p5",
-                "user id", "user nam", "getUser", "board 4", "board 1", "topic 1", "boards", "idle tick");
-    std::printf("%9s %8s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s   (median microseconds, each after a trade; boards: "
-                "the ticker's refresh of their snapshot; idle tick: a tick with nothing due or changed)\n",
-                "", "", "", "", "", "", "", "", "", "", "", "");
-    struct Row
-    {
-        int n;
-        double restartMs;
-        Load alone, withReaders;
-        double queries[5]; // ranking, user by name, getUser, board 4, topic 1
-    };
+    std::printf("%9s %7s %7s %6s | %8s %8s | %8s %8s %8s | %8s %8s %8s | %8s %8s %8s %8s\n", "accounts", "seed s",
+                "open ms", "RSS MB", "tick 10", "tick 1k", "user all", "user one", "user 5", "rank p0", "rank mid",
+                "getUser", "board 4", "topic 4", "boards", "idle");
+    std::printf("%9s %7s %7s %6s | %17s | %26s | %26s | %35s\n", "", "", "", "", "ticker CPU ms/s", "searchUser us",
+                "ranking us", "boards us (refresh, idle tick)");
     std::vector<Row> rows;
     for (int n : sizes) {
         World w(n);
+        Row row;
+        row.n = n;
+        row.openMs = w.openMs;
+        row.tick10 = TickerCpuMsPerSecond(w, 10, seconds);
+        row.tick1000 = TickerCpuMsPerSecond(w, 1000, seconds);
+        w.game->Tick();
+
         const int rounds = 200;
-        int32_t probe = w.ids[w.ids.size() / 2];
-        std::string probeName = "词友" + std::to_string(probe);
+        const int32_t probe = n / 2;
         // Each as its service answers it: the game's result and the reply made from it.
-        double ranking = Timed(w, rounds, [&] {
+        auto userPage = [&](const std::string& key) {
+            return Timed(w, rounds, [&] {
+                pb::UserPage p;
+                Views::Fill(w.game->SearchUser(key, {}), &p);
+            });
+        };
+        row.userCommon = userPage("词友");                   // every name
+        row.userRare = userPage("词友" + std::to_string(n)); // one name
+        double userDigit = userPage("5");
+        row.ranking = Timed(w, rounds, [&] {
             pb::UserPage p;
             Views::Fill(w.game->GetRanking({}), &p);
         });
-        double rankingPage5 = Timed(w, rounds, [&] {
+        row.rankingDeep = Timed(w, rounds, [&] {
             pb::UserPage p;
-            Views::Fill(w.game->GetRanking(Forms::Page{5, 20}), &p);
-        });
-        double userById = Timed(w, rounds, [&] {
-            pb::UserPage p;
-            Views::Fill(w.game->SearchUser(std::to_string(probe), {}), &p);
-        });
-        double userByName = Timed(w, rounds, [&] {
-            pb::UserPage p;
-            Views::Fill(w.game->SearchUser(probeName, {}), &p);
+            Views::Fill(w.game->GetRanking(Forms::Page{n / 2 / 20, 20}), &p);
         });
         double getUser = Timed(w, rounds, [&] {
             pb::UserDetailInfo u;
-            if (auto user = w.game->GetUser(w.ids[0], probe))
+            if (auto user = w.game->GetUser(1, probe))
                 Views::Fill(*user, &u);
         });
         double board4 = Timed(w, rounds, [&] {
             pb::BoardStaticsInfo b;
             Views::Fill(w.game->BoardStatistic(4), &b);
         });
-        double board1 = Timed(w, rounds, [&] {
-            pb::BoardStaticsInfo b;
-            Views::Fill(w.game->BoardStatistic(1), &b);
-        });
-        double topic1 = Timed(w, rounds, [&] {
+        double topic4 = Timed(w, rounds, [&] {
             pb::StockBriefPage p;
-            Views::Fill(w.game->GetTopicStock(1, -1, {}), &p);
+            Views::Fill(w.game->GetTopicStock(4, -1, {}), &p);
         });
-        // Off the request path, but it grows with the words: what each tick after a change costs.
-        double boards = Timed(w, 20, [&] { w.game->RefreshBoards(); });
-        // The ticker runs five times a second whether or not anything happens, holding the game
-        // exclusively while it looks for what fell due: with nothing due that should cost nothing.
-        double idleTick = 0;
+        // Off the request path: what the boards' refresh costs after a fill moved a word, and a
+        // tick with nothing due and nothing changed.
+        double boards = 0;
         {
-            w.game->Tick(); // takes in the trades above
+            std::vector<double> us;
+            for (int i = 0; i < 50; ++i) {
+                size_t t = static_cast<size_t>(i) % w.traded.size();
+                int64_t price = 95 + i % 11;
+                w.game->CreateOrder(w.holdersOf[t][0], Forms::Order{w.traded[t], 0, price, 1});
+                w.game->CreateOrder(Traders, Forms::Order{w.traded[t], 1, price, 1});
+                auto t0 = Clock::now();
+                w.game->RefreshBoards();
+                us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+            }
+            boards = Median(us);
+        }
+        double idle = 0;
+        {
+            w.game->Tick();
             std::vector<double> us;
             for (int i = 0; i < rounds; ++i) {
                 auto t0 = Clock::now();
                 w.game->Tick();
                 us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
             }
-            idleTick = Median(us);
+            idle = Median(us);
         }
-        std::printf("%9d %8.2f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.0f %9.1f\n", n, w.buildSeconds,
-                    ranking, rankingPage5, userById, userByName, getUser, board4, board1, topic1, boards, idleTick);
+        std::printf("%9d %7.1f %7.0f %6.0f | %8.2f %8.2f | %8.1f %8.1f %8.1f | %8.1f %8.1f %8.1f | %8.1f %8.1f %8.1f "
+                    "%8.1f\n",
+                    n, w.seedSeconds, w.openMs, w.rssMb, row.tick10, row.tick1000, row.userCommon, row.userRare,
+                    userDigit, row.ranking, row.rankingDeep, getUser, board4, topic4, boards, idle);
         std::fflush(stdout);
 
-        Row row{n, 0, {}, {}, {ranking, userByName, getUser, board4, topic1}};
         {
-            auto t0 = Clock::now();
-            w.game.reset();
-            w.game = std::make_unique<Game>(w.cfg, w.dir + "/zishi.db");
-            row.restartMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            std::vector<double> restarts;
+            for (int i = 0; i < 3; ++i)
+                restarts.push_back(w.Open());
+            row.restartMs = Median(restarts);
         }
         Sessions sessions([](const std::string& t) -> std::optional<std::string> { return t.substr(6); });
         RpcServer rpc(*w.game, sessions);
@@ -263,7 +425,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot start the server\n");
             return 1;
         }
-        row.alone = CreateOrders(w, port, 16, 0, seconds);
+        // The disk's fsyncs set this figure and vary from run to run: the median of three.
+        std::vector<Load> runs;
+        for (int i = 0; i < 3; ++i)
+            runs.push_back(CreateOrders(w, port, 16, 0, seconds));
+        std::sort(runs.begin(), runs.end(), [](const Load& a, const Load& b) { return a.perSecond < b.perSecond; });
+        row.alone = runs[1];
         row.withReaders = CreateOrders(w, port, 16, 2, seconds);
         rpc.Stop();
         std::string audit = w.game->Audit();
@@ -273,25 +440,41 @@ int main(int argc, char** argv)
         }
         rows.push_back(row);
     }
-    std::printf("\n%9s %10s %14s %9s %22s %9s %10s %8s\n", "accounts", "restart ms", "createOrder/s", "p99 ms",
-                "with 2 ranking readers", "p99 ms", "ranking/s", "ratio");
+    std::printf("\n%9s %10s %14s %9s %22s %9s %10s\n", "accounts", "restart ms", "createOrder/s", "p99 ms",
+                "with 2 ranking readers", "p99 ms", "ranking/s");
     for (auto& r : rows)
-        std::printf("%9d %10.0f %14.0f %9.2f %22.0f %9.2f %10.0f %7.0f%%\n", r.n, r.restartMs, r.alone.perSecond,
-                    r.alone.p99Ms, r.withReaders.perSecond, r.withReaders.p99Ms, r.withReaders.readsPerSecond,
-                    100.0 * r.withReaders.perSecond / std::max(1.0, r.alone.perSecond));
+        std::printf("%9d %10.0f %14.0f %9.2f %22.0f %9.2f %10.0f\n", r.n, r.restartMs, r.alone.perSecond, r.alone.p99Ms,
+                    r.withReaders.perSecond, r.withReaders.p99Ms, r.withReaders.readsPerSecond);
+
     // What the server is meant to keep to, said plainly; figures on a busy machine vary, so this
     // reports instead of failing.
-    if (rows.size() >= 2 && rows.front().n <= 1'000 && rows.back().n >= 100'000) {
+    if (rows.size() >= 2 && rows.front().n <= 1'000 && rows.back().n >= 1'000'000) {
         const Row& small = rows.front();
         const Row& large = rows.back();
-        const char* names[] = {"getRanking", "searchUser", "getUser", "boardStatistic", "getTopicStock"};
-        for (int q = 0; q < 5; ++q) {
-            double ratio = large.queries[q] / std::max(0.1, small.queries[q]);
-            std::printf("%s at %d accounts costs %.1f times what it costs at %d (at most 2): %s\n", names[q], large.n,
+        struct Figure
+        {
+            const char* name;
+            double small, large;
+        } costs[] = {
+            {"the ticker's CPU with 10 orders a second", small.tick10, large.tick10},
+            {"the ticker's CPU with 1,000 orders a second", small.tick1000, large.tick1000},
+            {"searchUser with a keyword in every name", small.userCommon, large.userCommon},
+            {"searchUser with a keyword in one name", small.userRare, large.userRare},
+            {"getRanking's first page", small.ranking, large.ranking},
+            {"getRanking's middle page", small.rankingDeep, large.rankingDeep},
+            // Throughput: the time an order takes, as the inverse of how many go through.
+            {"createOrder's time per order", 1 / std::max(1.0, small.alone.perSecond),
+             1 / std::max(1.0, large.alone.perSecond)},
+        };
+        for (const Figure& f : costs) {
+            double ratio = f.large / std::max(1e-9, f.small);
+            std::printf("%s at %d accounts costs %.2f times what it costs at %d (at most 2): %s\n", f.name, large.n,
                         ratio, small.n, ratio <= 2 ? "met" : "missed");
         }
-        std::printf("restart at %d accounts: %.0f ms (under 1000): %s\n", large.n, large.restartMs,
-                    large.restartMs < 1000 ? "met" : "missed");
+        std::printf("restart at %d accounts: %.0f ms, the median of three (under 3000): %s\n", large.n, large.restartMs,
+                    large.restartMs < 3000 ? "met" : "missed");
+        std::printf("the ticker with 1,000 orders a second at %d accounts: %.1f %% of one core (under 5): %s\n",
+                    large.n, large.tick1000 / 10, large.tick1000 < 50 ? "met" : "missed");
         double share = large.withReaders.perSecond / std::max(1.0, large.alone.perSecond);
         std::printf("createOrder with 2 ranking readers at %d accounts: %.0f %% of the figure without (at least 90): "
                     "%s\n",

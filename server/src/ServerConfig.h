@@ -15,8 +15,11 @@ struct ServerConfig
     int apiPort = 9899;
     int contentPort = 8898;
     std::string dataDir = "./zishi-data"; // created if missing; holds zishi.db, auth.db, sms.log, objects/
-    std::string contentDir;               // announcements and version files served on contentPort
-    bool demo = false;                    // seed the demo world and run the bots
+    // Where the game's tables live: "sqlite" (zishi.db in dataDir) or "postgresql:<conninfo>".
+    std::string store = "sqlite";
+    std::chrono::milliseconds storeConnectTimeout = std::chrono::seconds(30); // waiting for the database at start
+    std::string contentDir; // announcements and version files served on contentPort
+    bool demo = false;      // seed the demo world and run the bots
 
     // Game clock: one game day lasts this long in real time (day limits, phases, order expiry).
     std::chrono::milliseconds dayLength = std::chrono::hours(24);

@@ -83,7 +83,8 @@ int main(int argc, char** argv)
         game = std::make_unique<Game>(config, (std::filesystem::path(config.dataDir) / "zishi.db").string(), now);
         auth = std::make_unique<AuthStore>(config);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "zishi-server: cannot open the data in %s: %s\n", config.dataDir.c_str(), e.what());
+        std::fprintf(stderr, "zishi-server: cannot open the data in %s%s: %s\n", config.dataDir.c_str(),
+                     config.store.starts_with("postgresql:") ? " and its PostgreSQL store" : "", e.what());
         return 1;
     }
 

@@ -14,6 +14,7 @@
 
 #include "game/Committer.h"
 #include "game/Store.h"
+#include "support/TestStore.h"
 
 namespace {
 class TempStore
@@ -23,7 +24,7 @@ class TempStore
     {
         char pattern[] = "/tmp/zishi-commit-XXXXXX";
         m_dir = mkdtemp(pattern);
-        store = std::make_unique<Store>(m_dir + "/zishi.db");
+        store = Store::Open(m_fresh.Location(), m_dir + "/zishi.db");
     }
     ~TempStore()
     {
@@ -33,6 +34,7 @@ class TempStore
     std::unique_ptr<Store> store;
 
   private:
+    TestStore::Fresh m_fresh;
     std::string m_dir;
 };
 } // namespace

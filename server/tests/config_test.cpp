@@ -78,3 +78,33 @@ TEST(Config, MistakesAreReportedNotGuessed)
     EXPECT_TRUE(ConfigLoader::Load(2, help, "/x").help);
     EXPECT_EQ(ConfigLoader::Load(1, help, "/x").config.host, "127.0.0.1") << "loopback unless told otherwise";
 }
+
+// The store is named, never guessed: SQLite by default, PostgreSQL by a connection string libpq can
+// read (a URI is taken whole).
+TEST(Config, StoreLocations)
+{
+    struct Case
+    {
+        const char* value;
+        const char* store; // nullptr: refused
+    } cases[] = {
+        {"sqlite", "sqlite"},
+        {"postgresql:host=/run/postgresql dbname=zishi", "postgresql:host=/run/postgresql dbname=zishi"},
+        {"postgresql://zishi@db.internal:5433/zishi", "postgresql://zishi@db.internal:5433/zishi"},
+        {"postgresql:host='unterminated", nullptr},
+        {"postgresql:nonsense_keyword=1", nullptr},
+        {"mysql:host=x", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        const char* argv[] = {"zishi-server", "--store", c.value};
+        auto r = ConfigLoader::Load(3, argv, "/x");
+        if (c.store) {
+            EXPECT_EQ(r.error, "") << c.value;
+            EXPECT_EQ(r.config.store, c.store);
+        } else
+            EXPECT_NE(r.error.find("store"), std::string::npos) << c.value << ": " << r.error;
+    }
+    const char* none[] = {"zishi-server"};
+    EXPECT_EQ(ConfigLoader::Load(1, none, "/x").config.store, "sqlite");
+}

@@ -518,6 +518,7 @@ TEST(RpcServer, ConnectionsHandedToGrpcAreRationedPerAddress)
     std::vector<std::unique_ptr<Http2Flood>> held;
     for (int i = 0; i < 5; ++i)
         held.push_back(std::make_unique<Http2Flood>(host, port, Http2Flood::Options{.source = "127.0.0.157"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // their first bytes have come
     Http2Flood over(host, port, {.source = "127.0.0.157"});
     EXPECT_TRUE(over.ClosedWithin(300)) << "one more at once";
     const int refused = Dial("127.0.0.157", host, port);

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "game/Store.h"
+
 namespace {
 constexpr int64_t MaxDurationMs = 3650LL * 86'400'000;
 // Well above any sensible grant, low enough that millions of grants cannot overflow the totals.
@@ -117,6 +119,13 @@ bool ConfigLoader::Apply(ServerConfig& c, const std::string& key, const std::str
         return port(c.ossPort);
     if (key == "data")
         return !value.empty() ? (c.dataDir = value, true) : fail("expects a folder");
+    if (key == "store") {
+        std::string why =
+            value.empty() ? "expects sqlite or postgresql:<connection string>" : Store::CheckLocation(value);
+        return why.empty() ? (c.store = value, true) : fail(why);
+    }
+    if (key == "store-connect-timeout")
+        return duration(c.storeConnectTimeout, std::chrono::milliseconds(0));
     if (key == "content")
         return !value.empty() ? (c.contentDir = value, true) : fail("expects a folder");
     if (key == "demo")
@@ -255,6 +264,10 @@ std::string ConfigLoader::Usage()
 
   --config FILE            read `key = value` settings (same names as the options below)
   --data DIR               data folder, created if missing (default ./zishi-data)
+  --store S                where the game's tables live: sqlite (zishi.db in the data folder, the
+                           default) or postgresql:CONNINFO (a libpq connection string or URI; keep
+                           the password in ~/.pgpass or PGPASSFILE, not here)
+  --store-connect-timeout D  how long start-up waits for the database (default 30s)
   --host ADDR              address to bind (default 127.0.0.1)
   --grpc-port N            game service (default 9898)
   --api-port N             sign-in API (default 9899)

@@ -1,7 +1,6 @@
 #include "game/Boards.h"
 
 #include <algorithm>
-#include <map>
 
 namespace {
 int64_t Clamp64(__int128 v)
@@ -9,82 +8,13 @@ int64_t Clamp64(__int128 v)
     return v > INT64_MAX ? INT64_MAX : v < INT64_MIN ? INT64_MIN : static_cast<int64_t>(v);
 }
 
-struct Figures
+RankIndex::Entry EntryOf(const Boards::Word& w)
 {
-    int64_t value = 0;
-    __int128 diff = 0;
-    __int128 prevValue = 0;
-    int64_t collecting = 0;
-    int64_t preparing = 0;
-};
-
-// `open` holds every second-level topic with the shares still open on its words, which every
-// board shows whatever its number.
-Boards::Board Build(int32_t board, const std::vector<Boards::Word>& words,
-                    const std::map<int32_t, Model::Topic>& topics, const std::map<int32_t, Figures>& open)
-{
-    Boards::Board out;
-    std::map<int32_t, Figures> byTopic = open;
-    std::vector<const Boards::Word*> onBoard;
-    int64_t amount = 0;
-    __int128 value = 0;
-    for (const Boards::Word& w : words) {
-        if (!Model::OnBoard(w.brief.status, board))
-            continue;
-        onBoard.push_back(&w);
-        const int64_t mv = w.brief.marketValue;
-        value += mv;
-        amount += board == Model::ListedBoard ? w.issued : w.subscribed;
-        auto f = byTopic.find(w.topicId);
-        if (f == byTopic.end())
-            continue;
-        f->second.value = Clamp64(static_cast<__int128>(f->second.value) + mv);
-        if (board == Model::ListedBoard) {
-            f->second.diff += static_cast<__int128>(w.brief.price - w.prevClose) * w.issued;
-            f->second.prevValue += static_cast<__int128>(w.prevClose) * w.issued;
-        }
-    }
-    std::sort(onBoard.begin(), onBoard.end(), [](const Boards::Word* x, const Boards::Word* y) {
-        return x->brief.marketValue != y->brief.marketValue ? x->brief.marketValue > y->brief.marketValue
-                                                            : x->brief.id < y->brief.id;
-    });
-
-    Results::BoardStatistics& st = out.statistics;
-    st.count = static_cast<int32_t>(onBoard.size());
-    st.shares = amount;
-    st.value = Clamp64(value);
-    out.words.reserve(onBoard.size());
-    for (size_t i = 0; i < onBoard.size(); ++i) {
-        const Boards::Word& w = *onBoard[i];
-        out.words.push_back(w.brief);
-        if (i < 5)
-            st.recommend.push_back(w.brief);
-        auto t = topics.find(w.topicId);
-        if (t == topics.end())
-            continue;
-        out.byTopic[w.topicId].push_back(static_cast<uint32_t>(i));
-        // A section lists the words of its topics too.
-        auto section = topics.find(t->second.parentId);
-        if (section != topics.end() && section->second.parentId < 1)
-            out.byTopic[section->first].push_back(static_cast<uint32_t>(i));
-    }
-
-    std::vector<std::pair<int32_t, Figures>> ordered(byTopic.begin(), byTopic.end());
-    auto key = [board](const Figures& f) {
-        return board == Model::CollectingBoard ? f.collecting : board == Model::PreparingBoard ? f.preparing : f.value;
-    };
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [&](const auto& x, const auto& y) { return key(x.second) > key(y.second); });
-    st.topics.reserve(ordered.size());
-    for (const auto& [id, f] : ordered)
-        st.topics.push_back(Results::TopicFigures{id, Clamp64(f.diff),
-                                                  f.prevValue > 0 ? Clamp64(f.diff * 10000 / f.prevValue) : 0, f.value,
-                                                  f.collecting, f.preparing});
-    return out;
+    return RankIndex::Entry{w.brief.marketValue, w.brief.id};
 }
 } // namespace
 
-const Boards::Board& Boards::Snapshot::Of(int32_t board) const
+const Results::BoardStatistics& Boards::Snapshot::Of(int32_t board) const
 {
     switch (board) {
     case Model::CollectingBoard:
@@ -102,40 +32,223 @@ Boards::Boards() : m_current(std::make_shared<Snapshot>()) {}
 
 std::shared_ptr<const Boards::Snapshot> Boards::Current() const
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_snapshotMutex);
     return m_current;
 }
 
-void Boards::Publish(const std::vector<Word>& words, const std::vector<Model::Topic>& topicList, uint64_t version)
+Boards::Board* Boards::BoardOf(int32_t status)
 {
-    std::map<int32_t, Model::Topic> topics;
-    for (const Model::Topic& t : topicList)
-        topics[t.id] = t;
-    std::map<int32_t, Figures> open;
-    for (const auto& [id, t] : topics)
-        if (t.parentId >= 1)
-            open[id];
-    for (const Word& w : words) {
-        auto f = open.find(w.topicId);
-        if (f == open.end())
-            continue;
-        if (w.brief.status == Model::Collecting)
-            f->second.collecting += w.restClaim;
-        if (w.brief.status == Model::Preparing)
-            f->second.preparing += w.restClaim;
-    }
+    for (Board* b : {&m_collecting, &m_preparing, &m_listed})
+        if (Model::OnBoard(status, b->number))
+            return b;
+    return nullptr;
+}
 
+const Boards::Board* Boards::Numbered(int32_t board) const
+{
+    for (const Board* b : {&m_collecting, &m_preparing, &m_listed})
+        if (b->number == board)
+            return b;
+    return nullptr;
+}
+
+std::vector<int32_t> Boards::ListsOf(int32_t topicId) const
+{
+    std::vector<int32_t> lists;
+    auto t = m_topics.find(topicId);
+    if (t == m_topics.end())
+        return lists;
+    lists.push_back(topicId);
+    // A section lists the words of its topics too.
+    auto section = m_topics.find(t->second.parentId);
+    if (section != m_topics.end() && section->second.parentId < 1 && section->first != topicId)
+        lists.push_back(section->first);
+    return lists;
+}
+
+void Boards::Count(const Word& w, int sign)
+{
+    if (auto o = m_open.find(w.topicId); o != m_open.end()) {
+        if (w.brief.status == Model::Collecting)
+            o->second.collecting += sign * w.restClaim;
+        if (w.brief.status == Model::Preparing)
+            o->second.preparing += sign * w.restClaim;
+    }
+    Board* b = BoardOf(w.brief.status);
+    if (!b)
+        return;
+    const bool listed = b->number == Model::ListedBoard;
+    const int64_t mv = w.brief.marketValue;
+    b->count += sign;
+    b->shares += sign * (listed ? w.issued : w.subscribed);
+    b->value += sign * static_cast<__int128>(mv);
+    auto t = b->topics.find(w.topicId);
+    if (t == b->topics.end())
+        return;
+    t->second.value += sign * static_cast<__int128>(mv);
+    if (listed) {
+        t->second.diff += sign * static_cast<__int128>(w.brief.price - w.prevClose) * w.issued;
+        t->second.prevValue += sign * static_cast<__int128>(w.prevClose) * w.issued;
+    }
+}
+
+void Boards::Place(const Word& w)
+{
+    Board* b = BoardOf(w.brief.status);
+    if (!b)
+        return;
+    b->words.Insert(EntryOf(w));
+    for (int32_t list : ListsOf(w.topicId))
+        b->lists[list].Insert(EntryOf(w));
+    Count(w, 1);
+}
+
+void Boards::Unplace(const Word& w)
+{
+    Board* b = BoardOf(w.brief.status);
+    if (!b)
+        return;
+    b->words.Erase(EntryOf(w));
+    for (int32_t list : ListsOf(w.topicId))
+        b->lists[list].Erase(EntryOf(w));
+    Count(w, -1);
+}
+
+void Boards::Regroup()
+{
+    m_open.clear();
+    for (Board* b : {&m_collecting, &m_preparing, &m_listed}) {
+        *b = Board{b->number};
+        for (const auto& [id, t] : m_topics)
+            if (t.parentId >= 1)
+                b->topics[id];
+    }
+    for (const auto& [id, t] : m_topics)
+        if (t.parentId >= 1)
+            m_open[id];
+    struct Lists
+    {
+        std::vector<RankIndex::Entry> words;
+        std::unordered_map<int32_t, std::vector<RankIndex::Entry>> lists;
+    };
+    std::map<Board*, Lists> entries;
+    for (const std::optional<Word>& w : m_words) {
+        if (!w)
+            continue;
+        Count(*w, 1);
+        Board* b = BoardOf(w->brief.status);
+        if (!b)
+            continue;
+        Lists& l = entries[b];
+        l.words.push_back(EntryOf(*w));
+        for (int32_t list : ListsOf(w->topicId))
+            l.lists[list].push_back(EntryOf(*w));
+    }
+    for (auto& [b, l] : entries) {
+        b->words.Assign(std::move(l.words));
+        for (auto& [list, e] : l.lists)
+            b->lists[list].Assign(std::move(e));
+    }
+}
+
+void Boards::Update(const std::vector<Word>& changed, const std::vector<int32_t>& gone,
+                    const std::vector<Model::Topic>* topics)
+{
+    std::unique_lock lock(m_mutex);
+    auto slot = [this](int32_t id) -> std::optional<Word>* {
+        if (id < 0)
+            return nullptr;
+        if (static_cast<size_t>(id) >= m_words.size())
+            m_words.resize(std::max(static_cast<size_t>(id) + 1, m_words.size() * 2));
+        return &m_words[static_cast<size_t>(id)];
+    };
+    for (int32_t id : gone) {
+        std::optional<Word>* w = slot(id);
+        if (!w || !*w)
+            continue;
+        if (!topics)
+            Unplace(**w);
+        w->reset();
+    }
+    for (const Word& next : changed) {
+        std::optional<Word>* w = slot(next.brief.id);
+        if (!w)
+            continue;
+        if (*w && !topics)
+            Unplace(**w);
+        *w = next;
+        if (!topics)
+            Place(next);
+    }
+    if (topics) {
+        m_topics.clear();
+        for (const Model::Topic& t : *topics)
+            m_topics[t.id] = t;
+        Regroup();
+    }
+    Publish();
+}
+
+Results::BoardStatistics Boards::StatisticsOf(const Board* b) const
+{
+    Results::BoardStatistics st;
+    if (b) {
+        st.count = b->count;
+        st.shares = b->shares;
+        st.value = Clamp64(b->value);
+        for (const RankIndex::Entry& e : b->words.Range(0, 5))
+            st.recommend.push_back(m_words[static_cast<size_t>(e.id)]->brief);
+    }
+    static const TopicSums nothing;
+    st.topics.reserve(m_open.size());
+    for (const auto& [id, open] : m_open) {
+        const TopicSums& f = b ? b->topics.at(id) : nothing;
+        st.topics.push_back(Results::TopicFigures{id, Clamp64(f.diff),
+                                                  f.prevValue > 0 ? Clamp64(f.diff * 10000 / f.prevValue) : 0,
+                                                  Clamp64(f.value), open.collecting, open.preparing});
+    }
+    const int32_t board = b ? b->number : 0;
+    auto key = [board](const Results::TopicFigures& f) {
+        return board == Model::CollectingBoard  ? f.collecting
+               : board == Model::PreparingBoard ? f.preparing
+                                                : f.marketValue;
+    };
+    std::stable_sort(st.topics.begin(), st.topics.end(), [&](const auto& x, const auto& y) { return key(x) > key(y); });
+    return st;
+}
+
+void Boards::Publish()
+{
     auto next = std::make_shared<Snapshot>();
-    next->collecting = Build(Model::CollectingBoard, words, topics, open);
-    next->preparing = Build(Model::PreparingBoard, words, topics, open);
-    next->listed = Build(Model::ListedBoard, words, topics, open);
-    next->none = Build(0, words, topics, open);
-    next->version = version;
+    next->collecting = StatisticsOf(&m_collecting);
+    next->preparing = StatisticsOf(&m_preparing);
+    next->listed = StatisticsOf(&m_listed);
+    next->none = StatisticsOf(nullptr);
     std::shared_ptr<const Snapshot> old;
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_snapshotMutex);
         old = std::move(m_current);
         m_current = std::move(next);
     }
     // The old snapshot is freed here, outside the lock, unless a reader still pages through it.
+}
+
+std::pair<std::vector<Results::WordBrief>, size_t> Boards::Page(int32_t board, int32_t topic, size_t from,
+                                                                size_t count) const
+{
+    std::shared_lock lock(m_mutex);
+    std::vector<Results::WordBrief> out;
+    const Board* b = Numbered(board);
+    if (!b)
+        return {out, 0};
+    const RankIndex* list = nullptr;
+    if (topic < 0)
+        list = &b->words;
+    else if (auto l = b->lists.find(topic); topic >= 1 && l != b->lists.end())
+        list = &l->second;
+    if (!list)
+        return {out, 0};
+    for (const RankIndex::Entry& e : list->Range(from, count))
+        out.push_back(m_words[static_cast<size_t>(e.id)]->brief);
+    return {out, list->Size()};
 }

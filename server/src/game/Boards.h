@@ -1,19 +1,25 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <shared_mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "game/GameModel.h"
 #include "game/GameResults.h"
+#include "game/RankIndex.h"
 
 // What the boards show, as of the last refresh: each board's statistics, and its words most
-// valuable first with the words of each topic and section in that same order. A refresh copies
-// the words' figures out under the game's lock and builds the boards after letting go of it;
-// readers take the current snapshot and page through it holding no lock of the game's, so a board
-// costs the same with ten words as with ten thousand and never holds a command up.
+// valuable first with the words of each topic and section in that same order. The ticker hands in
+// only the words whose figures moved since the last refresh; each leaves its old places and sums
+// and takes its new ones, so a refresh costs what changed, not how many words there are. The
+// statistics are published as a snapshot read with no lock at all; the word lists are paged from
+// the kept order under this object's own lock, never the game's.
 class Boards
 {
   public:
@@ -28,28 +34,64 @@ class Boards
         int64_t restClaim = 0; // shares still open for subscription
     };
 
-    struct Board
-    {
-        Results::BoardStatistics statistics;
-        std::vector<Results::WordBrief> words; // most valuable first, ties by id
-        // Positions in `words` of a topic's words; a section's list has the words of all its topics.
-        std::unordered_map<int32_t, std::vector<uint32_t>> byTopic;
-    };
-
     struct Snapshot
     {
-        Board collecting, preparing, listed;
-        Board none; // any other board number: no words, only the topics' open shares
-        uint64_t version = UINT64_MAX;
-        const Board& Of(int32_t board) const;
+        Results::BoardStatistics collecting, preparing, listed;
+        Results::BoardStatistics none; // any other board number: no words, only the topics' open shares
+        const Results::BoardStatistics& Of(int32_t board) const;
     };
 
     Boards();
     std::shared_ptr<const Snapshot> Current() const;
-    // Builds every board from the words (in id order) and the topics, and makes it the current snapshot.
-    void Publish(const std::vector<Word>& words, const std::vector<Model::Topic>& topics, uint64_t version);
+    // The words that changed (on a board) and those that left every board. With `topics`, the
+    // topics changed too and every list and sum is made again from the words.
+    void Update(const std::vector<Word>& changed, const std::vector<int32_t>& gone,
+                const std::vector<Model::Topic>* topics = nullptr);
+    // A board's words of one topic (a section: all its topics; -1: every word on the board), most
+    // valuable first, from the from-th on, and how many there are.
+    std::pair<std::vector<Results::WordBrief>, size_t> Page(int32_t board, int32_t topic, size_t from,
+                                                            size_t count) const;
 
   private:
-    mutable std::mutex m_mutex; // held only to copy or swap the pointer
+    struct TopicSums
+    {
+        __int128 value = 0, diff = 0, prevValue = 0;
+    };
+    struct Open
+    {
+        int64_t collecting = 0, preparing = 0;
+    };
+    struct Board
+    {
+        explicit Board(int32_t n) : number(n) {}
+        int32_t number;
+        RankIndex words;                              // by market value
+        std::unordered_map<int32_t, RankIndex> lists; // a topic's or a section's words
+        int32_t count = 0;
+        int64_t shares = 0;
+        __int128 value = 0;
+        std::map<int32_t, TopicSums> topics; // second-level topics
+    };
+
+    Board* BoardOf(int32_t status);
+    const Board* Numbered(int32_t board) const;
+    // The lists a word of this topic is on: its topic, and the topic's section.
+    std::vector<int32_t> ListsOf(int32_t topicId) const;
+    // Adds the word's share of every figure (sign 1) or takes it away (-1): the one place a sum
+    // over words is kept, so a new figure is kept by adding its share here.
+    void Count(const Word& w, int sign);
+    void Place(const Word& w);
+    void Unplace(const Word& w);
+    void Regroup();
+    Results::BoardStatistics StatisticsOf(const Board* b) const;
+    void Publish();
+
+    mutable std::shared_mutex m_mutex; // everything below
+    Board m_collecting{Model::CollectingBoard}, m_preparing{Model::PreparingBoard}, m_listed{Model::ListedBoard};
+    std::map<int32_t, Model::Topic> m_topics;
+    std::map<int32_t, Open> m_open;           // per second-level topic, shares open on its words
+    std::vector<std::optional<Word>> m_words; // by id: the words on a board
+
+    mutable std::mutex m_snapshotMutex; // held only to copy or swap the pointer
     std::shared_ptr<const Snapshot> m_current;
 };

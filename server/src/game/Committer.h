@@ -20,7 +20,8 @@ class Committer
   public:
     // One write. Writes with the same row key replace the whole row, so in one transaction only
     // the last of them needs to run: a batch of orders on one word then writes the word, the
-    // totals and the chart point once instead of once per order. Key table 0 is never merged.
+    // totals and the chart point once instead of once per order. Key table 0 is never merged;
+    // the others: 1 account, 2 word, 3 holding, 4 order, 5 claim, 6 totals, 7 chart point, 8 candle.
     struct RowKey
     {
         int32_t table = 0;

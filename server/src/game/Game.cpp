@@ -4,6 +4,7 @@
 #include <future>
 
 #include "config/DataFolder.h"
+#include "game/SideBySide.h"
 
 // The game's state and the command path: opening the database, rebuilding memory from it, the
 // helpers every command shares, seeding, and the read-only views for the bots and the tests.
@@ -31,11 +32,13 @@ Game::Game(const ServerConfig& config, const std::string& dbPath, GameClock::Now
     auto parent = std::filesystem::path(dbPath).parent_path();
     if (!parent.empty())
         DataFolder::Prepare(parent.string());
-    m_store = std::make_unique<Store>(dbPath);
-    Load();
+    m_store = Store::Open(config.store, dbPath, config.storeConnectTimeout);
+    auto indexing = Load();
     m_committer = std::make_unique<Committer>(*m_store);
     RefreshRanking();
     RefreshBoards();
+    for (auto& done : indexing)
+        done.get();
 }
 
 Game::~Game()
@@ -44,7 +47,7 @@ Game::~Game()
         m_committer->Flush();
 }
 
-void Game::Load()
+std::vector<std::future<void>> Game::Load()
 {
     int64_t today = m_clock.Today();
     Store::Snapshot snap = m_store->Load(today - 1, PricePoints, today - MaxHistoryDays);
@@ -56,17 +59,26 @@ void Game::Load()
     m_nextBonusId = snap.maxBonusId + 1;
     m_nextMessageId = snap.maxMessageId + 1;
 
-    {
-        std::vector<std::pair<int32_t, std::string>> names;
-        names.reserve(snap.accounts.size());
-        m_phones.reserve(snap.accounts.size());
-        for (auto& a : snap.accounts) {
-            m_phones[a.phone] = a.id;
-            names.emplace_back(a.id, a.name);
-            m_accounts.emplace_hint(m_accounts.end(), a.id, AccountState{})->second.row = std::move(a);
-        }
-        m_accountNames.AddMany(names);
+    // The phones and the players' names are read by nothing until the game opens, so each is
+    // indexed on a thread of its own while the rest loads: at a million players that is most of a
+    // restart.
+    for (auto& a : snap.accounts) {
+        m_rankAccounts.Mark(a.id);
+        m_accounts.emplace_hint(m_accounts.end(), a.id, AccountState{})->second.row = std::move(a);
     }
+    // Both read only the rows' names and phones, which nothing changes.
+    auto indexNames = std::async(std::launch::async, [this] {
+        std::vector<std::pair<int32_t, std::string>> names;
+        names.reserve(m_accounts.size());
+        for (const auto& [id, a] : m_accounts)
+            names.emplace_back(id, a.row.name);
+        m_accountNames.AddMany(names);
+    });
+    auto indexPhones = std::async(std::launch::async, [this] {
+        m_phones.reserve(m_accounts.size());
+        for (const auto& [id, a] : m_accounts)
+            m_phones[a.row.phone] = id;
+    });
     for (auto& t : snap.topics) {
         m_topicOrder.push_back(t.id);
         m_topics[t.id] = std::move(t);
@@ -77,21 +89,57 @@ void Game::Load()
         for (auto& s : snap.stocks) {
             if (s.status != Model::Rejected && s.status != Model::Failed)
                 m_takenNames[s.name] = s.id;
-            names.emplace_back(s.id, s.name);
-            StockState& state = m_stocks[s.id];
+            StockState& state = m_stocks.emplace_hint(m_stocks.end(), s.id, StockState{})->second;
             state.row = std::move(s);
+            state.rankedPrice = state.row.price;
+            if (Visible(state))
+                names.emplace_back(state.row.id, state.row.name);
+            m_boardWords.Mark(state.row.id);
             Schedule(state);
         }
         m_stockNames.AddMany(names);
     }
-    for (auto& h : snap.holdings) {
-        auto a = m_accounts.find(h.accountId);
-        auto s = m_stocks.find(h.stockId);
-        if (a == m_accounts.end() || s == m_stocks.end())
-            continue;
-        if (h.free + h.locked > 0)
-            ++s->second.shareholders;
-        a->second.holdings[h.stockId] = h;
+    {
+        // Each word's holders, grouped by word in a counting pass rather than a visit to a random
+        // word for every holding.
+        const size_t words = m_stocks.empty() ? 1 : static_cast<size_t>(m_stocks.rbegin()->first) + 1;
+        std::vector<uint32_t> starts(words + 1, 0);
+        auto counted = [&](const Model::Holding& h) {
+            return h.free + h.locked > 0 && m_accounts.count(h.accountId) && m_stocks.count(h.stockId);
+        };
+        for (const auto& h : snap.holdings)
+            if (counted(h))
+                ++starts[static_cast<size_t>(h.stockId) + 1];
+        for (size_t i = 1; i <= words; ++i)
+            starts[i] += starts[i - 1];
+        std::vector<int32_t> holders(starts[words]);
+        std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+        for (const auto& h : snap.holdings)
+            if (counted(h))
+                holders[next[static_cast<size_t>(h.stockId)]++] = h.accountId;
+        for (auto& [id, s] : m_stocks) {
+            auto first = holders.begin() + starts[static_cast<size_t>(id)];
+            auto last = holders.begin() + starts[static_cast<size_t>(id) + 1];
+            if (!std::is_sorted(first, last))
+                std::sort(first, last);
+            s.holders.assign(first, last);
+        }
+    }
+    {
+        // Each account's holdings, the accounts shared out among the cores: a thread touches only
+        // the accounts of its own range.
+        const size_t parts = snap.holdings.size() < (size_t{1} << 18) ? 1 : SideBySide::Cores();
+        const int64_t last = m_accounts.empty() ? 0 : m_accounts.rbegin()->first;
+        SideBySide::Run(parts, [&](size_t p) {
+            const int64_t from = last * static_cast<int64_t>(p) / static_cast<int64_t>(parts) + 1;
+            const int64_t to = last * static_cast<int64_t>(p + 1) / static_cast<int64_t>(parts) + 1;
+            for (const auto& h : snap.holdings) {
+                if (h.accountId < from || h.accountId >= to || !m_stocks.count(h.stockId))
+                    continue;
+                if (auto a = m_accounts.find(h.accountId); a != m_accounts.end())
+                    a->second.holdings.emplace_hint(a->second.holdings.end(), h.stockId, h);
+            }
+        });
     }
     for (auto& o : snap.orders) {
         auto a = m_accounts.find(o.accountId);
@@ -158,6 +206,10 @@ void Game::Load()
         if (a != m_accounts.end() && b != m_accounts.end() && a->second.followees.insert(t).second)
             ++b->second.followers;
     }
+    std::vector<std::future<void>> indexing;
+    indexing.push_back(std::move(indexNames));
+    indexing.push_back(std::move(indexPhones));
+    return indexing;
 }
 
 // The helpers from here on expect the caller to hold m_mutex.
@@ -184,12 +236,21 @@ Model::Holding& Game::HoldingOf(AccountState& a, int32_t stockId)
     return it->second;
 }
 
+void Game::CountHolder(StockState& s, const Model::Holding& h)
+{
+    auto it = std::lower_bound(s.holders.begin(), s.holders.end(), h.accountId);
+    bool listed = it != s.holders.end() && *it == h.accountId;
+    if (h.free + h.locked > 0 && !listed)
+        s.holders.insert(it, h.accountId);
+    else if (h.free + h.locked == 0 && listed)
+        s.holders.erase(it);
+}
+
 void Game::AddShares(Tx& tx, int32_t accountId, StockState& s, int64_t amount)
 {
     Model::Holding& h = HoldingOf(m_accounts.at(accountId), s.row.id);
-    if (h.free + h.locked == 0 && amount > 0)
-        ++s.shareholders;
     h.free += amount;
+    CountHolder(s, h);
     tx.Holding(accountId, s.row.id);
 }
 
@@ -213,6 +274,7 @@ void Game::AddTopics(const std::vector<Model::Topic>& topics)
             m_topics[t.id] = t;
             tx.Op([t](Store& s) { s.SaveTopic(t); });
         }
+        m_topicsChanged = true;
         return 0;
     });
 }

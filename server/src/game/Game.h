@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,10 +19,12 @@
 #include "ServerConfig.h"
 #include "game/Boards.h"
 #include "game/Committer.h"
+#include "game/DirtyIds.h"
 #include "game/GameClock.h"
 #include "game/GameLock.h"
 #include "game/GameModel.h"
 #include "game/GameResults.h"
+#include "game/IdMap.h"
 #include "game/LiveHub.h"
 #include "game/NameIndex.h"
 #include "game/OrderBook.h"
@@ -144,10 +147,11 @@ class Game
     // Day end, reviews and phase changes that fall due, then the ranking and the boards; called a
     // few times a second.
     void Tick();
-    // A new ranking snapshot when anything changed since the last one. Off the request path: the
-    // ticker calls it, queries only read the snapshot.
+    // Moves the accounts whose assets changed since the last refresh to their new places (the
+    // holders of a word whose price moved among them) and publishes the first page. Off the request
+    // path: the ticker calls it, queries only read what it keeps.
     void RefreshRanking();
-    // The same for the boards' statistics and word lists.
+    // The same for the boards: the words whose figures changed take their new places and sums.
     void RefreshBoards();
 
     // Seeding (demo world, first start).
@@ -227,8 +231,11 @@ class Game
         ShortHistory<Live::Trade> trades;    // oldest first, at most LiveTrades, since the server started
         int64_t dayTurnover = 0;             // money traded in the current game day
         int32_t watchers = 0;
-        int32_t shareholders = 0;
-        int64_t dueMs = NotDue; // its entry in m_due
+        std::vector<int32_t> holders; // accounts holding shares of it, free or in sell orders, ascending
+        int64_t dueMs = NotDue;       // its entry in m_due
+        // The price the ranking last counted the holders' shares at. Only the refresh reads or
+        // writes it, under the shared lock, so it never meets a command or a query.
+        int64_t rankedPrice = 0;
     };
     static constexpr int64_t NotDue = INT64_MIN;
 
@@ -249,7 +256,9 @@ class Game
     // The synchronous form of a command that answers through Done: waits for the answer.
     static int32_t Await(const std::function<void(Done)>& start);
 
-    void Load();
+    // Reads the world from the store. The name and phone indexes are still being built on threads
+    // of their own when it returns, each done once its future is.
+    std::vector<std::future<void>> Load();
     void RollDay(Tx& tx, int64_t today);
     void ListWord(Tx& tx, StockState& s, int64_t now);
     void DeliverClaims(Tx& tx, StockState& s, int32_t round);
@@ -270,6 +279,8 @@ class Game
     void Remember(StockState& s, AccountState& a, const std::shared_ptr<Model::Order>& o);
     void AddShares(Tx& tx, int32_t accountId, StockState& s, int64_t amount);
     Model::Holding& HoldingOf(AccountState& a, int32_t stockId);
+    // Keeps the word's holders in step with the holding: in while it has shares, out once it has none.
+    static void CountHolder(StockState& s, const Model::Holding& h);
 
     int64_t ClaimPrice(const StockState& s) const;
     int64_t RestClaim(const StockState& s) const;
@@ -283,6 +294,8 @@ class Game
     Results::WordBrief BriefOf(const StockState& s) const;
     Results::PlayerBrief BriefOf(const AccountState& a) const;
     int32_t RankOf(int32_t accountId) const;
+    // The first page of the ranking, as getRanking reads it, made from the kept order.
+    void PublishTop();
     Totals TotalsLocked() const;
     void NameFreed(const Model::Stock& s);
     // When the word's current phase ends by itself (review, crowd-funding, preparing), or NotDue.
@@ -301,11 +314,11 @@ class Game
     std::unique_ptr<Committer> m_committer;
 
     mutable GameLock m_mutex;
-    std::map<int32_t, AccountState> m_accounts;
+    IdMap<AccountState> m_accounts;
     std::unordered_map<std::string, int32_t> m_phones;
     std::map<int32_t, Model::Topic> m_topics;
     std::vector<int32_t> m_topicOrder;
-    std::map<int32_t, StockState> m_stocks;
+    IdMap<StockState> m_stocks;
     // The words whose phase ends by itself, by that moment (then id): the ticker takes what fell due
     // from the front instead of looking at every word, most of which are listed and never due.
     std::set<std::pair<int64_t, int32_t>> m_due;
@@ -316,11 +329,21 @@ class Game
     int64_t m_day = 0;
     int64_t m_nextOrderId = 1, m_nextClaimId = 1, m_nextBonusId = 1, m_nextMessageId = 1;
 
-    std::atomic<uint64_t> m_version{0}; // bumped by every command that wrote something
+    // Bumped by every command that wrote something (under the write lock): the live side's values
+    // carry it, so an older one never replaces a newer one.
+    std::atomic<uint64_t> m_liveSeq{0};
     std::atomic<bool> m_bulk{false};
     std::set<int32_t> m_activeToday; // accounts whose day-end assets are kept
     NameIndex m_accountNames;
-    NameIndex m_stockNames;
+    NameIndex m_stockNames; // the visible words only
+    // What changed since the refreshes last looked, marked by the commands under the write lock and
+    // taken by the refresh under the shared one (no query reads them): accounts whose assets or
+    // followers changed, words whose row was written (for the ranking, a price that moved; for the
+    // boards, any figure), and whether the topics changed.
+    DirtyIds m_rankAccounts;
+    DirtyIds m_rankWords;
+    DirtyIds m_boardWords;
+    bool m_topicsChanged = true;
     std::unordered_map<std::string, int32_t> m_takenNames; // words not rejected or failed, by name
     std::mutex m_refreshMutex;                             // one refresh at a time
     Ranking m_ranking;

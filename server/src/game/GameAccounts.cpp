@@ -1,6 +1,7 @@
 #include "game/GameDetail.h"
+#include "game/SideBySide.h"
 
-// Accounts: sign-in, rewards, watching, following, gifts, assets and the ranking snapshot.
+// Accounts: sign-in, rewards, watching, following, gifts, assets and the kept ranking.
 
 using namespace GameDetail;
 
@@ -18,29 +19,76 @@ int64_t Game::AssetsOf(const AccountState& a) const
 void Game::RefreshRanking()
 {
     std::lock_guard refresh(m_refreshMutex);
-    std::vector<Ranking::Entry> entries;
-    uint64_t version = 0;
-    bool changed = CopyInPieces(
-        m_mutex, m_accounts,
-        [&] {
-            version = m_version.load();
-            if (m_ranking.Current()->version == version)
-                return false;
-            entries.reserve(m_accounts.size());
-            return true;
-        },
-        [&](int32_t id, const AccountState& a) {
-            entries.push_back(Ranking::Entry{id, AssetsOf(a), a.followers, a.row.name});
-        });
-    if (!changed)
+    std::vector<int32_t> ids;
+    {
+        std::shared_lock lock(m_mutex);
+        ids = m_rankAccounts.Take();
+        // A price move changes the assets of the word's holders and no one else's.
+        for (int32_t id : m_rankWords.Take()) {
+            auto it = m_stocks.find(id);
+            if (it == m_stocks.end() || it->second.row.price == it->second.rankedPrice)
+                continue;
+            StockState& s = it->second;
+            s.rankedPrice = s.row.price;
+            ids.insert(ids.end(), s.holders.begin(), s.holders.end());
+        }
+    }
+    if (ids.empty())
         return;
-    // Sorting and indexing happen with the game let go.
-    m_ranking.Publish(std::move(entries), version);
+    if (!std::is_sorted(ids.begin(), ids.end())) // everybody at a start comes in order
+        std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    // A piece at a time under its own hold of the lock, so a command waits a fraction of a
+    // millisecond behind one instead of behind a million accounts at start. An account that changes
+    // after its piece is marked again and moves at the next refresh.
+    constexpr size_t Piece = 4096;
+    auto assets = [&](size_t from, size_t to) {
+        std::vector<Ranking::Assets> out;
+        for (; from < to; from += Piece) {
+            std::shared_lock lock(m_mutex);
+            for (size_t i = from; i < std::min(to, from + Piece); ++i)
+                if (auto a = m_accounts.find(ids[i]); a != m_accounts.end())
+                    out.push_back(Ranking::Assets{ids[i], AssetsOf(a->second)});
+        }
+        return out;
+    };
+    if (ids.size() <= 16 * Piece) {
+        for (size_t from = 0; from < ids.size(); from += Piece)
+            m_ranking.Update(assets(from, std::min(ids.size(), from + Piece)));
+    } else {
+        // Everybody at a start, or the holders of a word half the players hold: the pieces are
+        // counted side by side, each under its own shared hold.
+        const size_t parts = SideBySide::Cores();
+        std::vector<std::vector<Ranking::Assets>> counted(parts);
+        SideBySide::Run(parts,
+                        [&](size_t p) { counted[p] = assets(ids.size() * p / parts, ids.size() * (p + 1) / parts); });
+        std::vector<Ranking::Assets> all;
+        all.reserve(ids.size());
+        for (const auto& part : counted)
+            all.insert(all.end(), part.begin(), part.end());
+        m_ranking.Update(all);
+    }
+    PublishTop();
+}
+
+void Game::PublishTop()
+{
+    auto [first, total] = m_ranking.Page(0, Ranking::TopSize);
+    Ranking::Top top;
+    top.total = total;
+    top.entries.reserve(first.size());
+    std::shared_lock lock(m_mutex);
+    for (const Ranking::Assets& r : first) {
+        const AccountState& a = m_accounts.at(r.id);
+        top.entries.push_back(Ranking::Entry{r.id, r.assets, a.followers, a.row.name});
+    }
+    lock.unlock();
+    m_ranking.Publish(std::move(top));
 }
 
 int32_t Game::RankOf(int32_t accountId) const
 {
-    return m_ranking.Current()->PlaceOf(accountId);
+    return m_ranking.PlaceOf(accountId);
 }
 
 int32_t Game::SignIn(const std::string& phone)
@@ -204,6 +252,7 @@ void Game::SetFollow(int32_t me, int32_t target, bool on, Done done)
             bool changed = on ? a->second.followees.insert(target).second : a->second.followees.erase(target) > 0;
             if (changed) {
                 b->second.followers += on ? 1 : -1;
+                m_rankAccounts.Mark(target); // the ranking shows followers too
                 tx.Op([me, target, on](Store& s) { s.SetFollow(me, target, on); });
             }
             return ResultCode::Success;

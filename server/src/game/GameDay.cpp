@@ -91,8 +91,11 @@ void Game::EndPhase(Tx& tx, StockState& s, int64_t now)
                         [&](const std::string& b) { return !b.empty() && r.name.find(b) != std::string::npos; });
         r.status = blocked ? Model::Rejected : Model::Collecting;
         r.phaseMs = now;
+        // Search finds a word from the end of its review until it fails, if it does.
         if (blocked)
             NameFreed(r);
+        else
+            m_stockNames.Add(r.id, r.name);
         tx.Stock(r.id);
         Notify(tx, r.ownerId,
                blocked ? "你创建的文字「" + r.name + "」未通过审核"
@@ -102,6 +105,7 @@ void Game::EndPhase(Tx& tx, StockState& s, int64_t now)
         r.status = Model::Failed;
         r.phaseMs = now;
         NameFreed(r);
+        m_stockNames.Remove(r.id);
         Notify(tx, r.ownerId, "你的文字「" + r.name + "」众筹未达成，申购款已退回");
     } else if (r.status == Model::Preparing && now - r.phaseMs >= m_config.preparingPeriod.count()) {
         ListWord(tx, s, now);

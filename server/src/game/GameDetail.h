@@ -24,7 +24,7 @@ constexpr int32_t MaxPageSize = 99;
 // The client asks its lists with an empty pager and never pages on, so a default page shorter
 // than the largest would hide the rest of a board.
 constexpr int32_t DefaultPageSize = MaxPageSize;
-constexpr size_t MaxKeywordBytes = 64;
+constexpr size_t MaxKeywordBytes = NameIndex::MaxKeyBytes;
 constexpr size_t MaxNameCodePoints = 8;
 constexpr size_t MaxTitleCodePoints = 32;
 constexpr size_t MaxDescriptionCodePoints = 500;
@@ -41,6 +41,16 @@ inline Page PageOf(const Forms::Page& p)
     r.size = p.size <= 0 ? DefaultPageSize : std::min(p.size, MaxPageSize);
     r.page = std::max(0, p.page);
     return r;
+}
+
+// The page of a list of `total` items whose items were fetched for just that page.
+template <typename R> inline Results::Paged<R> PageFrom(const Page& pg, int64_t total, std::vector<R> items)
+{
+    Results::Paged<R> out;
+    out.page = static_cast<int32_t>(pg.page);
+    out.totalPages = static_cast<int32_t>((total + pg.size - 1) / pg.size);
+    out.items = std::move(items);
+    return out;
 }
 
 // One page of items, each made into a result by make.
@@ -102,31 +112,6 @@ inline std::optional<int32_t> ParseId(const std::string& s)
     return static_cast<int32_t>(v);
 }
 
-// Copies one of the game's maps for a snapshot the refresh builds after letting go. The map is
-// walked this many entries at a time, each piece under its own shared hold of the game's lock: a
-// command waits a fraction of a millisecond behind a piece instead of the whole copy, and entries
-// copied in different pieces are seen a few milliseconds apart, which a snapshot can afford.
-// `start` runs under the first piece's hold and answers false when the snapshot is current, which
-// ends the copy before anything is copied (CopyInPieces then answers false too); `each` gets
-// every entry, in key order.
-template <typename Map, typename Start, typename Each>
-bool CopyInPieces(GameLock& mutex, const Map& map, Start start, Each each)
-{
-    constexpr size_t Piece = 4096;
-    std::optional<typename Map::key_type> next;
-    for (;;) {
-        std::shared_lock lock(mutex);
-        if (!next && !start())
-            return false;
-        auto it = next ? map.lower_bound(*next) : map.begin();
-        for (size_t n = 0; it != map.end() && n < Piece; ++it, ++n)
-            each(it->first, it->second);
-        if (it == map.end())
-            return true;
-        next = it->first;
-    }
-}
-
 // Title and description: valid text, no control characters, bounded length.
 inline int32_t CheckFreeText(const std::string& s, size_t maxCodePoints)
 {
@@ -144,14 +129,25 @@ class Game::Tx
   public:
     explicit Tx(Game& game) : m_game(game) {}
 
-    // An account a command writes was active today: its assets are kept when the day ends.
+    // Every write of an account, a word or a holding also marks what the ranking and the boards
+    // refresh. An account a command writes was active today: its assets are kept when the day ends.
     void Account(int32_t id)
     {
         m_accounts.insert(id);
         m_game.m_activeToday.insert(id);
+        m_game.m_rankAccounts.Mark(id);
     }
-    void Stock(int32_t id) { m_stocks.insert(id); }
-    void Holding(int32_t accountId, int32_t stockId) { m_holdings.insert({accountId, stockId}); }
+    void Stock(int32_t id)
+    {
+        m_stocks.insert(id);
+        m_game.m_rankWords.Mark(id);
+        m_game.m_boardWords.Mark(id);
+    }
+    void Holding(int32_t accountId, int32_t stockId)
+    {
+        m_holdings.insert({accountId, stockId});
+        m_game.m_rankAccounts.Mark(accountId);
+    }
     void Order(const std::shared_ptr<Model::Order>& o) { m_orders[o->id] = o; }
     void Claim(int64_t id) { m_claims.insert(id); }
     void Meta() { m_meta = true; }
@@ -223,7 +219,7 @@ template <typename Fn> std::pair<int32_t, uint64_t> Game::Apply(Fn&& fn)
         // writes are on disk would report a state a crash could take back.
         return {result, m_committer->LastTicket()};
     uint64_t ticket = m_committer->Enqueue(tx.Build());
-    ++m_version;
+    ++m_liveSeq;
     PublishLive(tx, ticket);
     return {result, ticket};
 }

@@ -20,8 +20,8 @@ Live::Quote Game::QuoteOf(const StockState& s) const
     q.turnover = s.dayTurnover;
     q.upLimit = UpLimit(s);
     q.downLimit = DownLimit(s);
-    q.shareholders = s.shareholders;
-    q.seq = m_version.load(std::memory_order_relaxed);
+    q.shareholders = static_cast<int32_t>(s.holders.size());
+    q.seq = m_liveSeq.load(std::memory_order_relaxed);
     return q;
 }
 
@@ -34,7 +34,7 @@ Live::Book Game::BookOf(const StockState& s) const
     for (const auto& l : s.book.Levels(OrderBook::Side::Sell, BookLevels))
         b.asks.push_back(Live::Level{l.price, l.amount});
     b.trades.assign(s.trades.rbegin(), s.trades.rend());
-    b.seq = m_version.load(std::memory_order_relaxed);
+    b.seq = m_liveSeq.load(std::memory_order_relaxed);
     return b;
 }
 

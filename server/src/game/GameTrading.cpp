@@ -33,7 +33,8 @@ void Game::RecordCandle(Tx& tx, StockState& s, int64_t price, int64_t amount)
     c.low = std::min(c.low, price);
     c.close = price;
     c.volume += amount;
-    tx.Op([c](Store& st) { st.SaveCandle(c); });
+    // Each fill rewrites the day's candle: a batch of fills of one word writes it once.
+    tx.Op({Committer::RowKey{8, c.stockId, c.day}, [c](Store& st) { st.SaveCandle(c); }});
 }
 
 int64_t Game::UpLimit(const StockState& s) const
@@ -206,8 +207,6 @@ void Game::SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const Order
     AccountState& seller = m_accounts.at(sell.accountId);
     Model::Holding& buyerHolding = HoldingOf(buyer, s.row.id);
     Model::Holding& sellerHolding = HoldingOf(seller, s.row.id);
-    bool buyerHeld = buyerHolding.free + buyerHolding.locked > 0;
-    bool sellerHeld = sellerHolding.free + sellerHolding.locked > 0;
 
     int64_t q = fill.amount;
     int64_t total = fill.price * q;
@@ -241,12 +240,8 @@ void Game::SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const Order
     sellerHolding.locked -= q;
     seller.row.balance += total - sellFee;
 
-    bool buyerHolds = buyerHolding.free + buyerHolding.locked > 0;
-    bool sellerHolds = sellerHolding.free + sellerHolding.locked > 0;
-    if (&buyerHolding == &sellerHolding)
-        s.shareholders += (buyerHolds ? 1 : 0) - (buyerHeld ? 1 : 0);
-    else
-        s.shareholders += (buyerHolds ? 1 : 0) - (buyerHeld ? 1 : 0) + (sellerHolds ? 1 : 0) - (sellerHeld ? 1 : 0);
+    CountHolder(s, sellerHolding);
+    CountHolder(s, buyerHolding);
 
     int64_t fees = buyFee + sellFee;
     int64_t bonus = fees / 2;

@@ -120,28 +120,41 @@ Results::Paged<Results::BonusRow> Game::MyBonus(int32_t me, Forms::Page page) co
 
 Results::Paged<Results::PlayerBrief> Game::SearchUser(const std::string& key, Forms::Page page) const
 {
+    Page pg = PageOf(page);
     std::shared_lock lock(m_mutex);
-    std::vector<const AccountState*> list;
-    if (!key.empty() && key.size() <= MaxKeywordBytes) {
-        std::vector<int32_t> ids = m_accountNames.Containing(key);
-        if (auto id = ParseId(key); id && m_accounts.count(*id))
-            ids.insert(std::lower_bound(ids.begin(), ids.end(), *id), *id);
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        for (int32_t id : ids)
-            if (auto a = m_accounts.find(id); a != m_accounts.end())
-                list.push_back(&a->second);
-    }
-    return Paginate<Results::PlayerBrief>(list, PageOf(page), [&](const AccountState* a) { return BriefOf(*a); });
+    std::optional<int32_t> byId;
+    if (auto id = ParseId(key); id && m_accounts.count(*id))
+        byId = id;
+    auto found = m_accountNames.Find(key, static_cast<size_t>(pg.page * pg.size), static_cast<size_t>(pg.size), byId);
+    std::vector<Results::PlayerBrief> items;
+    items.reserve(found.ids.size());
+    for (int32_t id : found.ids)
+        items.push_back(BriefOf(m_accounts.at(id)));
+    return PageFrom(pg, static_cast<int64_t>(found.total), std::move(items));
 }
 
 Results::Paged<Results::PlayerBrief> Game::GetRanking(Forms::Page page) const
 {
-    auto rank = m_ranking.Current();
     Page pg = PageOf(page);
-    auto place = static_cast<int32_t>(std::min<int64_t>(pg.page * pg.size, INT32_MAX));
-    return Paginate<Results::PlayerBrief>(rank->entries, pg, [&](const Ranking::Entry& r) {
-        return Results::PlayerBrief{r.id, r.name, r.assets, ++place, r.followers};
-    });
+    const int64_t from = pg.page * pg.size;
+    auto place = static_cast<int32_t>(std::min<int64_t>(from, INT32_MAX));
+    std::vector<Results::PlayerBrief> items;
+    // The first page, which is what players open, comes from the published snapshot.
+    auto top = m_ranking.Current();
+    if (from + pg.size <= static_cast<int64_t>(top->entries.size()) || top->total <= top->entries.size()) {
+        for (int64_t i = from; i < static_cast<int64_t>(top->entries.size()) && i < from + pg.size; ++i) {
+            const Ranking::Entry& r = top->entries[static_cast<size_t>(i)];
+            items.push_back(Results::PlayerBrief{r.id, r.name, r.assets, ++place, r.followers});
+        }
+        return PageFrom(pg, static_cast<int64_t>(top->total), std::move(items));
+    }
+    auto [ranked, total] = m_ranking.Page(static_cast<size_t>(from), static_cast<size_t>(pg.size));
+    std::shared_lock lock(m_mutex);
+    for (const Ranking::Assets& r : ranked) {
+        const AccountState& a = m_accounts.at(r.id);
+        items.push_back(Results::PlayerBrief{r.id, a.row.name, r.assets, ++place, a.followers});
+    }
+    return PageFrom(pg, static_cast<int64_t>(total), std::move(items));
 }
 
 Results::Paged<Results::PlayerBrief> Game::MyFollowee(int32_t me) const
@@ -223,7 +236,7 @@ std::optional<Results::WordDetail> Game::GetStock(int32_t me, int32_t stockId) c
     d.changePercent = Money::Percent100(r.price - r.prevClose, r.prevClose);
     d.marketValue = MarketValue(s);
     d.watchers = s.watchers;
-    d.shareholders = s.shareholders;
+    d.shareholders = static_cast<int32_t>(s.holders.size());
 
     if (a != m_accounts.end()) {
         d.watching = a->second.watches.count(stockId) > 0;
@@ -245,64 +258,67 @@ std::optional<Results::WordDetail> Game::GetStock(int32_t me, int32_t stockId) c
 
 Results::Paged<Results::WordBrief> Game::SearchStock(const std::string& key, Forms::Page page) const
 {
+    Page pg = PageOf(page);
     std::shared_lock lock(m_mutex);
-    std::vector<const StockState*> list;
-    if (!key.empty() && key.size() <= MaxKeywordBytes) {
-        std::vector<int32_t> ids = m_stockNames.Containing(key);
-        if (auto id = ParseId(key); id && m_stocks.count(*id))
-            ids.insert(std::lower_bound(ids.begin(), ids.end(), *id), *id);
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        for (int32_t id : ids)
-            if (auto s = m_stocks.find(id); s != m_stocks.end() && Visible(s->second))
-                list.push_back(&s->second);
-    }
-    return Paginate<Results::WordBrief>(list, PageOf(page), [&](const StockState* s) { return BriefOf(*s); });
+    std::optional<int32_t> byId;
+    if (auto id = ParseId(key); id)
+        if (auto s = m_stocks.find(*id); s != m_stocks.end() && Visible(s->second))
+            byId = id;
+    auto found = m_stockNames.Find(key, static_cast<size_t>(pg.page * pg.size), static_cast<size_t>(pg.size), byId);
+    std::vector<Results::WordBrief> items;
+    items.reserve(found.ids.size());
+    for (int32_t id : found.ids)
+        items.push_back(BriefOf(m_stocks.at(id)));
+    return PageFrom(pg, static_cast<int64_t>(found.total), std::move(items));
 }
 
 void Game::RefreshBoards()
 {
     std::lock_guard refresh(m_refreshMutex);
-    std::vector<Boards::Word> words;
-    std::vector<Model::Topic> topics;
-    uint64_t version = 0;
-    bool changed = CopyInPieces(
-        m_mutex, m_stocks,
-        [&] {
-            version = m_version.load();
-            if (m_boards.Current()->version == version)
-                return false;
-            words.reserve(m_stocks.size());
+    std::vector<int32_t> ids;
+    std::optional<std::vector<Model::Topic>> topics;
+    {
+        std::shared_lock lock(m_mutex);
+        ids = m_boardWords.Take();
+        if (m_topicsChanged) {
+            m_topicsChanged = false;
+            topics.emplace();
             for (const auto& [id, t] : m_topics)
-                topics.push_back(t);
-            return true;
-        },
-        [&](int32_t, const StockState& s) {
-            if (!Visible(s))
-                return; // on no board
-            words.push_back(
-                Boards::Word{BriefOf(s), s.row.topicId, s.row.prevClose, s.row.issued, s.row.subscribed, RestClaim(s)});
-        });
-    if (!changed)
+                topics->push_back(t);
+        }
+    }
+    if (ids.empty() && !topics)
         return;
-    // The boards are built with the game let go.
-    m_boards.Publish(words, topics, version);
+    // A piece at a time, as the ranking's refresh does.
+    constexpr size_t Piece = 4096;
+    std::vector<Boards::Word> changed;
+    std::vector<int32_t> gone;
+    for (size_t from = 0; from < ids.size(); from += Piece) {
+        std::shared_lock lock(m_mutex);
+        for (size_t i = from; i < std::min(ids.size(), from + Piece); ++i) {
+            const StockState& s = m_stocks.at(ids[i]);
+            if (!Visible(s))
+                gone.push_back(ids[i]); // on no board
+            else
+                changed.push_back(Boards::Word{BriefOf(s), s.row.topicId, s.row.prevClose, s.row.issued,
+                                               s.row.subscribed, RestClaim(s)});
+        }
+    }
+    // The boards take them with the game let go.
+    m_boards.Update(changed, gone, topics ? &*topics : nullptr);
 }
 
 Results::BoardStatistics Game::BoardStatistic(int32_t board) const
 {
-    return m_boards.Current()->Of(board).statistics;
+    return m_boards.Current()->Of(board);
 }
 
 Results::Paged<Results::WordBrief> Game::GetTopicStock(int32_t board, int32_t topic, Forms::Page page) const
 {
-    auto snapshot = m_boards.Current();
-    const Boards::Board& b = snapshot->Of(board);
-    if (topic < 0)
-        return Paginate<Results::WordBrief>(b.words, PageOf(page), [](const Results::WordBrief& w) { return w; });
-    static const std::vector<uint32_t> none;
-    auto list = topic >= 1 ? b.byTopic.find(topic) : b.byTopic.end();
-    return Paginate<Results::WordBrief>(list == b.byTopic.end() ? none : list->second, PageOf(page),
-                                        [&](uint32_t i) { return b.words[i]; });
+    Page pg = PageOf(page);
+    auto [words, total] =
+        m_boards.Page(board, topic, static_cast<size_t>(pg.page * pg.size), static_cast<size_t>(pg.size));
+    return PageFrom(pg, static_cast<int64_t>(total), std::move(words));
 }
 
 std::vector<Model::Topic> Game::GetAllTopicInfo() const

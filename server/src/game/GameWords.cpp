@@ -121,7 +121,6 @@ void Game::CreateStock(int32_t me, const Forms::Word& form, Done done)
             s.row.prevClose = m_config.claimPrice;
             s.row.issueBase = m_config.claimPrice;
             m_takenNames[s.row.name] = id;
-            m_stockNames.Add(id, s.row.name);
             a->second.row.lastCreateDay = today;
             // The creator follows their own word from the start, so it shows in their list at once.
             a->second.watches.insert(id);

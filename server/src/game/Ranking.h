@@ -3,16 +3,24 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
-// The players by assets, best first (ties by id), as of the last refresh. A refresh copies the
-// figures out under the game's lock and sorts them after letting go of it; readers take the current
-// snapshot and page through it holding no lock of the game's, so listing the ranking costs the same
-// with a thousand players as with a hundred thousand and never holds a command up.
+#include "game/RankIndex.h"
+
+// The players by assets, best first (ties by id), kept up to date by the ticker: each refresh
+// moves only the accounts whose assets changed, so it costs what changed, not how many players
+// there are. The first page is published as a snapshot that getRanking reads with no lock of the
+// game's; deeper pages and a player's place come from the kept order under its own lock, which the
+// ticker holds only to move the accounts of one refresh. Another order of the same players by
+// something their assets give (their growth since a period began) moves in the same Update.
 class Ranking
 {
   public:
+    static constexpr size_t TopSize = 99;
+
     struct Entry
     {
         int32_t id = 0;
@@ -20,23 +28,35 @@ class Ranking
         int32_t followers = 0;
         std::string name;
     };
-    struct Snapshot
+    // The first TopSize players as of the last refresh, and how many are ranked.
+    struct Top
     {
-        std::vector<Entry> entries;  // best first
-        std::vector<int32_t> places; // by account id; 0 for an account newer than the snapshot
-        uint64_t version = UINT64_MAX;
-        int32_t PlaceOf(int32_t id) const
-        {
-            return id >= 0 && static_cast<size_t>(id) < places.size() ? places[static_cast<size_t>(id)] : 0;
-        }
+        std::vector<Entry> entries;
+        size_t total = 0;
+    };
+    struct Assets
+    {
+        int32_t id = 0;
+        int64_t assets = 0;
     };
 
     Ranking();
-    std::shared_ptr<const Snapshot> Current() const;
-    // Sorts the entries and makes them the current snapshot.
-    void Publish(std::vector<Entry> entries, uint64_t version);
+    // Each account moves to the place its assets give it; one not ranked yet joins.
+    void Update(const std::vector<Assets>& accounts);
+    // The ranked accounts from place from + 1 on, best first, and how many are ranked.
+    std::pair<std::vector<Assets>, size_t> Page(size_t from, size_t count) const;
+    // The place from 1, or 0 for an account not ranked yet.
+    int32_t PlaceOf(int32_t id) const;
+
+    std::shared_ptr<const Top> Current() const;
+    void Publish(Top top);
 
   private:
-    mutable std::mutex m_mutex; // held only to copy or swap the pointer
-    std::shared_ptr<const Snapshot> m_current;
+    mutable std::shared_mutex m_mutex; // the order and the assets by id
+    RankIndex m_order;
+    std::vector<int64_t> m_assets; // by id, as ranked
+    std::vector<uint8_t> m_ranked; // by id
+
+    mutable std::mutex m_topMutex; // held only to copy or swap the pointer
+    std::shared_ptr<const Top> m_top;
 };

@@ -1,22 +1,23 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "game/GameModel.h"
+#include "game/StoreSchema.h"
 
-namespace SQLite {
-class Database;
-class Statement;
-} // namespace SQLite
-
-// zishi.db: WAL, synchronous=FULL, every statement prepared once and bound, held by one server at a
-// time (zishi.db.lock). Used by one thread at a time (the committer writes, the loader reads before
-// the game starts).
+// The game's durable log: written by the committer, read once at start-up. Model rows go in, a
+// snapshot comes out; which database holds them is the backend's business (StoreSqlite: zishi.db,
+// the embedded default; StorePostgres: a PostgreSQL database). Used by one thread at a time, and
+// each database by one server at a time.
 class Store
 {
   public:
@@ -33,29 +34,37 @@ class Store
         std::vector<Model::Message> messages;
         std::vector<std::pair<int32_t, int32_t>> watches; // account, word
         std::vector<std::pair<int32_t, int32_t>> follows; // follower, followee
-        std::vector<Model::Candle> candles;                // per word, oldest first
-        std::vector<Model::AssetDay> assetDays;            // per account, oldest first
+        std::vector<Model::Candle> candles;               // per word, oldest first
+        std::vector<Model::AssetDay> assetDays;           // per account, oldest first
         std::map<std::string, int64_t> meta;
         int64_t maxOrderId = 0, maxClaimId = 0, maxBonusId = 0, maxMessageId = 0;
     };
 
-    explicit Store(const std::string& path);
-    ~Store();
+    // `location` is "sqlite" (or empty) for the file at sqlitePath, or "postgresql:<conninfo>"
+    // (a libpq connection string or URI; "postgresql://..." is taken whole). A database that
+    // cannot be reached yet is tried again for up to connectFor.
+    static std::unique_ptr<Store> Open(const std::string& location, const std::string& sqlitePath,
+                                       std::chrono::milliseconds connectFor = std::chrono::seconds(30));
+    // An empty text when Open could make sense of `location`, else what is wrong with it.
+    static std::string CheckLocation(const std::string& location);
+
+    virtual ~Store() = default;
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
     // Orders of days before keepOrdersFromDay that are no longer open, and candles and day-end assets
-    // before keepHistoryFromDay, stay on disk only.
+    // before keepHistoryFromDay, stay in the database only.
     Snapshot Load(int64_t keepOrdersFromDay, size_t pricePointsPerStock, int64_t keepHistoryFromDay = INT64_MIN);
 
-    // PRAGMA user_version of the open database, and the one this program migrates to. Opening
-    // applies the missing migrations in order and refuses a database newer than the program.
-    int SchemaVersion() const;
+    // The version of the open database, and the one this program migrates to. Opening applies the
+    // missing migrations in order and refuses a database newer than the program.
+    virtual int SchemaVersion() = 0;
     static int LatestSchemaVersion();
 
-    void Begin();
-    void Commit();
-    void Rollback();
+    // Everything written between the two lands together or not at all; Commit throws when it did
+    // not land.
+    virtual void Begin() = 0;
+    virtual void Commit() = 0;
 
     void SaveAccount(const Model::Account& a);
     void SaveTopic(const Model::Topic& t);
@@ -72,11 +81,27 @@ class Store
     void SetFollow(int32_t follower, int32_t followee, bool on);
     void SetMeta(const std::string& key, int64_t value);
 
-  private:
-    void Migrate();
-    SQLite::Statement& Prepared(const char* sql);
+  protected:
+    Store() = default;
 
-    std::unique_ptr<SQLite::Database> m_db;
-    int m_lockFd = -1;
-    std::map<const char*, std::unique_ptr<SQLite::Statement>> m_statements;
+    using Value = std::variant<int64_t, std::string>;
+    using Row = std::vector<Value>; // a table's columns in its order
+
+    class Cursor
+    {
+      public:
+        virtual int64_t Int(int column) const = 0;
+        virtual std::string Text(int column) const = 0;
+
+      protected:
+        ~Cursor() = default;
+    };
+
+    // The row replaces the one with its key, within the open transaction.
+    virtual void Upsert(const StoreSchema::Table& table, Row&& row) = 0;
+    // `key` holds the key columns only.
+    virtual void Delete(const StoreSchema::Table& table, Row&& key) = 0;
+    // A read whose parameters are written `?`; `each` sees every row in turn.
+    virtual void Query(std::string_view sql, const std::vector<int64_t>& params,
+                       const std::function<void(const Cursor&)>& each) = 0;
 };

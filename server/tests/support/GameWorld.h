@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "TestStore.h"
 #include "demo/DemoWorld.h"
 #include "game/Game.h"
 
-// A game on a fresh data folder with a clock the test moves by hand.
+// A game on a fresh data folder and a fresh store with a clock the test moves by hand.
 class GameWorld
 {
   public:
@@ -21,6 +22,7 @@ class GameWorld
         char pattern[] = "/tmp/zishi-game-XXXXXX";
         m_dir = mkdtemp(pattern);
         m_config.dataDir = m_dir;
+        m_config.store = m_store.Location();
         Open();
     }
 
@@ -127,4 +129,5 @@ class GameWorld
   private:
     ServerConfig m_config;
     std::string m_dir;
+    TestStore::Fresh m_store;
 };

@@ -78,7 +78,8 @@ class ServerProcess
         return Status("Threads:");
     }
 
-    // SIGTERM, then true when the process ended within the time (it is killed otherwise).
+    // SIGTERM, then true when the process exited within the time, and by itself with status 0 (it
+    // is killed otherwise; one that had crashed before counts as not stopped).
     bool TerminatesWithin(std::chrono::milliseconds within)
     {
         if (m_pid <= 0)
@@ -86,9 +87,10 @@ class ServerProcess
         kill(m_pid, SIGTERM);
         const auto end = std::chrono::steady_clock::now() + within;
         while (std::chrono::steady_clock::now() < end) {
-            if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 m_pid = 0;
-                return true;
+                return WIFEXITED(status) && WEXITSTATUS(status) == 0;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
