@@ -124,6 +124,14 @@ class Game
     // Day-end assets of the last `days` game days, then the assets now (day = the current one).
     std::vector<Model::AssetDay> AssetHistory(int32_t me, int32_t days) const;
     static constexpr int32_t MaxHistoryDays = 120;
+    // The best players by growth over a period (0 all time, from the starting balance; 1 the game
+    // day; 2 the game week), at most Ranking::TopSize, and the player asking; nullopt for a period
+    // that is none of these. Read from the kept orders, as of the last refresh.
+    std::optional<Results::Rankings> GetRankings(int32_t me, int32_t period) const;
+    // The listed board at a glance, from the boards' snapshot as of the last refresh.
+    Boards::Overview MarketOverview() const { return m_boards.Current()->overview; }
+    // The first game day of the week `day` is in: its Monday, for days of 24 hours.
+    static int64_t WeekStart(int64_t day) { return day - ((day - 4) % 7 + 7) % 7; }
 
     // The live side (GameLive.cpp). Every command that wrote something hands the hub what it changed
     // once its writes are committed; a stream reads here what it must read itself.
@@ -347,5 +355,8 @@ class Game
     std::unordered_map<std::string, int32_t> m_takenNames; // words not rejected or failed, by name
     std::mutex m_refreshMutex;                             // one refresh at a time
     Ranking m_ranking;
+    // The game day the ranking's periods were last started for (under m_refreshMutex); none before
+    // the first refresh, which takes the periods' bases from the day-end snapshots.
+    int64_t m_rankedDay = NotDue;
     Boards m_boards;
 };

@@ -1,6 +1,7 @@
 #include "rpc/MarketService.h"
 
 #include "ResultCode.h"
+#include "game/Money.h"
 #include "rpc/Caller.h"
 #include "rpc/LiveStream.h"
 
@@ -126,4 +127,60 @@ grpc::ServerBidiReactor<ext::Screen, ext::Update>* MarketService::live(grpc::Cal
         std::lock_guard lock(m_liveMutex);
         m_live.erase(peer);
     });
+}
+
+void MarketService::FillRankings(const Results::Rankings& rankings, ext::Rankings* out)
+{
+    auto fill = [](const Results::RankedPlayer& p, ext::RankedPlayer* row) {
+        row->set_place(p.place);
+        row->set_account_id(p.id);
+        row->set_name(p.name);
+        row->set_assets(p.assets);
+        row->set_growth(p.assets - p.base);
+        row->set_growth_percent(Money::Percent100(p.assets - p.base, p.base));
+    };
+    out->set_code(ResultCode::Success);
+    for (const Results::RankedPlayer& p : rankings.top)
+        fill(p, out->add_players());
+    fill(rankings.me, out->mutable_me());
+    out->set_total(rankings.total);
+    out->set_from_day(rankings.fromDay);
+}
+
+grpc::ServerUnaryReactor* MarketService::rankings(grpc::CallbackServerContext* context,
+                                                  const ext::RankingRequest* request, ext::Rankings* reply)
+{
+    return Query(m_sessions, context, [&](int32_t me) {
+        if (auto rankings = m_game.GetRankings(me, request->period()))
+            FillRankings(*rankings, reply);
+        else
+            reply->set_code(ResultCode::Param);
+    });
+}
+
+void MarketService::FillOverview(const Boards::Overview& overview, ext::Overview* out)
+{
+    auto fill = [](const std::vector<Boards::Mover>& movers, auto* list) {
+        for (const Boards::Mover& m : movers) {
+            ext::Mover* row = list->Add();
+            row->set_stock_id(m.brief.id);
+            row->set_name(m.brief.name);
+            row->set_price(m.brief.price);
+            row->set_change_percent(m.brief.changePercent);
+            row->set_market_value(m.brief.marketValue);
+            row->set_turnover(m.turnover);
+        }
+    };
+    fill(overview.gainers, out->mutable_gainers());
+    fill(overview.losers, out->mutable_losers());
+    fill(overview.turnover, out->mutable_turnover());
+    out->set_rising(overview.rising);
+    out->set_falling(overview.falling);
+    out->set_flat(overview.flat);
+}
+
+grpc::ServerUnaryReactor* MarketService::overview(grpc::CallbackServerContext* context, const ext::Empty*,
+                                                  ext::Overview* reply)
+{
+    return Query(m_sessions, context, [&](int32_t) { FillOverview(m_game.MarketOverview(), reply); });
 }

@@ -25,6 +25,15 @@ class MarketService final : public ext::Market::CallbackService
     grpc::ServerUnaryReactor* assetHistory(grpc::CallbackServerContext* context, const ext::HistoryRequest* request,
                                            ext::AssetHistory* reply) override;
     grpc::ServerBidiReactor<ext::Screen, ext::Update>* live(grpc::CallbackServerContext* context) override;
+    grpc::ServerUnaryReactor* rankings(grpc::CallbackServerContext* context, const ext::RankingRequest* request,
+                                       ext::Rankings* reply) override;
+
+    grpc::ServerUnaryReactor* overview(grpc::CallbackServerContext* context, const ext::Empty* request,
+                                       ext::Overview* reply) override;
+    static void FillOverview(const Boards::Overview& overview, ext::Overview* out);
+
+    // The reply for a ranking as the game gives it.
+    static void FillRankings(const Results::Rankings& rankings, ext::Rankings* out);
 
     // The reply for a set of positions: average cost and profit as a player reads them.
     static void FillPositions(const std::vector<Game::Position>& positions, ext::Positions* out);
