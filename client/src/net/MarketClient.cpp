@@ -29,6 +29,18 @@ MarketClient::AssetHistory MarketClient::assetHistory(const HistoryRequest& requ
                                                &zishi::ext::v1::Market::Stub::assetHistory, request);
 }
 
+MarketClient::Rankings MarketClient::rankings(const RankingRequest& request) const
+{
+    return RpcClientCall::Invoke<Rankings>(m_Channel.get(), "/zishi.ext.v1.Market/rankings", &RpcChannel::Stubs::market,
+                                           &zishi::ext::v1::Market::Stub::rankings, request);
+}
+
+MarketClient::Overview MarketClient::overview(const Empty& request) const
+{
+    return RpcClientCall::Invoke<Overview>(m_Channel.get(), "/zishi.ext.v1.Market/overview", &RpcChannel::Stubs::market,
+                                           &zishi::ext::v1::Market::Stub::overview, request);
+}
+
 bool MarketClient::Probe() const
 {
     try {

@@ -17,6 +17,9 @@ class MarketClient : public RpcClient
     using Candles = zishi::ext::v1::Candles;
     using HistoryRequest = zishi::ext::v1::HistoryRequest;
     using AssetHistory = zishi::ext::v1::AssetHistory;
+    using RankingRequest = zishi::ext::v1::RankingRequest;
+    using Rankings = zishi::ext::v1::Rankings;
+    using Overview = zishi::ext::v1::Overview;
 
     using RpcClient::RpcClient;
 
@@ -24,6 +27,8 @@ class MarketClient : public RpcClient
     Positions positions(const Empty& request) const;
     Candles candles(const CandleRequest& request) const;
     AssetHistory assetHistory(const HistoryRequest& request) const;
+    Rankings rankings(const RankingRequest& request) const;
+    Overview overview(const Empty& request) const;
 
     // Asks the server once whether it offers the extension: false for UNIMPLEMENTED, and for any
     // other failure too (a screen never offers what may not work).

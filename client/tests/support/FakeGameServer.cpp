@@ -223,6 +223,15 @@ class MarketImpl final : public ext::Market::WithCallbackMethod_live<ext::Market
     {
         return m_Owner.Handle("assetHistory", *context, *request, reply);
     }
+    grpc::Status rankings(grpc::ServerContext* context, const ext::RankingRequest* request,
+                          ext::Rankings* reply) override
+    {
+        return m_Owner.Handle("rankings", *context, *request, reply);
+    }
+    grpc::Status overview(grpc::ServerContext* context, const ext::Empty* request, ext::Overview* reply) override
+    {
+        return m_Owner.Handle("overview", *context, *request, reply);
+    }
 
   private:
     FakeGameServer& m_Owner;
