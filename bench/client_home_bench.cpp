@@ -1,11 +1,23 @@
 // Tap to screen filled on the main form, against the fake game server on loopback: the home tab shown
 // again (its Account.getInfo, the texts, one frame) and the ranking opened from it (the list form,
 // its Account.getRanking of 99 players, the rows on screen, one frame). Both include the round trip;
-// target: one 16 ms frame (median) on the software back end.
+// target: one 16 ms frame (median) on the software back end. And the tutorial's skip control placed
+// over the home tab (every control of the forms looked at, the places along the top and the bottom
+// bar weighed), which a run does four times a second: target an eighth of a frame, 2 ms.
 #include "ScreenBench.h"
 
 #include "lists/CommonListForm.h"
 #include "market/MainForm.h"
+#include "tutorial/GuideLayer.h"
+#include "tutorial/TutorialGuideController.h"
+#include "tutorial/TutorialQml.h"
+
+#include <QQmlComponent>
+
+static void LoadShellResources()
+{
+    Q_INIT_RESOURCE(app);
+}
 
 namespace {
 
@@ -123,11 +135,54 @@ BENCHMARK(BM_RankingOpenedAndFilled)
     ->ReportAggregatesOnly(true)
     ->UseRealTime();
 
+void BM_TutorialSkipPlacedOverTheHomeTab(benchmark::State& state)
+{
+    MainScreen screen;
+    if (!screen.Start(state))
+        return;
+    LoadShellResources();
+    TutorialQml::RegisterTypes();
+    QQmlComponent component(&screen.host.qml, QUrl(QStringLiteral("qrc:/app/qml/TutorialLayer.qml")));
+    auto* layer = qobject_cast<GuideLayer*>(component.create());
+    if (!layer) {
+        state.SkipWithError(component.errorString().toStdString().c_str());
+        return;
+    }
+    layer->setParentItem(screen.host.guideLayer->parentItem());
+    layer->setSize(QSizeF(1080, 1920));
+    auto* controller = layer->findChild<TutorialGuideController*>();
+    QQuickItem* skip = layer->findChild<QQuickItem*>(QStringLiteral("Skip"));
+    if (!controller || !skip) {
+        state.SkipWithError("the tutorial layer has no controller or skip control");
+        return;
+    }
+    qsizetype controls = 0;
+    // Past the form's fade-in: a see-through form has nothing to press.
+    screen.host.Step(0.4f, 2);
+    for (auto _ : state) {
+        TutorialGuideController::SkipScreen screenNow;
+        screenNow.size = layer->size();
+        screenNow.skipSize = skip->size();
+        screenNow.controls = controller->ControlRects();
+        controls = screenNow.controls.size();
+        benchmark::DoNotOptimize(TutorialGuideController::ChooseSkipPlace(screenNow));
+    }
+    state.counters["controls"] = double(controls);
+    delete layer;
+    screen.host.Shutdown();
+}
+BENCHMARK(BM_TutorialSkipPlacedOverTheHomeTab)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     screenbench::Limits()["BM_HomeTabShownAgainAndFilled"] = 16.0;
     screenbench::Limits()["BM_RankingOpenedAndFilled"] = 16.0;
+    screenbench::Limits()["BM_TutorialSkipPlacedOverTheHomeTab"] = 2.0;
     return screenbench::Main(argc, argv);
 }

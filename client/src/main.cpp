@@ -5,9 +5,17 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
+    // Before the application: asking for the usage must work without a display.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(qPrintable(LaunchOptions::Usage()), stdout);
+            return 0;
+        }
+
     // A widgets application, not a GUI one: Qt Charts' chart views need it.
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("zishi"));
@@ -17,7 +25,7 @@ int main(int argc, char** argv)
     QString error;
     const auto options = LaunchOptions::Parse(QCoreApplication::arguments(), &error);
     if (!options) {
-        std::fprintf(stderr, "%s\n%s", qPrintable(error), qPrintable(LaunchOptions::Usage()));
+        std::fprintf(stderr, "%s\n\n%s", qPrintable(error), qPrintable(LaunchOptions::Usage()));
         return 2;
     }
 

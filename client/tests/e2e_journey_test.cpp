@@ -443,9 +443,16 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     // The word's own order list says what the server says of the order.
     ASSERT_TRUE(Tap(Detail + "Bottom/3"));
     ASSERT_TRUE(RowsShown()) << Why("no word orders");
-    // The rows fill after the list opened; a slow machine may still show the first frame's text.
-    EXPECT_TRUE(LiveGame::Poll([&] { return TopRow("Bottom").contains("买入 · 已成交"); }, 5000))
-        << TopRow("Bottom").toStdString();
+    // The rows fill after the list opened; a slow machine may still show the first frame's text. The
+    // bots trade the word too, so the buy is among the newest rather than always the newest.
+    const auto boughtShown = [&] {
+        for (const QString& row : game.ShownTexts(Rows + "Bottom"))
+            if (row.startsWith("买入 · 已成交") && row.endsWith("× 2字"))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(LiveGame::Poll(boughtShown, 5000)) << game.ShownTexts(Rows + "Bottom").join('\n').toStdString();
+    EXPECT_FALSE(game.ShownTexts(Rows + "Own").isEmpty()) << "the player's own orders are marked";
     Shot("word-orders");
     CloseList();
 
@@ -597,8 +604,9 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     // Newest first: the waiting buy is on top, and only it offers to cancel.
     const QStringList orders = game.ShownTexts(Rows + "Bottom");
     ASSERT_GE(orders.size(), 3) << orders.join('\n').toStdString();
-    EXPECT_TRUE(orders[0].startsWith("买入 · 挂单中") && orders[0].contains("点按撤单")) << orders[0].toStdString();
-    EXPECT_EQ(orders.filter("点按撤单").size(), 1) << orders.join('\n').toStdString();
+    EXPECT_TRUE(orders[0].startsWith("买入 · 挂单中")) << orders[0].toStdString();
+    EXPECT_EQ(TopRow("Hint"), "点按撤单");
+    EXPECT_EQ(game.ShownTexts(Rows + "Hint"), QStringList{"点按撤单"}) << orders.join('\n').toStdString();
     Shot("my-orders");
     const AccountInfo beforeCancel = me.Info();
     ASSERT_TRUE(TapRow(0));
@@ -612,8 +620,8 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     ASSERT_TRUE(LiveGame::Poll([&] { return lastOrder().status() == 3; }, 5000));
     EXPECT_EQ(lastOrder().id(), waitingOrder);
     EXPECT_GT(me.Info().balance(), beforeCancel.balance()) << "the frozen money came back";
-    EXPECT_TRUE(LiveGame::Poll([&] { return game.ShownTexts(Rows + "Bottom").filter("点按撤单").isEmpty(); }, 5000))
-        << TopRow("Bottom").toStdString();
+    EXPECT_TRUE(LiveGame::Poll([&] { return game.ShownTexts(Rows + "Hint").isEmpty(); }, 5000))
+        << TopRow("Hint").toStdString();
     EXPECT_TRUE(LiveGame::Poll([&] { return TopRow("Bottom").startsWith("买入 · 已撤销"); }, 5000))
         << TopRow("Bottom").toStdString();
     CloseList();

@@ -46,6 +46,12 @@ TEST(MainFormEndToEnd, HomeRankingRewardVideoSettingsAndSigningOut)
     QThread::msleep(2500); // past the sign-in's toast
     game.Screenshot("home-tab");
 
+    // The tab scrolls by its own name, down to the preferred topics and back.
+    const QJsonObject down = game.Call({{"cmd", "scroll"}, {"path", Main + "Content/MainHomeTab"}, {"end", true}});
+    ASSERT_TRUE(down.value("ok").toBool()) << down.value("error").toString().toStdString();
+    EXPECT_GT(down.value("y").toDouble(), 0.0) << "the home tab outgrows the screen";
+    ASSERT_TRUE(game.Ok({{"cmd", "scroll"}, {"path", Main + "Content/MainHomeTab"}, {"y", 0}}));
+
     const QString list = LiveGame::Forms + "CommonListForm(Clone)/Window/";
     ASSERT_TRUE(game.Click(Home + "Section3/Ranking"));
     ASSERT_TRUE(game.WaitShown(list + "Scroll View/Viewport/List/CommonListItem(Clone)"));

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <algorithm>
@@ -94,6 +95,12 @@ class MarketExtensionEndToEnd : public ::testing::Test
 
     int64_t Balance() { return rpc().AccountClient().getInfo({}).balance(); }
 
+    // A list still fading in takes no taps, though its rows are shown: tap until `shows` appears.
+    bool TapUntilShown(const QString& path, const QString& shows)
+    {
+        return LiveGame::Poll([&] { return game.Click(path) && game.WaitShown(shows, 1000); }, 10000);
+    }
+
     void ShowTab(int button)
     {
         game.Click(Main + "Bottom/" + QString::number(button == 1 ? 3 : 1));
@@ -127,6 +134,15 @@ TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
     EXPECT_TRUE(game.Text(FirstItem + "ProfitPercent").endsWith("%"))
         << game.Text(FirstItem + "ProfitPercent").toStdString();
     EXPECT_TRUE(game.Shown(FirstItem + "Profit"));
+    // The player's own shares and what they are worth, not the word's whole market value.
+    const QString name = game.Text(FirstItem + "Name");
+    const MarketClient::Positions positions = rpc().MarketClient().positions({});
+    const auto position = std::find_if(positions.positions().begin(), positions.positions().end(),
+                                       [&](const auto& p) { return QString::fromStdString(p.name()) == name; });
+    ASSERT_NE(position, positions.positions().end()) << name.toStdString();
+    EXPECT_EQ(game.Text(FirstItem + "Amount"), QString::number(position->amount()) + "字");
+    EXPECT_EQ(game.Text(FirstItem + "Value"), MoneyUtility::GetString(position->market_value()));
+    EXPECT_EQ(game.Text(FirstItem + "Cost"), MoneyUtility::GetString(position->average_cost()));
     game.Screenshot("positions-held");
 
     // The word's screen: the position, and the chart switched to daily candles and back.
@@ -154,6 +170,17 @@ TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
     ASSERT_TRUE(game.Shown(Chart + "Modes/Daily"));
     EXPECT_TRUE(game.Shown(Chart + "Chart"));
     EXPECT_FALSE(game.Shown(Chart + "Candles"));
+    // The day's line: the previous close named, and the game day's times under it on whole minutes.
+    const QRegularExpression clock("^\\d\\d:\\d\\d$");
+    EXPECT_TRUE(game.Text(Chart + "PrevCloseLabel").startsWith("昨收 "))
+        << game.Text(Chart + "PrevCloseLabel").toStdString();
+    const QStringList times = game.ShownTexts(Chart + "Times/Mark");
+    EXPECT_GE(times.size(), 2) << times.join(' ').toStdString();
+    for (const QString& time : times)
+        EXPECT_TRUE(clock.match(time).hasMatch() && (time.endsWith('0') || time.endsWith('5'))) << time.toStdString();
+    ASSERT_TRUE(game.Ok({{"cmd", "scroll"}, {"path", Detail + "Scroll"}, {"y", 420}}));
+    game.Screenshot("stock-detail-intraday");
+    ASSERT_TRUE(game.Ok({{"cmd", "scroll"}, {"path", Detail + "Scroll"}, {"y", 0}}));
     ASSERT_TRUE(game.Click(Chart + "Modes/Daily"));
     ASSERT_TRUE(game.WaitShown(Chart + "Candles", 5000)) << game.Log(40).toStdString();
     EXPECT_TRUE(game.Shown(Chart + "Volume"));
@@ -161,6 +188,11 @@ TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
     EXPECT_FALSE(game.Shown(Chart + "ChartEmpty")) << "the demo world has days of trades";
     EXPECT_TRUE(game.Text(Chart + "Volume/Caption").startsWith("成交量"))
         << game.Text(Chart + "Volume/Caption").toStdString();
+    // Dated candles: the demo's short days by the time each began.
+    const QStringList days = game.ShownTexts(Chart + "Days/Mark");
+    EXPECT_GE(days.size(), 1);
+    for (const QString& day : days)
+        EXPECT_TRUE(clock.match(day).hasMatch() || day.contains('/')) << day.toStdString();
     ASSERT_TRUE(game.Ok({{"cmd", "scroll"}, {"path", Detail + "Scroll"}, {"y", 420}}));
     game.Screenshot("stock-detail-candles");
     ASSERT_TRUE(game.Ok({{"cmd", "scroll"}, {"path", Detail + "Scroll"}, {"y", 0}}));
@@ -204,14 +236,22 @@ TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
     const int64_t waiting = bidVolume();
     ASSERT_TRUE(game.Click(Detail + "Bottom/3"));
     ASSERT_TRUE(game.WaitShown(FirstRow + "/Bottom", 5000));
-    ASSERT_TRUE(LiveGame::Poll([&] { return game.Text(FirstRow + "/Bottom").contains("点按撤单"); }, 3000))
-        << game.Text(FirstRow + "/Bottom").toStdString();
-    ASSERT_TRUE(game.Click(FirstRow));
-    ASSERT_TRUE(game.WaitShown(Confirm, 5000)) << game.Log(30).toStdString();
+    ASSERT_TRUE(LiveGame::Poll([&] { return game.Text(FirstRow + "/Hint") == "点按撤单"; }, 3000))
+        << game.Text(FirstRow + "/Hint").toStdString();
+    // Everyone's orders of the word, the player's own marked, each with its side and time.
+    EXPECT_TRUE(game.Shown(FirstRow + "/Own"));
+    const qsizetype own = game.ShownTexts(FirstRow + "/Own").size();
+    EXPECT_GE(own, 1);
+    EXPECT_LT(own, game.ShownTexts(FirstRow + "/Side").size()) << "other players' orders are not marked";
+    EXPECT_TRUE(game.Shown(FirstRow + "/Side"));
+    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(game.Text(FirstRow + "/Time")).hasMatch())
+        << game.Text(FirstRow + "/Time").toStdString();
+    game.Screenshot("stock-order-list");
+    ASSERT_TRUE(TapUntilShown(FirstRow, Confirm)) << game.Log(30).toStdString();
     ASSERT_TRUE(game.Click(Confirm));
     ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Confirm); }, 3000));
-    EXPECT_TRUE(LiveGame::Poll([&] { return !game.Text(FirstRow + "/Bottom").contains("点按撤单"); }, 5000))
-        << game.Text(FirstRow + "/Bottom").toStdString();
+    EXPECT_TRUE(LiveGame::Poll([&] { return game.Text(FirstRow + "/Hint").isEmpty(); }, 5000))
+        << game.Text(FirstRow + "/Hint").toStdString();
     ASSERT_TRUE(game.Click(List + "CloseButton"));
     ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(FirstRow); }, 3000));
     ASSERT_TRUE(game.WaitShown(Detail + "Top/1", 3000));
@@ -231,16 +271,15 @@ TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
     ASSERT_TRUE(game.WaitShown(Tab + "Activity/Order", 5000));
     ASSERT_TRUE(game.Click(Tab + "Activity/Order"));
     ASSERT_TRUE(game.WaitShown(FirstRow + "/Bottom", 5000));
-    ASSERT_TRUE(game.Text(FirstRow + "/Bottom").contains("点按撤单")) << game.Text(FirstRow + "/Bottom").toStdString();
-    ASSERT_TRUE(game.Click(FirstRow));
-    ASSERT_TRUE(game.WaitShown(Confirm, 5000)) << game.Log(30).toStdString();
+    ASSERT_TRUE(game.Text(FirstRow + "/Hint") == "点按撤单") << game.Text(FirstRow + "/Hint").toStdString();
+    ASSERT_TRUE(TapUntilShown(FirstRow, Confirm)) << game.Log(30).toStdString();
     game.Screenshot("order-cancel");
     ASSERT_TRUE(game.Click(Confirm));
     ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Confirm); }, 3000));
     EXPECT_TRUE(LiveGame::Poll([&] { return game.Text("Toast/ToastLine(Clone)/Text").startsWith("已撤单"); }, 5000))
         << game.Log(30).toStdString();
-    EXPECT_TRUE(LiveGame::Poll([&] { return !game.Text(FirstRow + "/Bottom").contains("点按撤单"); }, 5000))
-        << "the list shows the order cancelled: " << game.Text(FirstRow + "/Bottom").toStdString();
+    EXPECT_TRUE(LiveGame::Poll([&] { return game.Text(FirstRow + "/Hint").isEmpty(); }, 5000))
+        << "the list shows the order cancelled: " << game.Text(FirstRow + "/Hint").toStdString();
     EXPECT_EQ(Balance(), before) << "the held money came back";
 
     // The home tab shows the balance as it was before the order.

@@ -23,6 +23,10 @@ class SignInEndToEnd : public ::testing::Test
   protected:
     void SetUp() override
     {
+        // A server away from the default ports, reached through HOST:PORT: the announcement, the
+        // sign-in API and the game service must each find it.
+        game.gamePort = 19898;
+        game.contentPort = 18898;
         QString error;
         ASSERT_TRUE(game.StartServer(false, &error)) << error.toStdString();
         ASSERT_TRUE(game.StartClient(&error)) << error.toStdString();
@@ -86,6 +90,48 @@ TEST_F(SignInEndToEnd, FromTheFirstAnnouncementToTheMainScene)
     const QString log = automation.Log(400);
     EXPECT_TRUE(log.contains("login success"));
     EXPECT_FALSE(log.contains(code)) << "the SMS code never reaches the log";
+}
+
+struct ClientRun
+{
+    int exitCode;
+    QString out, err;
+};
+
+ClientRun RunClient(const QStringList& arguments, const QString& serverVariable = {})
+{
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    if (!serverVariable.isEmpty())
+        env.insert("ZISHI_SERVER", serverVariable);
+    client.setProcessEnvironment(env);
+    QTemporaryDir data;
+    client.start(qEnvironmentVariable("ZISHI_BIN_DIR") + "/zishi",
+                 QStringList{"--data", data.path(), "--headless"} + arguments);
+    EXPECT_TRUE(client.waitForFinished(15000)) << "a malformed address must not leave a screen that never loads";
+    return {client.exitCode(), QString::fromUtf8(client.readAllStandardOutput()),
+            QString::fromUtf8(client.readAllStandardError())};
+}
+
+TEST(FirstContact, HelpPrintsTheUsageAndAMalformedAddressIsRefusedAtStart)
+{
+    for (const char* help : {"--help", "-h"}) {
+        const ClientRun run = RunClient({help});
+        EXPECT_EQ(run.exitCode, 0) << help;
+        EXPECT_TRUE(run.out.startsWith("Usage: zishi")) << run.out.toStdString();
+        EXPECT_FALSE((run.out + run.err).contains("Unknown option")) << (run.out + run.err).toStdString();
+    }
+
+    const ClientRun option = RunClient({"--announcement-host", "127.0.0.130:8898:8898"});
+    EXPECT_EQ(option.exitCode, 2);
+    EXPECT_TRUE(option.err.contains("--announcement-host") && option.err.contains("127.0.0.130:8898:8898"))
+        << option.err.toStdString();
+
+    // From a variable the same refusal comes at start, before any window or request.
+    const ClientRun variable = RunClient({}, "::1");
+    EXPECT_NE(variable.exitCode, 0);
+    EXPECT_TRUE(variable.err.contains("ServerAddress") && variable.err.contains("[::1]")) << variable.err.toStdString();
 }
 
 } // namespace

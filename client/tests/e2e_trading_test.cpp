@@ -26,11 +26,15 @@ class TradingEndToEnd : public ::testing::Test
   protected:
     void SetUp() override
     {
-        // The gallery stand-in hands the client this picture when the owner taps the avatar.
+        // The desktop gallery lists the pictures of the home folder the client gets; the owner picks
+        // this one there.
         QImage photo(1600, 1200, QImage::Format_RGB32);
         photo.fill(QColor(0x2D, 0x5B, 0xC8));
-        ASSERT_TRUE(photo.save(pictures.filePath("photo.png")));
-        qputenv("ZISHI_GALLERY_PICK", pictures.filePath("photo.png").toUtf8());
+        ASSERT_TRUE(QDir(pictures.path()).mkpath("Pictures"));
+        ASSERT_TRUE(photo.save(pictures.filePath("Pictures/photo.png")));
+        qunsetenv("ZISHI_GALLERY_PICK");
+        qputenv("HOME", pictures.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", pictures.filePath(".config").toUtf8());
         QString error;
         ASSERT_TRUE(game.StartServer(true, &error)) << error.toStdString();
         ASSERT_TRUE(game.StartClient(&error)) << error.toStdString();
@@ -189,6 +193,10 @@ TEST_F(TradingEndToEnd, TheOwnerReplacesTheAvatarAndSeesItAgainAfterReopening)
     ASSERT_TRUE(game.WaitShown(Detail + "Scroll/Content/Header/Manage")) << "the owner manages the word";
     EXPECT_TRUE(game.Shown(glyph)) << "no picture yet: the seal shows";
     ASSERT_TRUE(game.Click(Detail + "Scroll/Content/Header/Icon"));
+    const QString gallery = "Overlay/GalleryOverlay/";
+    ASSERT_TRUE(game.WaitShown(gallery + "Pictures/Picture")) << game.Log(20).toStdString();
+    EXPECT_EQ(game.ShownTexts(gallery + "Pictures/Picture/Name"), QStringList{"photo.png"});
+    ASSERT_TRUE(game.Click(gallery + "Pictures/Picture"));
     ASSERT_TRUE(LiveGame::Poll([&] { return game.Log(40).contains(QString("Upload stock avatar:%1 succeeded").arg(id)); }, 10000))
         << game.Log(20).toStdString();
     EXPECT_TRUE(LiveGame::Poll([&] { return !game.Shown(glyph); }, 3000)) << "the uploaded picture shows";

@@ -62,6 +62,16 @@ class TutorialEndToEnd : public ::testing::Test
             *why = "step " + std::to_string(index) + " shows no message: " + game.Text(Message).toStdString();
             return false;
         }
+        // A tap on anything the script points at, at this step or any other, must not skip it.
+        LiveGame::Poll([] { return false; }, 2 * int(TutorialGuideController::SkipReplaceSeconds * 1000));
+        const QRectF skip = game.Rect(Layer + "Skip");
+        EXPECT_FALSE(skip.isEmpty()) << "step " << index << ": the skip is always in reach";
+        for (const GuideStep& other : steps) {
+            const QRectF control =
+                other.HasTarget() ? game.Rect(TutorialGuideController::BasePath + other.path) : QRectF();
+            EXPECT_FALSE(skip.intersects(control))
+                << "step " << index << ": the skip covers " << other.path.toStdString();
+        }
         if (index == 0)
             game.Screenshot("tutorial-message");
         if (index == 4 || index == 16) {

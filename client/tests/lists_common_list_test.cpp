@@ -130,10 +130,57 @@ TEST_F(ListRowsTest, OnlyThePlayersOwnWaitingOrderOffersACancelAndOnlyWithTheExt
         order.set_status(c.status);
         const ListItemData row = ListRows::Order(order);
         EXPECT_EQ(bool(row.Action), c.offered) << c.extension << " owner " << c.owner << " status " << c.status;
-        EXPECT_EQ(row.Description.endsWith(QStringLiteral("点按撤单")), c.offered) << row.Description.toStdString();
+        EXPECT_EQ(row.Hint, c.offered ? QStringLiteral("点按撤单") : QString()) << row.Hint.toStdString();
+        EXPECT_FALSE(row.Description.contains(QStringLiteral("撤单"))) << "the hint is a part of its own";
     }
     GameEntry::GameData->marketExtension = false;
     GameEntry::GameData->accountInfo.reset();
+}
+
+TEST_F(ListRowsTest, AnOrderRowSaysItsSideTimeWhatTradedAndWhetherItIsThePlayersOwn)
+{
+    auto me = std::make_shared<GameDataComponent::AccountInfo>();
+    me->set_id(5);
+    GameEntry::GameData->accountInfo = me;
+    const QDateTime now = QDateTime::currentDateTime();
+    struct Case
+    {
+        const char* what;
+        int type, owner, status;
+        std::optional<ListRows::OrderDetail> detail;
+        bool markOwn;
+        QString progress;
+        bool own;
+    } cases[] = {
+        {"a partly filled buy of mine in the word's list", 1, 5, 1, ListRows::OrderDetail{1, 40}, true,
+         "已成交 40/100字", true},
+        {"another player's sell", 0, 6, 0, ListRows::OrderDetail{1, 0}, true, "", false},
+        {"my own list marks nothing", 1, 5, 0, ListRows::OrderDetail{1, 0}, false, "", false},
+        {"filled: the status says it all", 1, 5, 2, ListRows::OrderDetail{1, 100}, true, "", true},
+        {"cancelled after a part traded", 0, 5, 3, ListRows::OrderDetail{1, 25}, false, "已成交 25/100字", false},
+        {"expired untouched", 0, 5, 4, ListRows::OrderDetail{1, 0}, false, "", false},
+        {"a server without the extension", 1, 5, 1, std::nullopt, true, "", true},
+    };
+    for (const Case& c : cases) {
+        OrderInfo order;
+        order.set_stockname("春风");
+        order.set_type(c.type);
+        order.set_ownerid(c.owner);
+        order.set_status(c.status);
+        order.set_amount(100);
+        const ListItemData row = ListRows::Order(order, c.detail, c.markOwn);
+        EXPECT_EQ(row.Side, c.type) << c.what;
+        EXPECT_EQ(row.Progress, c.progress) << c.what;
+        EXPECT_EQ(row.Own, c.own) << c.what;
+        EXPECT_EQ(row.Time.isEmpty(), !c.detail) << c.what;
+    }
+    GameEntry::GameData->accountInfo.reset();
+
+    // The time of day for today's orders, the date as well for older ones.
+    const QDateTime morning(now.date(), QTime(9, 5, 7));
+    EXPECT_EQ(ListRows::OrderTime(morning.toMSecsSinceEpoch(), now), "09:05:07");
+    EXPECT_EQ(ListRows::OrderTime(morning.addDays(-1).toMSecsSinceEpoch(), now),
+              morning.addDays(-1).toString("MM-dd") + " 09:05");
 }
 
 TEST_F(ListRowsTest, TopicRowsFollowTheBoardAndSkipUnknownTopics)

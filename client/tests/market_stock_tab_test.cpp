@@ -1,5 +1,6 @@
 #include "support/ScreenFixture.h"
 
+#include "data/MoneyUtility.h"
 #include "engine/Log.h"
 #include "engine/NodePath.h"
 #include "lists/CommonListForm.h"
@@ -402,15 +403,24 @@ TEST_F(StockTabTest, APositionGivesTheRowItsCostProfitAndRoundedPercentage)
         {100, 0, 0.0, "0.1", "+0", "+0%", 0},
     };
     const StockBrief word = Word(2, "秋水", 7);
-    EXPECT_FALSE(MyStockListItem::Values(word).value("showCost").toBool());
+    const QVariantMap plain = MyStockListItem::Values(word);
+    EXPECT_FALSE(plain.value("showCost").toBool());
+    EXPECT_EQ(plain.value("valueText").toString(), MoneyUtility::GetString(word.marketvalue()))
+        << "without a position the word's own market value, as ever";
     for (const Case& c : cases) {
         MyStockListItem::Position position;
         position.set_stock_id(2);
+        // A hundred of the word's 50000 shares at 0.162: the player's 16.2, not the word's 8100.
+        position.set_amount(100);
+        position.set_price(162);
+        position.set_market_value(16200);
         position.set_average_cost(c.averageCost);
         position.set_profit(c.profit);
         position.set_profit_percent(c.percent);
         const QVariantMap properties = MyStockListItem::Values(word, &position);
         EXPECT_TRUE(properties.value("showCost").toBool());
+        EXPECT_EQ(properties.value("amountText").toString(), "100字");
+        EXPECT_EQ(properties.value("valueText").toString(), "16.2");
         EXPECT_EQ(properties.value("costText").toString(), c.cost);
         EXPECT_EQ(properties.value("profitText").toString(), c.profitText);
         EXPECT_EQ(properties.value("profitPercentText").toString(), c.percentText);

@@ -268,6 +268,34 @@ TEST_F(MarketTabTest, OneSectionPerFirstLevelTopicWithAtMostSixBoxesInFigureOrde
     }
 }
 
+TEST_F(MarketTabTest, ABoardWithoutWordsSaysSoInsteadOfTilesWithNothingLeft)
+{
+    SetBoard(3, 0, 0, 0);
+    ASSERT_NE(OpenMarket(), nullptr);
+    EXPECT_TRUE(Content("Topics")->isVisible());
+    EXPECT_FALSE(Content("EmptyBoard")->isVisible());
+
+    Click(Market("Section1/Board")); // to the preparing board, which has no word
+    Frame();
+    EXPECT_EQ(BoardLabel(), "预备板");
+    EXPECT_FALSE(Content("Topics")->isVisible()) << "no tiles of 剩余可申购 0";
+    ASSERT_TRUE(Content("EmptyBoard")->isVisible());
+    EXPECT_EQ(TextOf(Content("EmptyBoard/Title")), "本板暂时还没有文字");
+    EXPECT_EQ(TextOf(Content("EmptyBoard/Note")), "募集满额的文字会在预备板等待上市。");
+    EXPECT_EQ(Sections().size(), 3) << "the sections are still made, only not shown";
+    EXPECT_TRUE(Content("Statistics/Panel/SeeMore")->isVisible()) << "the board's list stays at hand";
+    if (qEnvironmentVariableIsSet("ZISHI_SCREENS")) {
+        Step(0.4f, 2);
+        Frame();
+        Screenshot(QDir(qEnvironmentVariable("ZISHI_SCREENS")).filePath("market-tab-empty-board.png"));
+    }
+
+    Click(Market("Section1/Board")); // crowd-funding has words again
+    Frame();
+    EXPECT_TRUE(Content("Topics")->isVisible());
+    EXPECT_FALSE(Content("EmptyBoard")->isVisible());
+}
+
 TEST_F(MarketTabTest, TheMoreButtonListsEverySectionTopicAndTopicsOpenTheirWords)
 {
     ASSERT_NE(OpenMarket(), nullptr);

@@ -157,43 +157,72 @@ TEST_F(StockDetailTest, OpeningFillsTheTextsAndTheSevenFiguresInOrder)
     EXPECT_EQ(At("Scroll/Content/ChartCard")->property("trend").toInt(), 1);
 }
 
-TEST_F(StockDetailTest, TheChartDrawsEachPriceAtItsIndexWithTenThousandthsOfRoom)
+TEST_F(StockDetailTest, TheLineRunsOverThePreviousCloseOnRoundMarksAndAgainstTheClockWhenTheDayIsKnown)
 {
-    struct Case
-    {
-        std::vector<int64_t> prices;
-        std::vector<double> ys;
-        double min, max;
-    } cases[] = {
-        {{5, 20, 15}, {0.005, 0.02, 0.015}, 0, 0.03},
-        {{1000, 1200}, {1.0, 1.2}, 0.99, 1.21},
-        {{10}, {0.01}, 0, 0.02},
+    const auto scaleHolds = [&](double low, double high) {
+        const double step = AxisY()->tickInterval();
+        EXPECT_LE(AxisY()->min(), low);
+        EXPECT_GE(AxisY()->max(), high);
+        EXPECT_NEAR(std::remainder(AxisY()->min(), step), 0.0, 1e-9) << "a round first mark";
+        // Steps of 1, 2 or 5 times a power of ten.
+        const double lead = step * 1000 / std::pow(10, std::floor(std::log10(step * 1000) + 1e-9));
+        EXPECT_TRUE(std::abs(lead - 1) < 1e-6 || std::abs(lead - 2) < 1e-6 || std::abs(lead - 5) < 1e-6) << step;
     };
-    for (const Case& c : cases) {
-        ASSERT_TRUE(OpenWord(Word(3, 4, c.prices)));
-        QLineSeries* series = Series();
-        ASSERT_TRUE(series);
-        const QList<QPointF> points = series->points();
-        ASSERT_EQ(points.size(), qsizetype(c.ys.size()));
-        for (size_t i = 0; i < c.ys.size(); ++i) {
-            EXPECT_DOUBLE_EQ(points[int(i)].x(), double(i));
-            EXPECT_NEAR(points[int(i)].y(), c.ys[i], 1e-12);
-        }
-        // The range is held in single precision.
-        EXPECT_FLOAT_EQ(float(AxisY()->min()), float(c.min));
-        EXPECT_FLOAT_EQ(float(AxisY()->max()), float(c.max));
-        const auto data = StockChartPanel::BuildChart(Word(3, 4, c.prices));
-        EXPECT_FLOAT_EQ(float(data.yMin), float(c.min));
-        EXPECT_FLOAT_EQ(float(data.yMax), float(c.max));
-    }
 
-    // No history: the line is emptied, the range stays, and the chart says there is nothing yet.
+    // A history without times (a server that sends none): each price at its index, in reply order,
+    // over the previous close of 1.0 (1.2 less the day's 0.2).
+    ASSERT_TRUE(OpenWord(Word(3, 4, {5, 20, 15})));
+    QLineSeries* close = StockChartPanel::ChartSeries(Chart(), "PrevClose");
+    ASSERT_TRUE(close);
+    ASSERT_EQ(Series()->points(), (QList<QPointF>{{0, 0.005}, {1, 0.02}, {2, 0.015}}));
+    ASSERT_EQ(close->count(), 2);
+    EXPECT_DOUBLE_EQ(close->at(0).y(), 1.0);
+    EXPECT_EQ(std::pair(close->at(0).x(), close->at(1).x()), std::pair(0.0, 2.0));
+    scaleHolds(0.005, 1.0);
+    EXPECT_FALSE(At("Scroll/Content/ChartCard/ChartEmpty")->isVisible());
+
+    // A listed word without a trade yet: the previous close and its scale still show.
+    ASSERT_TRUE(OpenWord(Word(3, 4)));
+    EXPECT_EQ(Series()->count(), 0);
+    ASSERT_EQ(close->count(), 2);
+    EXPECT_TRUE(AxisY()->isVisible());
+    scaleHolds(1.0, 1.0);
+    EXPECT_TRUE(At("Scroll/Content/ChartCard/ChartEmpty")->isVisible());
+
+    // A word not yet listed has nothing to measure: no line, no close, the range as it was.
     const double min = AxisY()->min(), max = AxisY()->max();
     ASSERT_TRUE(OpenWord(Word(3, 1)));
     EXPECT_EQ(Series()->count(), 0);
-    EXPECT_EQ(AxisY()->min(), min);
-    EXPECT_EQ(AxisY()->max(), max);
+    EXPECT_EQ(close->count(), 0);
+    EXPECT_FALSE(AxisY()->isVisible());
+    EXPECT_EQ(std::pair(AxisY()->min(), AxisY()->max()), std::pair(min, max));
     EXPECT_TRUE(At("Scroll/Content/ChartCard/ChartEmpty")->isVisible());
+
+    // With the day known, the day's trades alone, against the clock, under marks of whole minutes.
+    const int64_t start = QDateTime(QDate::currentDate(), QTime(14, 0)).toMSecsSinceEpoch();
+    zishi::ext::v1::DayClock clock;
+    clock.set_start_ms(start);
+    clock.set_length_ms(600'000);
+    clock.set_now_ms(start + 300'000);
+    server.SetReply("dayClock", clock);
+    server.SetStatus("positions", grpc::Status(grpc::StatusCode::UNAVAILABLE, "no positions here"));
+    gameData.marketExtension = true;
+    StockDetail today = Word(3, 4);
+    for (auto [at, price] :
+         {std::pair<int64_t, int64_t>{start - 60'000, 990}, {start + 30'000, 1100}, {start + 240'000, 1200}}) {
+        InstancePrice* point = today.add_pricelist();
+        point->set_time(at);
+        point->set_price(price);
+    }
+    ASSERT_TRUE(OpenWord(today));
+    EXPECT_EQ(Series()->points(), (QList<QPointF>{{double(start + 30'000), 1.1}, {double(start + 240'000), 1.2}}));
+    EXPECT_EQ(std::pair(close->at(0).x(), close->at(1).x()), std::pair(double(start), double(start + 600'000)));
+    scaleHolds(0.8, 1.2);
+    QStringList times;
+    for (const QVariant& mark : At("Scroll/Content/ChartCard")->property("timeMarks").toList())
+        times << mark.toMap().value("text").toString();
+    EXPECT_EQ(times, (QStringList{"14:00", "14:05", "14:10"}));
+    gameData.marketExtension = false;
 }
 
 TEST_F(StockDetailTest, TheBookShowsAsksAboveBidsWithVolumesAndTheSpread)
@@ -238,6 +267,28 @@ TEST_F(StockDetailTest, OnlyTheOwnerSeesManageAndCanTapTheAvatar)
     }
 }
 
+TEST_F(StockDetailTest, TheLongestNameAndTheStatusLineShowWholeBesideTheOwnersButton)
+{
+    // Eight characters, the longest name allowed, on the owner's page, and the longest status line.
+    for (const int status : {1, 4}) {
+        StockDetail detail = Word(1234567, status, {}, Me);
+        detail.mutable_stock()->set_name("长夜将尽天光渐明");
+        detail.set_restclaim(1234567);
+        detail.set_canclaim(1000000);
+        detail.set_uplimit(100000000);
+        detail.set_downlimit(99999999);
+        ASSERT_TRUE(OpenWord(detail));
+        Frame();
+        ASSERT_TRUE(At("Scroll/Content/Header/Manage")->isVisible());
+        for (const char* part : {"Name", "Code", "Status"}) {
+            QQuickItem* text = At(QString("Scroll/Content/Header/") + part);
+            EXPECT_FALSE(text->property("truncated").toBool())
+                << part << " of status " << status << ": " << TextOf(text).toStdString();
+        }
+        EXPECT_EQ(Text("Scroll/Content/Header/Name"), "长夜将尽天光渐明");
+    }
+}
+
 TEST_F(StockDetailTest, BuySellAndClaimOpenOnlyInTheirPhases)
 {
     struct Case
@@ -250,6 +301,11 @@ TEST_F(StockDetailTest, BuySellAndClaimOpenOnlyInTheirPhases)
         StockDetail detail = Word(9, c.status);
         detail.set_myamount(10);
         ASSERT_TRUE(OpenWord(detail));
+        // What can not act is drawn so, and still takes the tap that says why.
+        const auto available = [&](const char* button) { return At(button)->property("available").toBool(); };
+        EXPECT_EQ(available("Bottom/1"), c.trades) << c.status;
+        EXPECT_EQ(available("Bottom/2"), c.trades) << c.status;
+        EXPECT_EQ(available("Bottom/4"), c.claims) << c.status;
         // Earlier cases' toasts run out first.
         Step(5.0f, 4);
         const qsizetype before = Toasts().size();
@@ -289,6 +345,8 @@ TEST_F(StockDetailTest, BuySellAndClaimOpenOnlyInTheirPhases)
 TEST_F(StockDetailTest, SellingWithoutSharesIsRefusedButBuyingOpens)
 {
     ASSERT_TRUE(OpenWord(Word(9, 4)));
+    EXPECT_FALSE(At("Bottom/2")->property("available").toBool());
+    EXPECT_TRUE(At("Bottom/1")->property("available").toBool());
     Click(At("Bottom/2"));
     EXPECT_EQ(Toasts(), QStringList{"你没有持股该文字！"});
     EXPECT_FALSE(Shown<SellOrderForm>());
@@ -565,9 +623,32 @@ TEST_F(StockDetailTest, CandlesKeepTheirDaysColourTheirVolumeAndLeaveRoomAroundT
     EXPECT_DOUBLE_EQ(data.days[3].high, 1.005) << "the wick reaches the body";
     EXPECT_DOUBLE_EQ(data.days[3].low, 1.0);
     EXPECT_EQ(data.maxVolume, 30);
-    // A tenth of the span (0.2) above and below.
-    EXPECT_DOUBLE_EQ(data.yMin, 0.88);
-    EXPECT_DOUBLE_EQ(data.yMax, 1.12);
+    // Round marks a little beyond the wicks (0.9 to 1.1).
+    EXPECT_EQ(std::tuple(data.prices.min, data.prices.max, data.prices.step), std::tuple(800, 1200, 100));
+    // Without times, the days' numbers; every date under the middle of its candle.
+    ASSERT_EQ(data.dayMarks.size(), 4);
+    EXPECT_EQ(data.dayMarks[0], (std::pair<double, QString>{0.125, "1"}));
+    EXPECT_EQ(data.dayMarks[3], (std::pair<double, QString>{0.875, "5"}));
+
+    // Dated: short game days by when they began, at most four dates across many days.
+    const int64_t start = QDateTime(QDate(2026, 12, 30), QTime(14, 0)).toMSecsSinceEpoch();
+    zishi::ext::v1::Candles many;
+    for (int day = 0; day < 30; ++day) {
+        auto* candle = many.add_candles();
+        candle->set_day(day);
+        candle->set_open(1000);
+        candle->set_high(1010);
+        candle->set_low(990);
+        candle->set_close(1000);
+        candle->set_time_ms(start + day * 600'000);
+    }
+    const auto dated = StockChartPanel::BuildCandles(many, 600'000);
+    QStringList dates;
+    for (const auto& mark : dated.dayMarks)
+        dates << mark.second;
+    EXPECT_EQ(dates, (QStringList{"14:00", "15:40", "17:10", "18:50"}));
+    EXPECT_EQ(StockChartPanel::BuildCandles(many).dayMarks.front().second, "14:00") << "the length from the gaps";
+    EXPECT_EQ(StockChartPanel::BuildCandles(many, 24LL * 3600 * 1000).dayMarks.front().second, "12/30");
 
     const auto empty = StockChartPanel::BuildCandles({});
     EXPECT_TRUE(empty.days.isEmpty());

@@ -257,7 +257,8 @@ TEST(AutomationEndpointTest, OnlyLoopbackAddressesAreAccepted)
     };
     for (const Case& c : {Case{"127.0.0.1:5000", true}, Case{"127.0.0.9:0", true}, Case{"[::1]:5000", true},
                           Case{"localhost:5000", true}, Case{"0.0.0.0:5000", false}, Case{"192.168.1.2:5000", false},
-                          Case{"example.com:5000", false}, Case{"127.0.0.1", false}, Case{"127.0.0.1:70000", false}}) {
+                          Case{"example.com:5000", false}, Case{"127.0.0.1", true}, Case{"127.0.0.1:70000", false},
+                          Case{"::1:5000", false}}) {
         QHostAddress address;
         quint16 port = 0;
         QString error;

@@ -134,6 +134,13 @@ TEST(Positions, AverageCostThroughBuysPartialSellsAndABuyAfterASell)
     EXPECT_NEAR(p.profit_percent(), -0.0999, 0.0001);
     EXPECT_EQ(reply.total_profit(), -100);
 
+    // Shares offered in an open sell order are held but not free to offer again.
+    ASSERT_EQ(m.w.Order(m.buyer, m.word, 0, 109, 300), 0);
+    reply.Clear();
+    MarketService::FillPositions(m.w.game->Positions(m.buyer), &reply);
+    EXPECT_EQ(reply.positions(0).amount(), 1000);
+    EXPECT_EQ(reply.positions(0).free_amount(), 700);
+
     // The cost is kept on disk.
     m.w.Open();
     EXPECT_EQ(m.PositionOf(m.buyer).cost, 100'100);
@@ -162,10 +169,52 @@ TEST(Candles, OneADayFromTheTradesAndTheCurrentDaySoFar)
     EXPECT_EQ(candles->at(1).day, first.day + 2);
     EXPECT_EQ(std::tuple(candles->at(1).open, candles->at(1).close, candles->at(1).volume), std::tuple(103, 103, 5));
     EXPECT_EQ(m.w.game->Candles(m.word, 1)->size(), 1u) << "only the current day";
+    zishi::ext::v1::Candles reply;
+    MarketService::FillCandles(*candles, m.w.game->Clock(), &reply);
+    ASSERT_EQ(reply.candles_size(), 2);
+    const int64_t length = m.w.game->Clock().DayLengthMs();
+    EXPECT_EQ(reply.candles(1).time_ms() - reply.candles(0).time_ms(), 2 * length) << "each dated by its day";
+    EXPECT_LE(reply.candles(1).time_ms(), m.w.now.load());
+    EXPECT_GT(reply.candles(1).time_ms() + length, m.w.now.load());
 
     m.w.Open();
     EXPECT_EQ(m.w.game->Candles(m.word, 30)->size(), 2u) << "kept on disk";
     EXPECT_FALSE(m.w.game->Candles(99'999, 30)) << "no such word";
+}
+
+TEST(OrderDetails, TheTimesAndFillsOfTheOrdersEachListShows)
+{
+    Market m;
+    ASSERT_EQ(m.w.Order(m.seller, m.word, 0, 100, 1000), 0);
+    const int64_t placed = m.w.now.load();
+    m.w.Advance(std::chrono::seconds(90));
+    ASSERT_EQ(m.w.Order(m.buyer, m.word, 1, 100, 400), 0);
+    ASSERT_EQ(m.w.Order(m.buyer, m.word, 1, 90, 10), 0);
+
+    // A word's list: the same orders in the same order, each with when it came and what filled.
+    const auto listed = m.w.game->ListStockOrder(m.word, {});
+    const auto word = m.w.game->OrderDetails(m.buyer, m.word, 99);
+    ASSERT_TRUE(listed && word);
+    ASSERT_EQ(word->size(), listed->items.size());
+    for (size_t i = 0; i < word->size(); ++i)
+        EXPECT_EQ(word->at(i).id, listed->items[i].id) << i;
+    ASSERT_EQ(word->size(), 3u);
+    EXPECT_EQ(std::tuple(word->at(0).timeMs, word->at(0).filled), std::tuple(placed + 90'000, int64_t{0}));
+    EXPECT_EQ(std::tuple(word->at(1).timeMs, word->at(1).filled), std::tuple(placed + 90'000, int64_t{400}));
+    EXPECT_EQ(std::tuple(word->at(2).timeMs, word->at(2).filled), std::tuple(placed, int64_t{400}))
+        << "the sell, partly filled";
+
+    // The player's own list, and no more than asked for.
+    const auto own = m.w.game->OrderDetails(m.seller, 0, 99);
+    ASSERT_TRUE(own && own->size() == 1);
+    EXPECT_EQ(own->front().id, m.LastOrderId(m.seller));
+    EXPECT_EQ(m.w.game->OrderDetails(m.buyer, m.word, 1)->size(), 1u);
+    EXPECT_EQ(m.w.game->OrderDetails(m.buyer, m.word, 0)->size(), 1u) << "at least one";
+    EXPECT_FALSE(m.w.game->OrderDetails(m.buyer, 99'999, 99)) << "no such word";
+    EXPECT_TRUE(m.w.game->OrderDetails(99'999, 0, 99)->empty()) << "no such player";
+
+    m.w.Open();
+    EXPECT_EQ(m.w.game->OrderDetails(m.seller, 0, 99)->front().timeMs, placed) << "kept on disk";
 }
 
 TEST(AssetHistory, TheDayEndSnapshotOfActiveAccountsThenNow)
@@ -226,15 +275,19 @@ TEST(MarketService, EveryMethodNeedsASignedInConnection)
     ASSERT_GT(w.port, 0);
     auto c = w.Connect();
     auto market = zishi::ext::v1::Market::NewStub(c.channel);
-    grpc::ClientContext a, b, d, e;
+    grpc::ClientContext a, b, d, e, h, i;
     zishi::ext::v1::Result result;
     zishi::ext::v1::Positions positions;
     zishi::ext::v1::Candles candles;
     zishi::ext::v1::AssetHistory history;
+    zishi::ext::v1::DayClock clock;
+    zishi::ext::v1::OrderDetails details;
     EXPECT_EQ(market->cancelOrder(&a, {}, &result).error_code(), grpc::StatusCode::UNAUTHENTICATED);
     EXPECT_EQ(market->positions(&b, {}, &positions).error_code(), grpc::StatusCode::UNAUTHENTICATED);
     EXPECT_EQ(market->candles(&d, {}, &candles).error_code(), grpc::StatusCode::UNAUTHENTICATED);
     EXPECT_EQ(market->assetHistory(&e, {}, &history).error_code(), grpc::StatusCode::UNAUTHENTICATED);
+    EXPECT_EQ(market->dayClock(&h, {}, &clock).error_code(), grpc::StatusCode::UNAUTHENTICATED);
+    EXPECT_EQ(market->orderDetails(&i, {}, &details).error_code(), grpc::StatusCode::UNAUTHENTICATED);
 
     auto signedIn = w.SignedIn("13900003333");
     auto stub = zishi::ext::v1::Market::NewStub(signedIn.channel);
@@ -248,6 +301,13 @@ TEST(MarketService, EveryMethodNeedsASignedInConnection)
     days.set_days(30);
     ASSERT_TRUE(stub->assetHistory(&g, days, &history).ok());
     EXPECT_EQ(history.points_size(), 1) << "a new player has only now";
+    // The day now runs from its start for a day's length, and its number counts such days.
+    grpc::ClientContext j;
+    ASSERT_TRUE(stub->dayClock(&j, {}, &clock).ok());
+    EXPECT_GT(clock.length_ms(), 0);
+    EXPECT_LE(clock.start_ms(), clock.now_ms());
+    EXPECT_LT(clock.now_ms(), clock.start_ms() + clock.length_ms());
+    EXPECT_EQ(clock.start_ms(), w.game->Clock().DayStart(clock.day()));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 
 // Resources of a static library are only linked in when asked for by name.
 static void InitAppResources()
@@ -46,10 +47,17 @@ void BuiltinDataComponent::InitBuildInfo()
     // Screens that show the version (the settings) read it where Qt keeps an application's version.
     QCoreApplication::setApplicationVersion(m_BuildInfo->GameVersion);
     // The version file lives on the announcement host, which is a build setting.
-    const QString host = BuildSettings::Instance().AnnouncementHost();
-    if (!host.isEmpty())
-        m_BuildInfo->CheckVersionUrl.replace(QStringLiteral("://127.0.0.1:"),
-                                             QStringLiteral("://") + host + QLatin1Char(':'));
+    const std::optional<HostPort> host =
+        BuildSettings::ParseAnnouncementHost(BuildSettings::Instance().AnnouncementHost());
+    if (!host)
+        return;
+    static const QRegularExpression loopback(QStringLiteral("^([a-z]+://)127\\.0\\.0\\.1(:[0-9]+)?"));
+    QString& url = m_BuildInfo->CheckVersionUrl;
+    const QRegularExpressionMatch match = loopback.match(url);
+    if (!match.hasMatch())
+        return;
+    const QString port = host->port ? QStringLiteral(":%1").arg(*host->port) : match.captured(2);
+    url.replace(0, match.capturedLength(), match.captured(1) + host->UrlHost() + port);
 }
 
 void BuiltinDataComponent::InitDefaultDictionary()

@@ -122,8 +122,15 @@ void GameEntry::InitCustomComponents()
 
 void GameEntry::LocateServer()
 {
-    const QString address = BuildSettings::Instance().ServerAddress().trimmed();
-    if (!address.isEmpty())
-        Constant::Setting::ServerIp = address;
+    const QString text = BuildSettings::Instance().ServerAddress();
+    QString error;
+    if (const std::optional<HostPort> address = BuildSettings::ParseServerAddress(text, &error)) {
+        Constant::Setting::ServerIp = address->UrlHost();
+        Constant::Setting::ServerGamePort = address->PortOr(Constant::Setting::GamePort);
+        Constant::Setting::ServerApiPort = address->port ? *address->port + 1 : Constant::Setting::ApiPort;
+    } else if (!text.trimmed().isEmpty()) {
+        // The shell refuses to start with such an address; a caller that skipped it keeps loopback.
+        Log::Error(QStringLiteral("Server address not used: %1").arg(error));
+    }
     Log::Info(QStringLiteral("ServerIp: %1").arg(Constant::Setting::ServerIp));
 }

@@ -1,5 +1,7 @@
 #include "app/LaunchOptions.h"
 
+#include "core/BuildSettings.h"
+
 std::optional<LaunchOptions> LaunchOptions::Parse(const QStringList& arguments, QString* error)
 {
     LaunchOptions options;
@@ -47,11 +49,22 @@ std::optional<LaunchOptions> LaunchOptions::Parse(const QStringList& arguments, 
             ok = flag(options.updatableResources);
         else if (name == QStringLiteral("--headless"))
             ok = flag(options.headless);
+        else if (name == QStringLiteral("--help") || name == QStringLiteral("-h"))
+            ok = flag(options.help);
         else
             return fail(QStringLiteral("Unknown option '%1'.").arg(argument));
         if (!ok)
             return fail(QStringLiteral("Option '%1' needs a value.").arg(name));
     }
+    if (options.help)
+        return options;
+    QString why;
+    if (!options.server.isEmpty() && !BuildSettings::ParseServerAddress(options.server, &why))
+        return fail(QStringLiteral("--server: ") + why);
+    if (!options.announcementHost.isEmpty() && !BuildSettings::ParseAnnouncementHost(options.announcementHost, &why))
+        return fail(QStringLiteral("--announcement-host: ") + why);
+    if (!options.automation.isEmpty() && !HostPort::Parse(options.automation, &why, HostPort::ZeroPort::Allowed))
+        return fail(QStringLiteral("--automation: ") + why);
     if (options.editorResources && options.updatableResources)
         return fail(QStringLiteral("--editor-resources and --updatable-resources exclude each other."));
     return options;
@@ -59,7 +72,19 @@ std::optional<LaunchOptions> LaunchOptions::Parse(const QStringList& arguments, 
 
 QString LaunchOptions::Usage()
 {
-    return QStringLiteral("Usage: zishi [--server ADDR] [--announcement-host ADDR] [--data DIR]\n"
-                          "             [--editor-resources | --updatable-resources] [--headless]\n"
-                          "             [--automation 127.0.0.1:PORT]\n");
+    return QStringLiteral(
+        "Usage: zishi [options]\n"
+        "\n"
+        "  --server HOST[:PORT]             game server; PORT is its game port (default 9898),\n"
+        "                                   its sign-in API answers on the port after it\n"
+        "  --announcement-host HOST[:PORT]  announcements and version file (default port 8898)\n"
+        "  --data DIR                       the app's data folder (settings, logs, caches)\n"
+        "  --editor-resources               assets straight from the source tree\n"
+        "  --updatable-resources            download the resources the version file lists\n"
+        "  --headless                       never show the window\n"
+        "  --automation HOST[:PORT]         loopback automation endpoint (port 0 or none: a free one)\n"
+        "  --help                           show this text\n"
+        "\n"
+        "An IPv6 address goes in brackets: [::1]:9898. Options override BuildSettings.json and\n"
+        "ZISHI_* variables (ZISHI_SERVER, ZISHI_ANNOUNCEMENT_HOST, ...).\n");
 }

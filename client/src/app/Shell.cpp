@@ -348,6 +348,12 @@ bool Shell::Start()
 {
     ApplyDataDirectory();
     LoadBuildSettings();
+    // A malformed address would only show later as a screen that never loads.
+    QString addressError;
+    if (!BuildSettings::Instance().CheckAddresses(&addressError)) {
+        Log::Error(QStringLiteral("Can not start: %1").arg(addressError));
+        return false;
+    }
     if (!CreateScene())
         return false;
     CreateComponents();

@@ -129,3 +129,36 @@ int BuildSettings::GetInt(const QString& key, int fallback) const
     const int value = Get(key).toInt(&ok);
     return ok && value > 0 ? value : fallback;
 }
+
+std::optional<HostPort> BuildSettings::ParseServerAddress(const QString& text, QString* error)
+{
+    std::optional<HostPort> address = HostPort::Parse(text, error);
+    if (address && address->port == 65535) {
+        if (error)
+            *error = QStringLiteral("'%1': the game port can be at most 65534, the HTTP API takes the port after it.")
+                         .arg(text);
+        return std::nullopt;
+    }
+    return address;
+}
+
+std::optional<HostPort> BuildSettings::ParseAnnouncementHost(const QString& text, QString* error)
+{
+    return HostPort::Parse(text, error);
+}
+
+bool BuildSettings::CheckAddresses(QString* error) const
+{
+    QString why;
+    if (!ParseServerAddress(ServerAddress(), &why)) {
+        if (error)
+            *error = QStringLiteral("Server address (%1): %2").arg(ServerAddressKey, why);
+        return false;
+    }
+    if (!ParseAnnouncementHost(AnnouncementHost(), &why)) {
+        if (error)
+            *error = QStringLiteral("Announcement host (%1): %2").arg(AnnouncementHostKey, why);
+        return false;
+    }
+    return true;
+}

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QString>
 
+#include "core/HostPort.h"
+
 // Values fixed per build: where the servers are and the ids of the outside services.
 // Read from BuildSettings.json of the package; ZISHI_* environment variables override the file and
 // the command line overrides both. Credentials live only here, never in code, and are never logged.
@@ -52,6 +54,13 @@ class BuildSettings
     QString OssAccessKeySecret() const { return Get(OssAccessKeySecretKey); }
     int CallTimeoutMs() const { return GetInt(CallTimeoutMsKey, 10000); }
     int HttpTimeoutMs() const { return GetInt(HttpTimeoutMsKey, 10000); }
+
+    // The game server (HOST[:PORT], the port its game service listens on; the HTTP API is on the
+    // port after it) and the announcement host (HOST[:PORT], 8898 unless named).
+    static std::optional<HostPort> ParseServerAddress(const QString& text, QString* error = nullptr);
+    static std::optional<HostPort> ParseAnnouncementHost(const QString& text, QString* error = nullptr);
+    // Both addresses as now set parse; otherwise `error` names the setting and what is wrong.
+    bool CheckAddresses(QString* error) const;
 
   private:
     BuildSettings();

@@ -19,11 +19,16 @@ struct Constant : ResultCode
         static inline const QString UISoundMuted = QStringLiteral("Setting.UISoundMuted");
         static inline const QString UISoundVolume = QStringLiteral("Setting.UISoundVolume");
 
-        // The game server's address, host of both the gRPC service and the HTTP API.
-        // Loopback until LocateServer() replaces it from the build settings.
+        // The game server's address, host of both the gRPC service and the HTTP API, as it goes
+        // before ":PORT" (an IPv6 address in brackets). Loopback until LocateServer() replaces it
+        // from the build settings.
         static inline QString ServerIp = QStringLiteral("127.0.0.1");
         static constexpr int GamePort = 9898;
         static constexpr int ApiPort = 9899;
+        // The ports in use: the defaults, unless the server address names the game port, in which
+        // case the HTTP API is on the port after it, as the server's own defaults are.
+        static inline int ServerGamePort = GamePort;
+        static inline int ServerApiPort = ApiPort;
     };
 
     struct AssetPriority

@@ -19,6 +19,11 @@ std::vector<CommonListForm::RowModel::Role> RowRoles()
         {"rowHasTrend", [](const ListItemData& row) { return QVariant(row.Trend.has_value()); }},
         {"rowFlash", [](const ListItemData& row) { return QVariant(row.Flash); }},
         {"rowFlashSerial", [](const ListItemData& row) { return QVariant(row.FlashSerial); }},
+        {"rowSide", [](const ListItemData& row) { return QVariant(row.Side.value_or(-1)); }},
+        {"rowTime", [](const ListItemData& row) { return QVariant(row.Time); }},
+        {"rowProgress", [](const ListItemData& row) { return QVariant(row.Progress); }},
+        {"rowOwn", [](const ListItemData& row) { return QVariant(row.Own); }},
+        {"rowHint", [](const ListItemData& row) { return QVariant(row.Hint); }},
     };
 }
 

@@ -11,6 +11,8 @@
 // the row does. `trend`, when set, colours the right text rising, falling or unchanged by its sign.
 // A row of a word names it (`StockId`) and its price, so the live market's quotes change it in place,
 // and a price that moved flashes that way (`Flash`) once each time `FlashSerial` moves on.
+// An order's row says more: its side (1 buy, drawn red; 0 sell, green), when it was placed, what of
+// it has traded, whether it is the player's own in a list of everyone's, and what a tap on it does.
 struct ListItemData
 {
     QString Main;
@@ -22,4 +24,9 @@ struct ListItemData
     int64_t Price = 0;
     int Flash = 0;
     int FlashSerial = 0;
+    std::optional<int> Side = std::nullopt;
+    QString Time = {};
+    QString Progress = {};
+    bool Own = false;
+    QString Hint = {};
 };

@@ -5,14 +5,17 @@
 #include "engine/Log.h"
 #include "lists/ListRows.h"
 #include "net/AccountClient.h"
+#include "net/MarketClient.h"
 #include "net/OrderClient.h"
 #include "net/RpcComponent.h"
+#include "net/RpcError.h"
 #include "net/StockClient.h"
 #include "net/TopicClient.h"
 #include "ui/Loc.h"
 #include "ui/ToastManagerComponent.h"
 #include "ui/UIExtension.h"
 
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -39,6 +42,36 @@ void AddAll(const Page& page, Row row, const BaseListDataProvider::AddItem& add)
 {
     for (const auto& entry : page.content())
         add(row(entry));
+}
+
+// When each order of a list was placed and what of it traded, on a server that says; the rows are
+// shown without them otherwise.
+std::map<int64_t, ListRows::OrderDetail> OrderDetails(int stockId)
+{
+    std::map<int64_t, ListRows::OrderDetail> details;
+    const GameDataComponent* store = GameEntry::GameData;
+    if (!store || !store->marketExtension)
+        return details;
+    try {
+        MarketClient::OrderListRequest request;
+        request.set_stock_id(stockId);
+        request.set_size(FirstPage().size());
+        const MarketClient::OrderDetails reply = Rpc().MarketClient().orderDetails(request);
+        for (const auto& detail : reply.orders())
+            details[detail.order_id()] = ListRows::OrderDetail{detail.time_ms(), detail.filled()};
+    } catch (const RpcError& error) {
+        Log::Warning(QStringLiteral("Order list: times and fills not shown: %1").arg(QString::fromUtf8(error.what())));
+    }
+    return details;
+}
+
+void AddOrders(const OrderClient::OrderPage& page, const std::map<int64_t, ListRows::OrderDetail>& details,
+               bool markOwn, const BaseListDataProvider::AddItem& add)
+{
+    for (const auto& order : page.content()) {
+        const auto found = details.find(order.id());
+        add(ListRows::Order(order, found != details.end() ? std::optional(found->second) : std::nullopt, markOwn));
+    }
 }
 
 ListProviders::Provider Make(const char* titleKey, BaseListDataProvider::FetchAction action)
@@ -87,7 +120,8 @@ ListProviders::Provider ListProviders::UserSearch(const QString& keyword)
 ListProviders::Provider ListProviders::MyOrders()
 {
     return Make("Form.OrderList.Title", [](const BaseListDataProvider::AddItem& add) {
-        AddAll(Rpc().OrderClient().listOrder(FirstPage()), &ListRows::Order, add);
+        const OrderClient::OrderPage page = Rpc().OrderClient().listOrder(FirstPage());
+        AddOrders(page, OrderDetails(0), false, add);
     });
 }
 
@@ -111,7 +145,8 @@ ListProviders::Provider ListProviders::StockOrders(int stockId)
         OrderClient::StockOrderPager request;
         *request.mutable_pager() = FirstPage();
         request.set_stockid(stockId);
-        AddAll(Rpc().OrderClient().listStockOrder(request), &ListRows::Order, add);
+        const OrderClient::OrderPage page = Rpc().OrderClient().listStockOrder(request);
+        AddOrders(page, OrderDetails(stockId), true, add);
     });
 }
 

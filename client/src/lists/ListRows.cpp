@@ -108,7 +108,14 @@ ListItemData ListRows::LiveStock(const ListItemData& row, const zishi::ext::v1::
     return live;
 }
 
-ListItemData ListRows::Order(const OrderInfo& order)
+QString ListRows::OrderTime(int64_t timeMs, const QDateTime& now)
+{
+    const QDateTime placed = QDateTime::fromMSecsSinceEpoch(timeMs).toLocalTime();
+    return placed.toString(placed.date() == now.toLocalTime().date() ? QStringLiteral("HH:mm:ss")
+                                                                     : QStringLiteral("MM-dd HH:mm"));
+}
+
+ListItemData ListRows::Order(const OrderInfo& order, const std::optional<OrderDetail>& detail, bool markOwn)
 {
     ListItemData row;
     row.Main = QString::fromStdString(order.stockname());
@@ -117,10 +124,24 @@ ListItemData ListRows::Order(const OrderInfo& order)
                                  LocalizationUtil::GetOrderStatus(order.status()), MoneyUtility::GetString(order.price()),
                                  QString::number(order.amount())});
     row.Right = WithCurrency(order.totalmoney());
+    row.Side = order.type() == 1 ? 1 : 0;
+    if (detail) {
+        if (detail->timeMs > 0)
+            row.Time = OrderTime(detail->timeMs, QDateTime::currentDateTime());
+        // A part filled is what the status alone does not say.
+        if (order.status() == int(Constant::OrderStatus::PartlyFilled) ||
+            (order.status() == int(Constant::OrderStatus::Cancelled) && detail->filled > 0) ||
+            (order.status() == int(Constant::OrderStatus::Expired) && detail->filled > 0))
+            row.Progress =
+                Loc::Translate(QStringLiteral("Common.List.Order.Filled"),
+                               {NumberUtility::GetString(detail->filled), NumberUtility::GetString(order.amount())});
+    }
+    const GameDataComponent* data = GameEntry::GameData;
+    row.Own = markOwn && data && data->accountInfo && order.ownerid() == data->accountInfo->id();
     if (Cancellable(order)) {
         // The dialog names the order; the hint to tap is the row's alone.
         const QString summary = row.Main + QStringLiteral(" ") + row.Description;
-        row.Description += Loc::Translate(QStringLiteral("Common.List.Order.TapToCancel"));
+        row.Hint = Loc::Translate(QStringLiteral("Common.List.Order.TapToCancel"));
         const int64_t id = order.id();
         row.Action = [id, summary, word = row.Main] {
             DialogParams params;

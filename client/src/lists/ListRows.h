@@ -5,6 +5,10 @@
 #include "main.pb.h"
 #include "market_ext.pb.h"
 
+#include <QDateTime>
+
+#include <optional>
+
 // The row formats every list shares, each from one reply entry. The tap of a row opens what the row
 // stands for: a player's profile, a word's detail, a topic's words.
 class ListRows
@@ -22,9 +26,20 @@ class ListRows
     static ListItemData Stock(const StockBrief& stock);
     // The row of a word (made by Stock) with its live `quote`, flashing the way its price moved.
     static ListItemData LiveStock(const ListItemData& row, const zishi::ext::v1::Quote& quote);
-    // word; type, status, price and amount; total + currency name. The player's own waiting order
-    // taps to cancel it, on a server with the market extension; other orders have no tap.
-    static ListItemData Order(const OrderInfo& order);
+    // What the market extension adds to an order's row.
+    struct OrderDetail
+    {
+        int64_t timeMs = 0;
+        int64_t filled = 0;
+    };
+    // word; type, status, price and amount; total + currency name; the side's colour. The player's
+    // own waiting order taps to cancel it, on a server with the market extension, and says so; other
+    // orders have no tap. With `detail`, when it was placed and, once partly filled, how much has
+    // traded; with `markOwn` (a list of everyone's), the player's own are marked.
+    static ListItemData Order(const OrderInfo& order, const std::optional<OrderDetail>& detail = std::nullopt,
+                              bool markOwn = false);
+    // An order's time: the time of day when it was placed today, the date and time otherwise.
+    static QString OrderTime(int64_t timeMs, const QDateTime& now);
     // word; claim type, price and amount; value + currency name; no tap.
     static ListItemData Claim(const StockAttribute& claim);
     // word; bonus type and the time in the device's time zone; value + currency name; no tap.

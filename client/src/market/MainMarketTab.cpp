@@ -100,6 +100,14 @@ void MainMarketTab::ShowBoard(const BoardStaticsInfo& reply, int boardCode)
     if (store)
         store->StoreTopicData(reply);
 
+    // Without a word on the board every tile would read nothing left: the sections are still made,
+    // but the screen says why the board is empty instead.
+    const bool empty = reply.count() == 0;
+    if (QQuickItem* root = Root())
+        root->setProperty("empty", empty);
+    txtEmptyNote.SetText(empty ? Loc::Translate(QStringLiteral("Main.Market.EmptyBoard.%1").arg(boardCode))
+                               : QString());
+
     topicSectionPrefab.Clear(topicListParent);
     if (!store)
         return;

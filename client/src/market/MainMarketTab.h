@@ -51,6 +51,7 @@ class MainMarketTab : public TabComponent
     ui::Input inputSearch{this, "Section1/Search/Input"};
     ui::Button btnSearch{this, "Section1/Search/Button", ZISHI_HANDLER(MainMarketTab, OnSearch)};
     ui::Node topicListParent{this, "Section2/Scroll View/Viewport/Content/Topics"};
+    ui::Label txtEmptyNote{this, "Section2/Scroll View/Viewport/Content/EmptyBoard/Note"};
     ui::Prefab<TopicSectionComponent> topicSectionPrefab{this, "TopicSection"};
     // Shared with the board list's provider, which reads it when it fetches and may outlive the tab.
     std::shared_ptr<int> board = std::make_shared<int>(4);

@@ -7,6 +7,7 @@
 #include "data/NumberUtility.h"
 #include "engine/SignalRelay.h"
 #include "trading/StockFigures.h"
+#include "ui/Loc.h"
 #include "ui/UIExtension.h"
 #include "ui/UIFormId.h"
 
@@ -44,7 +45,18 @@ std::vector<MyStockListItem::Model::Role> MyStockListItem::Roles()
         {"priceText", [](const Row& row) { return QVariant(MoneyUtility::GetString(row.stock.price())); }},
         {"changeText",
          [](const Row& row) { return QVariant(NumberUtility::GetSignedPercentage(row.stock.changepercentage())); }},
-        {"valueText", [](const Row& row) { return QVariant(MoneyUtility::GetString(row.stock.marketvalue())); }},
+        // With a position, the player's own shares and what they are worth, not the whole word's.
+        {"valueText",
+         [](const Row& row) {
+             return QVariant(
+                 MoneyUtility::GetString(row.position ? row.position->market_value() : row.stock.marketvalue()));
+         }},
+        {"amountText", OfPosition(
+                           [](const Position& p) {
+                               return QVariant(Loc::Translate(QStringLiteral("Main.Stock.Shares"),
+                                                              {NumberUtility::GetString(p.amount())}));
+                           },
+                           QString())},
         {"trend", [](const Row& row) { return QVariant(Sign(row.stock.changepercentage())); }},
         {"owned", [](const Row& row) { return QVariant(OwnedByPlayer(row.stock)); }},
         {"showCost", [](const Row& row) { return QVariant(row.position.has_value()); }},

@@ -14,8 +14,9 @@
 
 // One word of the stock tab, a row the tab's view makes from UI/UIItems/MyStockListItem: name,
 // status, price, change and market value; the owner's look on words the signed-in player created. A
-// held word on a server with the market extension also shows its average cost and its unrealised
-// profit under those figures. A tap opens the word's detail. The row's texts come from the tab's
+// held word on a server with the market extension shows the player's position instead of the word's
+// totals: the shares held, their market value, their average cost and the unrealised profit with its
+// percentage. A tap opens the word's detail. The row's texts come from the tab's
 // model; the component keeps the name cut to its column and reads what the row stands for from it.
 class MyStockListItem : public UGuiComponent
 {

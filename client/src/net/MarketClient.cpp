@@ -41,6 +41,19 @@ MarketClient::Overview MarketClient::overview(const Empty& request) const
                                            &zishi::ext::v1::Market::Stub::overview, request);
 }
 
+MarketClient::DayClock MarketClient::dayClock(const Empty& request) const
+{
+    return RpcClientCall::Invoke<DayClock>(m_Channel.get(), "/zishi.ext.v1.Market/dayClock", &RpcChannel::Stubs::market,
+                                           &zishi::ext::v1::Market::Stub::dayClock, request);
+}
+
+MarketClient::OrderDetails MarketClient::orderDetails(const OrderListRequest& request) const
+{
+    return RpcClientCall::Invoke<OrderDetails>(m_Channel.get(), "/zishi.ext.v1.Market/orderDetails",
+                                               &RpcChannel::Stubs::market, &zishi::ext::v1::Market::Stub::orderDetails,
+                                               request);
+}
+
 bool MarketClient::Probe() const
 {
     try {

@@ -126,7 +126,7 @@ QString NetworkUtility::ApiUrl(const QString& uri)
 {
     return QStringLiteral("http://%1:%2/api%3")
         .arg(Constant::Setting::ServerIp)
-        .arg(Constant::Setting::ApiPort)
+        .arg(Constant::Setting::ServerApiPort)
         .arg(uri);
 }
 

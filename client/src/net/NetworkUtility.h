@@ -25,7 +25,7 @@ class NetworkUtility
         bool Successful() const { return status >= 200 && status < 300; }
     };
     static QCoro::Task<std::optional<Response>> GetResponse(QString url);
-    // Get of "http://<ServerIp>:<ApiPort>/api<uri>"; `uri` begins with "/" and carries its
+    // Get of "http://<ServerIp>:<ServerApiPort>/api<uri>"; `uri` begins with "/" and carries its
     // query, whose values the caller passes through WebUtility::EscapeString.
     static QCoro::Task<std::optional<QString>> GetApi(QString uri);
     static QCoro::Task<std::optional<Response>> GetApiResponse(QString uri);

@@ -46,10 +46,11 @@ void LoginForm::OnSettingButton() {}
 
 QString LoginForm::AnnouncementUrl(const QString& path)
 {
-    return QStringLiteral("http://%1:%2%3")
-        .arg(BuildSettings::Instance().AnnouncementHost())
-        .arg(AnnouncementPort)
-        .arg(path);
+    const QString host = BuildSettings::Instance().AnnouncementHost();
+    const std::optional<HostPort> address = BuildSettings::ParseAnnouncementHost(host);
+    // The shell refuses a malformed host at start; here it only makes a URL that fails to load.
+    const QString authority = address ? address->Authority(AnnouncementPort) : host;
+    return QStringLiteral("http://%1%2").arg(authority, path);
 }
 
 QCoro::Task<bool> LoginForm::CheckAnnouncement()

@@ -25,7 +25,7 @@ class LoginForm : public ui::Form<LoginForm>
     void OnAnnouncementButton();
     void OnSettingButton();
 
-    // "http://<announcement host>:8898" followed by `path`.
+    // "http://<announcement host>:8898" followed by `path`; a port given with the host replaces 8898.
     static QString AnnouncementUrl(const QString& path);
     // Fetches the newest announcement number and, when it is newer than the stored one, its text;
     // stores the number then the text and opens the announcement form. Every failure is silent and

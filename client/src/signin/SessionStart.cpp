@@ -24,7 +24,7 @@ bool SessionStart::Run()
     }
 
     rpc->ConnectToServer(
-        QStringLiteral("%1:%2").arg(Constant::Setting::ServerIp).arg(Constant::Setting::GamePort).toStdString());
+        QStringLiteral("%1:%2").arg(Constant::Setting::ServerIp).arg(Constant::Setting::ServerGamePort).toStdString());
 
     // The channel, not the call, carries the sign-in: the account id stays empty.
     AccountClient::Token token;

@@ -1,5 +1,6 @@
 #include "trading/StockChartPanel.h"
 
+#include "data/MoneyUtility.h"
 #include "data/NumberUtility.h"
 #include "engine/Log.h"
 #include "engine/SignalRelay.h"
@@ -35,7 +36,7 @@ QValueAxis* FirstAxis(QAbstractSeries* series, Qt::Orientation orientation)
     return nullptr;
 }
 
-// The price scale is the only chrome of either chart: faint rules and small grey figures.
+// The price scale is the chrome of either chart: faint rules and small grey figures.
 void StylePriceAxis(QValueAxis* y)
 {
     if (!y)
@@ -45,12 +46,34 @@ void StylePriceAxis(QValueAxis* y)
     font.setPixelSize(theme->MinText());
     y->setLabelsFont(font);
     y->setLabelsColor(theme->Secondary());
-    y->setGridLineColor(theme->Divider());
+    // A rule as thick as a divider, which survives the phone's scale.
+    y->setGridLinePen(QPen(theme->Divider(), theme->DividerWidth()));
     y->setLineVisible(false);
     y->setMinorGridLineVisible(false);
     y->setShadesVisible(false);
-    y->setTickCount(5);
+    y->setTickType(QValueAxis::TicksDynamic);
     y->setLabelFormat(QStringLiteral("%.3f"));
+}
+
+// The axis on the round marks of `scale`, with no more decimals than its step needs.
+void SetPriceScale(QValueAxis* y, const ChartScale::Prices& scale)
+{
+    if (!y)
+        return;
+    y->setRange(double(scale.min) * 0.001, double(scale.max) * 0.001);
+    y->setTickAnchor(double(scale.min) * 0.001);
+    y->setTickInterval(double(scale.step) * 0.001);
+    const int decimals = scale.step % 100 == 0 ? 1 : scale.step % 10 == 0 ? 2 : 3;
+    y->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
+}
+
+// Where each mark stands across the chart and its text, for the layout's labels under it.
+QVariantList Marks(const QList<std::pair<double, QString>>& marks)
+{
+    QVariantList list;
+    for (const auto& [at, text] : marks)
+        list.append(QVariantMap{{QStringLiteral("at"), at}, {QStringLiteral("text"), text}});
+    return list;
 }
 
 void HideAxes(QAbstractSeries* series, Qt::Orientations which)
@@ -81,27 +104,7 @@ QLineSeries* StockChartPanel::ChartSeries(QQuickItem* chart, const QString& name
     return qobject_cast<QLineSeries*>(FindSeries(chart, name));
 }
 
-StockChartPanel::ChartData StockChartPanel::BuildChart(const StockDetail& detail)
-{
-    ChartData chart;
-    if (detail.pricelist_size() == 0)
-        return chart;
-    int64_t lowest = std::numeric_limits<int64_t>::max();
-    int64_t highest = 0;
-    chart.points.reserve(detail.pricelist_size());
-    for (int i = 0; i < detail.pricelist_size(); ++i) {
-        const int64_t price = detail.pricelist(i).price();
-        chart.points.append(QPointF(i, double(price) * 0.001));
-        lowest = std::min(lowest, price);
-        highest = std::max(highest, price);
-    }
-    // Single precision, as the axis holds its range.
-    chart.yMin = lowest >= 10 ? double(float(double(lowest - 10) * 0.001)) : 0.0;
-    chart.yMax = double(float(double(highest + 10) * 0.001));
-    return chart;
-}
-
-StockChartPanel::CandleData StockChartPanel::BuildCandles(const Candles& reply)
+StockChartPanel::CandleData StockChartPanel::BuildCandles(const Candles& reply, int64_t dayLengthMs)
 {
     CandleData data;
     if (reply.candles_size() == 0)
@@ -127,10 +130,28 @@ StockChartPanel::CandleData StockChartPanel::BuildCandles(const Candles& reply)
         lowest = std::min(lowest, low);
         highest = std::max(highest, high);
     }
-    // Room of a tenth of the span (at least a hundredth of a unit) above and below, never below 0.
-    const int64_t room = std::max<int64_t>(10, (highest - lowest) / 10);
-    data.yMin = double(std::max<int64_t>(0, lowest - room)) * 0.001;
-    data.yMax = double(highest + room) * 0.001;
+    // Round marks with a little room, so no wick touches the frame.
+    const int64_t room = std::max<int64_t>(1, (highest - lowest) / 20);
+    data.prices = ChartScale::PriceScale(lowest - room, highest + room);
+
+    // A few dates: the first day, the last and evenly between, each under the middle of its candle.
+    const int count = reply.candles_size();
+    const int64_t first = reply.candles(0).time_ms(), last = reply.candles(count - 1).time_ms();
+    if (dayLengthMs <= 0)
+        for (int i = 1; i < count; ++i) {
+            const int64_t gap = reply.candles(i).time_ms() - reply.candles(i - 1).time_ms();
+            if (gap > 0 && (dayLengthMs <= 0 || gap < dayLengthMs))
+                dayLengthMs = gap;
+        }
+    const bool spansDays = last - first >= 24LL * 3600 * 1000;
+    const int marks = std::min(count, DayMarks);
+    for (int m = 0; m < marks; ++m) {
+        const int index = marks == 1 ? 0 : int(std::lround(double(m) * (count - 1) / (marks - 1)));
+        const auto& candle = reply.candles(index);
+        const QString text = candle.time_ms() > 0 ? ChartScale::DayLabel(candle.time_ms(), dayLengthMs, spansDays)
+                                                  : QString::number(candle.day());
+        data.dayMarks.append({(index + 0.5) / count, text});
+    }
     return data;
 }
 
@@ -139,6 +160,7 @@ void StockChartPanel::OnAttached()
     StyleLine();
     StyleCandles();
     engine::SignalRelay::Connect(candleChart.Item(), "plotAreaChanged(QRectF)", [this] { PlaceCandlePlots(); });
+    engine::SignalRelay::Connect(chart.Item(), "plotAreaChanged(QRectF)", [this] { PlaceLineMarks(); });
 }
 
 void StockChartPanel::StyleLine()
@@ -157,10 +179,14 @@ void StockChartPanel::StyleLine()
         dashed.setStyle(Qt::DashLine);
         close->setPen(dashed);
     }
-    // No frame and no time axis.
+    // The time axis is its faint rules on the round marks; the layout writes their times under it.
     if (QValueAxis* x = FirstAxis(series, Qt::Horizontal)) {
-        x->setVisible(false);
-        x->setGridLineVisible(false);
+        x->setLabelsVisible(false);
+        x->setLineVisible(false);
+        x->setMinorGridLineVisible(false);
+        x->setShadesVisible(false);
+        x->setGridLinePen(QPen(Theme::Instance()->Divider(), Theme::Instance()->DividerWidth()));
+        x->setTickType(QValueAxis::TicksDynamic);
     }
     StylePriceAxis(FirstAxis(series, Qt::Vertical));
 }
@@ -187,22 +213,22 @@ void StockChartPanel::Clear()
     if (QLineSeries* close = ChartSeries(chart.Item(), QStringLiteral("PrevClose")))
         close->clear();
     chartEmpty.SetVisible(false);
+    m_CloseAt.reset();
+    txtPrevClose.SetText(QString());
     trend.Set(0);
     extension.Set(StockFigures::MarketExtension());
     SetDaily(false);
     ShowCandles({});
 }
 
-void StockChartPanel::Show(const StockDetail& detail)
+void StockChartPanel::Show(const StockDetail& detail, std::optional<IntradayChart::Day> day)
 {
     const auto& info = detail.stock();
     const bool tradable = StockFigures::IsTradable(info.status());
-    ShowIntraday(BuildChart(detail),
-                 tradable ? std::optional(double(StockFigures::PreviousClose(info)) * 0.001) : std::nullopt,
-                 tradable ? StockFigures::Trend(info.change()) : 0);
+    ShowIntraday(IntradayChart::Build(detail, day), tradable, tradable ? StockFigures::Trend(info.change()) : 0);
 }
 
-void StockChartPanel::ShowIntraday(const ChartData& data, std::optional<double> previousClose, int lineTrend)
+void StockChartPanel::ShowIntraday(const IntradayChart::Data& data, bool trades, int lineTrend)
 {
     trend.Set(lineTrend);
     QLineSeries* series = ChartSeries(chart.Item(), QStringLiteral("serie1"));
@@ -214,22 +240,45 @@ void StockChartPanel::ShowIntraday(const ChartData& data, std::optional<double> 
     if (close)
         close->clear();
     QValueAxis* y = FirstAxis(series, Qt::Vertical);
-    // An empty history keeps the range as it was, but a scale with nothing on it is not shown.
+    QValueAxis* x = FirstAxis(series, Qt::Horizontal);
+    // A word that trades always shows its previous close and the scale around it, trades today or
+    // not; one that does not yet trade has nothing to measure, and an empty history keeps the range.
+    const bool scaled = trades || !m_IntradayEmpty;
     if (y)
-        y->setVisible(!m_IntradayEmpty);
-    if (m_IntradayEmpty) {
+        y->setVisible(scaled);
+    if (x)
+        x->setVisible(scaled && data.byTime);
+    QList<std::pair<double, QString>> times;
+    if (!scaled) {
         series->clear();
+        timeMarks.Set({});
         return;
     }
-    const double last = double(data.points.size() - 1);
-    if (QValueAxis* x = FirstAxis(series, Qt::Horizontal))
-        x->setRange(0, std::max(1.0, last));
-    if (y)
-        y->setRange(data.yMin, data.yMax);
+    if (x) {
+        x->setRange(data.from, data.to);
+        if (data.byTime && !data.times.ticks.isEmpty()) {
+            x->setTickAnchor(double(data.times.ticks.front()));
+            x->setTickInterval(double(data.times.step));
+        }
+    }
+    SetPriceScale(y, data.prices);
     // One replace draws once; appending point by point would lay the chart out 240 times.
     series->replace(data.points);
-    if (close && previousClose)
-        close->replace({QPointF(0, *previousClose), QPointF(std::max(1.0, last), *previousClose)});
+    m_CloseAt.reset();
+    txtPrevClose.SetText(QString());
+    if (close && trades) {
+        close->replace({QPointF(data.from, data.previousClose), QPointF(data.to, data.previousClose)});
+        const double span = double(std::max<int64_t>(1, data.prices.max - data.prices.min)) * 0.001;
+        m_CloseAt = (double(data.prices.max) * 0.001 - data.previousClose) / span;
+        txtPrevClose.SetText(Loc::Translate(QStringLiteral("Form.StockDetail.PrevClose"),
+                                            {MoneyUtility::GetString(qRound64(data.previousClose * 1000))}));
+    }
+    if (data.byTime)
+        for (const int64_t tick : data.times.ticks)
+            times.append(
+                {(double(tick) - data.from) / std::max(1.0, data.to - data.from), ChartScale::TimeLabel(tick)});
+    timeMarks.Set(Marks(times));
+    PlaceLineMarks();
 }
 
 void StockChartPanel::SetDaily(bool on)
@@ -246,9 +295,9 @@ void StockChartPanel::OnIntraday()
     chartEmpty.SetVisible(m_IntradayEmpty);
 }
 
-void StockChartPanel::ShowDaily(const Candles& reply)
+void StockChartPanel::ShowDaily(const Candles& reply, int64_t dayLengthMs)
 {
-    const CandleData data = BuildCandles(reply);
+    const CandleData data = BuildCandles(reply, dayLengthMs);
     ShowCandles(data);
     SetDaily(true);
     chartEmpty.SetVisible(data.days.isEmpty());
@@ -267,7 +316,20 @@ void StockChartPanel::PlaceCandlePlots()
         return;
     const double edge = Theme::Instance()->SpacingSmall() / 2.0;
     chartGutter.Set(area.x());
+    candleWidth.Set(area.width());
     volumePlotArea.Set(QRectF(area.x(), edge * 2, area.width(), std::max(1.0, volume->height() - edge * 3)));
+}
+
+void StockChartPanel::PlaceLineMarks()
+{
+    // The times under the line stand where its plot, sized to the price labels, puts them.
+    if (QQuickItem* line = chart.Item()) {
+        const QRectF area = line->property("plotArea").toRectF();
+        lineLeft.Set(area.x());
+        lineWidth.Set(area.width());
+        if (m_CloseAt)
+            closeY.Set(area.y() + *m_CloseAt * area.height());
+    }
 }
 
 void StockChartPanel::ShowCandles(const CandleData& data)
@@ -288,21 +350,22 @@ void StockChartPanel::ShowCandles(const CandleData& data)
     if (prices) {
         prices->setVisible(!data.days.isEmpty());
         if (!data.days.isEmpty())
-            prices->setRange(data.yMin, data.yMax);
+            SetPriceScale(prices, data.prices);
     }
     QList<QCandlestickSet*> sets;
     sets.reserve(data.days.size());
     // A day that closed where it opened has no body, and the chart draws nothing for a body of no
     // height: such a day gets the thinnest body that shows.
-    const double thinnest = (data.yMax - data.yMin) * 0.008;
+    const double thinnest = double(data.prices.max - data.prices.min) * 0.001 * 0.008;
     for (qsizetype i = 0; i < data.days.size(); ++i) {
         const CandleData::Day& day = data.days[i];
         const double close = std::abs(day.close - day.open) < thinnest ? day.open + thinnest : day.close;
         auto* set = new QCandlestickSet(day.open, std::max(day.high, close), day.low, close, double(i));
-        // The wick in the body's colour, as players of Chinese markets read a candle.
+        // The wick in the body's colour, as players of Chinese markets read a candle, and thick
+        // enough to survive the phone's scale.
         const QColor colour = day.rising ? theme->Rising() : theme->Falling();
         set->setBrush(colour);
-        set->setPen(QPen(colour, std::max(1, theme->BorderWidth() / 2)));
+        set->setPen(QPen(colour, theme->BorderWidth()));
         sets.append(set);
     }
     // One append lays the chart out once.
@@ -322,6 +385,7 @@ void StockChartPanel::ShowCandles(const CandleData& data)
             value->setRange(0, double(std::max<int64_t>(1, data.maxVolume)) * 1.05);
     }
     PlaceCandlePlots();
+    dayMarks.Set(Marks(data.dayMarks));
     txtVolume.SetText(data.days.isEmpty() ? QString()
                                           : Loc::Translate(QStringLiteral("Form.StockDetail.VolumeLine"),
                                                            {NumberUtility::GetString(data.maxVolume)}));

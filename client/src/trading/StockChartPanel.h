@@ -2,6 +2,7 @@
 
 #include "main.pb.h"
 #include "market_ext.pb.h"
+#include "trading/IntradayChart.h"
 #include "ui/Elements.h"
 #include "ui/Property.h"
 #include "ui/UGuiComponent.h"
@@ -9,6 +10,9 @@
 #include <QList>
 #include <QPointF>
 #include <QStringList>
+#include <QVariantList>
+
+#include <utility>
 
 #include <cstdint>
 #include <optional>
@@ -18,8 +22,9 @@ class QAbstractSeries;
 class QLineSeries;
 QT_END_NAMESPACE
 
-// The word's price chart, Qt Charts under the theme's look: the day's trades as a line over the
-// previous close and, on a server with the market extension, daily candles over their volume. The
+// The word's price chart, Qt Charts under the theme's look: the day's trades as a line against the
+// clock over the previous close (drawn whenever the word trades) and, on a server with the market
+// extension, daily candles with their wicks over their volume, dated; both on round marks. The
 // switch back to the line is the panel's; the switch to the candles is the form's "Modes/Daily"
 // button, which asks for them and hands them to ShowDaily.
 class StockChartPanel : public UGuiComponent
@@ -28,15 +33,6 @@ class StockChartPanel : public UGuiComponent
     using StockDetail = com::brindlecove::grpc::service::StockDetail;
     using Candles = zishi::ext::v1::Candles;
 
-    // The chart as the reply gives it: one point per price, x its index, y the price in currency
-    // units, and the y range the points are drawn in.
-    struct ChartData
-    {
-        QList<QPointF> points;
-        double yMin = 0;
-        double yMax = 0;
-    };
-    static ChartData BuildChart(const StockDetail& detail);
     // The daily candles as drawn: one entry per day with a trade, oldest first, prices in currency
     // units; each day's volume goes to the rising or the falling bar (the other one 0), as its
     // candle closes at or above its open or below it.
@@ -50,11 +46,16 @@ class StockChartPanel : public UGuiComponent
         QList<Day> days;
         QStringList categories;
         QList<double> risingVolume, fallingVolume;
-        double yMin = 0;
-        double yMax = 0;
+        ChartScale::Prices prices; // raw money: round marks around the days' range
         int64_t maxVolume = 0;
+        // A few days' dates under the candles: where each stands (0 to 1 across) and its text.
+        QList<std::pair<double, QString>> dayMarks;
     };
-    static CandleData BuildCandles(const Candles& reply);
+    // `dayLengthMs`, when known, tells calendar days (dated "12/30") from short game days (dated by
+    // when they began, "14:30").
+    static CandleData BuildCandles(const Candles& reply, int64_t dayLengthMs = 0);
+    // How many dates stand under the candles at most.
+    static constexpr int DayMarks = 4;
     // How many game days of candles the chart shows.
     static constexpr int CandleDays = 60;
 
@@ -65,13 +66,13 @@ class StockChartPanel : public UGuiComponent
 
     // Empty, on the day's trades, the switch shown as the server allows.
     void Clear();
-    // The day's trades of a loaded word, coloured by its change while it trades.
-    void Show(const StockDetail& detail);
-    // The line of the day's prices in currency units, and the previous close it is measured from
-    // (none while the word does not trade); the colour of `trend`.
-    void ShowIntraday(const ChartData& data, std::optional<double> previousClose, int trend);
+    // The day's trades of a loaded word, coloured by its change while it trades; `day` is the game
+    // day the server says runs now, none where it does not say.
+    void Show(const StockDetail& detail, std::optional<IntradayChart::Day> day = std::nullopt);
+    // The line over its previous close (drawn while the word `trades`), in the colour of `trend`.
+    void ShowIntraday(const IntradayChart::Data& data, bool trades, int trend);
     // The daily candles of the reply, shown instead of the line.
-    void ShowDaily(const Candles& reply);
+    void ShowDaily(const Candles& reply, int64_t dayLengthMs = 0);
     void ShowCandles(const CandleData& data);
     bool IsDaily() const { return m_Daily; }
 
@@ -84,6 +85,7 @@ class StockChartPanel : public UGuiComponent
     void StyleLine();
     void StyleCandles();
     void PlaceCandlePlots();
+    void PlaceLineMarks();
 
     ui::Node chart{this, "Chart"};
     ui::Node chartEmpty{this, "ChartEmpty"};
@@ -96,7 +98,16 @@ class StockChartPanel : public UGuiComponent
     ui::Property<bool> daily{this, "", "daily"};
     ui::Property<double> chartGutter{this, "", "chartGutter"};
     ui::Property<QRectF> volumePlotArea{this, "Volume", "plotArea"};
+    ui::Property<QVariantList> timeMarks{this, "", "timeMarks"};
+    ui::Property<double> lineLeft{this, "", "lineLeft"};
+    ui::Property<double> lineWidth{this, "", "lineWidth"};
+    ui::Property<double> closeY{this, "", "closeY"};
+    ui::Label txtPrevClose{this, "PrevCloseLabel"};
+    ui::Property<double> candleWidth{this, "", "candleWidth"};
+    ui::Property<QVariantList> dayMarks{this, "", "dayMarks"};
 
     bool m_IntradayEmpty = true;
+    // The previous close as a fraction of the price scale from its top, while it is drawn.
+    std::optional<double> m_CloseAt;
     bool m_Daily = false;
 };

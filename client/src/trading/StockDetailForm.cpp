@@ -148,6 +148,7 @@ void StockDetailForm::ClearShown()
     position->Hide();
     chart->Clear();
     book->Clear();
+    ShowAvailableActions();
     btnWatch.SetLabel(Loc::Translate(QStringLiteral("Form.StockDetail.Watch")));
 }
 
@@ -167,9 +168,10 @@ void StockDetailForm::OnRefresh()
     btnIcon.SetInteractable(m_Owner);
     header->Show(stock);
     quote->Show(stock);
-    chart->Show(stock);
+    chart->Show(stock, LoadDay());
     book->Show(stock);
     UpdateWatchButton();
+    ShowAvailableActions();
     FillPosition();
     if (chart->IsDaily())
         OnDaily();
@@ -200,6 +202,22 @@ void StockDetailForm::FillPosition()
     position->ShowOf(reply, id);
 }
 
+std::optional<IntradayChart::Day> StockDetailForm::LoadDay()
+{
+    if (!StockFigures::MarketExtension())
+        return std::nullopt;
+    try {
+        const MarketClient::DayClock clock = GameEntry::RpcComponent->MarketClient().dayClock({});
+        m_DayLengthMs = clock.length_ms();
+        return IntradayChart::Day{clock.start_ms(), clock.length_ms()};
+    } catch (const RpcError& error) {
+        // The line then spans the history the word came with.
+        Log::Warning(
+            QStringLiteral("StockDetailForm: the game day is not known: %1").arg(QString::fromUtf8(error.what())));
+        return std::nullopt;
+    }
+}
+
 void StockDetailForm::OnDaily()
 {
     if (!m_Loaded || !StockFigures::MarketExtension())
@@ -207,7 +225,16 @@ void StockDetailForm::OnDaily()
     MarketClient::CandleRequest request;
     request.set_stock_id(id);
     request.set_days(CandleDays);
-    chart->ShowDaily(GameEntry::RpcComponent->MarketClient().candles(request));
+    chart->ShowDaily(GameEntry::RpcComponent->MarketClient().candles(request), m_DayLengthMs);
+}
+
+void StockDetailForm::ShowAvailableActions()
+{
+    // Until the word is in, no action can be done; its tap does nothing yet.
+    const int status = m_Loaded ? stock.stock().status() : 0;
+    btnBuy.SetAvailable(StockFigures::IsTradable(status));
+    btnSell.SetAvailable(StockFigures::IsTradable(status) && stock.myamount() > 0);
+    btnClaim.SetAvailable(StockFigures::IsClaimable(status));
 }
 
 void StockDetailForm::UpdateWatchButton()

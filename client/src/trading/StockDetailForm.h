@@ -84,6 +84,10 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     void UpdateWatchButton();
     // The player's shares of the word, on a server with the market extension.
     void FillPosition();
+    // Buy, sell and claim drawn available only where they would act; their taps say why otherwise.
+    void ShowAvailableActions();
+    // The game day now, on a server that says, for the day's line.
+    std::optional<IntradayChart::Day> LoadDay();
 
     ui::Panel<StockHeaderPanel> header{this, "Scroll/Content/Header"};
     ui::Panel<StockQuotePanel> quote{this, "Scroll/Content/Quote"};
@@ -109,4 +113,5 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     std::unique_ptr<StockAvatar> m_Avatar;
     bool m_Loaded = false;
     bool m_Owner = false;
+    int64_t m_DayLengthMs = 0;
 };

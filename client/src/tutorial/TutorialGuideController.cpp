@@ -17,8 +17,10 @@
 #include <QFileInfo>
 #include <QQuickWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 
 using engine::Routine;
 
@@ -428,7 +430,13 @@ void TutorialGuideController::WatchForms()
 
 Routine TutorialGuideController::RunSteps()
 {
-    return Routine([this, index = size_t{0}, current = Routine()](float dt) mutable {
+    return Routine([this, index = size_t{0}, current = Routine(), sincePlaced = 0.0f](float dt) mutable {
+        // Screens change under a step (a tab fills, a form slides in): the skip moves off what arrives.
+        sincePlaced += dt;
+        if (sincePlaced >= SkipReplaceSeconds) {
+            sincePlaced = 0;
+            PlaceSkipButton(m_SkipAvoid);
+        }
         for (;;) {
             if (!current.IsValid()) {
                 if (index >= m_GuideSteps.size()) {
@@ -601,18 +609,99 @@ void TutorialGuideController::SetMessage(const QString& text)
     ui::SetProperty(m_MessageTxt, "text", text);
 }
 
+QList<QRectF> TutorialGuideController::ControlRects() const
+{
+    QList<QRectF> rects;
+    QQuickWindow* window = m_Layer ? m_Layer->window() : nullptr;
+    QQuickItem* forms = window ? engine::NodePath::Find(window, FormsPath) : nullptr;
+    if (!forms)
+        return rects;
+    const QRectF screen(0, 0, m_Layer->width(), m_Layer->height());
+    // What a finger can press: items that take pointer events, cut to the views that clip them. A
+    // scrolling view itself, or a blocker under a dialog, is the ground the controls stand on.
+    struct Pending
+    {
+        QQuickItem* item;
+        QRectF clip;
+    };
+    std::deque<Pending> pending{{forms, screen}};
+    while (!pending.empty()) {
+        const Pending next = pending.front();
+        pending.pop_front();
+        QQuickItem* item = next.item;
+        if (!item->isVisible() || item->opacity() <= 0)
+            continue;
+        const QRectF rect = RectInLayer(item) & next.clip;
+        const bool ground =
+            item->inherits("QQuickFlickable") || rect.width() * rect.height() > screen.width() * screen.height() / 4;
+        if (!rect.isEmpty() && !ground && engine::PointerRaycaster::IsRaycastTarget(item))
+            rects.append(rect);
+        const QRectF clip = item->clip() ? rect : next.clip;
+        if (clip.isEmpty())
+            continue;
+        for (QQuickItem* child : item->childItems())
+            pending.push_back({child, clip});
+    }
+    return rects;
+}
+
+QRectF TutorialGuideController::ChooseSkipPlace(const SkipScreen& screen)
+{
+    const Theme* theme = Theme::Instance();
+    const qreal margin = theme->SpacingSmall();
+    const QSizeF size = screen.skipSize;
+    const qreal rightmost = screen.size.width() - size.width() - margin;
+    // Along the top, from the right corner where a skip is looked for, then along the top of a
+    // bottom bar; the first place of the lowest cost wins, or the current one at the same cost, so
+    // the control does not wander while the screen stays.
+    QList<QRectF> places;
+    for (const qreal y : {margin, screen.size.height() - theme->BottomBar() - size.height() - margin})
+        for (qreal x = rightmost; x >= margin - 0.5; x -= theme->SpacingSmall())
+            places.append(QRectF(QPointF(x, y), size));
+    const auto here = std::find_if(places.begin(), places.end(),
+                                   [&](const QRectF& place) { return SameRect(place, screen.current); });
+    if (here != places.end())
+        places.prepend(*here);
+    const auto cost = [&](const QRectF& place) -> qsizetype {
+        // A press on the target must never land on the skip; one on a control the script points at
+        // (now or at another step) as good as never; any other control is better left uncovered.
+        if (!screen.target.isEmpty() && place.intersects(screen.target))
+            return -1;
+        const auto covering = [&](const QList<QRectF>& rects) {
+            return std::count_if(rects.begin(), rects.end(), [&](const QRectF& r) { return place.intersects(r); });
+        };
+        return covering(screen.pointedAt) * 1000 + covering(screen.controls);
+    };
+    QRectF best(QPointF(rightmost, margin), size);
+    qsizetype lowest = std::numeric_limits<qsizetype>::max();
+    for (const QRectF& place : places) {
+        const qsizetype c = cost(place);
+        if (c >= 0 && c < lowest) {
+            lowest = c;
+            best = place;
+        }
+        if (lowest == 0)
+            break;
+    }
+    return best;
+}
+
 void TutorialGuideController::PlaceSkipButton(const QRectF& avoid)
 {
+    m_SkipAvoid = avoid;
     if (!m_SkipButton || !m_Layer || !m_SkipButton->parentItem())
         return;
-    // A top corner, away from the target: a press on the target must never land on the skip.
-    const qreal margin = Theme::Instance()->SpacingSmall();
-    const qreal top = margin;
-    const QRectF right(m_Layer->width() - m_SkipButton->width() - margin, top, m_SkipButton->width(),
-                       m_SkipButton->height());
-    QRectF place = right;
-    if (!avoid.isNull() && right.intersects(avoid))
-        place.moveLeft(margin);
+    SkipScreen screen;
+    screen.skipSize = m_SkipButton->size();
+    screen.size = m_Layer->size();
+    screen.target = avoid;
+    screen.controls = ControlRects();
+    for (const GuideStep& step : m_GuideSteps)
+        if (step.HasTarget())
+            if (QQuickItem* item = FindTarget(step.path))
+                screen.pointedAt.append(RectInLayer(item));
+    screen.current = RectInLayer(m_SkipButton);
+    const QRectF place = ChooseSkipPlace(screen);
     m_SkipButton->setPosition(m_SkipButton->parentItem()->mapFromItem(m_Layer, place.topLeft()));
 }
 

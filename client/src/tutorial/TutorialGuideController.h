@@ -56,12 +56,30 @@ class TutorialGuideController : public QObject, public QQmlParserStatus
     static constexpr float TargetPollSeconds = 0.1f;
     static constexpr float ClickPollSeconds = 0.01f;
     static constexpr float ReopenSeconds = 0.5f;
+    static constexpr float SkipReplaceSeconds = 0.25f;
+    // Where the UI manager puts the forms of every group.
+    static inline const QString FormsPath = QStringLiteral("Framework/Builtin/UI/UI Form Instances");
 
     explicit TutorialGuideController(QObject* parent = nullptr);
     ~TutorialGuideController() override;
 
     // The script, in order.
     static std::vector<GuideStep> BuildSteps();
+    // What the skip control's place depends on, in the layer's coordinates.
+    struct SkipScreen
+    {
+        QSizeF size, skipSize;
+        QRectF target;           // the step's target, if any
+        QList<QRectF> pointedAt; // every target of the script now shown
+        QList<QRectF> controls;  // everything else that takes a press
+        QRectF current;          // where the skip is now
+    };
+    // A player who taps a control the tutorial pointed at, now or at an earlier step, must not end
+    // it by chance: the skip is never over the target, and over as little else as the top edge and
+    // the top of a bottom bar allow (over nothing where a place is free).
+    static QRectF ChooseSkipPlace(const SkipScreen& screen);
+    // Rectangles, in the layer, of everything on the forms a player can press.
+    QList<QRectF> ControlRects() const;
 
     // The controller of GameEntry::GuideObject, if it carries one.
     static TutorialGuideController* Current();
@@ -146,6 +164,7 @@ class TutorialGuideController : public QObject, public QQmlParserStatus
     bool m_Enabled = true;
     bool m_SkipBound = false;
 
+    QRectF m_SkipAvoid;
     std::vector<GuideStep> m_GuideSteps;
     std::function<std::vector<GuideStep>()> m_StepSource;
     bool m_IsTargetClicked = false;

@@ -1,6 +1,7 @@
 #include "ui/AutomationServer.h"
 
 #include "core/GameEntry.h"
+#include "core/HostPort.h"
 #include "engine/Log.h"
 #include "engine/NodePath.h"
 #include "framework/ProcedureComponent.h"
@@ -105,20 +106,13 @@ AutomationServer::~AutomationServer() = default;
 
 bool AutomationServer::ParseEndpoint(const QString& endpoint, QHostAddress& address, quint16& port, QString& error)
 {
-    const int colon = endpoint.lastIndexOf(QLatin1Char(':'));
-    if (colon <= 0) {
-        error = QStringLiteral("Automation endpoint '%1' must be HOST:PORT.").arg(endpoint);
+    const std::optional<HostPort> hostPort = HostPort::Parse(endpoint, &error, HostPort::ZeroPort::Allowed);
+    if (!hostPort) {
+        error = QStringLiteral("Automation endpoint: ") + error;
         return false;
     }
-    QString host = endpoint.left(colon);
-    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-        host = host.mid(1, host.size() - 2);
-    bool portOk = false;
-    const uint value = endpoint.mid(colon + 1).toUInt(&portOk);
-    if (!portOk || value > 65535) {
-        error = QStringLiteral("Automation endpoint '%1' has an invalid port.").arg(endpoint);
-        return false;
-    }
+    const QString& host = hostPort->host;
+    const int value = hostPort->PortOr(0);
     QHostAddress parsed;
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         parsed = QHostAddress(QHostAddress::LocalHost);
@@ -228,6 +222,13 @@ QJsonObject AutomationServer::Handle(const QJsonObject& request, QTcpSocket* soc
         QQuickItem* item = Resolve(path);
         ok.insert("exists", item != nullptr);
         ok.insert("visible", item && IsShown(item));
+        if (item) {
+            // In window pixels, as a screenshot shows it: where a tap on it lands.
+            const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            ok.insert(
+                "rect",
+                QJsonObject{{"x", rect.x()}, {"y", rect.y()}, {"width", rect.width()}, {"height", rect.height()}});
+        }
         return ok;
     }
     if (cmd == QLatin1String("log")) {

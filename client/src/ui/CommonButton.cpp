@@ -20,6 +20,14 @@ void CommonButton::AddOnClickListener(std::function<void()> listener)
         m_OnClick.push_back(std::move(listener));
 }
 
+void CommonButton::SetAvailable(bool available)
+{
+    if (m_Available == available)
+        return;
+    m_Available = available;
+    emit availableChanged();
+}
+
 void CommonButton::RemoveAllOnClickListeners()
 {
     m_OnClick.clear();

@@ -16,6 +16,9 @@ class CommonButton : public engine::PointerHandlerItem
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool isDrag READ IsDrag NOTIFY isDragChanged)
+    // False when the action can not be done now (buying a word that is not listed): the button is
+    // drawn as unavailable yet still takes the tap, whose handler says why.
+    Q_PROPERTY(bool available READ IsAvailable WRITE SetAvailable NOTIFY availableChanged)
 
   public:
     static constexpr float FadeTime = 0.3f;
@@ -27,6 +30,8 @@ class CommonButton : public engine::PointerHandlerItem
     void AddOnClickListener(std::function<void()> listener);
     void RemoveAllOnClickListeners();
     bool IsDrag() const { return m_IsDrag; }
+    bool IsAvailable() const { return m_Available; }
+    void SetAvailable(bool available);
 
     void OnPointerDown(QPointF localPos, Qt::MouseButton button) override;
     void OnPointerUp(QPointF localPos, Qt::MouseButton button) override;
@@ -35,6 +40,7 @@ class CommonButton : public engine::PointerHandlerItem
   signals:
     void clicked();
     void isDragChanged();
+    void availableChanged();
 
   protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
@@ -49,4 +55,5 @@ class CommonButton : public engine::PointerHandlerItem
     std::unique_ptr<engine::RoutineRunner> m_Routines;
     int m_Fade = 0;
     bool m_IsDrag = false;
+    bool m_Available = true;
 };

@@ -154,6 +154,12 @@ void Button::SetInteractable(bool on) const
     m_State->interactable = on;
 }
 
+void Button::SetAvailable(bool available) const
+{
+    if (CommonButton* button = Get())
+        button->SetAvailable(available);
+}
+
 void Button::Tap() const
 {
     if (m_State->interactable && m_State->onClick)

@@ -167,6 +167,8 @@ class Button : public ElementBase
     QString Label() const;
     // Whether taps reach the handler; a disabled button keeps its look.
     void SetInteractable(bool on) const;
+    // Drawn as available or not; taps reach the handler either way.
+    void SetAvailable(bool available) const;
     // Runs the bound handler as a tap would.
     void Tap() const;
 

@@ -218,6 +218,15 @@ class MarketImpl final : public ext::Market::WithCallbackMethod_live<ext::Market
     {
         return m_Owner.Handle("candles", *context, *request, reply);
     }
+    grpc::Status dayClock(grpc::ServerContext* context, const ext::Empty* request, ext::DayClock* reply) override
+    {
+        return m_Owner.Handle("dayClock", *context, *request, reply);
+    }
+    grpc::Status orderDetails(grpc::ServerContext* context, const ext::OrderListRequest* request,
+                              ext::OrderDetails* reply) override
+    {
+        return m_Owner.Handle("orderDetails", *context, *request, reply);
+    }
     grpc::Status assetHistory(grpc::ServerContext* context, const ext::HistoryRequest* request,
                               ext::AssetHistory* reply) override
     {

@@ -50,7 +50,9 @@ bool LiveGame::StartServer(bool demo, QString* error, const QStringList& options
         *error = "build zishi-server first (ZISHI_BIN_DIR is " + m_Bin + ")";
         return false;
     }
-    QStringList args = {"--data", m_ServerData.path(), "--host", m_Host, "--content", m_Source + "/server/content"};
+    QStringList args = {"--data",     m_ServerData.path(),           "--host",         m_Host,
+                        "--content",  m_Source + "/server/content",  "--grpc-port",    QString::number(gamePort),
+                        "--api-port", QString::number(gamePort + 1), "--content-port", QString::number(contentPort)};
     if (demo)
         args.prepend("--demo");
     args << options;
@@ -62,11 +64,11 @@ bool LiveGame::StartServer(bool demo, QString* error, const QStringList& options
     const bool up = Poll(
         [&] {
             QTcpSocket probe;
-            probe.connectToHost(m_Host, 9898);
+            probe.connectToHost(m_Host, quint16(gamePort));
             if (!probe.waitForConnected(200))
                 return false;
             QTcpSocket api;
-            api.connectToHost(m_Host, 9899);
+            api.connectToHost(m_Host, quint16(gamePort + 1));
             return api.waitForConnected(200);
         },
         20000);
@@ -102,9 +104,13 @@ bool LiveGame::StartClient(QString* error, const QString& dataDir, const QString
     env.insert("ZISHI_OSS_ENDPOINT", "http://" + m_Host + ":8899");
     m_Client.setProcessEnvironment(env);
     m_ClientOutput.clear();
-    m_Client.start(m_Bin + "/zishi", QStringList{"--server", m_Host, "--announcement-host", m_Host, "--data",
-                                                 m_ClientDir, "--automation", m_Host + ":0"} +
-                                         extraArguments);
+    const auto address = [this](int port, int standard) {
+        return port == standard ? m_Host : m_Host + ':' + QString::number(port);
+    };
+    m_Client.start(m_Bin + "/zishi",
+                   QStringList{"--server", address(gamePort, 9898), "--announcement-host", address(contentPort, 8898),
+                               "--data", m_ClientDir, "--automation", m_Host + ":0"} +
+                       extraArguments);
     if (!m_Client.waitForStarted(5000)) {
         *error = "zishi did not start";
         return false;

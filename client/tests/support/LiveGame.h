@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QTcpSocket>
@@ -25,6 +26,10 @@ class LiveGame
     // Starts the server (with its demo world when `demo`, and further command-line `options`), waits
     // until it answers; false with `error`.
     bool StartServer(bool demo, QString* error, const QStringList& options = {});
+    // Ports of the server's game service (its sign-in API on the next one) and announcements; the
+    // client is pointed at other than the defaults with HOST:PORT.
+    int gamePort = 9898;
+    int contentPort = 8898;
     // Starts a client on a fresh data folder, or on `dataDir` to play on as the same device. A fresh
     // folder has the tutorial marked done, so it does not cover the screens under test, unless
     // `firstRunTutorial` is set. `extraArguments` go on its command line after the usual ones.
@@ -49,6 +54,16 @@ class LiveGame
     bool Type(const QString& path, const QString& text) { return Ok({{"cmd", "type"}, {"path", path}, {"text", text}}); }
     QString Text(const QString& path) { return Call({{"cmd", "text"}, {"path", path}}).value("text").toString(); }
     bool Shown(const QString& path) { return Call({{"cmd", "exists"}, {"path", path}}).value("visible").toBool(); }
+    // Where the node is in the window, empty when it is not shown.
+    QRectF Rect(const QString& path)
+    {
+        const QJsonObject reply = Call({{"cmd", "exists"}, {"path", path}});
+        const QJsonObject rect = reply.value("rect").toObject();
+        if (!reply.value("visible").toBool())
+            return {};
+        return {rect.value("x").toDouble(), rect.value("y").toDouble(), rect.value("width").toDouble(),
+                rect.value("height").toDouble()};
+    }
     // The texts of every shown node at `path` (list rows share a name), top to bottom; a click on
     // the index-th of them.
     QStringList ShownTexts(const QString& path)

@@ -116,8 +116,16 @@ class Game
         int64_t amount = 0;
         int64_t cost = 0;
         int64_t price = 0;
+        int64_t free = 0;
     };
     std::vector<Position> Positions(int32_t me) const;
+    struct OrderDetail
+    {
+        int64_t id = 0, timeMs = 0, filled = 0;
+    };
+    // Placing time and fills of the orders a list shows: a word's (stockId > 0; nullopt for no such
+    // word) or the caller's own (0), newest first, at most `size` (1 to 99).
+    std::optional<std::vector<OrderDetail>> OrderDetails(int32_t me, int32_t stockId, int32_t size) const;
     // The word's candles of the last `days` game days with trades, the current one included; nullopt
     // for a word that does not exist.
     std::optional<std::vector<Model::Candle>> Candles(int32_t stockId, int32_t days) const;

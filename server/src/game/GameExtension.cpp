@@ -15,8 +15,30 @@ std::vector<Game::Position> Game::Positions(int32_t me) const
         auto s = m_stocks.find(stockId);
         if (amount <= 0 || s == m_stocks.end())
             continue;
-        out.push_back(Position{stockId, s->second.row.name, amount, h.cost, s->second.row.price});
+        out.push_back(Position{stockId, s->second.row.name, amount, h.cost, s->second.row.price, h.free});
     }
+    return out;
+}
+
+std::optional<std::vector<Game::OrderDetail>> Game::OrderDetails(int32_t me, int32_t stockId, int32_t size) const
+{
+    std::shared_lock lock(m_mutex);
+    const auto* recent = [&]() -> const ShortHistory<std::shared_ptr<Model::Order>>* {
+        if (stockId > 0) {
+            auto s = m_stocks.find(stockId);
+            return s == m_stocks.end() ? nullptr : &s->second.recentOrders;
+        }
+        auto a = m_accounts.find(me);
+        return a == m_accounts.end() ? nullptr : &a->second.recentOrders;
+    }();
+    if (!recent && stockId > 0)
+        return std::nullopt;
+    std::vector<OrderDetail> out;
+    if (!recent)
+        return out;
+    const size_t most = static_cast<size_t>(std::clamp(size, 1, 99));
+    for (auto o = recent->rbegin(); o != recent->rend() && out.size() < most; ++o)
+        out.push_back(OrderDetail{(*o)->id, (*o)->timeMs, (*o)->filled});
     return out;
 }
 

@@ -112,6 +112,7 @@ Game::LiveSelf Game::ReadLiveSelf(int32_t me, int32_t word, int64_t readMessageI
         if (auto h = a.holdings.find(word); h != a.holdings.end()) {
             out.position.amount = h->second.free + h->second.locked;
             out.position.cost = h->second.cost;
+            out.position.free = h->second.free;
         }
     }
     // Messages are kept in the order of their ids.

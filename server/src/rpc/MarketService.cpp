@@ -42,6 +42,7 @@ void MarketService::FillPosition(const Game::Position& p, ext::Position* row)
     row->set_stock_id(p.stockId);
     row->set_name(p.name);
     row->set_amount(p.amount);
+    row->set_free_amount(p.free);
     row->set_cost(p.cost);
     row->set_average_cost(DivideRounded(p.cost, p.amount));
     row->set_price(p.price);
@@ -64,6 +65,35 @@ grpc::ServerUnaryReactor* MarketService::positions(grpc::CallbackServerContext* 
     return Query(m_sessions, context, [&](int32_t me) { FillPositions(m_game.Positions(me), reply); });
 }
 
+grpc::ServerUnaryReactor* MarketService::dayClock(grpc::CallbackServerContext* context, const ext::Empty*,
+                                                  ext::DayClock* reply)
+{
+    return Query(m_sessions, context, [&](int32_t) {
+        const GameClock& clock = m_game.Clock();
+        const int64_t now = clock.NowMs();
+        const int64_t day = clock.Day(now);
+        reply->set_day(day);
+        reply->set_start_ms(clock.DayStart(day));
+        reply->set_length_ms(clock.DayLengthMs());
+        reply->set_now_ms(now);
+    });
+}
+
+grpc::ServerUnaryReactor* MarketService::orderDetails(grpc::CallbackServerContext* context,
+                                                      const ext::OrderListRequest* request, ext::OrderDetails* reply)
+{
+    return Query(m_sessions, context, [&](int32_t me) {
+        // A word that does not exist lists nothing, as its order list does.
+        const auto details = m_game.OrderDetails(me, request->stock_id(), request->size());
+        for (const Game::OrderDetail& d : details.value_or(std::vector<Game::OrderDetail>{})) {
+            ext::OrderDetail* out = reply->add_orders();
+            out->set_order_id(d.id);
+            out->set_time_ms(d.timeMs);
+            out->set_filled(d.filled);
+        }
+    });
+}
+
 grpc::ServerUnaryReactor* MarketService::candles(grpc::CallbackServerContext* context,
                                                  const ext::CandleRequest* request, ext::Candles* reply)
 {
@@ -74,16 +104,22 @@ grpc::ServerUnaryReactor* MarketService::candles(grpc::CallbackServerContext* co
             return;
         }
         reply->set_code(ResultCode::Success);
-        for (const Model::Candle& c : *candles) {
-            ext::Candle* out = reply->add_candles();
-            out->set_day(c.day);
-            out->set_open(c.open);
-            out->set_high(c.high);
-            out->set_low(c.low);
-            out->set_close(c.close);
-            out->set_volume(c.volume);
-        }
+        FillCandles(*candles, m_game.Clock(), reply);
     });
+}
+
+void MarketService::FillCandles(const std::vector<Model::Candle>& candles, const GameClock& clock, ext::Candles* out)
+{
+    for (const Model::Candle& c : candles) {
+        ext::Candle* row = out->add_candles();
+        row->set_day(c.day);
+        row->set_open(c.open);
+        row->set_high(c.high);
+        row->set_low(c.low);
+        row->set_close(c.close);
+        row->set_volume(c.volume);
+        row->set_time_ms(clock.DayStart(c.day));
+    }
 }
 
 grpc::ServerUnaryReactor* MarketService::assetHistory(grpc::CallbackServerContext* context,

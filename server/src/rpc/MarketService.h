@@ -20,6 +20,10 @@ class MarketService final : public ext::Market::CallbackService
                                           ext::Result* reply) override;
     grpc::ServerUnaryReactor* positions(grpc::CallbackServerContext* context, const ext::Empty* request,
                                         ext::Positions* reply) override;
+    grpc::ServerUnaryReactor* dayClock(grpc::CallbackServerContext* context, const ext::Empty* request,
+                                       ext::DayClock* reply) override;
+    grpc::ServerUnaryReactor* orderDetails(grpc::CallbackServerContext* context, const ext::OrderListRequest* request,
+                                           ext::OrderDetails* reply) override;
     grpc::ServerUnaryReactor* candles(grpc::CallbackServerContext* context, const ext::CandleRequest* request,
                                       ext::Candles* reply) override;
     grpc::ServerUnaryReactor* assetHistory(grpc::CallbackServerContext* context, const ext::HistoryRequest* request,
@@ -38,6 +42,8 @@ class MarketService final : public ext::Market::CallbackService
     // The reply for a set of positions: average cost and profit as a player reads them.
     static void FillPositions(const std::vector<Game::Position>& positions, ext::Positions* out);
     static void FillPosition(const Game::Position& p, ext::Position* out);
+    // A word's candles, each with the moment its game day began.
+    static void FillCandles(const std::vector<Model::Candle>& candles, const GameClock& clock, ext::Candles* out);
 
   private:
     Game& m_game;

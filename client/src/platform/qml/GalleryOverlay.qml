@@ -1,7 +1,8 @@
 import QtQuick
 
 // The desktop gallery: the pictures found on the machine, one per row; tap one or cancel.
-// C++ fills `pictures` and listens to `picked` / `cancelled`.
+// C++ fills `pictures` and listens to `picked` / `cancelled`. Every row is "Pictures/Picture" with
+// its file name in "Name", so a script picks one by its index among the shown rows.
 Rectangle {
     id: root
     objectName: "GalleryOverlay"
@@ -18,18 +19,21 @@ Rectangle {
 
     Text {
         id: header
+        objectName: "Title"
         anchors.top: parent.top; anchors.topMargin: 48
         anchors.horizontalCenter: parent.horizontalCenter
         text: root.title
         color: "#1E1E1E"; font.pixelSize: 48
     }
     Text {
+        objectName: "Empty"
         visible: root.pictures.length === 0
         anchors.centerIn: parent
         text: "没有找到图片"
         color: "#6B6F76"; font.pixelSize: 40
     }
     ListView {
+        objectName: "Pictures"
         anchors.top: header.bottom; anchors.topMargin: 32
         anchors.bottom: cancel.top; anchors.bottomMargin: 32
         anchors.left: parent.left; anchors.right: parent.right
@@ -38,6 +42,7 @@ Rectangle {
         spacing: 24
         model: root.pictures
         delegate: Rectangle {
+            objectName: "Picture"
             width: ListView.view.width; height: 240; radius: 16
             color: "white"
             Image {
@@ -50,6 +55,7 @@ Rectangle {
                 source: "file://" + modelData
             }
             Text {
+                objectName: "Name"
                 anchors.left: thumb.right; anchors.leftMargin: 32
                 anchors.right: parent.right; anchors.rightMargin: 24
                 anchors.verticalCenter: parent.verticalCenter
@@ -62,6 +68,7 @@ Rectangle {
     }
     Rectangle {
         id: cancel
+        objectName: "Cancel"
         anchors.bottom: parent.bottom; anchors.bottomMargin: 48
         anchors.horizontalCenter: parent.horizontalCenter
         width: 480; height: 132; radius: 66

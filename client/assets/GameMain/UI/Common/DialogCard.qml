@@ -7,8 +7,9 @@ import Zishi.Ui 1.0
 Item {
     id: root
     default property alias content: column.data
-    // How wide the dialog's parts may be.
+    // How wide the dialog's parts may be; a dialog with more to show widens its card.
     readonly property alias contentWidth: column.width
+    property real cardWidth: Theme.dialogWidth
 
     anchors.fill: parent
 
@@ -17,7 +18,7 @@ Item {
     Card {
         id: card
         objectName: "Card"
-        width: Theme.dialogWidth
+        width: root.cardWidth
         height: column.implicitHeight + Theme.spacingLarge * 2
         anchors.centerIn: parent
         radius: Theme.radius * 2

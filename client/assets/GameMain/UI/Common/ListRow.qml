@@ -6,7 +6,11 @@ import Zishi.Ui 1.0
 // `trend` colours the right figure and the second line, which carries the change: above 0 rising
 // red, below 0 falling green, 0 unchanged grey. A live price that moved flashes behind the right
 // figure (`flashDirection`, each time `flashSerial` moves on).
-// Rows have one height and few items: a list makes up to 99 of them in one frame.
+// An order's row (`side` 1 buy, 0 sell) leads with its side in red or green, marks the player's own
+// (`own`), gives the second line the whole width but the time it was placed (Time), and adds a line
+// for what of it traded (Progress) and what a tap does (Hint) when it has them; Side and Own are the
+// tags' names.
+// Rows have few items: a list makes up to 99 of them in one frame.
 Item {
     id: root
     property alias mainText: mainLabel.text
@@ -17,10 +21,19 @@ Item {
     property bool showDivider: true
     property int flashDirection: 0
     property int flashSerial: 0
+    property int side: -1
+    property bool own: false
+    property string timeText
+    property string progressText
+    property string hintText
     readonly property color trendColor: root.trend > 0 ? Theme.rising : root.trend < 0 ? Theme.falling : Theme.unchanged
+    readonly property bool order: side >= 0
+    readonly property color sideColor: side === 1 ? Theme.rising : Theme.falling
+    readonly property bool thirdLine: progressText.length > 0 || hintText.length > 0
 
     width: parent ? parent.width : 0
-    height: Theme.touchTarget * 1.3
+    height: order ? (thirdLine ? third.y + third.height : descriptionLabel.y + descriptionLabel.height) + Theme.spacing
+                  : Theme.touchTarget * 1.3
 
     CommonButton {
         objectName: "Button"
@@ -33,23 +46,66 @@ Item {
         }
     }
 
+    Rectangle {
+        id: sideTag
+        objectName: "Side"
+        visible: root.order
+        x: Theme.spacingLarge
+        anchors.verticalCenter: mainLabel.verticalCenter
+        width: sideText.implicitWidth + Theme.spacingSmall
+        height: sideText.implicitHeight + Theme.spacingSmall / 4
+        radius: Theme.radius / 4
+        color: root.sideColor
+
+        Text {
+            id: sideText
+            anchors.centerIn: parent
+            color: Theme.onPrimary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.minText
+            Loc.key: root.side === 1 ? "Common.Order.Side.1" : "Common.Order.Side.0"
+        }
+    }
     Text {
         id: mainLabel
         objectName: "Left"
-        x: Theme.spacingLarge
-        y: descriptionLabel.text.length > 0 ? root.height / 2 - height : (root.height - height) / 2
-        width: root.width * 0.55
+        x: root.order ? sideTag.x + sideTag.width + Theme.spacingSmall / 2 : Theme.spacingLarge
+        y: root.order ? Theme.spacing
+                      : descriptionLabel.text.length > 0 ? root.height / 2 - height : (root.height - height) / 2
+        width: Math.min(implicitWidth, root.width * 0.55 - (x - Theme.spacingLarge) - (root.own ? ownTag.width : 0))
         elide: Text.ElideRight
         color: Theme.ink
         font.family: Theme.fontFamily
         font.pixelSize: Theme.body
     }
+    Rectangle {
+        id: ownTag
+        objectName: "Own"
+        visible: root.own
+        x: mainLabel.x + mainLabel.width + Theme.spacingSmall / 2
+        anchors.verticalCenter: mainLabel.verticalCenter
+        width: ownText.implicitWidth + Theme.spacingSmall
+        height: ownText.implicitHeight + Theme.spacingSmall / 4
+        radius: Theme.radius / 4
+        color: Theme.card
+        border.color: Theme.primary
+        border.width: Theme.borderWidth / 1.5
+
+        Text {
+            id: ownText
+            anchors.centerIn: parent
+            color: Theme.primary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.minText
+            Loc.key: "Common.List.Order.Own"
+        }
+    }
     Text {
         id: descriptionLabel
         objectName: "Bottom"
         x: Theme.spacingLarge
-        y: root.height / 2 + Theme.spacingSmall / 4
-        width: root.width - Theme.spacingLarge * 2 - rightLabel.width - Theme.spacing
+        y: root.order ? mainLabel.y + mainLabel.height + Theme.spacingSmall / 3 : root.height / 2 + Theme.spacingSmall / 4
+        width: root.width - Theme.spacingLarge * 2 - Theme.spacing - (root.order ? timeLabel.width : rightLabel.width)
         elide: Text.ElideRight
         color: root.useTrend ? root.trendColor : Theme.secondary
         font.family: Theme.fontFamily
@@ -64,14 +120,49 @@ Item {
         serial: root.flashSerial
     }
     Text {
+        id: timeLabel
+        objectName: "Time"
+        visible: root.order
+        anchors.baseline: descriptionLabel.baseline
+        x: root.width - Theme.spacingLarge - width
+        color: Theme.secondary
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.caption
+        text: root.timeText
+    }
+    Row {
+        id: third
+        visible: root.order && root.thirdLine
+        x: Theme.spacingLarge
+        y: descriptionLabel.y + descriptionLabel.height + Theme.spacingSmall / 3
+        spacing: Theme.spacing
+
+        Text {
+            objectName: "Progress"
+            visible: text.length > 0
+            color: Theme.ink
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.caption
+            text: root.progressText
+        }
+        Text {
+            objectName: "Hint"
+            visible: text.length > 0
+            color: Theme.primary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.caption
+            text: root.hintText
+        }
+    }
+    Text {
         id: rightLabel
         objectName: "Right"
-        anchors.verticalCenter: parent.verticalCenter
+        anchors.verticalCenter: root.order ? mainLabel.verticalCenter : parent.verticalCenter
         x: root.width - Theme.spacingLarge - width
         width: root.width * 0.35
         horizontalAlignment: Text.AlignRight
         elide: Text.ElideLeft
-        color: root.useTrend ? root.trendColor : Theme.ink
+        color: root.order ? root.sideColor : root.useTrend ? root.trendColor : Theme.ink
         font.family: Theme.fontFamily
         font.pixelSize: Theme.body
     }

@@ -2,6 +2,7 @@ import QtQuick
 import Zishi.Ui 1.0
 
 // A quiet action on a card-coloured pill; `accent` draws it in vermilion. The label is "Label".
+// Unavailable (`available` false), it is drawn grey on the page's colour, and its tap still says why.
 CommonButton {
     id: root
     property string key
@@ -24,8 +25,8 @@ CommonButton {
         width: root.width
         height: root.height
         radius: height / 2
-        color: Theme.card
-        border.color: root.accent ? Theme.primary : Theme.divider
+        color: root.available ? Theme.card : Theme.background
+        border.color: root.accent && root.available ? Theme.primary : Theme.divider
         border.width: Theme.borderWidth
     }
     Text {
@@ -34,7 +35,7 @@ CommonButton {
         anchors.centerIn: parent
         width: Math.min(implicitWidth, root.width - Theme.spacing * 2)
         elide: Text.ElideRight
-        color: root.accent ? Theme.primary : Theme.ink
+        color: !root.available ? Theme.unchanged : root.accent ? Theme.primary : Theme.ink
         font.family: Theme.fontFamily
         font.pixelSize: root.fontSize
         Loc.key: root.key

@@ -3,7 +3,8 @@ import Zishi.Ui 1.0
 
 // The vermilion call to action. `key` is the label's dictionary key; `text` sets it from code. The
 // label keeps the name "Label", which code and paths rely on. `tone` replaces the vermilion where
-// an action has a colour of its own (selling is drawn in the falling green).
+// an action has a colour of its own (selling is drawn in the falling green). A button whose action
+// can not be done now (`available` false) lies flat and grey, yet its tap still says why.
 CommonButton {
     id: root
     property string key
@@ -23,6 +24,7 @@ CommonButton {
     }
 
     Rectangle {
+        visible: root.available
         y: Theme.spacingSmall / 3
         width: root.width
         height: root.height
@@ -32,8 +34,10 @@ CommonButton {
     Rectangle {
         width: root.width
         height: root.height
-        radius: height / 2
-        color: root.enabled ? root.tone : Theme.unchanged
+        // A hair under half the height: a pill of exactly half leaves a seam across its ends where
+        // the software renderer joins its corners at fractional scales, and the shadow shows through.
+        radius: height / 2 - 1
+        color: !root.enabled ? Theme.unchanged : root.available ? root.tone : Theme.divider
     }
     Text {
         id: label
@@ -41,7 +45,7 @@ CommonButton {
         anchors.centerIn: parent
         width: Math.min(implicitWidth, root.width - Theme.spacing * 2)
         elide: Text.ElideRight
-        color: Theme.onPrimary
+        color: root.available ? Theme.onPrimary : Theme.unchanged
         font.family: Theme.fontFamily
         font.pixelSize: root.fontSize
         font.letterSpacing: Theme.spacingSmall / 4

@@ -4,9 +4,11 @@ import "../Common"
 
 // The MainMarketTab view of the main form: the title with the board switch and the search on top,
 // below them the board's totals and one section per first-level topic, scrolled together.
-// MainMarketTab fills it; the sections are copies of UIItems/TopicSection.
+// MainMarketTab fills it; the sections are copies of UIItems/TopicSection. A board without words
+// (`empty`) shows why in place of the sections, whose tiles would all read nothing left.
 Item {
     id: root
+    property bool empty: false
 
     Item {
         id: section1
@@ -164,8 +166,44 @@ Item {
 
                     Column {
                         objectName: "Topics"
+                        visible: !root.empty
                         width: parent.width
                         spacing: Theme.spacingLarge
+                    }
+
+                    Card {
+                        objectName: "EmptyBoard"
+                        visible: root.empty
+                        x: Theme.spacingLarge
+                        width: parent.width - Theme.spacingLarge * 2
+                        height: emptyNote.y + emptyNote.height + Theme.spacingLarge
+                        radius: Theme.radius * 2
+
+                        Text {
+                            id: emptyMark
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            y: Theme.spacingLarge
+                            text: "空"
+                            color: Theme.divider
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.display * 2
+                        }
+                        BodyText {
+                            id: emptyTitle
+                            objectName: "Title"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            y: emptyMark.y + emptyMark.height + Theme.spacingSmall
+                            Loc.key: "Main.Market.EmptyBoard"
+                        }
+                        CaptionText {
+                            id: emptyNote
+                            objectName: "Note"
+                            x: Theme.spacingLarge
+                            y: emptyTitle.y + emptyTitle.height + Theme.spacingSmall
+                            width: parent.width - Theme.spacingLarge * 2
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                        }
                     }
                 }
             }

@@ -148,7 +148,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 x: Theme.spacing
                                 font.pixelSize: Theme.minText
-                                Loc.key: "Main.Stock.Column.Name"
+                                Loc.key: root.positions ? "Main.Stock.Column.NameShares" : "Main.Stock.Column.Name"
                             }
                             CaptionText {
                                 anchors.verticalCenter: parent.verticalCenter

@@ -12,6 +12,11 @@ ListRow {
     required property bool rowHasTrend
     required property int rowFlash
     required property int rowFlashSerial
+    required property int rowSide
+    required property string rowTime
+    required property string rowProgress
+    required property bool rowOwn
+    required property string rowHint
 
     objectName: "CommonListItem(Clone)"
     width: ListView.view ? ListView.view.width : 0
@@ -22,4 +27,9 @@ ListRow {
     useTrend: rowHasTrend
     flashDirection: rowFlash
     flashSerial: rowFlashSerial
+    side: rowSide
+    timeText: rowTime
+    progressText: rowProgress
+    own: rowOwn
+    hintText: rowHint
 }

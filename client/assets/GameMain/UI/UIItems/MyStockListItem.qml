@@ -6,8 +6,9 @@ import "../Common"
 // model: name and status on the left, price, change and market value in the columns the tab's
 // captions name; `trend` colours the change. A word the player created gets the OwnerBackground: a
 // vermilion wash, a bar at its edge and a seal. With `showCost` (a held word on a server that knows
-// costs) each figure gets a second line: the average cost under the price, the profit's percentage
-// under the change and the profit under the value, coloured by `profitTrend`.
+// costs) the row is the player's position: the shares held go before the status, the value is
+// theirs, and each figure gets a second line: the average cost under the price, the profit's
+// percentage under the change and the profit under the value, coloured by `profitTrend`.
 Item {
     id: root
     required property int index
@@ -21,6 +22,7 @@ Item {
     required property int trend
     required property bool owned
     required property bool showCost
+    required property string amountText
     required property string costText
     required property string profitText
     required property string profitPercentText
@@ -99,6 +101,14 @@ Item {
                 font.pixelSize: Theme.minText * 0.85
                 Loc.key: "Main.Stock.Owned"
             }
+        }
+        Text {
+            objectName: "Amount"
+            visible: root.showCost
+            color: Theme.ink
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.minText
+            text: root.amountText
         }
         Text {
             objectName: "Status"

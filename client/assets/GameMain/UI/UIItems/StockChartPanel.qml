@@ -1,12 +1,16 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtCharts
 import Zishi.Engine 1.0
 import Zishi.Ui 1.0
 import "../Common"
 
-// The word's price chart: the day's trades as a line over the previous close, or, on a server with
-// the market extension, daily candles over their volume. StockChartPanel fills the series, styles
-// the axes and sets the properties below.
+// The word's price chart: the day's trades as a line against the clock over the previous close, or,
+// on a server with the market extension, daily candles over their volume. StockChartPanel fills the
+// series, styles the axes and sets the properties below; the times under the line ("Times") and the
+// dates under the candles ("Days"), each a "Mark", stand where its marks say, across each chart's
+// plot; "PrevCloseLabel" names the previous close at the line's end.
 Card {
     id: chartCard
     // 1 up, -1 down, 0 flat: the colour of the day's line.
@@ -17,8 +21,18 @@ Card {
     property bool daily: false
     // Where the candles' plot begins, as their chart laid it out; the volume below follows it.
     property real chartGutter: Theme.touchTarget
+    // Each {at: 0 to 1 across the plot, text}; the plots' spans across the card, as the charts laid
+    // them out.
+    property var timeMarks: []
+    property var dayMarks: []
+    property real lineLeft: 0
+    property real lineWidth: 0
+    // Where the previous close runs down the line's chart, for its label.
+    property real closeY: 0
+    property real candleWidth: 0
 
-    height: chartHeader.height + (chartCard.daily ? candles.height + volume.height : chart.height) + Theme.spacing
+    height: chartHeader.height + (chartCard.daily ? candles.height + volume.height : chart.height) + marks.height
+            + Theme.spacing
 
     SectionHeader {
         id: chartHeader
@@ -92,7 +106,7 @@ Card {
         LineSeries {
             name: "PrevClose"
             color: Theme.unchanged
-            width: Theme.borderWidth - 1
+            width: Theme.borderWidth
         }
         LineSeries {
             name: "serie1"
@@ -180,13 +194,70 @@ Card {
         }
     }
 
+    Item {
+        id: marks
+        x: chart.x
+        y: chartCard.daily ? volume.y + volume.height : chart.y + chart.height
+        width: chart.width
+        height: Theme.minText * 1.4
+
+        Item {
+            objectName: "Times"
+            visible: !chartCard.daily
+            anchors.fill: parent
+
+            Repeater {
+                model: chartCard.timeMarks
+                CaptionText {
+                    required property var modelData
+                    objectName: "Mark"
+                    x: Math.max(0, Math.min(marks.width - width,
+                                            chartCard.lineLeft + modelData.at * chartCard.lineWidth - width / 2))
+                    font.pixelSize: Theme.minText
+                    text: modelData.text
+                }
+            }
+        }
+        Item {
+            objectName: "Days"
+            visible: chartCard.daily
+            anchors.fill: parent
+
+            Repeater {
+                model: chartCard.dayMarks
+                CaptionText {
+                    required property var modelData
+                    objectName: "Mark"
+                    x: Math.max(0, Math.min(marks.width - width,
+                                            chartCard.chartGutter + modelData.at * chartCard.candleWidth - width / 2))
+                    font.pixelSize: Theme.minText
+                    text: modelData.text
+                }
+            }
+        }
+    }
+
+    // The previous close's figure at the line's right end, above it.
+    CaptionText {
+        id: prevClose
+        objectName: "PrevCloseLabel"
+        visible: !chartCard.daily && text.length > 0
+        x: chart.x + chartCard.lineLeft + chartCard.lineWidth - width - Theme.spacingSmall / 4
+        y: chart.y + chartCard.closeY - height
+        font.pixelSize: Theme.minText
+        color: Theme.unchanged
+        text: ""
+    }
+
     CaptionText {
         objectName: "ChartEmpty"
         anchors.horizontalCenter: chart.horizontalCenter
         y: chartHeader.height + (chartCard.height - chartHeader.height) / 2 - height / 2
         visible: false
         font.pixelSize: Theme.body
-        Loc.key: chartCard.daily ? "Form.StockDetail.NoCandle" : "Form.StockDetail.NoPrice"
+        // A word that trades has its previous close drawn: what it lacks is today's trades.
+        Loc.key: chartCard.daily ? "Form.StockDetail.NoCandle"
+                                 : prevClose.text.length > 0 ? "Form.StockDetail.NoTradeToday" : "Form.StockDetail.NoPrice"
     }
 
     // One side of the chart's mode switch; the thumb under it shows which one is chosen.

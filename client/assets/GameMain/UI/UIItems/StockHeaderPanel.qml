@@ -5,7 +5,9 @@ import "../Common"
 
 // The word's card at the top of its page: its seal or picture (a button for the owner), name, code,
 // trading or subscription line and description, with the owner's edit button. StockHeaderPanel
-// fills it.
+// fills it. A name of the longest kind (eight characters) beside the edit button shrinks to fit
+// rather than lose its end; the edit button stands beside the name alone, and the lines under the
+// name take the card's width, the status line wrapping when it must.
 Card {
     id: header
     height: Math.max(icon.height, nameColumn.height) + description.height + Theme.spacingLarge * 2 + Theme.spacing
@@ -60,12 +62,16 @@ Card {
         id: nameColumn
         x: icon.x + icon.width + Theme.spacing
         y: Theme.spacing
-        width: header.width - x - (manage.visible ? manage.width + Theme.spacing : 0) - Theme.spacing
+        width: header.width - x - Theme.spacing
         spacing: Theme.spacingSmall / 2
 
         Text {
             objectName: "Name"
-            width: parent.width
+            width: parent.width - (manage.visible ? manage.width + Theme.spacingSmall : 0)
+            height: Theme.display * 1.25
+            verticalAlignment: Text.AlignVCenter
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: Theme.title
             elide: Text.ElideRight
             color: Theme.ink
             font.family: Theme.fontFamily
@@ -82,6 +88,8 @@ Card {
         CaptionText {
             objectName: "Status"
             width: parent.width
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
             elide: Text.ElideRight
             color: Theme.currency
             text: ""
