@@ -13,6 +13,7 @@
 // and a price that moved flashes that way (`Flash`) once each time `FlashSerial` moves on.
 // An order's row says more: its side (1 buy, drawn red; 0 sell, green), when it was placed, what of
 // it has traded, whether it is the player's own in a list of everyone's, and what a tap on it does.
+// A ranked row leads with its `Place` (from 1; 0 for a row that is not ranked).
 struct ListItemData
 {
     QString Main;
@@ -29,4 +30,5 @@ struct ListItemData
     QString Progress = {};
     bool Own = false;
     QString Hint = {};
+    int Place = 0;
 };

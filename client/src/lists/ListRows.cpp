@@ -28,7 +28,8 @@ bool Cancellable(const com::brindlecove::grpc::service::OrderInfo& order)
 {
     const GameDataComponent* data = GameEntry::GameData;
     return data && data->marketExtension && data->accountInfo && order.ownerid() == data->accountInfo->id() &&
-           (order.status() == int(Constant::OrderStatus::Open) || order.status() == int(Constant::OrderStatus::PartlyFilled));
+           (order.status() == int(Constant::OrderStatus::Open) ||
+            order.status() == int(Constant::OrderStatus::PartlyFilled));
 }
 
 void CancelOrder(int64_t orderId, const QString& stockName)
@@ -72,13 +73,31 @@ ListItemData ListRows::User(const AccountBrief& user)
     return row;
 }
 
+ListItemData ListRows::Ranked(const zishi::ext::v1::RankedPlayer& player)
+{
+    ListItemData row;
+    row.Place = player.place();
+    row.Main = QString::fromStdString(player.name());
+    row.Description =
+        AssetsText(player.assets()) + QStringLiteral("  ") +
+        Loc::Translate(QStringLiteral("Form.Ranking.Growth"), {MoneyUtility::GetSignedString(player.growth())});
+    row.Right = NumberUtility::GetSignedPercentage(player.growth_percent());
+    row.Trend = Sign(player.growth());
+    const GameDataComponent* data = GameEntry::GameData;
+    row.Own = data && data->accountInfo && data->accountInfo->id() == player.account_id();
+    const int id = player.account_id();
+    row.Action = [id] { UIExtension::OpenUIForm(GameEntry::UI, UIFormId::UserInfoForm, id); };
+    return row;
+}
+
 ListItemData ListRows::Stock(const StockBrief& stock)
 {
     ListItemData row;
     row.Main = QString::fromStdString(stock.name());
-    row.Description = QStringLiteral("%1 %2 %3").arg(LocalizationUtil::GetStockStatus(stock.status()),
-                                                     NumberUtility::GetSignedPercentage(stock.changepercentage()),
-                                                     MoneyUtility::GetString(stock.marketvalue()));
+    row.Description = QStringLiteral("%1 %2 %3")
+                          .arg(LocalizationUtil::GetStockStatus(stock.status()),
+                               NumberUtility::GetSignedPercentage(stock.changepercentage()),
+                               MoneyUtility::GetString(stock.marketvalue()));
     row.Right = MoneyUtility::GetString(stock.price());
     row.Trend = Sign(stock.changepercentage());
     const int id = stock.id();
@@ -119,10 +138,10 @@ ListItemData ListRows::Order(const OrderInfo& order, const std::optional<OrderDe
 {
     ListItemData row;
     row.Main = QString::fromStdString(order.stockname());
-    row.Description = Loc::Translate(QStringLiteral("Common.List.Order.Info"),
-                                {LocalizationUtil::GetOrderType(order.type()),
-                                 LocalizationUtil::GetOrderStatus(order.status()), MoneyUtility::GetString(order.price()),
-                                 QString::number(order.amount())});
+    row.Description =
+        Loc::Translate(QStringLiteral("Common.List.Order.Info"),
+                       {LocalizationUtil::GetOrderType(order.type()), LocalizationUtil::GetOrderStatus(order.status()),
+                        MoneyUtility::GetString(order.price()), QString::number(order.amount())});
     row.Right = WithCurrency(order.totalmoney());
     row.Side = order.type() == 1 ? 1 : 0;
     if (detail) {
@@ -160,8 +179,8 @@ ListItemData ListRows::Claim(const StockAttribute& claim)
     ListItemData row;
     row.Main = QString::fromStdString(claim.stockname());
     row.Description = Loc::Translate(QStringLiteral("Common.List.Claim.Info"),
-                                {LocalizationUtil::GetClaimType(claim.type()), MoneyUtility::GetString(claim.price()),
-                                 QString::number(claim.amount())});
+                                     {LocalizationUtil::GetClaimType(claim.type()),
+                                      MoneyUtility::GetString(claim.price()), QString::number(claim.amount())});
     row.Right = WithCurrency(claim.value());
     return row;
 }
@@ -170,9 +189,9 @@ ListItemData ListRows::Bonus(const StockAttribute& bonus)
 {
     ListItemData row;
     row.Main = QString::fromStdString(bonus.stockname());
-    row.Description =
-        Loc::Translate(QStringLiteral("Common.List.Bonus.Info"),
-                  {LocalizationUtil::GetBonusType(bonus.type()), QDateTime::fromMSecsSinceEpoch(bonus.time()).toLocalTime()});
+    row.Description = Loc::Translate(
+        QStringLiteral("Common.List.Bonus.Info"),
+        {LocalizationUtil::GetBonusType(bonus.type()), QDateTime::fromMSecsSinceEpoch(bonus.time()).toLocalTime()});
     row.Right = WithCurrency(bonus.value());
     return row;
 }

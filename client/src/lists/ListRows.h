@@ -24,6 +24,9 @@ class ListRows
     static ListItemData User(const AccountBrief& user);
     // name; "<status> <+12.34%> <market value>"; price, coloured by the change; opens the word.
     static ListItemData Stock(const StockBrief& stock);
+    // place; name (the player's own marked); "资产<assets>  增长<+growth>"; growth in percent,
+    // coloured by its sign; opens the player's profile.
+    static ListItemData Ranked(const zishi::ext::v1::RankedPlayer& player);
     // The row of a word (made by Stock) with its live `quote`, flashing the way its price moved.
     static ListItemData LiveStock(const ListItemData& row, const zishi::ext::v1::Quote& quote);
     // What the market extension adds to an order's row.

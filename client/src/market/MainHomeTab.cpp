@@ -157,5 +157,11 @@ void MainHomeTab::OnShowAd()
 
 void MainHomeTab::OnRanking()
 {
+    // The periods' rankings are the market extension's; without it, the one list by assets.
+    const GameDataComponent* data = GameEntry::GameData;
+    if (data && data->marketExtension) {
+        UIExtension::OpenUIForm(GameEntry::UI, UIFormId::RankingForm);
+        return;
+    }
     UIExtension::OpenUIForm(GameEntry::UI, UIFormId::CommonListForm, ListProviders::Ranking());
 }

@@ -1,7 +1,7 @@
 import QtQuick
 import "../Common"
 
-// One row of the common list, made by the list's view for the rows on screen. CommonListForm binds
+// One row of the common list and of the ranking, made by the list's view for the rows on screen. CommonListForm binds
 // its Button; the texts come from the row's data.
 ListRow {
     required property int index
@@ -17,6 +17,7 @@ ListRow {
     required property string rowProgress
     required property bool rowOwn
     required property string rowHint
+    required property int rowPlace
 
     objectName: "CommonListItem(Clone)"
     width: ListView.view ? ListView.view.width : 0
@@ -32,4 +33,5 @@ ListRow {
     progressText: rowProgress
     own: rowOwn
     hintText: rowHint
+    place: rowPlace
 }
