@@ -107,6 +107,22 @@ ListItemData ListRows::Stock(const StockBrief& stock)
     return row;
 }
 
+ListItemData ListRows::Mover(const zishi::ext::v1::Mover& mover, bool byTurnover)
+{
+    StockBrief stock;
+    stock.set_id(mover.stock_id());
+    stock.set_name(mover.name());
+    stock.set_price(mover.price());
+    stock.set_changepercentage(mover.change_percent());
+    stock.set_marketvalue(mover.market_value());
+    ListItemData row = Stock(stock);
+    row.Description = Loc::Translate(byTurnover ? QStringLiteral("Main.Market.Movers.TurnoverOf")
+                                                : QStringLiteral("Main.Market.Movers.ValueOf"),
+                                     {NumberUtility::GetSignedPercentage(mover.change_percent()),
+                                      MoneyUtility::GetString(byTurnover ? mover.turnover() : mover.market_value())});
+    return row;
+}
+
 ListItemData ListRows::LiveStock(const ListItemData& row, const zishi::ext::v1::Quote& quote)
 {
     const int direction = quote.price() > row.Price ? 1 : quote.price() < row.Price ? -1 : 0;

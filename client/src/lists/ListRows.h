@@ -27,6 +27,9 @@ class ListRows
     // place; name (the player's own marked); "资产<assets>  增长<+growth>"; growth in percent,
     // coloured by its sign; opens the player's profile.
     static ListItemData Ranked(const zishi::ext::v1::RankedPlayer& player);
+    // A word of the board's overview: name; "<+12.34%> 市值<market value>", or the money traded
+    // today in place of the market value (`byTurnover`); price, coloured by the change; opens the word.
+    static ListItemData Mover(const zishi::ext::v1::Mover& mover, bool byTurnover);
     // The row of a word (made by Stock) with its live `quote`, flashing the way its price moved.
     static ListItemData LiveStock(const ListItemData& row, const zishi::ext::v1::Quote& quote);
     // What the market extension adds to an order's row.

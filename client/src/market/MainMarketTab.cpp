@@ -72,9 +72,28 @@ MainMarketTab::BoardStaticsInfo MainMarketTab::Fetch(int boardCode)
     return GameEntry::RpcComponent->TopicClient().boardStatistic(request);
 }
 
+std::optional<MainMarketTab::Overview> MainMarketTab::FetchOverview(int boardCode)
+{
+    const GameDataComponent* store = GameEntry::GameData;
+    if (boardCode != Market || !store || !store->marketExtension)
+        return std::nullopt;
+    return GameEntry::RpcComponent->MarketClient().overview({});
+}
+
 void MainMarketTab::FetchData(int boardCode)
 {
-    ShowBoard(Fetch(boardCode), boardCode);
+    const BoardStaticsInfo reply = Fetch(boardCode);
+    const std::optional<Overview> overview = FetchOverview(boardCode);
+    ShowBoard(reply, boardCode);
+    ShowOverview(overview);
+}
+
+void MainMarketTab::ShowOverview(const std::optional<Overview>& overview)
+{
+    if (overview)
+        movers->Show(*overview);
+    else
+        movers->Hide();
 }
 
 void MainMarketTab::OnBoardSwitch()
@@ -84,9 +103,11 @@ void MainMarketTab::OnBoardSwitch()
         return;
     // The reply comes first, so a failed fetch leaves the name and the figures of one board together.
     const BoardStaticsInfo reply = Fetch(*next);
+    const std::optional<Overview> overview = FetchOverview(*next);
     *board = *next;
     buttonBoard.SetLabel(Loc::Translate(BoardLabelKey(*board)));
     ShowBoard(reply, *board);
+    ShowOverview(overview);
 }
 
 void MainMarketTab::ShowBoard(const BoardStaticsInfo& reply, int boardCode)
@@ -119,7 +140,8 @@ void MainMarketTab::ShowBoard(const BoardStaticsInfo& reply, int boardCode)
 void MainMarketTab::OnBoardSeeAll()
 {
     // The board is read when the list fetches, so a refresh asks for the board shown then.
-    UIExtension::OpenUIForm(GameEntry::UI, UIFormId::CommonListForm, ListProviders::BoardStocks([cell = board] { return *cell; }));
+    UIExtension::OpenUIForm(GameEntry::UI, UIFormId::CommonListForm,
+                            ListProviders::BoardStocks([cell = board] { return *cell; }));
 }
 
 void MainMarketTab::OnSearch()
