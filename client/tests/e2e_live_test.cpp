@@ -1,0 +1,108 @@
+#include "support/LiveGame.h"
+
+#include "data/MoneyUtility.h"
+#include "data/NumberUtility.h"
+#include "net/RpcComponent.h"
+
+#include <QElapsedTimer>
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+// Two players on a quiet demo world (no bots): the first has a listed word's page open, the second
+// buys from its book over the game service, and the first player's page shows the trade without a
+// tap, within a second of the order's reply.
+namespace {
+
+using namespace com::brindlecove::grpc::service;
+
+const QString Detail = LiveGame::Forms + "StockDetailForm(Clone)/";
+const QString Quote = Detail + "Scroll/Content/Quote/";
+// The offers' volumes, as the page lists them.
+const QString Asks = Detail + "Scroll/Content/Book/Sell/OrderBookRow(Clone)/Volume";
+
+// Signs a player in over the sign-in API and the game service, as any phone would.
+bool SignInOverTheApi(LiveGame& game, const QString& phone, RpcComponent& rpc)
+{
+    httplib::Client api(game.Host().toStdString(), 9899);
+    const auto sent = api.Get("/api/smsRequest?phone=" + phone.toStdString());
+    if (!sent || sent->body != "0" || !LiveGame::Poll([&] { return !game.SmsCode(phone).isEmpty(); }, 5000))
+        return false;
+    const auto token =
+        api.Get("/api/login?phone=" + phone.toStdString() + "&code=" + game.SmsCode(phone).toStdString());
+    if (!token || token->body == "1")
+        return false;
+    rpc.ConnectToServer(game.Host().toStdString() + ":9898");
+    Token request;
+    request.set_token(token->body);
+    return rpc.AccountClient().auth(request).code() == 0;
+}
+
+TEST(LiveEndToEnd, AnotherPlayersTradeShowsOnTheOpenWordPageWithinASecond)
+{
+    LiveGame game;
+    QString error;
+    ASSERT_TRUE(game.StartServer(true, &error, {"--bots", "0"})) << error.toStdString();
+    ASSERT_TRUE(game.StartClient(&error)) << error.toStdString();
+    ASSERT_TRUE(game.SignIn("13900005001", &error)) << error.toStdString();
+    RpcComponent other;
+    ASSERT_TRUE(SignInOverTheApi(game, "13900005002", other));
+
+    // A listed word with shares offered.
+    BoardPager board;
+    board.set_board(4);
+    board.set_topic(-1);
+    board.mutable_pager();
+    const StockBriefPage listed = other.TopicClient().getTopicStock(board);
+    StockDetail word;
+    for (const StockBrief& brief : listed.content()) {
+        Num id;
+        id.set_value(brief.id());
+        word = other.StockClient().getStock(id);
+        if (!word.pendingselling().empty())
+            break;
+    }
+    ASSERT_FALSE(word.pendingselling().empty()) << "no listed word has offers";
+
+    ASSERT_TRUE(game.Ok({{"cmd", "open"}, {"form", "StockDetailForm"}, {"value", word.stock().id()}}));
+    ASSERT_TRUE(LiveGame::Poll([&] { return !game.ShownTexts(Asks).isEmpty(); }, 5000));
+    // The page is still, so what moves it next is the other player's trade.
+    const QStringList before = game.ShownTexts(Asks);
+    const QString priceBefore = game.Text(Quote + "Price");
+    LiveGame::Poll([] { return false; }, 1000);
+    ASSERT_EQ(game.ShownTexts(Asks), before);
+
+    // Part of the lowest offer, which leaves the level with less on it.
+    const PendingPrice lowest =
+        *std::min_element(word.pendingselling().begin(), word.pendingselling().end(),
+                          [](const PendingPrice& a, const PendingPrice& b) { return a.price() < b.price(); });
+    CreateOrderForm buy;
+    buy.set_stockid(word.stock().id());
+    buy.set_type(1);
+    buy.set_price(lowest.price());
+    buy.set_amount(std::max<int64_t>(1, lowest.amount() / 2));
+    ASSERT_EQ(other.OrderClient().createOrder(buy).code(), 0);
+    QElapsedTimer sinceReply;
+    sinceReply.start();
+
+    ASSERT_TRUE(LiveGame::Poll([&] { return game.ShownTexts(Asks) != before; }, 3000))
+        << "the page did not follow: " << before.join(" | ").toStdString();
+    const qint64 ms = sinceReply.elapsed();
+    std::printf("the open page showed the trade %lld ms after the order's reply\n", static_cast<long long>(ms));
+    EXPECT_LE(ms, 1000);
+
+    // What it shows then is what the server has.
+    Num id;
+    id.set_value(word.stock().id());
+    const StockDetail after = other.StockClient().getStock(id);
+    const QString price = MoneyUtility::GetString(after.stock().price());
+    EXPECT_TRUE(LiveGame::Poll([&] { return game.Text(Quote + "Price") == price; }, 1000))
+        << game.Text(Quote + "Price").toStdString() << " for " << price.toStdString() << ", was "
+        << priceBefore.toStdString();
+    const QStringList asks = game.ShownTexts(Asks);
+    const QString rest = NumberUtility::GetString(lowest.amount() - buy.amount());
+    EXPECT_TRUE(asks.contains(rest)) << asks.join(" | ").toStdString() << " lacks " << rest.toStdString();
+}
+
+} // namespace
