@@ -2,7 +2,11 @@
 
 #include "data/MoneyUtility.h"
 #include "data/NumberUtility.h"
+#include "framework/SettingComponent.h"
 #include "net/RpcComponent.h"
+
+#include <QDirIterator>
+#include <QRegularExpression>
 
 #include <QElapsedTimer>
 
@@ -12,7 +16,8 @@
 
 // Two players on a quiet demo world (no bots): the first has a listed word's page open, the second
 // buys from its book over the game service, and the first player's page shows the trade without a
-// tap, within a second of the order's reply.
+// tap, within a second of the order's reply. Then the first player's own buy, placed from another
+// device, fills, and the client says so with a toast over the page.
 namespace {
 
 using namespace com::brindlecove::grpc::service;
@@ -103,6 +108,93 @@ TEST(LiveEndToEnd, AnotherPlayersTradeShowsOnTheOpenWordPageWithinASecond)
     const QStringList asks = game.ShownTexts(Asks);
     const QString rest = NumberUtility::GetString(lowest.amount() - buy.amount());
     EXPECT_TRUE(asks.contains(rest)) << asks.join(" | ").toStdString() << " lacks " << rest.toStdString();
+    game.Screenshot("live-word-page");
+
+    // The first player on a second device, with the session token the client stored.
+    QDirIterator stored(game.ClientData(), {"preferences.ini"}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(stored.hasNext());
+    RpcComponent device;
+    device.ConnectToServer(game.Host().toStdString() + ":9898");
+    Token token;
+    token.set_token(fw::SettingComponent(stored.next()).GetString("token").toStdString());
+    ASSERT_EQ(device.AccountClient().auth(token).code(), 0);
+    CreateOrderForm own = buy;
+    own.set_amount(1);
+    ASSERT_EQ(device.OrderClient().createOrder(own).code(), 0);
+    const QString toast = "Toast/ToastLine(Clone)/Text";
+    const QString name = QString::fromStdString(word.stock().name());
+    EXPECT_TRUE(LiveGame::Poll(
+        [&] {
+            const QString text = game.Text(toast);
+            return text.startsWith("买入 " + name + " 1字 @") && text.endsWith("已成交");
+        },
+        3000))
+        << game.Text(toast).toStdString();
+    game.Screenshot("live-fill-toast");
+}
+
+} // namespace
+
+namespace {
+
+const QString Main = LiveGame::Forms + "MainForm(Clone)/";
+const QString Movers = Main + "Content/MainMarketTab/Section2/Scroll View/Viewport/Content/Movers/";
+const QString Ranking = LiveGame::Forms + "RankingForm(Clone)/Window/";
+
+// A busy demo world: the market tab's movers and the ranking's periods are the server's own.
+TEST(LiveEndToEnd, TheMoversAndTheRankingsAreTheServersOwn)
+{
+    LiveGame game;
+    QString error;
+    ASSERT_TRUE(game.StartServer(true, &error, {"--bots", "24", "--bot-interval", "150ms"})) << error.toStdString();
+    ASSERT_TRUE(game.StartClient(&error)) << error.toStdString();
+    ASSERT_TRUE(game.SignIn("13900005003", &error)) << error.toStdString();
+    RpcComponent other;
+    ASSERT_TRUE(SignInOverTheApi(game, "13900005004", other));
+    // Until the bots have moved a few prices either way.
+    ASSERT_TRUE(LiveGame::Poll(
+        [&] {
+            const auto o = other.MarketClient().overview({});
+            return o.rising() >= 3 && o.falling() >= 3;
+        },
+        60000));
+
+    ASSERT_TRUE(game.Click(Main + "Bottom/2"));
+    ASSERT_TRUE(game.WaitShown(Movers + "Counts/Rising"));
+    Num listed;
+    listed.set_value(4);
+    const int64_t words = other.TopicClient().boardStatistic(listed).count();
+    // The counts cover every listed word; the server's figures move on while the bots trade.
+    const QRegularExpression count("[^0-9]*([0-9]+)");
+    int sum = 0;
+    for (const char* part : {"Rising", "Flat", "Falling"})
+        sum += count.match(game.Text(Movers + "Counts/" + part)).captured(1).toInt();
+    EXPECT_EQ(sum, words);
+    const auto overview = other.MarketClient().overview({});
+    ASSERT_GT(overview.gainers_size(), 0);
+    const QStringList names = game.ShownTexts(Movers + "List/CommonListItem(Clone)/Left");
+    EXPECT_FALSE(names.isEmpty());
+    game.Screenshot("market-overview");
+
+    ASSERT_TRUE(game.Click(Main + "Bottom/1"));
+    ASSERT_TRUE(game.WaitShown(Main + "Content/MainHomeTab/Section3/Ranking"));
+    ASSERT_TRUE(game.Click(Main + "Content/MainHomeTab/Section3/Ranking"));
+    ASSERT_TRUE(game.WaitShown(Ranking + "Me/Bottom"));
+    for (const char* period : {"Week", "All", "Day"}) {
+        SCOPED_TRACE(period);
+        ASSERT_TRUE(game.Click(Ranking + "Periods/" + period));
+        // Rows of the period's best, and the player's own place as the period's count has it.
+        EXPECT_TRUE(LiveGame::Poll(
+            [&] {
+                return game.ShownTexts(Ranking + "Scroll View/Viewport/List/CommonListItem(Clone)/Left").size() > 3;
+            },
+            5000));
+        EXPECT_TRUE(QRegularExpression("^我的排名 (第[0-9,]+名 · 共[0-9,]+人|未上榜)$")
+                        .match(game.Text(Ranking + "Me/Bottom"))
+                        .hasMatch())
+            << game.Text(Ranking + "Me/Bottom").toStdString();
+    }
+    game.Screenshot("ranking-day");
 }
 
 } // namespace

@@ -150,9 +150,10 @@ TEST_F(RankingTest, EachPeriodIsOneCallWithItsPlacesAndThePlayersOwnPlaceWhereve
     Frame();
     const ListItemData& last = form->RowData().Rows().back();
     EXPECT_EQ(last.Place, 99);
-    EXPECT_EQ(last.Right, "-2.51%") << "growth against what the player had when the day began";
+    EXPECT_EQ(last.Right, "-4.9") << "the growth the places go by";
+    EXPECT_EQ(last.Description, "资产190.1  -2.51%") << "against what the player had when the day began";
     EXPECT_EQ(last.Trend, -1);
-    EXPECT_EQ(Text("Me/Right"), "-10%");
+    EXPECT_EQ(Text("Me/Right"), "-10");
 }
 
 TEST_F(RankingTest, AFailedAnswerLeavesThePeriodAndItsRowsAsTheyWere)

@@ -78,10 +78,10 @@ ListItemData ListRows::Ranked(const zishi::ext::v1::RankedPlayer& player)
     ListItemData row;
     row.Place = player.place();
     row.Main = QString::fromStdString(player.name());
-    row.Description =
-        AssetsText(player.assets()) + QStringLiteral("  ") +
-        Loc::Translate(QStringLiteral("Form.Ranking.Growth"), {MoneyUtility::GetSignedString(player.growth())});
-    row.Right = NumberUtility::GetSignedPercentage(player.growth_percent());
+    // The figure the places go by on the right; the share of what the player had beside the assets.
+    row.Description = AssetsText(player.assets()) + QStringLiteral("  ") +
+                      NumberUtility::GetSignedPercentage(player.growth_percent());
+    row.Right = MoneyUtility::GetSignedString(player.growth());
     row.Trend = Sign(player.growth());
     const GameDataComponent* data = GameEntry::GameData;
     row.Own = data && data->accountInfo && data->accountInfo->id() == player.account_id();

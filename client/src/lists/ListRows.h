@@ -24,8 +24,8 @@ class ListRows
     static ListItemData User(const AccountBrief& user);
     // name; "<status> <+12.34%> <market value>"; price, coloured by the change; opens the word.
     static ListItemData Stock(const StockBrief& stock);
-    // place; name (the player's own marked); "资产<assets>  增长<+growth>"; growth in percent,
-    // coloured by its sign; opens the player's profile.
+    // place; name (the player's own marked); "资产<assets>  <+growth in percent>"; the growth the
+    // places go by, coloured by its sign; opens the player's profile.
     static ListItemData Ranked(const zishi::ext::v1::RankedPlayer& player);
     // A word of the board's overview: name; "<+12.34%> 市值<market value>", or the money traded
     // today in place of the market value (`byTurnover`); price, coloured by the change; opens the word.

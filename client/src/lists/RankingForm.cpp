@@ -75,5 +75,5 @@ void RankingForm::ShowRankings(const Rankings& reply, int period)
         me.place() > 0 ? Loc::Translate(QStringLiteral("Form.Ranking.MyPlace"),
                                         {NumberUtility::GetString(me.place()), NumberUtility::GetString(reply.total())})
                        : Loc::Translate(QStringLiteral("Form.Ranking.NotRanked")));
-    txtMeGrowth.SetText(NumberUtility::GetSignedPercentage(me.growth_percent()));
+    txtMeGrowth.SetText(MoneyUtility::GetSignedString(me.growth()));
 }

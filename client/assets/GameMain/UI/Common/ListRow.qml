@@ -181,7 +181,8 @@ Item {
         objectName: "Right"
         anchors.verticalCenter: root.order ? mainLabel.verticalCenter : parent.verticalCenter
         x: root.width - Theme.spacingLarge - width
-        width: root.width * 0.35
+        // A ranked row's figure is a short percentage; its second line takes the room.
+        width: root.width * (root.place > 0 ? 0.22 : 0.35)
         horizontalAlignment: Text.AlignRight
         elide: Text.ElideLeft
         color: root.order ? root.sideColor : root.useTrend ? root.trendColor : Theme.ink

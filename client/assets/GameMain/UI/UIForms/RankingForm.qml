@@ -64,7 +64,7 @@ DrawingLayer {
             anchors.verticalCenter: periods.verticalCenter
             width: periods.width
             height: periods.height * 0.7
-            radius: height / 2
+            radius: height / 2 - 1
             color: Theme.background
             border.color: Theme.divider
             border.width: Theme.borderWidth

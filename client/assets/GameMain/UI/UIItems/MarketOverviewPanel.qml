@@ -65,7 +65,7 @@ Card {
             id: risingPart
             width: bar.share * root.rising
             height: bar.height
-            radius: height / 2
+            radius: height / 2 - 1
             color: Theme.rising
         }
         Rectangle {
@@ -73,14 +73,14 @@ Card {
             x: risingPart.width + bar.gap
             width: bar.share * root.flat
             height: bar.height
-            radius: height / 2
+            radius: height / 2 - 1
             color: Theme.unchanged
         }
         Rectangle {
             x: flatPart.x + flatPart.width + bar.gap
             width: bar.share * root.falling
             height: bar.height
-            radius: height / 2
+            radius: height / 2 - 1
             color: Theme.falling
         }
     }
@@ -90,7 +90,7 @@ Card {
         anchors.verticalCenter: kinds.verticalCenter
         width: kinds.width
         height: kinds.height * 0.7
-        radius: height / 2
+        radius: height / 2 - 1
         color: Theme.background
         border.color: Theme.divider
         border.width: Theme.borderWidth
