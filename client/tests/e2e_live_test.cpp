@@ -170,14 +170,26 @@ TEST(LiveEndToEnd, TheMoversAndTheRankingsAreTheServersOwn)
     for (const char* part : {"Rising", "Flat", "Falling"})
         sum += count.match(game.Text(Movers + "Counts/" + part)).captured(1).toInt();
     EXPECT_EQ(sum, words);
-    const auto overview = other.MarketClient().overview({});
-    ASSERT_GT(overview.gainers_size(), 0);
-    const QStringList names = game.ShownTexts(Movers + "List/CommonListItem(Clone)/Left");
-    EXPECT_FALSE(names.isEmpty());
     game.Screenshot("market-overview");
 
-    ASSERT_TRUE(game.Click(Main + "Bottom/1"));
-    ASSERT_TRUE(game.WaitShown(Main + "Content/MainHomeTab/Section3/Ranking"));
+    // The leading words, in a list of their own that follows their prices.
+    const QString list = LiveGame::Forms + "CommonListForm(Clone)/Window/";
+    ASSERT_TRUE(game.Click(Movers + "Kinds/Gainers"));
+    ASSERT_TRUE(game.WaitShown(list + "Scroll View/Viewport/List/CommonListItem(Clone)/Left"));
+    EXPECT_EQ(game.Text(list + "Title"), "涨幅榜");
+    const QStringList rising = game.ShownTexts(list + "Scroll View/Viewport/List/CommonListItem(Clone)/Bottom");
+    ASSERT_FALSE(rising.isEmpty());
+    EXPECT_TRUE(rising[0].startsWith("+")) << rising[0].toStdString();
+    game.Screenshot("market-gainers");
+    ASSERT_TRUE(game.Click(list + "CloseButton"));
+    ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(list + "CloseButton"); }, 3000));
+
+    // The main form comes back from under the list with a fade, and takes no tap until it has.
+    ASSERT_TRUE(LiveGame::Poll(
+        [&] {
+            return game.Click(Main + "Bottom/1") && game.WaitShown(Main + "Content/MainHomeTab/Section3/Ranking", 500);
+        },
+        5000));
     ASSERT_TRUE(game.Click(Main + "Content/MainHomeTab/Section3/Ranking"));
     ASSERT_TRUE(game.WaitShown(Ranking + "Me/Bottom"));
     for (const char* period : {"Week", "All", "Day"}) {

@@ -331,3 +331,31 @@ TEST_F(LiveScreens, AnOwnFillIsToldCountedOnTheBadgesAndKeptInTheInbox)
     ASSERT_TRUE(WaitFor([&] { return badge->property("count").toInt() == 0; }));
     EXPECT_FALSE(badge->isVisible());
 }
+
+namespace {
+
+TEST_F(LiveScreens, TheTurnoverListsRowsKeepSayingTheirTurnover)
+{
+    ext::Overview overview;
+    ext::Mover* mover = overview.add_turnover();
+    mover->set_stock_id(3);
+    mover->set_name("春眠");
+    mover->set_price(1000);
+    mover->set_status(4);
+    mover->set_turnover(50000);
+    server.SetReply("overview", overview);
+    CommonListForm* form = Open<CommonListForm>(ListProviders::Movers(ListProviders::Turnover));
+    ASSERT_TRUE(form);
+    Frame();
+    ASSERT_TRUE(ScreenShows([](const ext::Screen& s) { return Lists(s, {3}); }));
+    EXPECT_EQ(form->RowData().Row(0)->Description, "+0%  成交额50");
+
+    ext::Quote quote = Quote(3, 1100);
+    quote.set_turnover(61000);
+    server.PushLive(With({quote}));
+    ASSERT_TRUE(WaitFor([&] { return form->RowData().Row(0)->Right == "1.1"; }));
+    EXPECT_EQ(form->RowData().Row(0)->Description, "+10%  成交额61") << "the day's turnover, not the market value";
+    form->Close(true);
+}
+
+} // namespace

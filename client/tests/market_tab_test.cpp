@@ -4,10 +4,8 @@
 #include "lists/CommonListForm.h"
 #include "market/MainForm.h"
 #include "market/MainMarketTab.h"
-#include "market/MarketOverviewPanel.h"
 #include "market/TopicBoxComponent.h"
 #include "market/TopicSectionComponent.h"
-#include "trading/StockDetailForm.h"
 
 #include <QDir>
 
@@ -448,13 +446,14 @@ ext::Mover Mover(int id, const char* name, int64_t price, int32_t changePercent,
     m.set_change_percent(changePercent);
     m.set_market_value(price * 1000);
     m.set_turnover(turnover);
+    m.set_status(4);
     return m;
 }
 
 TEST_F(MarketTabTest, TheListedBoardShowsItsMoversOnAServerThatKeepsThem)
 {
     ext::Overview overview;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 10; ++i)
         *overview.add_gainers() = Mover(100 + i, "涨", 2000, 1000 - i * 100, 0);
     *overview.add_losers() = Mover(201, "跌", 900, -1000, 0);
     *overview.add_turnover() = Mover(301, "热", 1500, 250, 123456789);
@@ -463,9 +462,7 @@ TEST_F(MarketTabTest, TheListedBoardShowsItsMoversOnAServerThatKeepsThem)
     overview.set_falling(12);
     server.SetReply("overview", overview);
     gameData.marketExtension = true;
-    MainForm* form = OpenMarket();
-    ASSERT_NE(form, nullptr);
-    MarketOverviewPanel& movers = form->MarketTab().Movers();
+    ASSERT_NE(OpenMarket(), nullptr);
 
     EXPECT_TRUE(Content("Movers")->isVisible());
     EXPECT_EQ(TextOf(Content("Movers/Counts/Rising")), "上涨 30");
@@ -474,33 +471,40 @@ TEST_F(MarketTabTest, TheListedBoardShowsItsMoversOnAServerThatKeepsThem)
     EXPECT_EQ(Content("Movers")->property("rising").toInt(), 30) << "the bar's shares";
     EXPECT_EQ(Content("Movers")->property("falling").toInt(), 12);
 
+    // Each kind opens its list, asked for as it opens.
     struct Case
     {
         const char* button;
+        QString title;
         int rows;
         QString name, description;
         int trend;
     };
     const Case cases[] = {
-        {"Losers", 1, "跌", "-10%  市值900", -1},
-        {"Turnover", 1, "热", "+2.5%  成交额12.346万", 1},
-        {"Gainers", MarketOverviewPanel::Shown, "涨", "+10%  市值2000", 1},
+        {"Gainers", "涨幅榜", 10, "涨", "已上市 +10% 2000", 1},
+        {"Losers", "跌幅榜", 1, "跌", "已上市 -10% 900", -1},
+        {"Turnover", "成交额", 1, "热", "+2.5%  成交额12.346万", 1},
     };
-    server.ClearRequests();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
+        server.ClearRequests();
         Click(Content(QStringLiteral("Movers/Kinds/") + c.button));
-        Frame();
-        ASSERT_EQ(movers.Rows().Count(), c.rows) << "at most the leading five";
-        const ListItemData& first = *movers.Rows().Row(0);
+        ASSERT_TRUE(WaitFor([&] { return Shown<CommonListForm>() != nullptr; }));
+        CommonListForm* list = Shown<CommonListForm>();
+        EXPECT_EQ(server.CallCount("overview"), 1u);
+        EXPECT_EQ(TextOf(FormNode("CommonListForm", "Window/Title")), c.title);
+        ASSERT_EQ(list->RowData().Count(), c.rows);
+        const ListItemData& first = *list->RowData().Row(0);
         EXPECT_EQ(first.Main, c.name);
         EXPECT_EQ(first.Description, c.description);
         EXPECT_EQ(first.Trend, c.trend);
-        EXPECT_EQ(Content("Movers/Kinds")->property("current").toInt(), int(movers.CurrentKind()));
+        EXPECT_EQ(first.StockId, c.name == "涨" ? 100 : c.name == "跌" ? 201 : 301) << "the row follows its word";
+        list->Close(true);
+        Frame();
     }
-    EXPECT_EQ(server.CallCount("overview"), 0u) << "a choice shows what the overview held";
 
     // Another board has no movers; the listed board's come back with it, asked for afresh.
+    server.ClearRequests();
     Click(Market("Section1/Board"));
     Frame();
     EXPECT_FALSE(Content("Movers")->isVisible());
@@ -510,12 +514,6 @@ TEST_F(MarketTabTest, TheListedBoardShowsItsMoversOnAServerThatKeepsThem)
     Frame();
     EXPECT_TRUE(Content("Movers")->isVisible());
     EXPECT_EQ(server.CallCount("overview"), 1u);
-
-    // A row opens its word.
-    Click(FormNode(
-        "MainForm",
-        "Content/MainMarketTab/Section2/Scroll View/Viewport/Content/Movers/List/CommonListItem(Clone)/Button"));
-    EXPECT_TRUE(WaitFor([&] { return Shown<StockDetailForm>() != nullptr; }));
 }
 
 TEST_F(MarketTabTest, WithoutTheMarketExtensionThereAreNoMoversAndNoCallForThem)

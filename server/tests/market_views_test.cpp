@@ -150,6 +150,8 @@ TEST(Overview, TheListedBoardsGainersLosersTurnoverAndCountsFromTheBoards)
     zishi::ext::v1::Overview reply;
     MarketService::FillOverview(o, &reply);
     EXPECT_EQ(reply.gainers(0).name(), "览11");
+    EXPECT_EQ(reply.gainers(0).status(), o.gainers[0].brief.status);
+    EXPECT_NE(reply.gainers(0).status(), 0) << "a listed word's status, for its row";
     EXPECT_EQ(reply.turnover(0).turnover(), 12'600);
     EXPECT_EQ(reply.falling(), 6);
 

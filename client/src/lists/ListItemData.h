@@ -13,7 +13,8 @@
 // and a price that moved flashes that way (`Flash`) once each time `FlashSerial` moves on.
 // An order's row says more: its side (1 buy, drawn red; 0 sell, green), when it was placed, what of
 // it has traded, whether it is the player's own in a list of everyone's, and what a tap on it does.
-// A ranked row leads with its `Place` (from 1; 0 for a row that is not ranked).
+// A ranked row leads with its `Place` (from 1; 0 for a row that is not ranked). A word's row by
+// money traded says its day's `Turnover` in place of its status and market value.
 struct ListItemData
 {
     QString Main;
@@ -31,4 +32,5 @@ struct ListItemData
     bool Own = false;
     QString Hint = {};
     int Place = 0;
+    std::optional<int64_t> Turnover = std::nullopt;
 };

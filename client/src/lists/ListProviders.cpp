@@ -37,8 +37,7 @@ Pager FirstPage()
     return pager;
 }
 
-template <class Page, class Row>
-void AddAll(const Page& page, Row row, const BaseListDataProvider::AddItem& add)
+template <class Page, class Row> void AddAll(const Page& page, Row row, const BaseListDataProvider::AddItem& add)
 {
     for (const auto& entry : page.content())
         add(row(entry));
@@ -182,6 +181,21 @@ ListProviders::Provider ListProviders::TopicStocks(int board, int topicId)
         request.set_topic(topicId);
         request.mutable_pager();
         AddAll(Rpc().TopicClient().getTopicStock(request), &ListRows::Stock, add);
+    });
+}
+
+ListProviders::Provider ListProviders::Movers(MoverKind kind)
+{
+    const char* title = kind == Gainers  ? "Main.Market.Movers.Gainers"
+                        : kind == Losers ? "Main.Market.Movers.Losers"
+                                         : "Main.Market.Movers.Turnover";
+    return Make(title, [kind](const BaseListDataProvider::AddItem& add) {
+        const MarketClient::Overview overview = Rpc().MarketClient().overview({});
+        const auto& movers = kind == Gainers  ? overview.gainers()
+                             : kind == Losers ? overview.losers()
+                                              : overview.turnover();
+        for (const auto& mover : movers)
+            add(ListRows::Mover(mover, kind == Turnover));
     });
 }
 

@@ -107,6 +107,12 @@ ListItemData ListRows::Stock(const StockBrief& stock)
     return row;
 }
 
+QString ListRows::TurnoverText(int32_t changePercent, int64_t turnover)
+{
+    return Loc::Translate(QStringLiteral("Main.Market.Movers.TurnoverOf"),
+                          {NumberUtility::GetSignedPercentage(changePercent), MoneyUtility::GetString(turnover)});
+}
+
 ListItemData ListRows::Mover(const zishi::ext::v1::Mover& mover, bool byTurnover)
 {
     StockBrief stock;
@@ -115,11 +121,12 @@ ListItemData ListRows::Mover(const zishi::ext::v1::Mover& mover, bool byTurnover
     stock.set_price(mover.price());
     stock.set_changepercentage(mover.change_percent());
     stock.set_marketvalue(mover.market_value());
+    stock.set_status(mover.status());
     ListItemData row = Stock(stock);
-    row.Description = Loc::Translate(byTurnover ? QStringLiteral("Main.Market.Movers.TurnoverOf")
-                                                : QStringLiteral("Main.Market.Movers.ValueOf"),
-                                     {NumberUtility::GetSignedPercentage(mover.change_percent()),
-                                      MoneyUtility::GetString(byTurnover ? mover.turnover() : mover.market_value())});
+    if (byTurnover) {
+        row.Turnover = mover.turnover();
+        row.Description = TurnoverText(mover.change_percent(), mover.turnover());
+    }
     return row;
 }
 
@@ -134,6 +141,10 @@ ListItemData ListRows::LiveStock(const ListItemData& row, const zishi::ext::v1::
     stock.set_marketvalue(quote.market_value());
     stock.set_status(quote.status());
     ListItemData live = Stock(stock);
+    if (row.Turnover) {
+        live.Turnover = quote.turnover();
+        live.Description = TurnoverText(quote.change_percent(), quote.turnover());
+    }
     live.Flash = row.Flash;
     live.FlashSerial = row.FlashSerial;
     if (direction != 0) {

@@ -1,28 +1,13 @@
 #include "market/MarketOverviewPanel.h"
 
+#include "core/GameEntry.h"
 #include "data/NumberUtility.h"
-#include "lists/ListRows.h"
+#include "lists/ListProviders.h"
 #include "ui/Loc.h"
-
-#include <QPointer>
-
-MarketOverviewPanel::MarketOverviewPanel() : m_Rows(CommonListItem::Roles()) {}
-
-void MarketOverviewPanel::OnAttached()
-{
-    list.SetModel(&m_Rows);
-    list.OnRowMade([this](CommonListItem& row, QQuickItem* item) {
-        row.OnTap([this, item = QPointer<QQuickItem>(item)] {
-            const ListItemData* data = item ? m_Rows.Row(ui::RecyclingListBase::IndexOf(item)) : nullptr;
-            if (data && data->Action)
-                data->Action();
-        });
-    });
-}
+#include "ui/UIExtension.h"
 
 void MarketOverviewPanel::Show(const Overview& overview)
 {
-    m_Overview = overview;
     rising.Set(overview.rising());
     flat.Set(overview.flat());
     falling.Set(overview.falling());
@@ -32,7 +17,6 @@ void MarketOverviewPanel::Show(const Overview& overview)
     txtRising.SetText(count("Main.Market.Movers.Rising", overview.rising()));
     txtFlat.SetText(count("Main.Market.Movers.Flat", overview.flat()));
     txtFalling.SetText(count("Main.Market.Movers.Falling", overview.falling()));
-    ShowKind(m_Kind);
     if (QQuickItem* card = Root())
         card->setVisible(true);
 }
@@ -43,18 +27,17 @@ void MarketOverviewPanel::Hide()
         card->setVisible(false);
 }
 
-void MarketOverviewPanel::ShowKind(Kind kind)
+void MarketOverviewPanel::OnGainers()
 {
-    m_Kind = kind;
-    currentKind.Set(kind);
-    const auto& movers = kind == Gainers  ? m_Overview.gainers()
-                         : kind == Losers ? m_Overview.losers()
-                                          : m_Overview.turnover();
-    std::vector<ListItemData> rows;
-    for (const auto& mover : movers) {
-        if (int(rows.size()) == Shown)
-            break;
-        rows.push_back(ListRows::Mover(mover, kind == Turnover));
-    }
-    m_Rows.Update(std::move(rows));
+    UIExtension::OpenUIForm(GameEntry::UI, UIFormId::CommonListForm, ListProviders::Movers(ListProviders::Gainers));
+}
+
+void MarketOverviewPanel::OnLosers()
+{
+    UIExtension::OpenUIForm(GameEntry::UI, UIFormId::CommonListForm, ListProviders::Movers(ListProviders::Losers));
+}
+
+void MarketOverviewPanel::OnTurnover()
+{
+    UIExtension::OpenUIForm(GameEntry::UI, UIFormId::CommonListForm, ListProviders::Movers(ListProviders::Turnover));
 }

@@ -205,6 +205,7 @@ void MarketService::FillOverview(const Boards::Overview& overview, ext::Overview
             row->set_change_percent(m.brief.changePercent);
             row->set_market_value(m.brief.marketValue);
             row->set_turnover(m.turnover);
+            row->set_status(m.brief.status);
         }
     };
     fill(overview.gainers, out->mutable_gainers());

@@ -4,9 +4,9 @@ import Zishi.Ui 1.0
 import "../Common"
 
 // How the listed board moves today, on a server with the market extension: how many words rise,
-// stay and fall (Counts, and the Bar of their shares), and the leading words of one kind (Kinds,
-// `current` 0 gainers, 1 losers, 2 turnover) as rows of the common list. MarketOverviewPanel fills
-// it; it stays hidden on other boards.
+// stay and fall (Counts, and the Bar of their shares), and a button for each list of leading words
+// (Kinds: gainers, losers, turnover). MarketOverviewPanel fills it; it stays hidden on other boards.
+// It is one short card, so the topics below it stay in sight.
 Card {
     id: root
     visible: false
@@ -14,7 +14,7 @@ Card {
     property int flat: 0
     property int falling: 0
     readonly property int total: rising + flat + falling
-    height: list.y + list.height + Theme.spacingSmall
+    height: kinds.y + kinds.height + Theme.spacing
     radius: Theme.radius * 2
 
     CaptionText {
@@ -85,56 +85,38 @@ Card {
         }
     }
 
-    Rectangle {
-        x: kinds.x
-        anchors.verticalCenter: kinds.verticalCenter
-        width: kinds.width
-        height: kinds.height * 0.7
-        radius: height / 2 - 1
-        color: Theme.background
-        border.color: Theme.divider
-        border.width: Theme.borderWidth
-    }
+    // Each opens the list of its leading words.
     Row {
         id: kinds
         objectName: "Kinds"
-        property int current: 0
         x: Theme.spacing
-        y: bar.y + bar.height + Theme.spacingSmall
+        y: bar.y + bar.height + Theme.spacing
         width: root.width - Theme.spacing * 2
-        height: Theme.touchTarget
+        height: Theme.touchTarget * 0.7
+        spacing: Theme.spacingSmall
+        readonly property real cell: (width - spacing * 2) / 3
 
-        SegmentButton {
+        OutlineButton {
             objectName: "Gainers"
-            width: kinds.width / 3
+            width: kinds.cell
             height: kinds.height
+            fontSize: Theme.caption
+            accent: true
             key: "Main.Market.Movers.Gainers"
-            selected: kinds.current === 0
         }
-        SegmentButton {
+        OutlineButton {
             objectName: "Losers"
-            width: kinds.width / 3
+            width: kinds.cell
             height: kinds.height
+            fontSize: Theme.caption
             key: "Main.Market.Movers.Losers"
-            selected: kinds.current === 1
         }
-        SegmentButton {
+        OutlineButton {
             objectName: "Turnover"
-            width: kinds.width / 3
+            width: kinds.cell
             height: kinds.height
+            fontSize: Theme.caption
             key: "Main.Market.Movers.Turnover"
-            selected: kinds.current === 2
         }
-    }
-
-    // As tall as its rows: the tab's page scrolls, not the list.
-    ListView {
-        id: list
-        objectName: "List"
-        y: kinds.y + kinds.height
-        width: root.width
-        height: count * Theme.touchTarget * 1.3
-        interactive: false
-        delegate: CommonListItem {}
     }
 }
