@@ -179,7 +179,7 @@ TEST(LiveEndToEnd, TheMoversAndTheRankingsAreTheServersOwn)
     EXPECT_EQ(game.Text(list + "Title"), "涨幅榜");
     const QStringList rising = game.ShownTexts(list + "Scroll View/Viewport/List/CommonListItem(Clone)/Bottom");
     ASSERT_FALSE(rising.isEmpty());
-    EXPECT_TRUE(rising[0].startsWith("+")) << rising[0].toStdString();
+    EXPECT_TRUE(QRegularExpression(" \\+[0-9.]+% ").match(rising[0]).hasMatch()) << rising[0].toStdString();
     game.Screenshot("market-gainers");
     ASSERT_TRUE(game.Click(list + "CloseButton"));
     ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(list + "CloseButton"); }, 3000));
