@@ -34,9 +34,10 @@ void BM_ListOf99RowsFilledAfterReply(benchmark::State& state)
         return;
     }
     const StockBriefPage reply = NinetyNineWords();
-    auto provider = std::make_shared<BaseListDataProvider>("文字列表", [&reply](const BaseListDataProvider::AddItem& add) {
+    auto provider = std::make_shared<BaseListDataProvider>("文字列表", [&reply](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
         for (const StockBrief& stock : reply.content())
             add(ListRows::Stock(stock));
+        co_return;
     });
     CommonListForm* form = host.Open<CommonListForm>(provider);
     if (!form) {
@@ -46,6 +47,7 @@ void BM_ListOf99RowsFilledAfterReply(benchmark::State& state)
     screenbench::RenderFrame(host);
     for (auto _ : state) {
         form->Refresh();
+        host.Settle();
         screenbench::RenderFrame(host);
     }
     state.counters["rows"] = double(form->RowData().rowCount());

@@ -102,7 +102,7 @@ void BM_MarketBoardShownAfterReply(benchmark::State& state)
         return;
     TopicClient::Num request;
     request.set_value(3);
-    const TopicClient::BoardStaticsInfo reply = host.rpc.TopicClient().boardStatistic(request);
+    const TopicClient::BoardStaticsInfo reply = Await(host.rpc.TopicClient().boardStatistic(request));
     int board = 3;
     for (auto _ : state) {
         form->MarketTab().ShowBoard(reply, board);

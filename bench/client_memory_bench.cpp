@@ -108,9 +108,10 @@ void BM_OpenAndCloseDetailListDialog(benchmark::State& state)
         CommonListForm* list = nullptr;
         if (screens & 2) {
             auto provider =
-                std::make_shared<BaseListDataProvider>("文字列表", [&words](const BaseListDataProvider::AddItem& add) {
+                std::make_shared<BaseListDataProvider>("文字列表", [&words](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
                     for (const StockBrief& stock : words.content())
                         add(ListRows::Stock(stock));
+                    co_return;
                 });
             list = host.Open<CommonListForm>(provider);
             screenbench::RenderFrame(host);

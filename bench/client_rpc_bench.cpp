@@ -1,12 +1,17 @@
-// Blocking Stock.getStock round trips on loopback: through RpcComponent's StockClient and on a
-// bare generated stub, against the same in-process server. The client wrappers must cost
-// nothing measurable: the median ratio of the two must stay at or under 1.05, judged on
-// paired calls (see BM_GetStockPaired).
+// Stock.getStock round trips on loopback, awaited on the main thread: through RpcComponent's
+// StockClient and on a bare generated stub's callback API whose completion is posted to the main
+// thread's event loop (the least a call costs that leaves the main thread free), against the same
+// in-process server. The client wrappers must cost nothing measurable: the median ratio of the two
+// must stay at or under 1.05, judged on paired calls (see BM_GetStockPaired).
 //
 // Also the main thread's cost of ConnectToServer when it replaces a channel (BM_Reconnect): it
 // must stay well under one frame (16.7 ms at 60 Hz), judged on the median of many reconnects.
 #include "main.grpc.pb.h"
 #include "net/RpcComponent.h"
+#include "support/Await.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
 
 #include <benchmark/benchmark.h>
 #include <grpcpp/create_channel.h>
@@ -84,9 +89,34 @@ void BM_GetStockThroughRpcComponent(benchmark::State& state)
     rpc.ConnectToServer(Server().target);
     svc::Num id;
     id.set_value(7);
-    benchmark::DoNotOptimize(rpc.StockClient().getStock(id));
+    benchmark::DoNotOptimize(Await(rpc.StockClient().getStock(id)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(rpc.StockClient().getStock(id));
+        benchmark::DoNotOptimize(Await(rpc.StockClient().getStock(id)));
+}
+
+// The bare callback call, its completion posted to the main thread, which waits in its event loop.
+svc::StockDetail BareCall(svc::Stock::Stub& stub, const svc::Num& id, bool* ok = nullptr)
+{
+    grpc::ClientContext context;
+    svc::StockDetail reply;
+    QEventLoop loop;
+    bool done = false;
+    grpc::Status status;
+    stub.async()->getStock(&context, &id, &reply, [&](grpc::Status result) {
+        QMetaObject::invokeMethod(
+            &loop,
+            [&, result] {
+                status = result;
+                done = true;
+                loop.quit();
+            },
+            Qt::QueuedConnection);
+    });
+    if (!done)
+        loop.exec();
+    if (ok)
+        *ok = status.ok();
+    return reply;
 }
 
 void BM_GetStockOnBareStub(benchmark::State& state)
@@ -95,9 +125,9 @@ void BM_GetStockOnBareStub(benchmark::State& state)
     svc::Num id;
     id.set_value(7);
     auto call = [&] {
-        grpc::ClientContext context;
-        svc::StockDetail reply;
-        if (!stub->getStock(&context, id, &reply).ok())
+        bool ok = false;
+        svc::StockDetail reply = BareCall(*stub, id, &ok);
+        if (!ok)
             state.SkipWithError("getStock failed");
         return reply;
     };
@@ -115,19 +145,14 @@ void BM_GetStockPaired(benchmark::State& state)
     auto stub = svc::Stock::NewStub(grpc::CreateChannel(Server().target, grpc::InsecureChannelCredentials()));
     svc::Num id;
     id.set_value(7);
-    auto bare = [&] {
-        grpc::ClientContext context;
-        svc::StockDetail reply;
-        stub->getStock(&context, id, &reply);
-        return reply;
-    };
-    benchmark::DoNotOptimize(rpc.StockClient().getStock(id));
+    auto bare = [&] { return BareCall(*stub, id); };
+    benchmark::DoNotOptimize(Await(rpc.StockClient().getStock(id)));
     benchmark::DoNotOptimize(bare());
     std::vector<double> wrapped;
     std::vector<double> plain;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(rpc.StockClient().getStock(id));
+        benchmark::DoNotOptimize(Await(rpc.StockClient().getStock(id)));
         const auto t1 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(bare());
         const auto t2 = std::chrono::steady_clock::now();
@@ -168,7 +193,7 @@ void BM_Reconnect(benchmark::State& state)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             return;
         }
-        rpc.StockClient().getStock(id);
+        Await(rpc.StockClient().getStock(id));
         while (!rpc.IsConnected())
             std::this_thread::sleep_for(std::chrono::microseconds(50));
     };
@@ -235,6 +260,7 @@ int main(int argc, char** argv)
 {
     // Interleaving the two benchmarks' repetitions keeps a slow drift of the machine (other
     // builds, frequency changes) from landing on one side of the ratio only.
+    QCoreApplication app(argc, argv);
     std::vector<char*> args(argv, argv + argc);
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     args.insert(args.begin() + 1, interleave.data());
@@ -247,7 +273,7 @@ int main(int argc, char** argv)
     const auto bare = reporter.medians.find("BM_GetStockOnBareStub");
     const auto wrapped = reporter.medians.find("BM_GetStockThroughRpcComponent");
     if (bare != reporter.medians.end() && wrapped != reporter.medians.end())
-        std::printf("getStock round trip, median: RpcComponent %.1f us, bare stub %.1f us, ratio %.3f\n",
+        std::printf("getStock round trip, median: RpcComponent %.1f us, bare callback stub %.1f us, ratio %.3f\n",
                     wrapped->second * 1e6, bare->second * 1e6, wrapped->second / bare->second);
     bool withinLimits = true;
     for (const auto& [args, us] : reporter.reconnectUs) {
@@ -255,7 +281,7 @@ int main(int argc, char** argv)
         withinLimits = withinLimits && us < 16667;
     }
     if (reporter.pairedRatio > 0) {
-        std::printf("getStock paired round trips, median ratio RpcComponent / bare stub: %.3f (limit 1.05)\n",
+        std::printf("getStock paired round trips, median ratio RpcComponent / bare callback stub: %.3f (limit 1.05)\n",
                     reporter.pairedRatio);
         withinLimits = withinLimits && reporter.pairedRatio <= 1.05;
     }

@@ -8,6 +8,7 @@
 #include "platform/LocalAdNetwork.h"
 #include "support/FakeAdNetwork.h"
 #include "support/FakeGameServer.h"
+#include "ui/InputHold.h"
 
 namespace {
 
@@ -81,6 +82,12 @@ class RewardVideoTest : public UiFixture
             }));
     }
 
+    // Waits for the calls the reward made, as the player waits with input held.
+    bool Settle()
+    {
+        return WaitFor([&] { return rpc.InFlight() == 0 && !InputHold::Instance().IsHeld(); });
+    }
+
     // The fake network's ad of the last press, once loaded and shown.
     std::shared_ptr<FakeAdNetwork::Ad> ShownAd(FakeAdNetwork* network)
     {
@@ -102,6 +109,7 @@ TEST_F(RewardVideoTest, AWatchedVideoOnTheLocalNetworkIsGrantedRefreshedAndNotOf
     platform::LocalAdNetwork::SetTimings(10, 1, 10);
     ASSERT_TRUE(Press());
     ASSERT_TRUE(WaitFor([&] { return LogHas("rewardVideoAd close"); }));
+    ASSERT_TRUE(Settle());
 
     EXPECT_EQ(server.CallCount("verifyReward"), 1u);
     EXPECT_EQ(refreshes, 1);
@@ -167,6 +175,7 @@ TEST_F(RewardVideoTest, TheServersCodeAloneDecidesWhateverTheVerifyFlagSays)
         ASSERT_NE(ad, nullptr);
         ad->Complete(c.verify);
         ad->Close();
+        ASSERT_TRUE(Settle());
 
         EXPECT_EQ(server.CallCount("verifyReward"), 1u);
         EXPECT_EQ(server.Requests<Void>("verifyReward").size(), 1u);
@@ -217,6 +226,7 @@ TEST_F(RewardVideoTest, PressingAgainWhileLoadingOrPlayingStartsNothing)
     ad->Complete();
     EXPECT_FALSE(AdHelper::ShowRewardAd({})) << "after the reward, before the close";
     ad->Close();
+    ASSERT_TRUE(Settle());
 
     EXPECT_EQ(network->requests.size(), 1u);
     EXPECT_EQ(network->ads.size(), 1u);

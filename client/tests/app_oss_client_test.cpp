@@ -1,4 +1,5 @@
 #include "platform/OssClient.h"
+#include "support/Await.h"
 #include "support/FakeObjectStore.h"
 #include "support/TestHost.h"
 
@@ -59,19 +60,19 @@ TEST(OssClientTest, PutThenExistsAndGetWithTheETagAgainstASigningStore)
     OssClient client(store.Endpoint(), FakeObjectStore::Id, FakeObjectStore::Secret, 5000);
     const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(5000, 'x');
 
-    EXPECT_FALSE(client.DoesObjectExist(QStringLiteral("brindlecove"), QStringLiteral("stock/12.jpg")));
+    EXPECT_FALSE(Await(client.DoesObjectExist(QStringLiteral("brindlecove"), QStringLiteral("stock/12.jpg"))));
     const auto put =
-        client.PutObject(QStringLiteral("brindlecove"), QStringLiteral("stock/12.jpg"), jpeg, {{"Owner", "7"}});
+        Await(client.PutObject(QStringLiteral("brindlecove"), QStringLiteral("stock/12.jpg"), jpeg, {{"Owner", "7"}}));
     const QString md5 = QCryptographicHash::hash(jpeg, QCryptographicHash::Md5).toHex().toUpper();
     EXPECT_EQ(put.eTag, md5);
     EXPECT_EQ(store.TypeOf("stock/12.jpg"), "image/jpeg");
-    EXPECT_TRUE(client.DoesObjectExist(QStringLiteral("brindlecove"), QStringLiteral("stock/12.jpg")));
-    const auto object = client.GetObject(QStringLiteral("brindlecove"), QStringLiteral("stock/12.jpg"));
+    EXPECT_TRUE(Await(client.DoesObjectExist(QStringLiteral("brindlecove"), QStringLiteral("stock/12.jpg"))));
+    const auto object = Await(client.GetObject(QStringLiteral("brindlecove"), QStringLiteral("stock/12.jpg")));
     EXPECT_EQ(object.eTag, md5);
     EXPECT_EQ(object.content, jpeg);
 
     try {
-        client.GetObject(QStringLiteral("brindlecove"), QStringLiteral("stock/13.jpg"));
+        Await(client.GetObject(QStringLiteral("brindlecove"), QStringLiteral("stock/13.jpg")));
         ADD_FAILURE() << "a missing object must throw";
     } catch (const platform::OssException& e) {
         EXPECT_EQ(e.HttpStatus(), 404);
@@ -85,7 +86,7 @@ TEST(OssClientTest, WrongSecretUnreachableStoreAndSlowStoreAreDistinctErrors)
     FakeObjectStore store;
     OssClient wrong(store.Endpoint(), FakeObjectStore::Id, QStringLiteral("not-the-secret"), 5000);
     try {
-        wrong.PutObject(QStringLiteral("brindlecove"), QStringLiteral("stock/1.jpg"), "\xFF\xD8\xFF");
+        Await(wrong.PutObject(QStringLiteral("brindlecove"), QStringLiteral("stock/1.jpg"), "\xFF\xD8\xFF"));
         ADD_FAILURE() << "a bad signature must throw";
     } catch (const platform::OssException& e) {
         EXPECT_EQ(e.ErrorCode(), QStringLiteral("SignatureDoesNotMatch"));
@@ -95,13 +96,13 @@ TEST(OssClientTest, WrongSecretUnreachableStoreAndSlowStoreAreDistinctErrors)
 
     OssClient nowhere(QStringLiteral("http://") + QString::fromStdString(TestHost::Target(TestHost::ClosedPort)),
                       FakeObjectStore::Id, FakeObjectStore::Secret, 2000);
-    EXPECT_THROW(nowhere.DoesObjectExist(QStringLiteral("brindlecove"), QStringLiteral("stock/1.jpg")),
+    EXPECT_THROW(Await(nowhere.DoesObjectExist(QStringLiteral("brindlecove"), QStringLiteral("stock/1.jpg"))),
                  platform::OssClientException);
 
     store.SetDelay(1500);
     OssClient impatient(store.Endpoint(), FakeObjectStore::Id, FakeObjectStore::Secret, 300);
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_THROW(impatient.GetObject(QStringLiteral("brindlecove"), QStringLiteral("stock/1.jpg")),
+    EXPECT_THROW(Await(impatient.GetObject(QStringLiteral("brindlecove"), QStringLiteral("stock/1.jpg"))),
                  platform::OssClientException);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1400));
 }

@@ -68,7 +68,7 @@ TEST_F(MainProcedureTest, LeavingTheMainScreenClosesEverythingItOpened)
         ASSERT_TRUE(RunUntil([&] { return OpenForms().contains("MainForm(Clone)"); }));
         UIExtension::OpenUIForm(
             &ui, UIFormId::CommonListForm,
-            std::make_shared<BaseListDataProvider>("榜", [](const BaseListDataProvider::AddItem&) {}));
+            std::make_shared<BaseListDataProvider>("榜", [](const BaseListDataProvider::AddItem&) -> QCoro::Task<> { co_return; }));
         DialogParams dialog;
         dialog.Mode = 1;
         dialog.Message = "还开着";

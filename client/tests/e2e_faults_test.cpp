@@ -99,10 +99,16 @@ TEST(Faults, AServerThatNeverAnswersEndsTheCallAtItsDeadlineWithAToast)
 
     // Stopped, its sockets still accept and hold the connection: nothing ever answers.
     game.PauseServer(true);
-    game.Click(Main + "Content/MainHomeTab/Section3/Ranking");
+    // While the tap's call waits the screen stays alive, under the busy mark; the click answers before
+    // the call is over.
+    const QJsonObject waiting =
+        game.Call({{"cmd", "click"}, {"path", Main + "Content/MainHomeTab/Section3/Ranking"}, {"timeoutMs", 700}});
+    EXPECT_TRUE(waiting.value("busy").toBool()) << QJsonDocument(waiting).toJson().toStdString();
+    EXPECT_TRUE(game.Shown("BusyMark"));
     EXPECT_TRUE(LiveGame::Poll([&] { return game.Text("Toast/ToastLine(Clone)/Text") == "网络连接失败！"; }, 8000))
         << game.Log(30).toStdString() << "\n"
         << QJsonDocument(game.Call({{"cmd", "children"}, {"path", "Toast"}})).toJson().toStdString();
+    EXPECT_FALSE(game.Shown("BusyMark")) << "the mark goes with the call";
     game.PauseServer(false);
 
     // The next tap works: the ranking opens with its rows.

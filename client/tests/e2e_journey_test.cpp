@@ -1,3 +1,4 @@
+#include "support/Await.h"
 #include "support/LiveGame.h"
 
 #include "data/MoneyUtility.h"
@@ -93,12 +94,12 @@ struct Account
         rpc.ConnectToServer(host.toStdString() + ":9898");
         Token request;
         request.set_token(token);
-        return !token.empty() && rpc.AccountClient().auth(request).code() == 0;
+        return !token.empty() && Await(rpc.AccountClient().auth(request)).code() == 0;
     }
-    AccountInfo Info() { return rpc.AccountClient().getInfo({}); }
+    AccountInfo Info() { return Await(rpc.AccountClient().getInfo({})); }
     int64_t Holding(int stock)
     {
-        const MarketClient::Positions held = rpc.MarketClient().positions({});
+        const MarketClient::Positions held = Await(rpc.MarketClient().positions({}));
         for (const zishi::ext::v1::Position& position : held.positions())
             if (position.stock_id() == stock)
                 return position.amount();
@@ -108,7 +109,7 @@ struct Account
     {
         Pager pager;
         pager.set_size(20);
-        return rpc.OrderClient().listOrder(pager);
+        return Await(rpc.OrderClient().listOrder(pager));
     }
 
     RpcComponent rpc;
@@ -272,7 +273,7 @@ class Journey : public ::testing::Test
     {
         Num id;
         id.set_value(stock);
-        const StockDetail detail = me.rpc.StockClient().getStock(id);
+        const StockDetail detail = Await(me.rpc.StockClient().getStock(id));
         int64_t best = 0;
         for (const PendingPrice& ask : detail.pendingselling())
             if (best == 0 || ask.price() < best) {
@@ -288,7 +289,7 @@ class Journey : public ::testing::Test
         request.set_board(board);
         request.set_topic(-1);
         request.mutable_pager();
-        return me.rpc.TopicClient().getTopicStock(request);
+        return Await(me.rpc.TopicClient().getTopicStock(request));
     }
     // The price figures of an order form's hint, "现价 1.2 · 涨停 1.32 · 跌停 1.08".
     static QStringList Numbers(const QString& text)
@@ -363,7 +364,7 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     EXPECT_EQ(game.Text(List + "Title"), "文豪榜");
     Pager top;
     top.set_size(1);
-    const UserPage ranking = me.rpc.AccountClient().getRanking(top);
+    const UserPage ranking = Await(me.rpc.AccountClient().getRanking(top));
     ASSERT_GT(ranking.content_size(), 0);
     EXPECT_EQ(TopRow("Left"), QString::fromStdString(ranking.content(0).name()));
     Shot("ranking");
@@ -385,7 +386,7 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
         ASSERT_TRUE(TextBecomes(Market + "Section1/Board/Label", board.label)) << board.label;
         Num which;
         which.set_value(board.board);
-        const BoardStaticsInfo figures = me.rpc.TopicClient().boardStatistic(which);
+        const BoardStaticsInfo figures = Await(me.rpc.TopicClient().boardStatistic(which));
         EXPECT_TRUE(LiveGame::Poll(
             [&] {
                 return game.Text(MarketContent + "Statistics/Panel/Statics")
@@ -507,7 +508,7 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     ASSERT_TRUE(Gone(Claim + "AmountInput"));
     Pager claims;
     claims.set_size(20);
-    const StockAttributePage mine = me.rpc.AccountClient().myClaim(claims);
+    const StockAttributePage mine = Await(me.rpc.AccountClient().myClaim(claims));
     ASSERT_GT(mine.content_size(), 0);
     EXPECT_EQ(mine.content(0).stockname(), funded.name());
     EXPECT_EQ(mine.content(0).amount(), 10);
@@ -534,7 +535,7 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     ASSERT_TRUE(Gone(Create + "Bottom/ConfirmButton")) << Why("the form stayed");
     Pager watched;
     watched.set_size(20);
-    const StockBriefPage watching = me.rpc.AccountClient().myWatch(watched);
+    const StockBriefPage watching = Await(me.rpc.AccountClient().myWatch(watched));
     const auto created = std::find_if(watching.content().begin(), watching.content().end(),
                                       [&](const StockBrief& s) { return QString::fromStdString(s.name()) == name; });
     ASSERT_NE(created, watching.content().end()) << "the creator watches the new word";
@@ -557,7 +558,7 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     ASSERT_TRUE(Tap(Profile + "Buttons/FollowButton"));
     ASSERT_TRUE(TextBecomes(Profile + "Buttons/FollowButton/Label", "取消关注"));
     Shot("profile");
-    const UserPage followees = me.rpc.AccountClient().myFollowee({});
+    const UserPage followees = Await(me.rpc.AccountClient().myFollowee({}));
     ASSERT_EQ(followees.content_size(), 1);
     EXPECT_EQ(followees.content(0).id(), friendInfo.id());
     ASSERT_TRUE(Tap(Profile + "CloseButton"));
@@ -582,14 +583,14 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     GiveMoneyInfo back;
     back.set_id(info.id());
     back.set_amount(Raw("200"));
-    ASSERT_EQ(friendAccount.rpc.AccountClient().giveMoney(back).code(), 0);
+    ASSERT_EQ(Await(friendAccount.rpc.AccountClient().giveMoney(back)).code(), 0);
     ASSERT_TRUE(Tap(Social + "Header/MessageButton"));
     const QString message = Inbox + "Scroll/List/MessageItem(Clone)/Content";
     ASSERT_TRUE(game.WaitShown(message)) << Why("no message");
     Num newest;
     newest.set_value(0);
     EXPECT_EQ(game.Text(message),
-              QString::fromStdString(me.rpc.AccountClient().getMessages(newest).content().content()));
+              QString::fromStdString(Await(me.rpc.AccountClient().getMessages(newest)).content().content()));
     EXPECT_TRUE(game.Text(message).contains(friendName) && game.Text(message).contains("140"))
         << game.Text(message).toStdString();
     Shot("inbox");

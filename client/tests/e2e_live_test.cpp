@@ -1,3 +1,4 @@
+#include "support/Await.h"
 #include "support/LiveGame.h"
 
 #include "data/MoneyUtility.h"
@@ -41,7 +42,7 @@ bool SignInOverTheApi(LiveGame& game, const QString& phone, RpcComponent& rpc)
     rpc.ConnectToServer(game.Host().toStdString() + ":9898");
     Token request;
     request.set_token(token->body);
-    return rpc.AccountClient().auth(request).code() == 0;
+    return Await(rpc.AccountClient().auth(request)).code() == 0;
 }
 
 TEST(LiveEndToEnd, AnotherPlayersTradeShowsOnTheOpenWordPageWithinASecond)
@@ -59,12 +60,12 @@ TEST(LiveEndToEnd, AnotherPlayersTradeShowsOnTheOpenWordPageWithinASecond)
     board.set_board(4);
     board.set_topic(-1);
     board.mutable_pager();
-    const StockBriefPage listed = other.TopicClient().getTopicStock(board);
+    const StockBriefPage listed = Await(other.TopicClient().getTopicStock(board));
     StockDetail word;
     for (const StockBrief& brief : listed.content()) {
         Num id;
         id.set_value(brief.id());
-        word = other.StockClient().getStock(id);
+        word = Await(other.StockClient().getStock(id));
         if (!word.pendingselling().empty())
             break;
     }
@@ -87,7 +88,7 @@ TEST(LiveEndToEnd, AnotherPlayersTradeShowsOnTheOpenWordPageWithinASecond)
     buy.set_type(1);
     buy.set_price(lowest.price());
     buy.set_amount(std::max<int64_t>(1, lowest.amount() / 2));
-    ASSERT_EQ(other.OrderClient().createOrder(buy).code(), 0);
+    ASSERT_EQ(Await(other.OrderClient().createOrder(buy)).code(), 0);
     QElapsedTimer sinceReply;
     sinceReply.start();
 
@@ -100,7 +101,7 @@ TEST(LiveEndToEnd, AnotherPlayersTradeShowsOnTheOpenWordPageWithinASecond)
     // What it shows then is what the server has.
     Num id;
     id.set_value(word.stock().id());
-    const StockDetail after = other.StockClient().getStock(id);
+    const StockDetail after = Await(other.StockClient().getStock(id));
     const QString price = MoneyUtility::GetString(after.stock().price());
     EXPECT_TRUE(LiveGame::Poll([&] { return game.Text(Quote + "Price") == price; }, 1000))
         << game.Text(Quote + "Price").toStdString() << " for " << price.toStdString() << ", was "
@@ -117,10 +118,10 @@ TEST(LiveEndToEnd, AnotherPlayersTradeShowsOnTheOpenWordPageWithinASecond)
     device.ConnectToServer(game.Host().toStdString() + ":9898");
     Token token;
     token.set_token(fw::SettingComponent(stored.next()).GetString("token").toStdString());
-    ASSERT_EQ(device.AccountClient().auth(token).code(), 0);
+    ASSERT_EQ(Await(device.AccountClient().auth(token)).code(), 0);
     CreateOrderForm own = buy;
     own.set_amount(1);
-    ASSERT_EQ(device.OrderClient().createOrder(own).code(), 0);
+    ASSERT_EQ(Await(device.OrderClient().createOrder(own)).code(), 0);
     const QString toast = "Toast/ToastLine(Clone)/Text";
     const QString name = QString::fromStdString(word.stock().name());
     EXPECT_TRUE(LiveGame::Poll(
@@ -154,7 +155,7 @@ TEST(LiveEndToEnd, TheMoversAndTheRankingsAreTheServersOwn)
     // Until the bots have moved a few prices either way.
     ASSERT_TRUE(LiveGame::Poll(
         [&] {
-            const auto o = other.MarketClient().overview({});
+            const auto o = Await(other.MarketClient().overview({}));
             return o.rising() >= 3 && o.falling() >= 3;
         },
         60000));
@@ -163,7 +164,7 @@ TEST(LiveEndToEnd, TheMoversAndTheRankingsAreTheServersOwn)
     ASSERT_TRUE(game.WaitShown(Movers + "Counts/Rising"));
     Num listed;
     listed.set_value(4);
-    const int64_t words = other.TopicClient().boardStatistic(listed).count();
+    const int64_t words = Await(other.TopicClient().boardStatistic(listed)).count();
     // The counts cover every listed word; the server's figures move on while the bots trade.
     const QRegularExpression count("[^0-9]*([0-9]+)");
     int sum = 0;

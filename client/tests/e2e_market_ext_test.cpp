@@ -1,3 +1,4 @@
+#include "support/Await.h"
 #include "support/LiveGame.h"
 
 #include "data/MoneyUtility.h"
@@ -49,7 +50,7 @@ class MarketExtensionEndToEnd : public ::testing::Test
         token.set_token(fw::SettingComponent(it.next()).GetString("token").toStdString());
         channel = std::make_unique<RpcComponent>();
         rpc().ConnectToServer((game.Host() + ":9898").toStdString());
-        ASSERT_EQ(rpc().AccountClient().auth(token).code(), 0);
+        ASSERT_EQ(Await(rpc().AccountClient().auth(token)).code(), 0);
     }
 
     // Buys 50 of each of the first listed words at the day's upper limit, which meets the offers
@@ -60,7 +61,7 @@ class MarketExtensionEndToEnd : public ::testing::Test
         board.set_board(4);
         board.set_topic(-1);
         board.mutable_pager();
-        const StockBriefPage listed = rpc().TopicClient().getTopicStock(board);
+        const StockBriefPage listed = Await(rpc().TopicClient().getTopicStock(board));
         // A day end takes the books' offers away, and with short days the next ones may be a while
         // coming: buys that found nothing to take are placed again until one fills.
         const bool held = LiveGame::Poll(
@@ -68,32 +69,32 @@ class MarketExtensionEndToEnd : public ::testing::Test
                 for (int i = 0; i < std::min(6, listed.content_size()); ++i) {
                     Num id;
                     id.set_value(listed.content(i).id());
-                    const StockDetail detail = rpc().StockClient().getStock(id);
+                    const StockDetail detail = Await(rpc().StockClient().getStock(id));
                     CreateOrderForm order;
                     order.set_stockid(detail.stock().id());
                     order.set_type(1);
                     order.set_price(detail.uplimit());
                     order.set_amount(50);
-                    rpc().OrderClient().createOrder(order);
+                    Await(rpc().OrderClient().createOrder(order));
                 }
-                return LiveGame::Poll([&] { return rpc().AccountClient().myHolding(Pager()).content_size() > 0; },
-                                      3000);
+                return LiveGame::Poll(
+                    [&] { return Await(rpc().AccountClient().myHolding(Pager())).content_size() > 0; }, 3000);
             },
             45000);
         if (!held)
             return false;
         // What did not fill would give money back when it fills later, under the balances compared.
-        const OrderPage orders = rpc().OrderClient().listOrder(Pager());
+        const OrderPage orders = Await(rpc().OrderClient().listOrder(Pager()));
         for (const OrderInfo& order : orders.content())
             if (order.status() == 0 || order.status() == 1) {
                 zishi::ext::v1::OrderRef ref;
                 ref.set_order_id(order.id());
-                rpc().MarketClient().cancelOrder(ref);
+                Await(rpc().MarketClient().cancelOrder(ref));
             }
         return true;
     }
 
-    int64_t Balance() { return rpc().AccountClient().getInfo({}).balance(); }
+    int64_t Balance() { return Await(rpc().AccountClient().getInfo({})).balance(); }
 
     // A list still fading in takes no taps, though its rows are shown: tap until `shows` appears.
     bool TapUntilShown(const QString& path, const QString& shows)
@@ -116,7 +117,7 @@ TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(BuySomeWords());
-    const StockBriefPage held = rpc().AccountClient().myHolding(Pager());
+    const StockBriefPage held = Await(rpc().AccountClient().myHolding(Pager()));
     ASSERT_GT(held.content_size(), 0);
 
     // The home tab: the profit of the holdings and the asset line.
@@ -136,7 +137,7 @@ TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
     EXPECT_TRUE(game.Shown(FirstItem + "Profit"));
     // The player's own shares and what they are worth, not the word's whole market value.
     const QString name = game.Text(FirstItem + "Name");
-    const MarketClient::Positions positions = rpc().MarketClient().positions({});
+    const MarketClient::Positions positions = Await(rpc().MarketClient().positions({}));
     const auto position = std::find_if(positions.positions().begin(), positions.positions().end(),
                                        [&](const auto& p) { return QString::fromStdString(p.name()) == name; });
     ASSERT_NE(position, positions.positions().end()) << name.toStdString();
@@ -153,7 +154,7 @@ TEST_F(MarketExtensionEndToEnd, CostsCandlesAndACancelledBuyGivesItsMoneyBack)
     for (const StockBrief& stock : held.content()) {
         Num id;
         id.set_value(stock.id());
-        const StockDetail detail = rpc().StockClient().getStock(id);
+        const StockDetail detail = Await(rpc().StockClient().getStock(id));
         const int64_t low = detail.downlimit();
         if (low > 0 && detail.pendingbuying_size() < 10 &&
             (detail.pendingbuying_size() == 0 || low < detail.pendingbuying(0).price()) &&
@@ -298,22 +299,22 @@ TEST_F(MarketExtensionEndToEnd, TheAssetLineGainsAPointAtEachDayEnd)
 {
     ASSERT_NO_FATAL_FAILURE(Start({"--day-length", "15s"}));
     ASSERT_TRUE(BuySomeWords());
-    const int word = rpc().AccountClient().myHolding(Pager()).content(0).id();
+    const int word = Await(rpc().AccountClient().myHolding(Pager())).content(0).id();
     int points = 0;
     const bool enough = LiveGame::Poll(
         [&] {
             Num id;
             id.set_value(word);
-            const StockDetail detail = rpc().StockClient().getStock(id);
+            const StockDetail detail = Await(rpc().StockClient().getStock(id));
             CreateOrderForm order;
             order.set_stockid(word);
             order.set_type(1);
             order.set_price(detail.uplimit());
             order.set_amount(200);
-            rpc().OrderClient().createOrder(order);
+            Await(rpc().OrderClient().createOrder(order));
             zishi::ext::v1::HistoryRequest days;
             days.set_days(30);
-            points = rpc().MarketClient().assetHistory(days).points_size();
+            points = Await(rpc().MarketClient().assetHistory(days)).points_size();
             QThread::msleep(1500);
             return points >= 5;
         },

@@ -1,3 +1,4 @@
+#include "support/Await.h"
 #include "support/LiveGame.h"
 
 #include "net/RpcComponent.h"
@@ -43,7 +44,7 @@ class SecondDevice
         rpc.ConnectToServer((game.Host() + ":9898").toStdString());
         Token request;
         request.set_token(token.toStdString());
-        if (rpc.AccountClient().auth(request).code() != 0) {
+        if (Await(rpc.AccountClient().auth(request)).code() != 0) {
             *error = "the second channel was not signed in";
             return false;
         }
@@ -56,7 +57,7 @@ class SecondDevice
         request.set_board(board);
         request.set_topic(-1);
         request.mutable_pager();
-        return rpc.TopicClient().getTopicStock(request);
+        return Await(rpc.TopicClient().getTopicStock(request));
     }
 
     RpcComponent rpc;
@@ -134,7 +135,7 @@ TEST(StockTabEndToEnd, ACreatedWordIsWatchedAtOnceAndGoesFromReviewToCrowdFundin
     ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Form + "Bottom/ConfirmButton"); }, 5000)) << game.Log(30).toStdString();
     Num created;
     created.set_value(createdId);
-    EXPECT_EQ(QString::fromStdString(device.rpc.StockClient().getStock(created).stock().description()), "唯见长江天际流。");
+    EXPECT_EQ(QString::fromStdString(Await(device.rpc.StockClient().getStock(created)).stock().description()), "唯见长江天际流。");
     // The page fades back in from under the edit form; a see-through control takes no tap.
     ASSERT_TRUE(game.WaitShown(detail + "Top/1", 5000));
     ASSERT_TRUE(game.Click(detail + "Top/1"));
@@ -146,20 +147,20 @@ TEST(StockTabEndToEnd, ACreatedWordIsWatchedAtOnceAndGoesFromReviewToCrowdFundin
     for (int i = 0; i < 3; ++i) {
         Num id;
         id.set_value(listed.content(i).id());
-        EXPECT_EQ(device.rpc.AccountClient().doWatch(id).code(), 0);
+        EXPECT_EQ(Await(device.rpc.AccountClient().doWatch(id)).code(), 0);
     }
     // Words at their day's limit may have no seller; a few more buys make sure some are held.
     for (int i = 0; i < std::min(6, listed.content_size()); ++i) {
         Num id;
         id.set_value(listed.content(i).id());
-        const StockDetail detail = device.rpc.StockClient().getStock(id);
+        const StockDetail detail = Await(device.rpc.StockClient().getStock(id));
         CreateOrderForm order;
         order.set_stockid(detail.stock().id());
         order.set_type(1);
         // At the day's upper limit the order meets every offer there is; it trades at the offers' prices.
         order.set_price(detail.uplimit());
         order.set_amount(50);
-        EXPECT_EQ(device.rpc.OrderClient().createOrder(order).code(), 0);
+        EXPECT_EQ(Await(device.rpc.OrderClient().createOrder(order)).code(), 0);
     }
     const StockBriefPage raising = device.Board(1);
     for (const StockBrief& stock : raising.content()) {
@@ -169,12 +170,12 @@ TEST(StockTabEndToEnd, ACreatedWordIsWatchedAtOnceAndGoesFromReviewToCrowdFundin
         claim.set_stockid(stock.id());
         claim.set_price(100);
         claim.set_amount(500);
-        EXPECT_EQ(device.rpc.StockClient().claimStock(claim).code(), 0);
+        EXPECT_EQ(Await(device.rpc.StockClient().claimStock(claim)).code(), 0);
         break;
     }
 
     // Buys meet the offers as the market matches them; the held list is asked for once some are.
-    EXPECT_TRUE(LiveGame::Poll([&] { return device.rpc.AccountClient().myHolding(Pager()).content_size() > 0; }, 20000));
+    EXPECT_TRUE(LiveGame::Poll([&] { return Await(device.rpc.AccountClient().myHolding(Pager())).content_size() > 0; }, 20000));
 
     game.Click(Main + "Bottom/1");
     game.Click(Main + "Bottom/3");

@@ -1,3 +1,4 @@
+#include "support/Await.h"
 #include "support/LiveGame.h"
 
 #include "framework/SettingComponent.h"
@@ -171,18 +172,18 @@ TEST_F(TradingEndToEnd, TheOwnerReplacesTheAvatarAndSeesItAgainAfterReopening)
     AccountClient::Token auth;
     auth.set_token(Token());
     ASSERT_FALSE(auth.token().empty());
-    ASSERT_EQ(rpc.AccountClient().auth(auth).code(), 0);
-    const int me = rpc.AccountClient().getInfo({}).id();
+    ASSERT_EQ(Await(rpc.AccountClient().auth(auth)).code(), 0);
+    const int me = Await(rpc.AccountClient().getInfo({})).id();
     com::brindlecove::grpc::service::SetStockForm word;
     word.set_name("墨韵");
     word.set_topicid(101);
     word.set_title("墨韵书香");
     word.set_description("一个字的头像");
-    ASSERT_EQ(rpc.StockClient().createStock(word).code(), 0);
+    ASSERT_EQ(Await(rpc.StockClient().createStock(word)).code(), 0);
     AccountClient::Pager pager;
     pager.set_size(10);
     int id = 0;
-    const auto watching = rpc.AccountClient().myWatch(pager);
+    const auto watching = Await(rpc.AccountClient().myWatch(pager));
     for (const auto& watched : watching.content())
         if (watched.owner() == me)
             id = watched.id();

@@ -300,9 +300,10 @@ TEST_F(CommonListTest, AFailedFetchKeepsTheHintAndTheFormOpenAndIsLogged)
     EXPECT_EQ(server.Requests<Pager>("searchStock").at(0).keyword(), " 春 ") << "the keyword goes as typed";
 
     // Rows added before a failure stay.
-    auto partly = std::make_shared<BaseListDataProvider>("部分", [](const BaseListDataProvider::AddItem& add) {
+    auto partly = std::make_shared<BaseListDataProvider>("部分", [](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
         add({"甲", "", "", {}, {}});
         throw std::runtime_error("the second page is gone");
+        co_return;
     });
     form->Close(true);
     form = OpenList(partly);
@@ -324,8 +325,9 @@ TEST_F(CommonListTest, TheCloseButtonClosesTheList)
 TEST_F(CommonListTest, ARowsTapRunsItsAction)
 {
     int taps = 0;
-    auto provider = std::make_shared<BaseListDataProvider>("点", [&](const BaseListDataProvider::AddItem& add) {
+    auto provider = std::make_shared<BaseListDataProvider>("点", [&](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
         add({"甲", "", "", [&] { ++taps; }, {}});
+        co_return;
     });
     CommonListForm* form = OpenList(provider);
     ASSERT_NE(form, nullptr);

@@ -55,7 +55,9 @@ class MainFormTest : public ScreenFixture
         account->set_assets(2000000);
         account->set_balance(1500500);
         account->set_canwatchad(1);
+        // As the game start leaves it.
         gameData.accountInfo = account;
+        gameData.accountFresh = true;
         settings->SetInt(MainForm::GuideKey, 1);
     }
 
@@ -263,7 +265,7 @@ TEST_F(MainFormTest, TheRewardVideoPaysOnlyWhatTheServerGrants)
                 ads->ads.back()->Close();
             }
         }
-        QCoreApplication::processEvents();
+        Settle();
         EXPECT_EQ(ads->requests.size(), c.loads);
         EXPECT_EQ(server.CallCount("verifyReward") - verifiesBefore, c.verifies);
         EXPECT_EQ(server.CallCount("getInfo") - fetchesBefore, c.fetches);
@@ -308,6 +310,7 @@ TEST_F(MainFormTest, ASecondPressWhileTheVideoLoadsOrPlaysStartsNothing)
     EXPECT_EQ(ads->requests.size(), 1u);
     ads->ads.back()->Complete();
     ads->ads.back()->Close();
+    Settle();
     EXPECT_EQ(server.CallCount("verifyReward"), 1u);
     EXPECT_EQ(Toasts(), QStringList{AdHelper::RewardGrantedText});
 }
@@ -355,7 +358,7 @@ TEST_F(MainFormTest, SigningOutForgetsTheTokenAndEndsTheSession)
     settings->SetString(LoginForm::TokenKey, "secret-token");
     settings->Save();
     server.SetReply("getInfo", AccountInfo());
-    rpc.AccountClient().getInfo({}); // the channel is up, as after the game start
+    Await(rpc.AccountClient().getInfo({})); // the channel is up, as after the game start
     ASSERT_TRUE(rpc.IsConnected());
     ASSERT_NE(OpenMain(), nullptr);
     Click(Main("Bottom/Setting"));

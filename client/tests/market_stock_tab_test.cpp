@@ -52,6 +52,7 @@ class StockTabTest : public ScreenFixture
         Connect();
         gameData.accountInfo = std::make_shared<AccountInfo>();
         gameData.accountInfo->set_id(Me);
+        gameData.accountFresh = true;
     }
 
     // The main form on its stock tab.
@@ -353,7 +354,7 @@ TEST_F(StockTabTest, CreateOpensTheEmptyWordFormAndClosingItShowsTheListAnew)
     server.SetReply("myWatch", Page({Word(9, "晴川", Me, 0, 0, 0, 0)}));
     form->Close(true);
     ASSERT_TRUE(WaitFor([&] { return server.CallCount("myWatch") == 2u; }));
-    QCoreApplication::processEvents();
+    Settle();
     EXPECT_EQ(server.CallCount("myWatch"), 2u);
     ASSERT_EQ(tab->Items().size(), 1);
     EXPECT_EQ(tab->Items()[0]->textStatus.Text(), "审核中");

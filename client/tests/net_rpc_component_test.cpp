@@ -4,6 +4,7 @@
 #include "engine/Log.h"
 #include "net/RpcComponent.h"
 #include "net/RpcError.h"
+#include "support/Await.h"
 #include "support/FakeGameServer.h"
 
 #include <google/protobuf/util/message_differencer.h>
@@ -104,7 +105,7 @@ class RpcComponentTest : public ::testing::Test
         server.Start();
     }
 
-    svc::AccountInfo GetInfo() { return rpc.AccountClient().getInfo(svc::Void()); }
+    svc::AccountInfo GetInfo() { return Await(rpc.AccountClient().getInfo(svc::Void())); }
 
     FakeGameServer server;
     RpcComponent rpc;
@@ -284,7 +285,7 @@ TEST_F(RpcComponentTest, DeadlineEndsACallTheServerNeverAnswers)
     try {
         svc::Num id;
         id.set_value(1);
-        rpc.StockClient().getStock(id);
+        Await(rpc.StockClient().getStock(id));
         FAIL() << "call on a hanging server returned";
     } catch (const RpcError& e) {
         EXPECT_EQ(e.Code(), grpc::StatusCode::DEADLINE_EXCEEDED);
@@ -299,13 +300,13 @@ TEST_F(RpcComponentTest, DeadlineEndsACallTheServerNeverAnswers)
     server.SetHang("getStock", false);
     svc::Num id;
     id.set_value(2);
-    EXPECT_NO_THROW(rpc.StockClient().getStock(id));
+    EXPECT_NO_THROW(Await(rpc.StockClient().getStock(id)));
 }
 
 TEST_F(RpcComponentTest, CallsBeforeAnyConnectThrow)
 {
     EXPECT_THROW(GetInfo(), RpcError);
-    EXPECT_THROW(rpc.OrderClient().listOrder(svc::Pager()), RpcError);
+    EXPECT_THROW(Await(rpc.OrderClient().listOrder(svc::Pager())), RpcError);
     EXPECT_EQ(server.CallOrder().size(), 0u);
 }
 
@@ -326,7 +327,7 @@ TEST_F(RpcComponentTest, RepliesAndRequestsTravelIntact)
     rpc.ConnectToServer(server.Target());
     svc::Num id;
     id.set_value(11);
-    EXPECT_TRUE(MessageDifferencer::Equals(rpc.StockClient().getStock(id), detail));
+    EXPECT_TRUE(MessageDifferencer::Equals(Await(rpc.StockClient().getStock(id)), detail));
 
     svc::CreateOrderForm order;
     order.set_stockid(11);
@@ -334,14 +335,14 @@ TEST_F(RpcComponentTest, RepliesAndRequestsTravelIntact)
     order.set_price(1'250);
     order.set_amount(4);
     try {
-        rpc.OrderClient().createOrder(order);
+        Await(rpc.OrderClient().createOrder(order));
         FAIL() << "failed call returned";
     } catch (const RpcError& e) {
         EXPECT_EQ(e.Code(), grpc::StatusCode::INTERNAL);
         EXPECT_EQ(e.Message(), "book closed");
         EXPECT_NE(std::string(e.what()).find("/com.brindlecove.grpc.service.Order/createOrder"), std::string::npos);
     }
-    EXPECT_EQ(rpc.OrderClient().createOrder(order).code(), Constant::StockPriceUpLimit);
+    EXPECT_EQ(Await(rpc.OrderClient().createOrder(order)).code(), Constant::StockPriceUpLimit);
 
     const auto orders = server.Requests<svc::CreateOrderForm>("createOrder");
     ASSERT_EQ(orders.size(), 2u);
@@ -358,36 +359,36 @@ TEST_F(RpcComponentTest, EveryMethodCallsItsOwnRemoteMethod)
         std::function<void(RpcComponent&)> call;
     };
     const std::vector<Case> cases = {
-        {"Account/auth", [](RpcComponent& r) { r.AccountClient().auth({}); }},
-        {"Account/getInfo", [](RpcComponent& r) { r.AccountClient().getInfo({}); }},
-        {"Account/verifyReward", [](RpcComponent& r) { r.AccountClient().verifyReward({}); }},
-        {"Account/doWatch", [](RpcComponent& r) { r.AccountClient().doWatch({}); }},
-        {"Account/unWatch", [](RpcComponent& r) { r.AccountClient().unWatch({}); }},
-        {"Account/myWatch", [](RpcComponent& r) { r.AccountClient().myWatch({}); }},
-        {"Account/myHolding", [](RpcComponent& r) { r.AccountClient().myHolding({}); }},
-        {"Account/myClaim", [](RpcComponent& r) { r.AccountClient().myClaim({}); }},
-        {"Account/myBonus", [](RpcComponent& r) { r.AccountClient().myBonus({}); }},
-        {"Account/searchUser", [](RpcComponent& r) { r.AccountClient().searchUser({}); }},
-        {"Account/getRanking", [](RpcComponent& r) { r.AccountClient().getRanking({}); }},
-        {"Account/follow", [](RpcComponent& r) { r.AccountClient().follow({}); }},
-        {"Account/unFollow", [](RpcComponent& r) { r.AccountClient().unFollow({}); }},
-        {"Account/myFollowee", [](RpcComponent& r) { r.AccountClient().myFollowee({}); }},
-        {"Account/myFollower", [](RpcComponent& r) { r.AccountClient().myFollower({}); }},
-        {"Account/giveMoney", [](RpcComponent& r) { r.AccountClient().giveMoney({}); }},
-        {"Account/getMessages", [](RpcComponent& r) { r.AccountClient().getMessages({}); }},
-        {"Account/getUser", [](RpcComponent& r) { r.AccountClient().getUser({}); }},
-        {"Stock/getStock", [](RpcComponent& r) { r.StockClient().getStock({}); }},
-        {"Stock/getStockTopic", [](RpcComponent& r) { r.StockClient().getStockTopic({}); }},
-        {"Stock/searchStock", [](RpcComponent& r) { r.StockClient().searchStock({}); }},
-        {"Stock/createStock", [](RpcComponent& r) { r.StockClient().createStock({}); }},
-        {"Stock/editStock", [](RpcComponent& r) { r.StockClient().editStock({}); }},
-        {"Stock/claimStock", [](RpcComponent& r) { r.StockClient().claimStock({}); }},
-        {"Topic/boardStatistic", [](RpcComponent& r) { r.TopicClient().boardStatistic({}); }},
-        {"Topic/getTopicStock", [](RpcComponent& r) { r.TopicClient().getTopicStock({}); }},
-        {"Topic/getAllTopicInfo", [](RpcComponent& r) { r.TopicClient().getAllTopicInfo({}); }},
-        {"Order/listStockOrder", [](RpcComponent& r) { r.OrderClient().listStockOrder({}); }},
-        {"Order/listOrder", [](RpcComponent& r) { r.OrderClient().listOrder({}); }},
-        {"Order/createOrder", [](RpcComponent& r) { r.OrderClient().createOrder({}); }},
+        {"Account/auth", [](RpcComponent& r) { Await(r.AccountClient().auth({})); }},
+        {"Account/getInfo", [](RpcComponent& r) { Await(r.AccountClient().getInfo({})); }},
+        {"Account/verifyReward", [](RpcComponent& r) { Await(r.AccountClient().verifyReward({})); }},
+        {"Account/doWatch", [](RpcComponent& r) { Await(r.AccountClient().doWatch({})); }},
+        {"Account/unWatch", [](RpcComponent& r) { Await(r.AccountClient().unWatch({})); }},
+        {"Account/myWatch", [](RpcComponent& r) { Await(r.AccountClient().myWatch({})); }},
+        {"Account/myHolding", [](RpcComponent& r) { Await(r.AccountClient().myHolding({})); }},
+        {"Account/myClaim", [](RpcComponent& r) { Await(r.AccountClient().myClaim({})); }},
+        {"Account/myBonus", [](RpcComponent& r) { Await(r.AccountClient().myBonus({})); }},
+        {"Account/searchUser", [](RpcComponent& r) { Await(r.AccountClient().searchUser({})); }},
+        {"Account/getRanking", [](RpcComponent& r) { Await(r.AccountClient().getRanking({})); }},
+        {"Account/follow", [](RpcComponent& r) { Await(r.AccountClient().follow({})); }},
+        {"Account/unFollow", [](RpcComponent& r) { Await(r.AccountClient().unFollow({})); }},
+        {"Account/myFollowee", [](RpcComponent& r) { Await(r.AccountClient().myFollowee({})); }},
+        {"Account/myFollower", [](RpcComponent& r) { Await(r.AccountClient().myFollower({})); }},
+        {"Account/giveMoney", [](RpcComponent& r) { Await(r.AccountClient().giveMoney({})); }},
+        {"Account/getMessages", [](RpcComponent& r) { Await(r.AccountClient().getMessages({})); }},
+        {"Account/getUser", [](RpcComponent& r) { Await(r.AccountClient().getUser({})); }},
+        {"Stock/getStock", [](RpcComponent& r) { Await(r.StockClient().getStock({})); }},
+        {"Stock/getStockTopic", [](RpcComponent& r) { Await(r.StockClient().getStockTopic({})); }},
+        {"Stock/searchStock", [](RpcComponent& r) { Await(r.StockClient().searchStock({})); }},
+        {"Stock/createStock", [](RpcComponent& r) { Await(r.StockClient().createStock({})); }},
+        {"Stock/editStock", [](RpcComponent& r) { Await(r.StockClient().editStock({})); }},
+        {"Stock/claimStock", [](RpcComponent& r) { Await(r.StockClient().claimStock({})); }},
+        {"Topic/boardStatistic", [](RpcComponent& r) { Await(r.TopicClient().boardStatistic({})); }},
+        {"Topic/getTopicStock", [](RpcComponent& r) { Await(r.TopicClient().getTopicStock({})); }},
+        {"Topic/getAllTopicInfo", [](RpcComponent& r) { Await(r.TopicClient().getAllTopicInfo({})); }},
+        {"Order/listStockOrder", [](RpcComponent& r) { Await(r.OrderClient().listStockOrder({})); }},
+        {"Order/listOrder", [](RpcComponent& r) { Await(r.OrderClient().listOrder({})); }},
+        {"Order/createOrder", [](RpcComponent& r) { Await(r.OrderClient().createOrder({})); }},
     };
     rpc.ConnectToServer(server.Target());
     for (const Case& c : cases) {

@@ -81,10 +81,12 @@ class SignInFixture : public UiFixture
         return texts;
     }
 
-    // A press and release at the item's centre, delivered through the window as a finger would.
+    // A press and release at the item's centre, delivered through the window as a finger would; then
+    // the wait for what the tap asked the server.
     void Click(QQuickItem* item)
     {
         ASSERT_NE(item, nullptr);
+        Settle();
         const QPointF pos = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QMouseEvent press(QEvent::MouseButtonPress, pos, pos, window.mapToGlobal(pos.toPoint()), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier, QPointingDevice::primaryPointingDevice());
@@ -92,6 +94,7 @@ class SignInFixture : public UiFixture
         QMouseEvent release(QEvent::MouseButtonRelease, pos, pos, window.mapToGlobal(pos.toPoint()), Qt::LeftButton,
                             Qt::NoButton, Qt::NoModifier, QPointingDevice::primaryPointingDevice());
         QCoreApplication::sendEvent(&window, &release);
+        Settle();
     }
 
     QQuickItem* FormNode(const QString& asset, const QString& path) const

@@ -12,6 +12,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
+
 namespace {
 
 using AccountInfo = AccountClient::AccountInfo;
@@ -59,6 +61,15 @@ AllTopicInfo Catalogue(std::initializer_list<std::pair<int, int>> idAndParent)
     }
     return reply;
 }
+
+// The calls of one start: the sign-in, then what the main screens need, all sent at once.
+std::vector<std::string> Sorted(std::vector<std::string> calls)
+{
+    if (!calls.empty())
+        std::sort(calls.begin() + 1, calls.end());
+    return calls;
+}
+const std::vector<std::string> AllCalls = {"auth", "assetHistory", "getAllTopicInfo", "getInfo", "positions"};
 
 std::vector<int> Ids(const std::vector<std::shared_ptr<GameDataComponent::TopicInfo>>& topics)
 {
@@ -139,9 +150,11 @@ TEST_F(SessionStartTest, SignsInFillsTheStoreAndStarts)
     PressStart();
 
     EXPECT_TRUE(menu->isStart);
-    // Last, whether the server has the market extension: this one answers that it has not.
-    EXPECT_EQ(server.CallOrder(), (std::vector<std::string>{"auth", "getInfo", "getAllTopicInfo", "assetHistory"}));
+    // After the sign-in everything else at once, the extension's asset line and positions too: this
+    // server answers that it has no extension.
+    EXPECT_EQ(Sorted(server.CallOrder()), AllCalls);
     EXPECT_FALSE(gameData.marketExtension);
+    EXPECT_EQ(gameData.startGrowth, nullptr);
     const auto auth = server.Requests<Token>("auth");
     ASSERT_EQ(auth.size(), 1u);
     EXPECT_EQ(auth[0].token(), "tok-Ω-1");
@@ -202,8 +215,8 @@ TEST_F(SessionStartTest, ATransportFailureStopsAtItsStepAndKeepsTheToken)
     const Case cases[] = {
         {"", {}, "Account/auth", false},
         {"auth", {"auth"}, "Account/auth", false},
-        {"getInfo", {"auth", "getInfo"}, "Account/getInfo", false},
-        {"getAllTopicInfo", {"auth", "getInfo", "getAllTopicInfo"}, "Topic/getAllTopicInfo", true},
+        {"getInfo", AllCalls, "Account/getInfo", false},
+        {"getAllTopicInfo", AllCalls, "Topic/getAllTopicInfo", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(*c.method ? c.method : "no server");
@@ -227,7 +240,7 @@ TEST_F(SessionStartTest, ATransportFailureStopsAtItsStepAndKeepsTheToken)
         PressStart();
 
         EXPECT_FALSE(menu->isStart);
-        EXPECT_EQ(server.CallOrder(), c.calls);
+        EXPECT_EQ(Sorted(server.CallOrder()), c.calls);
         EXPECT_EQ(Reloaded()->GetString(LoginForm::TokenKey), "kept");
         const QString log = Log::LastLines(5).join('\n');
         EXPECT_TRUE(log.contains("[ERROR]") && log.contains(c.logged)) << log.toStdString();

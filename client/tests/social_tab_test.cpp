@@ -10,6 +10,7 @@
 #include "social/UserInfoForm.h"
 #include "ui/EventListener.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -193,7 +194,8 @@ TEST_F(SocialTabTest, AFriendsButtonsOpenTheProfileAndTheGiftForThatPlayer)
     EXPECT_EQ(server.Requests<Num>("getUser")[0].value(), 7);
 }
 
-// The inbox, from one getMessages per index, newest first.
+// The inbox: a page of the extension in one call, or on a server without it getMessages per index,
+// newest first, several indexes at a time.
 class InboxTest : public SocialTabTest
 {
   protected:
@@ -237,7 +239,8 @@ TEST_F(InboxTest, ShowsTheNewestMessagesUpToFiftyAndStopsAtTheFirstEmptyReply)
         int rows;
         size_t requests;
     };
-    for (const Case c : {Case{0, 0, 1}, Case{1, 1, 2}, Case{60, 50, 50}}) {
+    // A batch asks ten indexes at once; the first empty reply ends the inbox.
+    for (const Case c : {Case{0, 0, 10}, Case{1, 1, 10}, Case{10, 10, 20}, Case{60, 50, 50}}) {
         server.ClearRequests();
         ServeMessages(c.messages);
         Click(Social("Header/MessageButton"));
@@ -245,9 +248,12 @@ TEST_F(InboxTest, ShowsTheNewestMessagesUpToFiftyAndStopsAtTheFirstEmptyReply)
         InformationForm* inbox = Shown<InformationForm>();
         Frame();
         EXPECT_EQ(server.CallCount("getMessages"), c.requests) << c.messages;
-        const auto requests = server.Requests<Num>("getMessages");
-        for (size_t i = 0; i < requests.size(); ++i)
-            EXPECT_EQ(requests[i].value(), int(i)) << c.messages;
+        std::vector<int> asked;
+        for (const Num& request : server.Requests<Num>("getMessages"))
+            asked.push_back(request.value());
+        std::sort(asked.begin(), asked.end());
+        for (size_t i = 0; i < asked.size(); ++i)
+            EXPECT_EQ(asked[i], int(i)) << c.messages;
         ASSERT_EQ(inbox->Messages().Count(), c.rows) << c.messages;
         EXPECT_EQ(inbox->Items().isEmpty(), c.rows == 0) << c.messages;
         EXPECT_EQ(FormNode("InformationForm", "Window/NoResultHint")->isVisible(), c.rows == 0) << c.messages;
@@ -258,6 +264,60 @@ TEST_F(InboxTest, ShowsTheNewestMessagesUpToFiftyAndStopsAtTheFirstEmptyReply)
             QMetaObject::invokeMethod(FormNode("InformationForm", "Window/Scroll/List"), "positionViewAtEnd");
             Frame();
             EXPECT_EQ(inbox->Items().back()->Content(), QStringLiteral("消息%1").arg(newest - c.rows + 1));
+        }
+        inbox->Close(true);
+        Frame();
+    }
+}
+
+TEST_F(InboxTest, TheExtensionHandsOutThePageInOneCallAndAnOlderOneFallsBack)
+{
+    using namespace zishi::ext::v1;
+    server.SetReply("myFollowee", UserPage());
+    ASSERT_NE(ShowSocialTab(), nullptr);
+    gameData.marketExtension = true;
+    ServeMessages(3);
+    struct Case
+    {
+        const char* name;
+        bool paged;
+        size_t inboxCalls, indexCalls;
+    };
+    for (const Case c : {Case{"paged", true, 1, 0}, Case{"no paged inbox", false, 1, 10}}) {
+        SCOPED_TRACE(c.name);
+        server.ClearRequests();
+        if (c.paged)
+            server.SetHandler<InboxRequest, Inbox>("inbox", [](const InboxRequest&, Inbox* reply) {
+                for (int n = 18; n >= 0; --n) {
+                    InboxMessage* message = reply->add_messages();
+                    message->set_id(n + 1);
+                    message->set_content("消息" + std::to_string(n));
+                    message->set_time(int64_t(n) * 60000);
+                }
+                reply->set_total(19);
+                return grpc::Status::OK;
+            });
+        else
+            server.ResetScript("inbox");
+        Click(Social("Header/MessageButton"));
+        ASSERT_TRUE(WaitFor([&] { return Shown<InformationForm>() != nullptr; }));
+        InformationForm* inbox = Shown<InformationForm>();
+        Frame();
+        EXPECT_EQ(server.CallCount("inbox"), c.inboxCalls);
+        EXPECT_EQ(server.CallCount("getMessages"), c.indexCalls);
+        ASSERT_EQ(inbox->Messages().Count(), c.paged ? 19 : 3);
+        ASSERT_FALSE(inbox->Items().isEmpty());
+        EXPECT_EQ(inbox->Items().front()->Content(), c.paged ? "消息18" : "消息2");
+        // The oldest is the last row, shown once scrolled to the end.
+        QMetaObject::invokeMethod(FormNode("InformationForm", "Window/Scroll/List"), "positionViewAtEnd");
+        Frame();
+        EXPECT_EQ(inbox->Items().back()->Content(), "消息0");
+        EXPECT_EQ(inbox->Items().back()->Time(), "1970-01-01 08:00");
+        if (c.paged) {
+            const auto asked = server.Requests<InboxRequest>("inbox");
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].offset(), 0);
+            EXPECT_EQ(asked[0].limit(), InformationForm::MaxMessages);
         }
         inbox->Close(true);
         Frame();
@@ -275,10 +335,13 @@ TEST_F(InboxTest, AFailureAfterSomeMessagesShowsThoseThatArrived)
 {
     server.SetReply("myFollowee", UserPage());
     ASSERT_NE(ShowSocialTab(), nullptr);
-    MessagePage first;
-    first.mutable_content()->set_content("词友7（000007）赠送给你70文气");
-    server.QueueReply("getMessages", first);
-    server.QueueStatus("getMessages", grpc::Status(grpc::StatusCode::UNAVAILABLE, "down"));
+    // The first index answers, the next one finds the server gone.
+    server.SetHandler<Num, MessagePage>("getMessages", [](const Num& request, MessagePage* reply) {
+        if (request.value() > 0)
+            return grpc::Status(grpc::StatusCode::UNAVAILABLE, "down");
+        reply->mutable_content()->set_content("词友7（000007）赠送给你70文气");
+        return grpc::Status::OK;
+    });
 
     Click(Social("Header/MessageButton"));
     ASSERT_TRUE(WaitFor([&] { return Shown<InformationForm>() != nullptr; }));

@@ -6,6 +6,7 @@
 #include "net/RpcComponent.h"
 #include "platform/GalleryPicker.h"
 #include "platform/ImageCropper.h"
+#include "support/Await.h"
 #include "support/FakeObjectStore.h"
 #include "support/TestHost.h"
 #include "trading/StockAvatar.h"
@@ -156,21 +157,21 @@ TEST(StockAvatarAgainstTheGameServer, TheOwnersUploadIsTakenAndAFreshClientGetsI
     rpc.ConnectToServer(TestHost::Target(9898));
     AccountClient::Token auth;
     auth.set_token(token->body);
-    ASSERT_EQ(rpc.AccountClient().auth(auth).code(), 0);
-    const int me = rpc.AccountClient().getInfo({}).id();
+    ASSERT_EQ(Await(rpc.AccountClient().auth(auth)).code(), 0);
+    const int me = Await(rpc.AccountClient().getInfo({})).id();
     com::brindlecove::grpc::service::SetStockForm word;
     word.set_name("墨香");
-    const auto topics = rpc.TopicClient().getAllTopicInfo({});
+    const auto topics = Await(rpc.TopicClient().getAllTopicInfo({}));
     for (const auto& topic : topics.content())
         if (topic.parentid() >= 1)
             word.set_topicid(topic.id());
     word.set_title("墨香四溢");
     word.set_description("一个字的头像");
-    ASSERT_EQ(rpc.StockClient().createStock(word).code(), 0);
+    ASSERT_EQ(Await(rpc.StockClient().createStock(word)).code(), 0);
     AccountClient::Pager pager;
     pager.set_size(10);
     int id = 0;
-    const auto watchedWords = rpc.AccountClient().myWatch(pager);
+    const auto watchedWords = Await(rpc.AccountClient().myWatch(pager));
     for (const auto& watched : watchedWords.content())
         if (watched.owner() == me)
             id = watched.id();
@@ -200,7 +201,7 @@ TEST(StockAvatarAgainstTheGameServer, TheOwnersUploadIsTakenAndAFreshClientGetsI
     ASSERT_TRUE(photo.save(ownerData.filePath("photo.png")));
     qputenv("ZISHI_GALLERY_PICK", ownerData.filePath("photo.png").toUtf8());
     StockAvatar owner(ownerData.path());
-    EXPECT_FALSE(owner.LoadIcon(id)) << "a new word has no picture";
+    EXPECT_FALSE(Await(owner.LoadIcon(id))) << "a new word has no picture";
     owner.OnIcon(id);
     ASSERT_TRUE(WaitFor([&] { return !owner.IsPicking(); }));
     qunsetenv("ZISHI_GALLERY_PICK");
@@ -209,7 +210,7 @@ TEST(StockAvatarAgainstTheGameServer, TheOwnersUploadIsTakenAndAFreshClientGetsI
     fw::SettingComponent otherSettings(otherData.filePath("preferences.ini"));
     GameEntry::Setting = &otherSettings;
     StockAvatar other(otherData.path());
-    ASSERT_TRUE(other.LoadIcon(id));
+    ASSERT_TRUE(Await(other.LoadIcon(id)));
     EXPECT_EQ(other.Texture().size(), QSize(300, 300)) << "1200 → 600 → 300";
     EXPECT_TRUE(Near(other.Texture().pixelColor(150, 150), QColor(0xC8, 0x37, 0x2D)));
     EXPECT_FALSE(otherSettings.GetString(StockAvatar::ETagKey(id)).isEmpty());
@@ -303,7 +304,7 @@ TEST_F(StockAvatarTest, TheCacheFollowsTheObjectsETag)
     store.SetObject(Key, blue);
 
     // Nothing cached: asked whether it exists, fetched, written, its ETag stored.
-    ASSERT_TRUE(avatar->LoadIcon(Word));
+    ASSERT_TRUE(Await(avatar->LoadIcon(Word)));
     EXPECT_EQ(store.Requests(),
               (std::vector<std::string>{"HEAD /brindlecove/stock/12.jpg", "GET /brindlecove/stock/12.jpg"}));
     EXPECT_EQ(ReadFile(CacheFile()), blue);
@@ -315,14 +316,14 @@ TEST_F(StockAvatarTest, TheCacheFollowsTheObjectsETag)
     const std::string red = Picture(Qt::red);
     WriteFile(CacheFile(), red);
     store.ClearRequests();
-    ASSERT_TRUE(avatar->LoadIcon(Word));
+    ASSERT_TRUE(Await(avatar->LoadIcon(Word)));
     EXPECT_EQ(store.Requests(), std::vector<std::string>{"GET /brindlecove/stock/12.jpg"});
     EXPECT_EQ(ReadFile(CacheFile()), red);
     EXPECT_TRUE(Near(Shown(), Qt::red));
 
     // ETag changed: the object replaces the copy and its ETag is stored.
     StoreETag(QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
-    ASSERT_TRUE(avatar->LoadIcon(Word));
+    ASSERT_TRUE(Await(avatar->LoadIcon(Word)));
     EXPECT_EQ(ReadFile(CacheFile()), blue);
     EXPECT_EQ(SavedETag(), store.ETagOf(Key));
     EXPECT_TRUE(Near(Shown(), Qt::blue));
@@ -330,7 +331,7 @@ TEST_F(StockAvatarTest, TheCacheFollowsTheObjectsETag)
 
 TEST_F(StockAvatarTest, AWordWithoutAPictureShowsTheDefaultAndWritesNothing)
 {
-    EXPECT_FALSE(avatar->LoadIcon(Word));
+    EXPECT_FALSE(Await(avatar->LoadIcon(Word)));
     EXPECT_EQ(store.Requests(), std::vector<std::string>{"HEAD /brindlecove/stock/12.jpg"});
     EXPECT_FALSE(avatar->HasTexture());
     EXPECT_EQ(Source(), defaultIcon);
@@ -406,7 +407,7 @@ TEST_F(StockAvatarTest, AnyFailureRemovesTheCopyAndItsETag)
         }
         Log::ClearHistory();
 
-        EXPECT_FALSE(subject.LoadIcon(Word));
+        EXPECT_FALSE(Await(subject.LoadIcon(Word)));
         EXPECT_FALSE(QFile::exists(cacheFile));
         EXPECT_EQ(SavedETag(), QStringLiteral("<none>"));
         EXPECT_FALSE(subject.HasTexture());
@@ -419,7 +420,7 @@ TEST_F(StockAvatarTest, APickedPictureIsCroppedHalvedUploadedAsJpegAndSeenByTheN
 {
     // An old picture is cached first, so the load after the upload has to notice the change.
     store.SetObject(Key, Picture(Qt::blue));
-    ASSERT_TRUE(avatar->LoadIcon(Word));
+    ASSERT_TRUE(Await(avatar->LoadIcon(Word)));
     const QString oldETag = SavedETag();
 
     qputenv("ZISHI_GALLERY_PICK", GalleryFile(Qt::darkGreen, {2000, 3000}).toUtf8());
@@ -457,7 +458,7 @@ TEST_F(StockAvatarTest, APickedPictureIsCroppedHalvedUploadedAsJpegAndSeenByTheN
     EXPECT_TRUE(Near(Shown(), Qt::darkGreen));
     EXPECT_EQ(SavedETag(), oldETag) << "the upload leaves the cache as it was";
 
-    ASSERT_TRUE(avatar->LoadIcon(Word));
+    ASSERT_TRUE(Await(avatar->LoadIcon(Word)));
     EXPECT_EQ(ReadFile(CacheFile()), *uploaded);
     EXPECT_EQ(SavedETag(), store.ETagOf(Key));
     EXPECT_TRUE(Near(Shown(), Qt::darkGreen));
@@ -501,18 +502,18 @@ TEST_F(StockAvatarTest, APickThatGivesNoPictureOrComesTooLateUploadsNothing)
 TEST_F(StockAvatarTest, AFailedUploadIsLoggedAndTheShownPictureStays)
 {
     store.SetObject(Key, Picture(Qt::blue));
-    ASSERT_TRUE(avatar->LoadIcon(Word));
+    ASSERT_TRUE(Await(avatar->LoadIcon(Word)));
     QImage green(100, 100, QImage::Format_RGB32);
     green.fill(Qt::darkGreen);
 
     store.FailWith(403, "AccessDenied");
-    EXPECT_FALSE(avatar->Upload(Word, green));
+    EXPECT_FALSE(Await(avatar->Upload(Word, green)));
     EXPECT_TRUE(LogHas("Failed with error code: AccessDenied; Error info: refused. \nRequestID:REQ\tHostID:"
                        "brindlecove.loopback"));
     EXPECT_TRUE(Near(Shown(), Qt::blue));
 
     store.Stop();
-    EXPECT_FALSE(avatar->Upload(Word, green));
+    EXPECT_FALSE(Await(avatar->Upload(Word, green)));
     EXPECT_TRUE(LogHas("Failed with error info: "));
     EXPECT_TRUE(Near(Shown(), Qt::blue));
     EXPECT_NE(store.Object(Key), std::nullopt);
@@ -521,14 +522,14 @@ TEST_F(StockAvatarTest, AFailedUploadIsLoggedAndTheShownPictureStays)
 TEST_F(StockAvatarTest, TheImageShowsTheTextureByUrlAndReleaseFreesIt)
 {
     store.SetObject(Key, Picture(Qt::blue));
-    ASSERT_TRUE(avatar->LoadIcon(Word));
+    ASSERT_TRUE(Await(avatar->LoadIcon(Word)));
     const QUrl first = Source();
     EXPECT_EQ(first.scheme(), QStringLiteral("image"));
     EXPECT_TRUE(Provider()->Contains(first));
     EXPECT_EQ(image->property("status").toInt(), 1) << "Image.Ready";
 
     // A refresh replaces the picture and frees the one before.
-    ASSERT_TRUE(avatar->LoadIcon(Word));
+    ASSERT_TRUE(Await(avatar->LoadIcon(Word)));
     EXPECT_NE(Source(), first);
     EXPECT_FALSE(Provider()->Contains(first));
     EXPECT_EQ(Provider()->Count(), 1);

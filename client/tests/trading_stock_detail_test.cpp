@@ -260,9 +260,10 @@ TEST_F(StockDetailTest, OnlyTheOwnerSeesManageAndCanTapTheAvatar)
         EXPECT_EQ(At("Scroll/Content/Header/Manage")->isVisible(), own);
         EXPECT_EQ(form->IsOwner(), own);
         server.ClearRequests();
-        Click(At("Scroll/Content/Header/Manage"));
-        Click(At("Scroll/Content/Header/Icon"));
+        // Looked at before the gallery answers.
+        ClickAtOnce(At("Scroll/Content/Header/Icon"));
         EXPECT_EQ(form->Avatar().IsPicking(), own) << "the gallery is asked only for the owner";
+        Click(At("Scroll/Content/Header/Manage"));
         form->Avatar().Release();
     }
 }

@@ -290,9 +290,10 @@ TEST_F(TutorialScriptTest, OnTheCommonListThePressReachesTheFirstRowAndTheCloseB
     ASSERT_TRUE(close.path.endsWith("Window/CloseButton"));
     controller->SetStepSource([&] { return std::vector<GuideStep>{pickRow, close}; });
     std::vector<int> picked(2, 0);
-    auto provider = std::make_shared<BaseListDataProvider>("词", [&](const BaseListDataProvider::AddItem& add) {
+    auto provider = std::make_shared<BaseListDataProvider>("词", [&](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
         for (int i = 0; i < 2; ++i)
             add(ListItemData{QString("词%1").arg(i), {}, {}, [&picked, i] { ++picked[size_t(i)]; }, {}});
+        co_return;
     });
     ASSERT_NE(Open<CommonListForm>(std::shared_ptr<BaseListDataProvider>(provider)), nullptr);
     Frame();

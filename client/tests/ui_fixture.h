@@ -8,9 +8,11 @@
 #include "framework/DataTableComponent.h"
 #include "framework/LocalizationComponent.h"
 #include "framework/UIComponent.h"
+#include "net/RpcComponent.h"
 #include "ui/DRUIForm.h"
 #include "app/FormCatalogue.h"
 #include "ui/DialogForm.h"
+#include "ui/InputHold.h"
 #include "ui/ToastManagerComponent.h"
 #include "ui/UGuiForm.h"
 #include "ui/UGuiGroupHelper.h"
@@ -56,6 +58,20 @@ template <class Pred> bool WaitFor(Pred pred, int ms = 5000)
     while (!pred() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return pred();
+}
+
+// Runs the event loop until no form is loading, the game entry's component has no call in flight and
+// no screen holds input: what a tap or an opening asked the server has come back and is shown.
+inline bool Settle(int ms = 15000)
+{
+    QCoreApplication::processEvents();
+    return WaitFor(
+        [] {
+            return (!GameEntry::UI || !GameEntry::UI->IsLoadingAny()) &&
+                   (!GameEntry::RpcComponent || GameEntry::RpcComponent->InFlight() == 0) &&
+                   !InputHold::Instance().IsHeld();
+        },
+        ms);
 }
 
 inline void Step(float seconds, int frames = 1)

@@ -321,7 +321,11 @@ class RecordingTab : public TabComponent
     std::vector<std::string> steps;
 
   protected:
-    void OnBecameVisible() override { steps.push_back("visible"); }
+    QCoro::Task<> OnBecameVisible() override
+    {
+        steps.push_back("visible");
+        co_return;
+    }
     void OnStart() override { steps.push_back("start"); }
 };
 

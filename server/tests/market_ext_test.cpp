@@ -243,6 +243,49 @@ TEST(AssetHistory, TheDayEndSnapshotOfActiveAccountsThenNow)
     EXPECT_EQ(m.w.game->AssetHistory(m.buyer, 30).front().assets, atDayEnd) << "kept on disk";
 }
 
+TEST(Inbox, APageIsTheMessagesOneAtATimeWouldGiveInOrder)
+{
+    GameWorld w;
+    const int32_t giver = w.Player(1), receiver = w.Player(2), nobody = w.Player(3);
+    constexpr int Gifts = 12;
+    for (int i = 1; i <= Gifts; ++i)
+        ASSERT_EQ(w.game->GiveMoney(giver, receiver, 100'000 + i * 1'000), 0);
+
+    struct Case
+    {
+        int32_t offset, limit;
+        int32_t first, count; // which of the one-at-a-time pages the page holds
+    };
+    const Case cases[] = {
+        {0, 5, 0, 5},       {5, 5, 5, 5},   {10, 5, 10, 2},          {12, 5, 12, 0},
+        {-3, 4, 0, 4},      {0, 0, 0, 1},   {0, -7, 0, 1},           {3, 1000, 3, Gifts - 3},
+        {INT32_MAX, 50, 0, 0},
+    };
+    for (int open = 0; open < 2; ++open) {
+        for (const Case& c : cases) {
+            const auto page = w.game->Inbox(receiver, c.offset, c.limit);
+            EXPECT_EQ(page.total, Gifts) << c.offset << "/" << c.limit;
+            ASSERT_EQ(page.messages.size(), static_cast<size_t>(c.count)) << c.offset << "/" << c.limit;
+            for (int i = 0; i < c.count; ++i) {
+                const auto one = w.game->GetMessages(receiver, c.first + i).message;
+                ASSERT_TRUE(one);
+                EXPECT_EQ(page.messages[i].id, one->id) << c.offset << "/" << c.limit << " #" << i;
+                EXPECT_EQ(page.messages[i].content, one->content);
+                EXPECT_EQ(page.messages[i].timeMs, one->timeMs);
+            }
+        }
+        EXPECT_EQ(w.game->Inbox(nobody, 0, 50).total, 0);
+        EXPECT_TRUE(w.game->Inbox(giver, 0, 50).messages.empty()) << "the giver gets none";
+        w.Open();
+    }
+    // More than a page holds is cut at the page.
+    for (int i = 0; i < Game::MaxInboxPage; ++i)
+        ASSERT_EQ(w.game->GiveMoney(w.Player(10 + i % 10), receiver, 100'000), 0);
+    const auto full = w.game->Inbox(receiver, 0, 1000);
+    EXPECT_EQ(full.messages.size(), static_cast<size_t>(Game::MaxInboxPage));
+    EXPECT_EQ(full.total, Gifts + Game::MaxInboxPage);
+}
+
 TEST(Migration, ADatabaseOfTheFirstSchemaKeepsItsDataAndGetsCosts)
 {
     Market m;
@@ -275,19 +318,21 @@ TEST(MarketService, EveryMethodNeedsASignedInConnection)
     ASSERT_GT(w.port, 0);
     auto c = w.Connect();
     auto market = zishi::ext::v1::Market::NewStub(c.channel);
-    grpc::ClientContext a, b, d, e, h, i;
+    grpc::ClientContext a, b, d, e, h, i, k;
     zishi::ext::v1::Result result;
     zishi::ext::v1::Positions positions;
     zishi::ext::v1::Candles candles;
     zishi::ext::v1::AssetHistory history;
     zishi::ext::v1::DayClock clock;
     zishi::ext::v1::OrderDetails details;
+    zishi::ext::v1::Inbox inbox;
     EXPECT_EQ(market->cancelOrder(&a, {}, &result).error_code(), grpc::StatusCode::UNAUTHENTICATED);
     EXPECT_EQ(market->positions(&b, {}, &positions).error_code(), grpc::StatusCode::UNAUTHENTICATED);
     EXPECT_EQ(market->candles(&d, {}, &candles).error_code(), grpc::StatusCode::UNAUTHENTICATED);
     EXPECT_EQ(market->assetHistory(&e, {}, &history).error_code(), grpc::StatusCode::UNAUTHENTICATED);
     EXPECT_EQ(market->dayClock(&h, {}, &clock).error_code(), grpc::StatusCode::UNAUTHENTICATED);
     EXPECT_EQ(market->orderDetails(&i, {}, &details).error_code(), grpc::StatusCode::UNAUTHENTICATED);
+    EXPECT_EQ(market->inbox(&k, {}, &inbox).error_code(), grpc::StatusCode::UNAUTHENTICATED);
 
     auto signedIn = w.SignedIn("13900003333");
     auto stub = zishi::ext::v1::Market::NewStub(signedIn.channel);
@@ -308,6 +353,12 @@ TEST(MarketService, EveryMethodNeedsASignedInConnection)
     EXPECT_LE(clock.start_ms(), clock.now_ms());
     EXPECT_LT(clock.now_ms(), clock.start_ms() + clock.length_ms());
     EXPECT_EQ(clock.start_ms(), w.game->Clock().DayStart(clock.day()));
+    grpc::ClientContext l;
+    zishi::ext::v1::InboxRequest page;
+    page.set_limit(10);
+    ASSERT_TRUE(stub->inbox(&l, page, &inbox).ok());
+    EXPECT_EQ(inbox.total(), 0);
+    EXPECT_EQ(inbox.messages_size(), 0);
 }
 
 } // namespace

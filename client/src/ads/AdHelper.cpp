@@ -9,9 +9,8 @@
 #include "engine/Log.h"
 #include "net/RpcComponent.h"
 #include "ui/Dispatch.h"
+#include "ui/InputHold.h"
 #include "ui/ToastManagerComponent.h"
-
-#include <stdexcept>
 
 namespace {
 
@@ -24,13 +23,6 @@ void Toast(const QString& text)
 {
     if (GameEntry::ToastManager)
         GameEntry::ToastManager->Show(text);
-}
-
-AccountClient& Account()
-{
-    if (!GameEntry::RpcComponent)
-        throw std::runtime_error("no RPC component");
-    return GameEntry::RpcComponent->AccountClient();
 }
 
 GameDataComponent::AccountInfo* CachedAccount()
@@ -206,9 +198,12 @@ AdHelper::RefreshAfterReward(std::function<void(const QString& assets, const QSt
         // First, so that a failed fetch still keeps the button from asking for a reward already paid.
         if (auto* account = CachedAccount())
             account->set_canwatchad(0);
-        const auto info = Account().getInfo({});
-        if (showMoney)
-            showMoney(MoneyUtility::GetString(info.assets()), MoneyUtility::GetString(info.balance()));
+        Dispatch::Start("AdHelper.RefreshAfterReward", [showMoney]() -> QCoro::Task<> {
+            const InputHold::Token hold;
+            const auto info = co_await RpcComponent::Current().AccountClient().getInfo({});
+            if (showMoney)
+                showMoney(MoneyUtility::GetString(info.assets()), MoneyUtility::GetString(info.balance()));
+        });
     };
 }
 
@@ -232,11 +227,12 @@ void AdHelper::Show(const std::shared_ptr<platform::RewardVideoAd>& ad)
 
 void AdHelper::VerifyReward(const std::function<void()>& rewardAction)
 {
-    Dispatch::Run("Account.verifyReward", [&] {
-        const auto reply = Account().verifyReward({});
+    Dispatch::Start("Account.verifyReward", [rewardAction]() -> QCoro::Task<> {
+        const InputHold::Token hold;
+        const auto reply = co_await RpcComponent::Current().AccountClient().verifyReward({});
         if (reply.code() != 0) {
             Toast(RewardFailedText);
-            return;
+            co_return;
         }
         Toast(RewardGrantedText);
         Dispatch::Run("AdHelper reward action", rewardAction);

@@ -8,8 +8,8 @@
 #include <memory>
 
 // The rewarded-video flow over the ad network's SDK: load one video, show it, and when the SDK
-// reports the reward ask the game server to grant it. Everything runs on the main thread, and the
-// server calls block it like every other call of the screens.
+// reports the reward ask the game server to grant it. Everything runs on the main thread, which
+// awaits the server's calls with input held, like the screens do.
 //
 // The home tab's ad button is the only caller. The reward arrives seconds later (the video covers the
 // screen meanwhile), possibly after the tab closed, so the tab checks its opening:

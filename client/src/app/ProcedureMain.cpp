@@ -3,6 +3,7 @@
 #include "app/ProcedureChangeScene.h"
 #include "core/GameEntry.h"
 #include "framework/ConfigComponent.h"
+#include "framework/ProcedureComponent.h"
 #include "framework/UIComponent.h"
 #include "net/RpcComponent.h"
 #include "ui/UIExtension.h"
@@ -18,12 +19,24 @@ void ProcedureMain::OnEnter(fw::ProcedureOwner& owner)
     if (m_IsFirst) {
         m_IsFirst = false;
         if (GameEntry::RpcComponent) {
-            // Runs on the channel's watcher thread: it may only set the flag.
-            auto back = [flag = m_IsBack] { flag->store(true); };
+            // Runs on the channel's watcher thread: it sets the flag and asks the main thread for a turn.
+            auto back = [flag = m_IsBack, procedures = GameEntry::Procedure] {
+                flag->store(true);
+                if (procedures)
+                    QMetaObject::invokeMethod(procedures, [procedures] { procedures->RequestUpdate(); },
+                                              Qt::QueuedConnection);
+            };
             m_ErrorToken = GameEntry::RpcComponent->OnError.Add(back);
             m_DisconnectedToken = GameEntry::RpcComponent->OnDisconnected.Add(back);
         }
     }
+}
+
+void ProcedureMain::ReturnToLogin()
+{
+    m_IsBack->store(true);
+    if (GameEntry::Procedure)
+        GameEntry::Procedure->RequestUpdate();
 }
 
 void ProcedureMain::OnUpdate(fw::ProcedureOwner& owner, float elapse, float realElapse)

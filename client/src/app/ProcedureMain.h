@@ -13,9 +13,12 @@ class ProcedureMain : public ProcedureBase
   public:
     bool UseNativeDialog() const override { return false; }
 
+    // It waits for a lost channel or a sign-out, each of which asks for a turn.
+    bool NeedsFrames() const override { return false; }
+
     bool IsBack() const { return m_IsBack->load(); }
-    // Signing out: back to the login screen on the next frame, as after a lost channel.
-    void ReturnToLogin() override { m_IsBack->store(true); }
+    // Signing out: back to the login screen on the next turn, as after a lost channel.
+    void ReturnToLogin() override;
 
   protected:
     void OnEnter(fw::ProcedureOwner& owner) override;

@@ -14,10 +14,11 @@
 
 #include <QTimer>
 
-void ProcedureMenu::StartGame()
+QCoro::Task<> ProcedureMenu::StartGame()
 {
-    if (!SessionStart::Run())
-        return;
+    const bool started = co_await SessionStart::Run();
+    if (!started)
+        co_return;
     isStart = true;
     // A tap, not a frame, ended the wait.
     if (GameEntry::Procedure)
@@ -29,8 +30,11 @@ void ProcedureMenu::OnEnter(fw::ProcedureOwner& owner)
     ProcedureBase::OnEnter(owner);
     isStart = false;
     // No account is shown until the next sign-in.
-    if (GameEntry::GameData)
+    if (GameEntry::GameData) {
         GameEntry::GameData->accountInfo = nullptr;
+        GameEntry::GameData->accountFresh = false;
+        GameEntry::GameData->startGrowth = nullptr;
+    }
     Log::Debug(QStringLiteral("open login form"));
     UIExtension::OpenUIForm(GameEntry::UI, UIFormId::LoginForm, &owner);
 

@@ -8,9 +8,11 @@ class ProcedureMenu : public ProcedureBase
 {
   public:
     bool UseNativeDialog() const override { return false; }
+    // It waits for the start button, which asks for a turn.
+    bool NeedsFrames() const override { return false; }
 
     // Signs the stored token in on a new channel and fills the game data; sets isStart on success.
-    void StartGame() override;
+    QCoro::Task<> StartGame() override;
 
     bool isStart = false;
 

@@ -22,11 +22,13 @@
 #include "framework/LoadDictionarySuccessEventArgs.h"
 #include "framework/LocalizationComponent.h"
 #include "framework/ProcedureComponent.h"
+#include "framework/UIComponent.h"
 #include "framework/UserData.h"
 #include "net/NetworkUtility.h"
 #include "platform/StoreSdk.h"
 #include "ui/UGuiForm.h"
 #include "ui/UIExtension.h"
+#include "ui/UIFormId.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -49,6 +51,10 @@ void ProcedurePreload::OnEnter(fw::ProcedureOwner& owner)
     SubscribeLoad<fw::LoadConfigSuccessEventArgs, fw::LoadConfigFailureEventArgs>(QStringLiteral("config"));
     SubscribeLoad<fw::LoadDataTableSuccessEventArgs, fw::LoadDataTableFailureEventArgs>(QStringLiteral("data table"));
     SubscribeLoad<fw::LoadDictionarySuccessEventArgs, fw::LoadDictionaryFailureEventArgs>(QStringLiteral("dictionary"));
+
+    // The first screen's layout compiles on the engine's loader thread while the loads below go on.
+    if (GameEntry::UI)
+        GameEntry::UI->PrepareUIForm(AssetUtility::GetUIFormAsset(UIFormIdName(UIFormId::LoginForm)));
 
     m_LoadedFlag.clear();
     m_FontFile.reset();

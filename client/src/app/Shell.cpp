@@ -42,6 +42,7 @@
 #include "tutorial/TutorialQml.h"
 #include "ui/AutomationServer.h"
 #include "ui/DRUIForm.h"
+#include "ui/InputHold.h"
 #include "net/RpcError.h"
 #include "ui/Dispatch.h"
 #include "ui/ToastManagerComponent.h"
@@ -103,6 +104,7 @@ Shell::~Shell()
     while (NetworkUtility::InFlight() > 0 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     platform::OverlayHost::Set(nullptr, nullptr);
+    InputHold::Instance().Attach(nullptr, nullptr);
     fw::AssetLoader::Set(nullptr);
     m_Automation.reset();
     Dispatch::SetFailureNotice({});
@@ -309,6 +311,8 @@ void Shell::CreateComponents()
                      [toasts = m_ToastManager.get()](const QString& text) { toasts->Show(text); });
 
     platform::OverlayHost::Set(m_Engine.get(), engine::NodePath::Find(m_ContentRoot, QStringLiteral("Overlay")));
+    // Screens that wait for the server hold the window's input and show the busy mark over it.
+    InputHold::Instance().Attach(m_View.get(), m_Engine.get());
 
     m_EntryObject->rootItem = m_ContentRoot;
     m_EntryObject->builtinData = m_BuiltinData.get();

@@ -32,7 +32,7 @@ void BuildSettings::Reset()
         {OssBucketKey, QStringLiteral("brindlecove")},
         {OssAccessKeyIdKey, QString()},
         {OssAccessKeySecretKey, QString()},
-        {CallTimeoutMsKey, QStringLiteral("10000")},
+        {CallTimeoutMsKey, QString::number(DefaultCallTimeoutMs)},
         {HttpTimeoutMsKey, QStringLiteral("10000")},
     };
 }

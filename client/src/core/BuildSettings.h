@@ -30,6 +30,9 @@ class BuildSettings
     static inline const QString CallTimeoutMsKey = QStringLiteral("CallTimeoutMs");
     static inline const QString HttpTimeoutMsKey = QStringLiteral("HttpTimeoutMs");
 
+    // How long a game server call may take before it ends as failed, unless the settings say otherwise.
+    static constexpr int DefaultCallTimeoutMs = 10000;
+
     // Back to the built-in defaults (loopback servers, empty credentials).
     void Reset();
     // A missing file keeps the current values; a file that is not a JSON object is an error.
@@ -52,7 +55,7 @@ class BuildSettings
     QString OssBucket() const { return Get(OssBucketKey); }
     QString OssAccessKeyId() const { return Get(OssAccessKeyIdKey); }
     QString OssAccessKeySecret() const { return Get(OssAccessKeySecretKey); }
-    int CallTimeoutMs() const { return GetInt(CallTimeoutMsKey, 10000); }
+    int CallTimeoutMs() const { return GetInt(CallTimeoutMsKey, DefaultCallTimeoutMs); }
     int HttpTimeoutMs() const { return GetInt(HttpTimeoutMsKey, 10000); }
 
     // The game server (HOST[:PORT], the port its game service listens on; the HTTP API is on the

@@ -2,6 +2,8 @@
 
 #include "framework/ProcedureBase.h"
 
+#include <QCoro/QCoroTask>
+
 // What the screens may ask of the current procedure without knowing the procedure machine's states:
 // the login screen starts the game, the main screen leaves it. Procedures that offer neither keep
 // the defaults, which do nothing.
@@ -13,7 +15,7 @@ class SystemProcedure : public fw::ProcedureBase
     virtual bool UseNativeDialog() const = 0;
 
     // The menu: signs in with the stored token; the main scene follows on the next frame.
-    virtual void StartGame() {}
+    virtual QCoro::Task<> StartGame() { co_return; }
     // The main scene: back to the login screen on the next frame.
     virtual void ReturnToLogin() {}
 

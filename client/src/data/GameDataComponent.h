@@ -2,6 +2,7 @@
 
 #include "data/LiveMarket.h"
 #include "main.pb.h"
+#include "market_ext.pb.h"
 
 #include <map>
 #include <memory>
@@ -29,6 +30,18 @@ class GameDataComponent
     bool marketExtension = false;
     // The live market the screens follow while the extension's stream runs.
     std::unique_ptr<LiveMarket> live = std::make_unique<LiveMarket>();
+    // How many game days of assets the home tab draws.
+    static constexpr int GrowthDays = 30;
+    // Set by the game start once it has fetched the account (and, on a server with the extension, the
+    // player's positions and asset line), so the home tab is filled the moment it first shows; the
+    // tab takes them then and asks afresh on every later showing.
+    bool accountFresh = false;
+    struct Growth
+    {
+        zishi::ext::v1::Positions positions;
+        zishi::ext::v1::AssetHistory history;
+    };
+    std::shared_ptr<const Growth> startGrowth;
 
     // Splits a catalogue reply by parentId (below 1: a section) in reply order; the map keeps ids
     // that the reply no longer carries.

@@ -7,7 +7,7 @@
 namespace engine {
 
 namespace {
-// Scaled time of one frame is clamped to this, so a stall (a blocking server call, a debugger
+// Scaled time of one frame is clamped to this, so a stall (a loaded machine, a debugger
 // stop) does not make every animation jump to its end. Real time is never clamped.
 constexpr float MaxFrameSeconds = 0.25f;
 } // namespace
@@ -28,15 +28,52 @@ FrameClock::FrameClock()
 
 void FrameClock::Start()
 {
-    if (m_Timer.isActive())
-        return;
-    m_LastFrameNs = m_SinceStartup.nsecsElapsed();
-    m_Timer.start();
+    m_Started = true;
+    UpdateTimer();
 }
 
 void FrameClock::Stop()
 {
-    m_Timer.stop();
+    m_Started = false;
+    UpdateTimer();
+}
+
+void FrameClock::UpdateTimer()
+{
+    const bool tick = m_Started && m_Demands > 0;
+    if (tick == m_Timer.isActive())
+        return;
+    if (!tick) {
+        m_Timer.stop();
+        return;
+    }
+    // After a rest the first frame is one interval long, not the whole rest.
+    m_LastFrameNs = m_SinceStartup.nsecsElapsed();
+    m_Timer.start();
+}
+
+FrameClock::Demand::Demand() : m_Held(true)
+{
+    FrameClock* clock = Instance();
+    ++clock->m_Demands;
+    clock->UpdateTimer();
+}
+
+FrameClock::Demand::~Demand()
+{
+    if (!m_Held)
+        return;
+    FrameClock* clock = Instance();
+    --clock->m_Demands;
+    clock->UpdateTimer();
+}
+
+void FrameClock::Keep(std::optional<Demand>& slot, bool needed)
+{
+    if (needed && !slot)
+        slot.emplace();
+    else if (!needed && slot)
+        slot.reset();
 }
 
 void FrameClock::SetFrameInterval(int milliseconds)
@@ -45,6 +82,11 @@ void FrameClock::SetFrameInterval(int milliseconds)
 }
 
 bool FrameClock::IsRunning() const
+{
+    return m_Started;
+}
+
+bool FrameClock::IsTicking() const
 {
     return m_Timer.isActive();
 }
@@ -75,7 +117,7 @@ void FrameClock::OnTimer()
 
 void FrameClock::RequestTurn()
 {
-    if (m_TurnPosted || !m_Timer.isActive())
+    if (m_TurnPosted || !m_Started)
         return;
     m_TurnPosted = true;
     QMetaObject::invokeMethod(this, &FrameClock::RunTurn, Qt::QueuedConnection);
@@ -85,7 +127,7 @@ void FrameClock::RunTurn()
 {
     // Cleared first: work done in this turn may ask for the next one.
     m_TurnPosted = false;
-    if (m_Timer.isActive())
+    if (m_Started)
         Guarded("Turn", [this] { emit Turn(); });
 }
 

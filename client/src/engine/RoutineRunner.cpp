@@ -115,6 +115,7 @@ void RoutineRunner::UpdateConnection()
         QObject::disconnect(m_Tick);
         m_Tick = {};
     }
+    FrameClock::Keep(m_Demand, !m_Running.empty());
 }
 
 } // namespace engine

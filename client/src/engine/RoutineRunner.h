@@ -3,7 +3,9 @@
 #include <QMetaObject>
 #include <map>
 #include <memory>
+#include <optional>
 
+#include "engine/FrameClock.h"
 #include "engine/Routine.h"
 
 namespace engine {
@@ -40,6 +42,8 @@ class RoutineRunner
     std::map<int, std::shared_ptr<Entry>> m_Running;
     int m_NextId = 1;
     QMetaObject::Connection m_Tick;
+    // Frames are needed while a routine runs, and only then.
+    std::optional<FrameClock::Demand> m_Demand;
     std::shared_ptr<bool> m_Alive;
 };
 

@@ -27,6 +27,11 @@ class ProcedureBase
     }
     virtual void OnDestroy(ProcedureOwner& owner) { (void)owner; }
 
+    // Whether the procedure looks at something each frame while it is current (a load, the time it
+    // has been current). One that only waits for a tap or a message says no: whatever ends its wait
+    // asks the machine for a turn, and the frame clock may rest meanwhile.
+    virtual bool NeedsFrames() const { return true; }
+
   protected:
     // Only honoured inside this procedure's own OnUpdate; the change happens right after it returns.
     template <class T> void ChangeState(ProcedureOwner& owner)

@@ -34,6 +34,7 @@ bool ProcedureComponent::StartProcedure()
     }
     if (!m_Fsm.Start(*m_Entry))
         return false;
+    UpdateDemand();
     RequestUpdate();
     return true;
 }
@@ -48,6 +49,7 @@ void ProcedureComponent::AttachClock(engine::FrameClock* clock)
     m_Tick = connect(clock, &engine::FrameClock::Tick, this, &ProcedureComponent::Update);
     // A turn is where a procedure whose wait is over moves on without waiting for the next frame.
     m_Turn = connect(clock, &engine::FrameClock::Turn, this, [this] { Update(0.0f, 0.0f); });
+    UpdateDemand();
     if (m_Fsm.IsRunning())
         clock->RequestTurn();
 }
@@ -55,6 +57,13 @@ void ProcedureComponent::AttachClock(engine::FrameClock* clock)
 void ProcedureComponent::Update(float elapse, float realElapse)
 {
     m_Fsm.Update(elapse, realElapse);
+    UpdateDemand();
+}
+
+void ProcedureComponent::UpdateDemand()
+{
+    const ProcedureBase* current = m_Fsm.CurrentState();
+    engine::FrameClock::Keep(m_Demand, m_Clock && current && current->NeedsFrames());
 }
 
 void ProcedureComponent::RequestUpdate()
@@ -68,6 +77,7 @@ void ProcedureComponent::Shutdown()
     QObject::disconnect(m_Tick);
     QObject::disconnect(m_Turn);
     m_Clock = nullptr;
+    m_Demand.reset();
     m_Fsm.Shutdown();
 }
 

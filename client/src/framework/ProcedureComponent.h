@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FrameClock.h"
+
 #include <QMetaObject>
 #include <memory>
 #include <optional>
@@ -9,10 +11,6 @@
 #include "framework/FrameworkComponent.h"
 #include "framework/Fsm.h"
 #include "framework/ProcedureBase.h"
-
-namespace engine {
-class FrameClock;
-}
 
 namespace fw {
 
@@ -48,11 +46,15 @@ class ProcedureComponent : public FrameworkComponent
     void Shutdown() override;
 
   private:
+    // Frames while the current procedure needs them.
+    void UpdateDemand();
+
     Fsm m_Fsm;
     std::optional<std::type_index> m_Entry;
     QMetaObject::Connection m_Tick;
     QMetaObject::Connection m_Turn;
     engine::FrameClock* m_Clock = nullptr;
+    std::optional<engine::FrameClock::Demand> m_Demand;
 };
 
 } // namespace fw

@@ -28,6 +28,11 @@ class SoundAgent
     QString AssetName() const { return m_AssetName; }
     int Priority() const { return m_Params.priority; }
     bool IsStopping() const { return m_FadeOutSeconds > 0; }
+    // Fading in or out, or a silent one-shot about to end: something for the next frame to do.
+    bool NeedsFrames() const
+    {
+        return IsBusy() && (m_FadeOutSeconds > 0 || (m_FadeInSeconds > 0 && m_Fade < 1) || m_EndAfterFrame);
+    }
     // Fade factor times the group and per-sound volume, or 0 when muted; what the output is set to.
     float EffectiveVolume() const;
     bool IsSilent() const { return !m_Player; }

@@ -121,10 +121,18 @@ bool SoundComponent::StopSound(int serialId, float fadeOutSeconds)
     for (const auto& group : m_Groups) {
         if (SoundAgent* agent = group->FindAgent(serialId)) {
             agent->Stop(fadeOutSeconds);
+            UpdateDemand();
             return true;
         }
     }
     return false;
+}
+
+void SoundComponent::UpdateDemand()
+{
+    const bool fading =
+        m_Clock && std::any_of(m_Groups.begin(), m_Groups.end(), [](const auto& group) { return group->NeedsFrames(); });
+    engine::FrameClock::Keep(m_Demand, fading);
 }
 
 void SoundComponent::StopAllLoadingSounds()
@@ -136,6 +144,7 @@ void SoundComponent::StopAllLoadedSounds(float fadeOutSeconds)
 {
     for (const auto& group : m_Groups)
         group->StopAll(fadeOutSeconds);
+    UpdateDemand();
 }
 
 bool SoundComponent::IsLoadingSound(int serialId) const
@@ -213,6 +222,7 @@ void SoundComponent::StartPending()
         success->UserData = sound.userData;
         Fire(success);
     }
+    UpdateDemand();
 }
 
 void SoundComponent::Fail(const PendingSound& sound, const QString& errorMessage)

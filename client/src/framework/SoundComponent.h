@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FrameClock.h"
 #include "framework/EventComponent.h"
 #include "framework/FrameworkComponent.h"
 #include "framework/PlaySoundParams.h"
@@ -10,6 +11,7 @@
 #include <QString>
 #include <any>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QMediaDevices;
@@ -82,6 +84,7 @@ class SoundComponent : public FrameworkComponent
     };
 
     void StartPending();
+    void UpdateDemand();
     void Fail(const PendingSound& sound, const QString& errorMessage);
     void Fire(std::shared_ptr<GameEventArgs> args);
     IAssetLoader* Loader() const;
@@ -98,6 +101,8 @@ class SoundComponent : public FrameworkComponent
     QMetaObject::Connection m_Tick;
     QMetaObject::Connection m_Turn;
     engine::FrameClock* m_Clock = nullptr;
+    // Frames while a sound fades.
+    std::optional<engine::FrameClock::Demand> m_Demand;
 };
 
 } // namespace fw

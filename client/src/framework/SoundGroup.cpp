@@ -68,4 +68,12 @@ void SoundGroup::Update(float realElapseSeconds)
         agent->Update(realElapseSeconds);
 }
 
+bool SoundGroup::NeedsFrames() const
+{
+    for (const auto& agent : m_Agents)
+        if (agent->NeedsFrames())
+            return true;
+    return false;
+}
+
 } // namespace fw

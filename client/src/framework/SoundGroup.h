@@ -37,6 +37,7 @@ class SoundGroup : public QObject
 
     void StopAll(float fadeOutSeconds);
     void Update(float realElapseSeconds);
+    bool NeedsFrames() const;
 
   private:
     QString m_Name;

@@ -188,6 +188,14 @@ int UIComponent::OpenUIForm(const QString& assetName, const QString& groupName, 
     return serialId;
 }
 
+void UIComponent::PrepareUIForm(const QString& assetName)
+{
+    IAssetLoader* loader = AssetLoader::Get();
+    const QString path = loader ? loader->ResolvePath(assetName) : assetName;
+    if (m_Engine && !path.isEmpty())
+        ComponentFor(assetName, path);
+}
+
 QQmlComponent* UIComponent::ComponentFor(const QString& assetName, const QString& path)
 {
     if (QQmlComponent* cached = m_Components.value(assetName).data())

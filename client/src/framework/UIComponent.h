@@ -57,8 +57,14 @@ class UIComponent : public QObject
     int OpenUIForm(const QString& assetName, const QString& groupName, int priority = 0,
                    bool pauseCoveredUIForm = false, std::any userData = {});
 
+    // Starts compiling a form's layout ahead of its first opening, on the QML engine's loader thread,
+    // so the opening finds it ready. Nothing is opened or shown.
+    void PrepareUIForm(const QString& assetName);
+
     bool IsLoadingUIForm(int serialId) const;
     bool IsLoadingUIForm(const QString& assetName) const;
+    // Whether any form is still loading: one asked for has not opened yet.
+    bool IsLoadingAny() const { return !m_Loading.empty(); }
     bool HasUIForm(int serialId) const;
     bool HasUIForm(const QString& assetName) const;
     UIFormLogic* GetUIForm(int serialId) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QString>
 
 #include <functional>
@@ -7,21 +8,22 @@
 class CommonListForm;
 struct ListItemData;
 
-// What a list shows: a title and a fetch action. The action receives the add-item callback and runs
-// to its end inside Refresh: every server call it makes is blocking, and every row it produces is
-// handed to the callback before it returns.
+// What a list shows: a title and a fetch action. The action receives the add-item callback and is
+// awaited by Refresh: the rows it hands to the callback reach the form, in order, once it has ended.
 class BaseListDataProvider
 {
   public:
     using AddItem = std::function<void(const ListItemData&)>;
-    using FetchAction = std::function<void(const AddItem&)>;
+    using FetchAction = std::function<QCoro::Task<>(const AddItem&)>;
 
     BaseListDataProvider(QString title, FetchAction action);
 
     void Init(CommonListForm* form) { commonListForm = form; }
     QString GetTitle() const { return title; }
-    // Shows the no-result hint, then fetches; the first row hides the hint again.
-    void Refresh();
+    // Shows the no-result hint, then fetches; the first row hides the hint again. Rows of a fetch that
+    // a later Refresh or the form's closing overtook go nowhere. The caller keeps the provider alive
+    // until the task ends.
+    QCoro::Task<> Refresh();
     // The layout's page buttons: a list is one page, so nothing pages.
     void Prev() {}
     void Next() {}
@@ -34,5 +36,6 @@ class BaseListDataProvider
     CommonListForm* commonListForm = nullptr;
     FetchAction action;
     int count = 0;
+    int m_Fetches = 0;
     QString title;
 };

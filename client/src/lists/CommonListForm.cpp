@@ -52,7 +52,8 @@ void CommonListForm::Refresh()
     scrollY.Set(0);
     // A failed fetch leaves the hint shown and the form open; the failure is logged.
     if (provider)
-        Dispatch::Run("CommonListForm.Refresh", [this] { provider->Refresh(); });
+        Dispatch::Start("CommonListForm.Refresh",
+                        [this, fetching = provider]() -> QCoro::Task<> { co_await Scoped(fetching->Refresh()); });
 }
 
 void CommonListForm::OnLive(const LiveChangedEventArgs& changed)

@@ -16,18 +16,11 @@
 #include "ui/UIExtension.h"
 
 #include <map>
-#include <stdexcept>
+#include <optional>
 
 namespace {
 
 using Pager = com::brindlecove::grpc::service::Pager;
-
-RpcComponent& Rpc()
-{
-    if (!GameEntry::RpcComponent)
-        throw std::runtime_error("the RPC component is missing");
-    return *GameEntry::RpcComponent;
-}
 
 Pager FirstPage()
 {
@@ -44,24 +37,28 @@ template <class Page, class Row> void AddAll(const Page& page, Row row, const Ba
 }
 
 // When each order of a list was placed and what of it traded, on a server that says; the rows are
-// shown without them otherwise.
-std::map<int64_t, ListRows::OrderDetail> OrderDetails(int stockId)
+// shown without them otherwise. The call goes out at once, beside the list's own.
+QCoro::Task<std::map<int64_t, ListRows::OrderDetail>> OrderDetails(int stockId)
 {
     std::map<int64_t, ListRows::OrderDetail> details;
     const GameDataComponent* store = GameEntry::GameData;
     if (!store || !store->marketExtension)
-        return details;
+        co_return details;
+    MarketClient::OrderListRequest request;
+    request.set_stock_id(stockId);
+    request.set_size(FirstPage().size());
+    std::optional<RpcError> failed;
     try {
-        MarketClient::OrderListRequest request;
-        request.set_stock_id(stockId);
-        request.set_size(FirstPage().size());
-        const MarketClient::OrderDetails reply = Rpc().MarketClient().orderDetails(request);
+        const MarketClient::OrderDetails reply = co_await RpcComponent::Current().MarketClient().orderDetails(request);
         for (const auto& detail : reply.orders())
             details[detail.order_id()] = ListRows::OrderDetail{detail.time_ms(), detail.filled()};
     } catch (const RpcError& error) {
-        Log::Warning(QStringLiteral("Order list: times and fills not shown: %1").arg(QString::fromUtf8(error.what())));
+        failed = error;
     }
-    return details;
+    if (failed)
+        Log::Warning(
+            QStringLiteral("Order list: times and fills not shown: %1").arg(QString::fromUtf8(failed->what())));
+    co_return details;
 }
 
 void AddOrders(const OrderClient::OrderPage& page, const std::map<int64_t, ListRows::OrderDetail>& details,
@@ -82,79 +79,86 @@ ListProviders::Provider Make(const char* titleKey, BaseListDataProvider::FetchAc
 
 ListProviders::Provider ListProviders::Ranking()
 {
-    return Make("Form.RankingList.Title", [](const BaseListDataProvider::AddItem& add) {
-        AddAll(Rpc().AccountClient().getRanking(FirstPage()), &ListRows::User, add);
+    return Make("Form.RankingList.Title", [](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
+        AddAll(co_await RpcComponent::Current().AccountClient().getRanking(FirstPage()), &ListRows::User, add);
     });
 }
 
 ListProviders::Provider ListProviders::StockSearch(const QString& keyword)
 {
-    return Make("Form.SearchList.Title", [keyword](const BaseListDataProvider::AddItem& add) {
+    return Make("Form.SearchList.Title", [keyword](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
         Pager pager = FirstPage();
         pager.set_keyword(keyword.toStdString());
-        AddAll(Rpc().StockClient().searchStock(pager), &ListRows::Stock, add);
+        AddAll(co_await RpcComponent::Current().StockClient().searchStock(pager), &ListRows::Stock, add);
     });
 }
 
 ListProviders::Provider ListProviders::BoardStocks(std::function<int()> board)
 {
-    return Make("Form.StockList.Title", [board = std::move(board)](const BaseListDataProvider::AddItem& add) {
-        TopicClient::BoardPager request;
-        request.set_board(board ? board() : 0);
-        request.set_topic(-1);
-        request.mutable_pager();
-        AddAll(Rpc().TopicClient().getTopicStock(request), &ListRows::Stock, add);
-    });
+    return Make(
+        "Form.StockList.Title", [board = std::move(board)](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
+            TopicClient::BoardPager request;
+            request.set_board(board ? board() : 0);
+            request.set_topic(-1);
+            request.mutable_pager();
+            AddAll(co_await RpcComponent::Current().TopicClient().getTopicStock(request), &ListRows::Stock, add);
+        });
 }
 
 ListProviders::Provider ListProviders::UserSearch(const QString& keyword)
 {
-    return Make("Form.SearchList.Title", [keyword](const BaseListDataProvider::AddItem& add) {
+    return Make("Form.SearchList.Title", [keyword](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
         Pager pager = FirstPage();
         pager.set_keyword(keyword.toStdString());
-        AddAll(Rpc().AccountClient().searchUser(pager), &ListRows::User, add);
+        AddAll(co_await RpcComponent::Current().AccountClient().searchUser(pager), &ListRows::User, add);
     });
 }
 
 ListProviders::Provider ListProviders::MyOrders()
 {
-    return Make("Form.OrderList.Title", [](const BaseListDataProvider::AddItem& add) {
-        const OrderClient::OrderPage page = Rpc().OrderClient().listOrder(FirstPage());
-        AddOrders(page, OrderDetails(0), false, add);
+    return Make("Form.OrderList.Title", [](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
+        auto list = RpcComponent::Current().OrderClient().listOrder(FirstPage());
+        auto details = OrderDetails(0);
+        const OrderClient::OrderPage page = co_await std::move(list);
+        const std::map<int64_t, ListRows::OrderDetail> known = co_await std::move(details);
+        AddOrders(page, known, false, add);
     });
 }
 
 ListProviders::Provider ListProviders::MyClaims()
 {
-    return Make("Form.ClaimList.Title", [](const BaseListDataProvider::AddItem& add) {
-        AddAll(Rpc().AccountClient().myClaim(FirstPage()), &ListRows::Claim, add);
+    return Make("Form.ClaimList.Title", [](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
+        AddAll(co_await RpcComponent::Current().AccountClient().myClaim(FirstPage()), &ListRows::Claim, add);
     });
 }
 
 ListProviders::Provider ListProviders::MyBonuses()
 {
-    return Make("Form.BonusList.Title", [](const BaseListDataProvider::AddItem& add) {
-        AddAll(Rpc().AccountClient().myBonus(FirstPage()), &ListRows::Bonus, add);
+    return Make("Form.BonusList.Title", [](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
+        AddAll(co_await RpcComponent::Current().AccountClient().myBonus(FirstPage()), &ListRows::Bonus, add);
     });
 }
 
 ListProviders::Provider ListProviders::StockOrders(int stockId)
 {
-    return Make("Form.OrderList.Title", [stockId](const BaseListDataProvider::AddItem& add) {
+    return Make("Form.OrderList.Title", [stockId](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
         OrderClient::StockOrderPager request;
         *request.mutable_pager() = FirstPage();
         request.set_stockid(stockId);
-        const OrderClient::OrderPage page = Rpc().OrderClient().listStockOrder(request);
-        AddOrders(page, OrderDetails(stockId), true, add);
+        auto list = RpcComponent::Current().OrderClient().listStockOrder(request);
+        auto details = OrderDetails(stockId);
+        const OrderClient::OrderPage page = co_await std::move(list);
+        const std::map<int64_t, ListRows::OrderDetail> known = co_await std::move(details);
+        AddOrders(page, known, true, add);
     });
 }
 
 ListProviders::Provider ListProviders::SectionTopics(int sectionId, int board)
 {
-    return Make("Form.TopicList.Title", [sectionId, board](const BaseListDataProvider::AddItem& add) {
+    return Make("Form.TopicList.Title", [sectionId, board](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
         const GameDataComponent* store = GameEntry::GameData;
         if (!store)
-            return;
+            co_return;
         // A copy: a row's tap may refill the store's figures while this walk is still going.
         const std::vector<GameDataComponent::TopicMarketData> figures = store->topicDataList;
         for (const GameDataComponent::TopicMarketData& data : figures) {
@@ -170,17 +174,18 @@ ListProviders::Provider ListProviders::SectionTopics(int sectionId, int board)
             };
             add(*row);
         }
+        co_return;
     });
 }
 
 ListProviders::Provider ListProviders::TopicStocks(int board, int topicId)
 {
-    return Make("Form.StockList.Title", [board, topicId](const BaseListDataProvider::AddItem& add) {
+    return Make("Form.StockList.Title", [board, topicId](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
         TopicClient::BoardPager request;
         request.set_board(board);
         request.set_topic(topicId);
         request.mutable_pager();
-        AddAll(Rpc().TopicClient().getTopicStock(request), &ListRows::Stock, add);
+        AddAll(co_await RpcComponent::Current().TopicClient().getTopicStock(request), &ListRows::Stock, add);
     });
 }
 
@@ -189,11 +194,10 @@ ListProviders::Provider ListProviders::Movers(MoverKind kind)
     const char* title = kind == Gainers  ? "Main.Market.Movers.Gainers"
                         : kind == Losers ? "Main.Market.Movers.Losers"
                                          : "Main.Market.Movers.Turnover";
-    return Make(title, [kind](const BaseListDataProvider::AddItem& add) {
-        const MarketClient::Overview overview = Rpc().MarketClient().overview({});
-        const auto& movers = kind == Gainers  ? overview.gainers()
-                             : kind == Losers ? overview.losers()
-                                              : overview.turnover();
+    return Make(title, [kind](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
+        const MarketClient::Overview overview = co_await RpcComponent::Current().MarketClient().overview({});
+        const auto& movers =
+            kind == Gainers ? overview.gainers() : kind == Losers ? overview.losers() : overview.turnover();
         for (const auto& mover : movers)
             add(ListRows::Mover(mover, kind == Turnover));
     });

@@ -9,7 +9,9 @@
 #include "data/OrdersChangedEventArgs.h"
 #include "framework/LocalizationComponent.h"
 #include "net/RpcComponent.h"
+#include "ui/Dispatch.h"
 #include "ui/EventListener.h"
+#include "ui/InputHold.h"
 #include "ui/Loc.h"
 #include "ui/ToastManagerComponent.h"
 #include "ui/UIExtension.h"
@@ -32,13 +34,12 @@ bool Cancellable(const com::brindlecove::grpc::service::OrderInfo& order)
             order.status() == int(Constant::OrderStatus::PartlyFilled));
 }
 
-void CancelOrder(int64_t orderId, const QString& stockName)
+QCoro::Task<> CancelOrder(int64_t orderId, QString stockName)
 {
-    if (!GameEntry::RpcComponent)
-        return;
     MarketClient::OrderRef ref;
     ref.set_order_id(orderId);
-    const int code = GameEntry::RpcComponent->MarketClient().cancelOrder(ref).code();
+    const InputHold::Token hold;
+    const int code = (co_await RpcComponent::Current().MarketClient().cancelOrder(ref)).code();
     if (GameEntry::ToastManager) {
         if (code == Constant::Success)
             GameEntry::ToastManager->ShowLocalization(QStringLiteral("Common.List.Order.Cancelled"));
@@ -194,7 +195,9 @@ ListItemData ListRows::Order(const OrderInfo& order, const std::optional<OrderDe
             params.Mode = 2;
             params.Title = Loc::Translate(QStringLiteral("Common.List.Order.CancelTitle"));
             params.Message = summary;
-            params.OnClickConfirm = [id, word](std::any) { CancelOrder(id, word); };
+            params.OnClickConfirm = [id, word](std::any) {
+                Dispatch::Start("ListRows.CancelOrder", [id, word] { return CancelOrder(id, word); });
+            };
             UIExtension::OpenDialog(GameEntry::UI, std::move(params));
         };
     }

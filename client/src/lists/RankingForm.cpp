@@ -6,12 +6,11 @@
 #include "data/NumberUtility.h"
 #include "lists/ListRows.h"
 #include "net/RpcComponent.h"
+#include "ui/Dispatch.h"
 #include "ui/Loc.h"
 #include "ui/ToastManagerComponent.h"
 
 #include <QPointer>
-
-#include <stdexcept>
 
 RankingForm::RankingForm() : m_Rows(CommonListItem::Roles()) {}
 
@@ -35,16 +34,14 @@ void RankingForm::OnOpen()
     currentPeriod.Set(m_Period);
     m_Rows.Reset();
     noResultHint.SetVisible(true);
-    Show(Day);
+    Dispatch::Start("RankingForm.Show", [this] { return Show(Day); });
 }
 
-void RankingForm::Show(int period)
+QCoro::Task<> RankingForm::Show(int period)
 {
-    if (!GameEntry::RpcComponent)
-        throw std::runtime_error("the RPC component is missing");
     MarketClient::RankingRequest request;
     request.set_period(period);
-    ShowRankings(GameEntry::RpcComponent->MarketClient().rankings(request), period);
+    ShowRankings(co_await Scoped(RpcComponent::Current().MarketClient().rankings(request)), period);
 }
 
 void RankingForm::ShowRankings(const Rankings& reply, int period)

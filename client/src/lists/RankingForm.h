@@ -10,6 +10,8 @@
 
 #include "market_ext.pb.h"
 
+#include <QCoro/QCoroTask>
+
 // The players by growth over a period, best first, with the player's own place under them wherever
 // it is. The rankings come from what the server keeps for each period, so a choice or a refresh
 // is one call; a failed call leaves the period and the rows shown before it.
@@ -27,7 +29,7 @@ class RankingForm : public ui::Form<RankingForm>
     RankingForm();
 
     // Fetches `period` and shows it.
-    void Show(int period);
+    QCoro::Task<> Show(int period);
     // Shows a reply for `period`.
     void ShowRankings(const Rankings& reply, int period);
     int Period() const { return m_Period; }
@@ -40,11 +42,11 @@ class RankingForm : public ui::Form<RankingForm>
     void OnOpen() override;
 
   private:
-    void OnRefresh() { Show(m_Period); }
+    QCoro::Task<> OnRefresh() { return Show(m_Period); }
     void OnCloseButton() { Close(); }
-    void OnDay() { Show(Day); }
-    void OnWeek() { Show(Week); }
-    void OnAllTime() { Show(AllTime); }
+    QCoro::Task<> OnDay() { return Show(Day); }
+    QCoro::Task<> OnWeek() { return Show(Week); }
+    QCoro::Task<> OnAllTime() { return Show(AllTime); }
 
     ui::Button btnRefresh{this, "Window/RefreshButton", ZISHI_HANDLER(RankingForm, OnRefresh)};
     ui::Button btnClose{this, "Window/CloseButton", ZISHI_HANDLER(RankingForm, OnCloseButton)};

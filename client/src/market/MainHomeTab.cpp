@@ -14,7 +14,8 @@
 #include <QVariantList>
 
 #include <cmath>
-#include <stdexcept>
+#include <optional>
+#include <utility>
 
 QString MainHomeTab::HoldingsText(const AccountInfo& account)
 {
@@ -57,11 +58,11 @@ void MainHomeTab::OnAttached()
         });
 }
 
-void MainHomeTab::OnBecameVisible()
+QCoro::Task<> MainHomeTab::OnBecameVisible()
 {
     // Before the fetch, which may fail.
     TellLive();
-    Refresh();
+    return Refresh();
 }
 
 void MainHomeTab::TellLive()
@@ -82,31 +83,47 @@ void MainHomeTab::OnLive(const LiveChangedEventArgs& changed)
     textBalance.SetText(MoneyUtility::GetString(assets->balance()));
 }
 
-void MainHomeTab::Refresh()
+QCoro::Task<> MainHomeTab::Refresh()
 {
     GameDataComponent* data = GameEntry::GameData;
     if (!data)
-        return;
-    if (isFirst) {
-        // The game start fetched the account moments ago.
-        isFirst = false;
+        co_return;
+    const bool extension = data->marketExtension;
+    std::optional<QCoro::Task<AccountInfo>> account;
+    std::optional<QCoro::Task<MarketClient::Positions>> positions;
+    std::optional<QCoro::Task<MarketClient::AssetHistory>> history;
+    std::shared_ptr<const GameDataComponent::Growth> growthData;
+    if (std::exchange(data->accountFresh, false)) {
+        // The game start fetched the account, and the growth with it, moments ago.
+        growthData = std::exchange(data->startGrowth, nullptr);
     } else {
-        if (!GameEntry::RpcComponent)
-            throw std::runtime_error("the RPC component is missing");
-        auto reply = GameEntry::RpcComponent->AccountClient().getInfo({});
-        data->accountInfo = std::make_shared<AccountInfo>(std::move(reply));
+        account = Scoped(RpcComponent::Current().AccountClient().getInfo({}));
     }
+    if (extension && !growthData) {
+        MarketClient& market = RpcComponent::Current().MarketClient();
+        MarketClient::HistoryRequest days;
+        days.set_days(GameDataComponent::GrowthDays);
+        positions = Scoped(market.positions({}));
+        history = Scoped(market.assetHistory(days));
+    }
+    if (account)
+        data->accountInfo = std::make_shared<AccountInfo>(co_await std::move(*account));
     if (data->accountInfo)
         ShowAccount(*data->accountInfo);
-    growth.SetVisible(data->marketExtension);
-    if (data->marketExtension)
-        ShowGrowth();
+    growth.SetVisible(extension);
+    if (!extension)
+        co_return;
+    if (growthData) {
+        ShowProfit(growthData->positions);
+        ShowAssetLine(growthData->history);
+        co_return;
+    }
+    ShowProfit(co_await std::move(*positions));
+    ShowAssetLine(co_await std::move(*history));
 }
 
-void MainHomeTab::ShowGrowth()
+void MainHomeTab::ShowProfit(const MarketClient::Positions& positions)
 {
-    MarketClient& market = GameEntry::RpcComponent->MarketClient();
-    const MarketClient::Positions positions = market.positions({});
     const int64_t profit = positions.total_profit();
     const int trend = profit > 0 ? 1 : profit < 0 ? -1 : 0;
     txtProfit.SetText(MoneyUtility::GetSignedString(profit));
@@ -114,11 +131,11 @@ void MainHomeTab::ShowGrowth()
     txtProfitPercent.SetText(
         NumberUtility::GetSignedPercentage(cost > 0 ? int(std::llround(double(profit) * 10000.0 / double(cost))) : 0));
     profitTrend.Set(trend);
+}
 
-    MarketClient::HistoryRequest days;
-    days.set_days(30);
+void MainHomeTab::ShowAssetLine(const MarketClient::AssetHistory& history)
+{
     QVariantList points;
-    const MarketClient::AssetHistory history = market.assetHistory(days);
     for (const auto& point : history.points())
         points << QVariant::fromValue(double(point.assets()));
     assetPoints.Set(points);

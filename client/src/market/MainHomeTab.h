@@ -1,18 +1,20 @@
 #pragma once
 
 #include "data/LiveChangedEventArgs.h"
+#include "data/GameDataComponent.h"
+#include "main.pb.h"
+#include "net/MarketClient.h"
 #include "ui/Elements.h"
 #include "ui/EventListener.h"
 #include "ui/Property.h"
 #include "ui/TabComponent.h"
 
-#include "main.pb.h"
-
 #include <QString>
 
 // The overview of the player's account: name, id, assets, holdings, preferences, the ranking and the
-// reward video. Each display shows the account afresh: the first one the account the game start just
-// fetched, every later one a new Account.getInfo. While in sight, the assets follow the live market.
+// reward video. Each display shows the account afresh: the first after a game start the account (and
+// the growth) the start just fetched, every later one a new Account.getInfo, sent together with the
+// growth's two calls. While in sight, the assets follow the live market.
 class MainHomeTab : public TabComponent
 {
   public:
@@ -23,7 +25,7 @@ class MainHomeTab : public TabComponent
 
   protected:
     void OnAttached() override;
-    void OnBecameVisible() override;
+    QCoro::Task<> OnBecameVisible() override;
 
   private:
     // "1.甲：50字 2.乙：7字 ", or the unknown text when nothing is held.
@@ -31,14 +33,15 @@ class MainHomeTab : public TabComponent
     // One preferred topic per line, "1.<name>", or the unknown text when there is none.
     static QString PreferencesText(const AccountInfo& account);
 
-    void Refresh();
+    QCoro::Task<> Refresh();
     void ShowAccount(const AccountInfo& account);
     // Whether the account said a video may be watched, on the ad button.
     void ShowAdStatus(bool canWatch);
     void OnShowAd();
     void OnRanking();
     // The unrealised profit and the asset line, on a server with the market extension.
-    void ShowGrowth();
+    void ShowProfit(const MarketClient::Positions& positions);
+    void ShowAssetLine(const MarketClient::AssetHistory& history);
     void OnLive(const LiveChangedEventArgs& changed);
     // The assets are on screen while the tab is shown and nothing covers the main form.
     void TellLive();
@@ -59,5 +62,4 @@ class MainHomeTab : public TabComponent
     ui::Label txtProfitPercent{this, "Growth/ProfitRow/ProfitPercent/Value"};
     ui::Property<QVariantList> assetPoints{this, "Growth/History", "points"};
     ui::On<LiveChangedEventArgs> liveChanged{this, ZISHI_EVENT(MainHomeTab, OnLive)};
-    bool isFirst = true;
 };

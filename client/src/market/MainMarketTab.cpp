@@ -13,7 +13,6 @@
 #include "ui/ToastManagerComponent.h"
 #include "ui/UIExtension.h"
 
-#include <stdexcept>
 
 namespace {
 
@@ -58,34 +57,35 @@ QString MainMarketTab::BoardLabelKey(int board)
     }
 }
 
-void MainMarketTab::OnBecameVisible()
+QCoro::Task<> MainMarketTab::OnBecameVisible()
 {
-    FetchData(*board);
+    return FetchData(*board);
 }
 
-MainMarketTab::BoardStaticsInfo MainMarketTab::Fetch(int boardCode)
+QCoro::Task<MainMarketTab::BoardStaticsInfo> MainMarketTab::Fetch(int boardCode) const
 {
-    if (!GameEntry::RpcComponent)
-        throw std::runtime_error("the RPC component is missing");
     TopicClient::Num request;
     request.set_value(boardCode);
-    return GameEntry::RpcComponent->TopicClient().boardStatistic(request);
+    return Scoped(RpcComponent::Current().TopicClient().boardStatistic(request));
 }
 
-std::optional<MainMarketTab::Overview> MainMarketTab::FetchOverview(int boardCode)
+QCoro::Task<std::optional<MainMarketTab::Overview>> MainMarketTab::FetchOverview(int boardCode) const
 {
     const GameDataComponent* store = GameEntry::GameData;
     if (boardCode != Market || !store || !store->marketExtension)
-        return std::nullopt;
-    return GameEntry::RpcComponent->MarketClient().overview({});
+        co_return std::nullopt;
+    co_return co_await Scoped(RpcComponent::Current().MarketClient().overview({}));
 }
 
-void MainMarketTab::FetchData(int boardCode)
+QCoro::Task<> MainMarketTab::FetchData(int boardCode)
 {
-    const BoardStaticsInfo reply = Fetch(boardCode);
-    const std::optional<Overview> overview = FetchOverview(boardCode);
+    // Both go out together; the board shows once both are in.
+    auto statistic = Fetch(boardCode);
+    auto overview = FetchOverview(boardCode);
+    const BoardStaticsInfo reply = co_await std::move(statistic);
+    const std::optional<Overview> leaders = co_await std::move(overview);
     ShowBoard(reply, boardCode);
-    ShowOverview(overview);
+    ShowOverview(leaders);
 }
 
 void MainMarketTab::ShowOverview(const std::optional<Overview>& overview)
@@ -96,18 +96,20 @@ void MainMarketTab::ShowOverview(const std::optional<Overview>& overview)
         movers->Hide();
 }
 
-void MainMarketTab::OnBoardSwitch()
+QCoro::Task<> MainMarketTab::OnBoardSwitch()
 {
     const std::optional<int> next = NextBoard(*board);
     if (!next)
-        return;
+        co_return;
     // The reply comes first, so a failed fetch leaves the name and the figures of one board together.
-    const BoardStaticsInfo reply = Fetch(*next);
-    const std::optional<Overview> overview = FetchOverview(*next);
+    auto fetched = Fetch(*next);
+    auto overview = FetchOverview(*next);
+    const BoardStaticsInfo reply = co_await std::move(fetched);
+    const std::optional<Overview> leaders = co_await std::move(overview);
     *board = *next;
     buttonBoard.SetLabel(Loc::Translate(BoardLabelKey(*board)));
     ShowBoard(reply, *board);
-    ShowOverview(overview);
+    ShowOverview(leaders);
 }
 
 void MainMarketTab::ShowBoard(const BoardStaticsInfo& reply, int boardCode)

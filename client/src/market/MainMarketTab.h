@@ -32,7 +32,7 @@ class MainMarketTab : public TabComponent
     static QString BoardLabelKey(int board);
 
     // Fetches one board and shows it; a failed fetch throws before anything on screen changes.
-    void FetchData(int boardCode);
+    QCoro::Task<> FetchData(int boardCode);
     // Shows a board's reply: the totals, the store's figures of its topics and every section anew.
     void ShowBoard(const BoardStaticsInfo& reply, int boardCode);
     // The movers' card, shown for the listed board only.
@@ -41,16 +41,16 @@ class MainMarketTab : public TabComponent
     MarketOverviewPanel& Movers() { return *movers; }
 
   protected:
-    void OnBecameVisible() override;
+    QCoro::Task<> OnBecameVisible() override;
 
   private:
-    void OnBoardSwitch();
+    QCoro::Task<> OnBoardSwitch();
     void OnBoardSeeAll();
     void OnSearch();
 
-    static BoardStaticsInfo Fetch(int boardCode);
+    QCoro::Task<BoardStaticsInfo> Fetch(int boardCode) const;
     // The listed board's overview, on a server that keeps one; none for other boards.
-    static std::optional<Overview> FetchOverview(int boardCode);
+    QCoro::Task<std::optional<Overview>> FetchOverview(int boardCode) const;
 
     ui::Button buttonBoard{this, "Section1/Board", ZISHI_HANDLER(MainMarketTab, OnBoardSwitch)};
     ui::Node statistics{this, "Section2/Scroll View/Viewport/Content/Statistics"};

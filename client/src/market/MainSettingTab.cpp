@@ -58,9 +58,10 @@ void MainSettingTab::SignOut()
         main->ReturnToLogin();
 }
 
-void MainSettingTab::OnBecameVisible()
+QCoro::Task<> MainSettingTab::OnBecameVisible()
 {
     ShowSwitches();
+    co_return;
 }
 
 void MainSettingTab::OnStart()

@@ -17,7 +17,7 @@ class MainSettingTab : public TabComponent
     static void SignOut();
 
   protected:
-    void OnBecameVisible() override;
+    QCoro::Task<> OnBecameVisible() override;
     void OnStart() override;
 
   private:

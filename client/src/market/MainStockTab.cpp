@@ -14,7 +14,7 @@
 
 #include <QTimer>
 
-#include <stdexcept>
+#include <optional>
 
 namespace {
 
@@ -48,16 +48,16 @@ void MainStockTab::OnAttached()
         const int seen = m_Fetches;
         QTimer::singleShot(0, Root(), [this, alive, seen] {
             if (alive.IsCurrent() && m_Fetches == seen && IsShown())
-                Dispatch::Run("MainStockTab.OnRevealed", [this] { OnRevealed(); });
+                Dispatch::Start("MainStockTab.OnRevealed", [this] { return FetchData(); });
         });
     });
 }
 
-void MainStockTab::OnBecameVisible()
+QCoro::Task<> MainStockTab::OnBecameVisible()
 {
     // Before the fetch, which may fail; the words follow once the rows are made.
     FollowLive();
-    FetchData();
+    return FetchData();
 }
 
 void MainStockTab::FollowLive()
@@ -88,43 +88,43 @@ void MainStockTab::OnLive(const LiveChangedEventArgs& changed)
         });
 }
 
-void MainStockTab::OnRevealed()
+QCoro::Task<MainStockTab::StockBriefPage> MainStockTab::Fetch(bool watched) const
 {
-    FetchData();
-}
-
-MainStockTab::StockBriefPage MainStockTab::Fetch(bool watched) const
-{
-    RpcComponent* rpc = GameEntry::RpcComponent;
-    if (!rpc)
-        throw std::runtime_error("the RPC component is missing");
+    AccountClient& accounts = RpcComponent::Current().AccountClient();
     // An empty pager: the server sends its largest page.
     const AccountClient::Pager pager;
-    return watched ? rpc->AccountClient().myWatch(pager) : rpc->AccountClient().myHolding(pager);
+    return Scoped(watched ? accounts.myWatch(pager) : accounts.myHolding(pager));
 }
 
-MainStockTab::Positions MainStockTab::FetchPositions(bool watched) const
+QCoro::Task<MainStockTab::Positions> MainStockTab::FetchPositions(bool watched) const
 {
     Positions positions;
     const GameDataComponent* data = GameEntry::GameData;
     if (watched || !data || !data->marketExtension || !GameEntry::RpcComponent)
-        return positions;
+        co_return positions;
+    std::optional<RpcError> failed;
     try {
-        const MarketClient::Positions reply = GameEntry::RpcComponent->MarketClient().positions({});
+        const MarketClient::Positions reply = co_await Scoped(RpcComponent::Current().MarketClient().positions({}));
         for (const Position& position : reply.positions())
             positions.insert(position.stock_id(), position);
     } catch (const RpcError& error) {
-        Log::Warning(QStringLiteral("MainStockTab: the held words' costs are not shown: %1")
-                         .arg(QString::fromUtf8(error.what())));
+        failed = error;
     }
-    return positions;
+    if (failed)
+        Log::Warning(QStringLiteral("MainStockTab: the held words' costs are not shown: %1")
+                         .arg(QString::fromUtf8(failed->what())));
+    co_return positions;
 }
 
-void MainStockTab::FetchData()
+QCoro::Task<> MainStockTab::FetchData()
 {
     ++m_Fetches;
-    StockBriefPage page = Fetch(isWatch);
-    Show(std::move(page), FetchPositions(isWatch), false);
+    // The list and its costs are asked at once.
+    auto pageCall = Fetch(isWatch);
+    auto positionsCall = FetchPositions(isWatch);
+    StockBriefPage page = co_await std::move(pageCall);
+    const Positions positions = co_await std::move(positionsCall);
+    Show(std::move(page), positions, false);
 }
 
 void MainStockTab::Show(StockBriefPage page, const Positions& positions, bool anew)
@@ -149,13 +149,15 @@ void MainStockTab::Show(StockBriefPage page, const Positions& positions, bool an
     stockList.Layout();
 }
 
-void MainStockTab::OnSwitch()
+QCoro::Task<> MainStockTab::OnSwitch()
 {
     const bool next = !isWatch;
     ++m_Fetches;
     // The other list first: when it can not be had, the switch and its label stay as they were.
-    StockBriefPage page = Fetch(next);
-    const Positions positions = FetchPositions(next);
+    auto pageCall = Fetch(next);
+    auto positionsCall = FetchPositions(next);
+    StockBriefPage page = co_await std::move(pageCall);
+    const Positions positions = co_await std::move(positionsCall);
     isWatch = next;
     buttonSwitch.SetLabel(Loc::Translate(isWatch ? WatchedKey : HoldingKey));
     Show(std::move(page), positions, true);

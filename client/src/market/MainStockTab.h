@@ -33,7 +33,7 @@ class MainStockTab : public TabComponent
     using Positions = QHash<int, Position>;
 
     // Fetches the list shown and rebuilds it from the reply; a failed fetch leaves the list as it was.
-    void FetchData();
+    QCoro::Task<> FetchData();
     // Shows a reply: `anew` for another list (the view lets go of its rows and starts at the top),
     // otherwise the rows change in place and the page stays where it is.
     void Show(StockBriefPage page, const Positions& positions, bool anew);
@@ -45,19 +45,18 @@ class MainStockTab : public TabComponent
 
   protected:
     void OnAttached() override;
-    void OnBecameVisible() override;
+    QCoro::Task<> OnBecameVisible() override;
 
   private:
-    StockBriefPage Fetch(bool watched) const;
+    QCoro::Task<StockBriefPage> Fetch(bool watched) const;
     // The held words' costs, on a server with the market extension; none otherwise, and none when
     // the extension fails: the game's own list is shown either way.
-    Positions FetchPositions(bool watched) const;
-    void OnRevealed();
+    QCoro::Task<Positions> FetchPositions(bool watched) const;
     void OnLive(const LiveChangedEventArgs& changed);
     // The rows count as on screen while the tab is shown and nothing covers the main form.
     void FollowLive();
 
-    void OnSwitch();
+    QCoro::Task<> OnSwitch();
     void OnCreate();
     void OnOrder();
     void OnClaim();

@@ -2,128 +2,110 @@
 
 #include "net/RpcClientCall.h"
 
-AccountClient::Code AccountClient::auth(const Token& request) const
+QCoro::Task<AccountClient::Code> AccountClient::auth(const Token& request) const
 {
-    return RpcClientCall::Invoke<Code>(m_Channel.get(), "/com.brindlecove.grpc.service.Account/auth",
-                                       &RpcChannel::Stubs::account,
-                                       &com::brindlecove::grpc::service::Account::Stub::auth, request);
+    return RpcClientCall::Invoke<Code>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Account/auth", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.account->PrepareAsyncauth(call...); });
 }
 
-AccountClient::AccountInfo AccountClient::getInfo(const Void& request) const
+QCoro::Task<AccountClient::AccountInfo> AccountClient::getInfo(const Void& request) const
 {
-    return RpcClientCall::Invoke<AccountInfo>(m_Channel.get(), "/com.brindlecove.grpc.service.Account/getInfo",
-                                              &RpcChannel::Stubs::account,
-                                              &com::brindlecove::grpc::service::Account::Stub::getInfo, request);
+    return RpcClientCall::Invoke<AccountInfo>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Account/getInfo", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.account->PrepareAsyncgetInfo(call...); });
 }
 
-AccountClient::Code AccountClient::verifyReward(const Void& request) const
+QCoro::Task<AccountClient::Code> AccountClient::verifyReward(const Void& request) const
 {
-    return RpcClientCall::Invoke<Code>(m_Channel.get(), "/com.brindlecove.grpc.service.Account/verifyReward",
-                                       &RpcChannel::Stubs::account,
-                                       &com::brindlecove::grpc::service::Account::Stub::verifyReward, request);
+    return RpcClientCall::Invoke<Code>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Account/verifyReward", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.account->PrepareAsyncverifyReward(call...); });
 }
 
-AccountClient::Code AccountClient::doWatch(const Num& request) const
+QCoro::Task<AccountClient::Code> AccountClient::doWatch(const Num& request) const
 {
-    return RpcClientCall::Invoke<Code>(m_Channel.get(), "/com.brindlecove.grpc.service.Account/doWatch",
-                                       &RpcChannel::Stubs::account,
-                                       &com::brindlecove::grpc::service::Account::Stub::doWatch, request);
+    return RpcClientCall::Invoke<Code>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Account/doWatch", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.account->PrepareAsyncdoWatch(call...); });
 }
 
-AccountClient::Code AccountClient::unWatch(const Num& request) const
+QCoro::Task<AccountClient::Code> AccountClient::unWatch(const Num& request) const
 {
-    return RpcClientCall::Invoke<Code>(m_Channel.get(), "/com.brindlecove.grpc.service.Account/unWatch",
-                                       &RpcChannel::Stubs::account,
-                                       &com::brindlecove::grpc::service::Account::Stub::unWatch, request);
+    return RpcClientCall::Invoke<Code>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Account/unWatch", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.account->PrepareAsyncunWatch(call...); });
 }
 
-AccountClient::StockBriefPage AccountClient::myWatch(const Pager& request) const
+QCoro::Task<AccountClient::StockBriefPage> AccountClient::myWatch(const Pager& request) const
 {
-    return RpcClientCall::Invoke<StockBriefPage>(m_Channel.get(), "/com.brindlecove.grpc.service.Account/myWatch",
-                                                 &RpcChannel::Stubs::account,
-                                                 &com::brindlecove::grpc::service::Account::Stub::myWatch, request);
+    return RpcClientCall::Invoke<StockBriefPage>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Account/myWatch", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.account->PrepareAsyncmyWatch(call...); });
 }
 
-AccountClient::StockBriefPage AccountClient::myHolding(const Pager& request) const
+QCoro::Task<AccountClient::StockBriefPage> AccountClient::myHolding(const Pager& request) const
 {
-    return RpcClientCall::Invoke<StockBriefPage>(m_Channel.get(), "/com.brindlecove.grpc.service.Account/myHolding",
-                                                 &RpcChannel::Stubs::account,
-                                                 &com::brindlecove::grpc::service::Account::Stub::myHolding, request);
+    return RpcClientCall::Invoke<StockBriefPage>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Account/myHolding", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.account->PrepareAsyncmyHolding(call...); });
 }
 
-AccountClient::StockAttributePage AccountClient::myClaim(const Pager& request) const
+QCoro::Task<AccountClient::StockAttributePage> AccountClient::myClaim(const Pager& request) const
 {
-    return RpcClientCall::Invoke<StockAttributePage>(m_Channel.get(), "/com.brindlecove.grpc.service.Account/myClaim",
-                                                     &RpcChannel::Stubs::account,
-                                                     &com::brindlecove::grpc::service::Account::Stub::myClaim, request);
+    return RpcClientCall::Invoke<StockAttributePage>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Account/myClaim", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.account->PrepareAsyncmyClaim(call...); });
 }
 
-AccountClient::StockAttributePage AccountClient::myBonus(const Pager& request) const
+QCoro::Task<AccountClient::StockAttributePage> AccountClient::myBonus(const Pager& request) const
 {
-    return RpcClientCall::Invoke<StockAttributePage>(m_Channel.get(), "/com.brindlecove.grpc.service.Account/myBonus",
-                                                     &RpcChannel::Stubs::account,
-                                                     &com::brindlecove::grpc::service::Account::Stub::myBonus, request);
+    return RpcClientCall::Invoke<StockAttributePage>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Account/myBonus", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.account->PrepareAsyncmyBonus(call...); });
 }
 
-AccountClient::UserPage AccountClient::searchUser(const Pager& request) const
+QCoro::Task<AccountClient::UserPage> AccountClient::searchUser(const Pager& request) const
 {
-    return RpcClientCall::Invoke<UserPage>(m_Channel.get(), "/com.brindlecove.grpc.service.Account/searchUser",
-                                           &RpcChannel::Stubs::account,
-                                           &com::brindlecove::grpc::service::Account::Stub::searchUser, request);
+    return RpcClientCall::Invoke<UserPage>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Account/searchUser", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.account->PrepareAsyncsearchUser(call...); });
 }
 
-AccountClient::UserPage AccountClient::getRanking(const Pager& request) const
+QCoro::Task<AccountClient::UserPage> AccountClient::getRanking(const Pager& request) const
 {
-    return RpcClientCall::Invoke<UserPage>(m_Channel.get(), "/com.brindlecove.grpc.service.Account/getRanking",
-                                           &RpcChannel::Stubs::account,
-                                           &com::brindlecove::grpc::service::Account::Stub::getRanking, request);
+    return RpcClientCall::Invoke<UserPage>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Account/getRanking", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.account->PrepareAsyncgetRanking(call...); });
 }
 
-AccountClient::Code AccountClient::follow(const Num& request) const
+QCoro::Task<AccountClient::Code> AccountClient::follow(const Num& request) const
 {
-    return RpcClientCall::Invoke<Code>(m_Channel.get(), "/com.brindlecove.grpc.service.Account/follow",
-                                       &RpcChannel::Stubs::account,
-                                       &com::brindlecove::grpc::service::Account::Stub::follow, request);
+    return RpcClientCall::Invoke<Code>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Account/follow", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.account->PrepareAsyncfollow(call...); });
 }
 
-AccountClient::Code AccountClient::unFollow(const Num& request) const
+QCoro::Task<AccountClient::Code> AccountClient::unFollow(const Num& request) const
 {
-    return RpcClientCall::Invoke<Code>(m_Channel.get(), "/com.brindlecove.grpc.service.Account/unFollow",
-                                       &RpcChannel::Stubs::account,
-                                       &com::brindlecove::grpc::service::Account::Stub::unFollow, request);
+    return RpcClientCall::Invoke<Code>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Account/unFollow", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.account->PrepareAsyncunFollow(call...); });
 }
 
-AccountClient::UserPage AccountClient::myFollowee(const Void& request) const
+QCoro::Task<AccountClient::UserPage> AccountClient::myFollowee(const Void& request) const
 {
-    return RpcClientCall::Invoke<UserPage>(m_Channel.get(), "/com.brindlecove.grpc.service.Account/myFollowee",
-                                           &RpcChannel::Stubs::account,
-                                           &com::brindlecove::grpc::service::Account::Stub::myFollowee, request);
+    return RpcClientCall::Invoke<UserPage>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Account/myFollowee", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.account->PrepareAsyncmyFollowee(call...); });
 }
 
-AccountClient::Num AccountClient::myFollower(const Void& request) const
+QCoro::Task<AccountClient::Num> AccountClient::myFollower(const Void& request) const
 {
-    return RpcClientCall::Invoke<Num>(m_Channel.get(), "/com.brindlecove.grpc.service.Account/myFollower",
-                                      &RpcChannel::Stubs::account,
-                                      &com::brindlecove::grpc::service::Account::Stub::myFollower, request);
+    return RpcClientCall::Invoke<Num>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Account/myFollower", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.account->PrepareAsyncmyFollower(call...); });
 }
 
-AccountClient::Code AccountClient::giveMoney(const GiveMoneyInfo& request) const
+QCoro::Task<AccountClient::Code> AccountClient::giveMoney(const GiveMoneyInfo& request) const
 {
-    return RpcClientCall::Invoke<Code>(m_Channel.get(), "/com.brindlecove.grpc.service.Account/giveMoney",
-                                       &RpcChannel::Stubs::account,
-                                       &com::brindlecove::grpc::service::Account::Stub::giveMoney, request);
+    return RpcClientCall::Invoke<Code>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Account/giveMoney", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.account->PrepareAsyncgiveMoney(call...); });
 }
 
-AccountClient::MessagePage AccountClient::getMessages(const Num& request) const
+QCoro::Task<AccountClient::MessagePage> AccountClient::getMessages(const Num& request) const
 {
-    return RpcClientCall::Invoke<MessagePage>(m_Channel.get(), "/com.brindlecove.grpc.service.Account/getMessages",
-                                              &RpcChannel::Stubs::account,
-                                              &com::brindlecove::grpc::service::Account::Stub::getMessages, request);
+    return RpcClientCall::Invoke<MessagePage>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Account/getMessages", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.account->PrepareAsyncgetMessages(call...); });
 }
 
-AccountClient::UserDetailInfo AccountClient::getUser(const Num& request) const
+QCoro::Task<AccountClient::UserDetailInfo> AccountClient::getUser(const Num& request) const
 {
-    return RpcClientCall::Invoke<UserDetailInfo>(m_Channel.get(), "/com.brindlecove.grpc.service.Account/getUser",
-                                                 &RpcChannel::Stubs::account,
-                                                 &com::brindlecove::grpc::service::Account::Stub::getUser, request);
+    return RpcClientCall::Invoke<UserDetailInfo>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Account/getUser", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.account->PrepareAsyncgetUser(call...); });
 }

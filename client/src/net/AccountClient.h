@@ -3,8 +3,8 @@
 #include "main.pb.h"
 #include "net/RpcClient.h"
 
-// Blocking calls of service Account, one per method of the schema and named as there. Each takes
-// the request and returns the reply; a call that ends without a reply throws RpcError.
+// Calls of service Account, one per method of the schema and named as there. Each takes the request and
+// returns the reply to await; a call that ends without a reply throws RpcError at the await.
 class AccountClient : public RpcClient
 {
   public:
@@ -23,22 +23,22 @@ class AccountClient : public RpcClient
 
     using RpcClient::RpcClient;
 
-    Code auth(const Token& request) const;
-    AccountInfo getInfo(const Void& request) const;
-    Code verifyReward(const Void& request) const;
-    Code doWatch(const Num& request) const;
-    Code unWatch(const Num& request) const;
-    StockBriefPage myWatch(const Pager& request) const;
-    StockBriefPage myHolding(const Pager& request) const;
-    StockAttributePage myClaim(const Pager& request) const;
-    StockAttributePage myBonus(const Pager& request) const;
-    UserPage searchUser(const Pager& request) const;
-    UserPage getRanking(const Pager& request) const;
-    Code follow(const Num& request) const;
-    Code unFollow(const Num& request) const;
-    UserPage myFollowee(const Void& request) const;
-    Num myFollower(const Void& request) const;
-    Code giveMoney(const GiveMoneyInfo& request) const;
-    MessagePage getMessages(const Num& request) const;
-    UserDetailInfo getUser(const Num& request) const;
+    QCoro::Task<Code> auth(const Token& request) const;
+    QCoro::Task<AccountInfo> getInfo(const Void& request) const;
+    QCoro::Task<Code> verifyReward(const Void& request) const;
+    QCoro::Task<Code> doWatch(const Num& request) const;
+    QCoro::Task<Code> unWatch(const Num& request) const;
+    QCoro::Task<StockBriefPage> myWatch(const Pager& request) const;
+    QCoro::Task<StockBriefPage> myHolding(const Pager& request) const;
+    QCoro::Task<StockAttributePage> myClaim(const Pager& request) const;
+    QCoro::Task<StockAttributePage> myBonus(const Pager& request) const;
+    QCoro::Task<UserPage> searchUser(const Pager& request) const;
+    QCoro::Task<UserPage> getRanking(const Pager& request) const;
+    QCoro::Task<Code> follow(const Num& request) const;
+    QCoro::Task<Code> unFollow(const Num& request) const;
+    QCoro::Task<UserPage> myFollowee(const Void& request) const;
+    QCoro::Task<Num> myFollower(const Void& request) const;
+    QCoro::Task<Code> giveMoney(const GiveMoneyInfo& request) const;
+    QCoro::Task<MessagePage> getMessages(const Num& request) const;
+    QCoro::Task<UserDetailInfo> getUser(const Num& request) const;
 };

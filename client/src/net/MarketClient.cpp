@@ -2,66 +2,56 @@
 
 #include "net/RpcClientCall.h"
 
-MarketClient::Result MarketClient::cancelOrder(const OrderRef& request) const
+QCoro::Task<MarketClient::Result> MarketClient::cancelOrder(const OrderRef& request) const
 {
-    return RpcClientCall::Invoke<Result>(m_Channel.get(), "/zishi.ext.v1.Market/cancelOrder",
-                                         &RpcChannel::Stubs::market, &zishi::ext::v1::Market::Stub::cancelOrder,
-                                         request);
+    return RpcClientCall::Invoke<Result>(m_Channel, m_Calls, "/zishi.ext.v1.Market/cancelOrder", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.market->PrepareAsynccancelOrder(call...); });
 }
 
-MarketClient::Positions MarketClient::positions(const Empty& request) const
+QCoro::Task<MarketClient::Positions> MarketClient::positions(const Empty& request) const
 {
-    return RpcClientCall::Invoke<Positions>(m_Channel.get(), "/zishi.ext.v1.Market/positions",
-                                            &RpcChannel::Stubs::market, &zishi::ext::v1::Market::Stub::positions,
-                                            request);
+    return RpcClientCall::Invoke<Positions>(m_Channel, m_Calls, "/zishi.ext.v1.Market/positions", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.market->PrepareAsyncpositions(call...); });
 }
 
-MarketClient::Candles MarketClient::candles(const CandleRequest& request) const
+QCoro::Task<MarketClient::Candles> MarketClient::candles(const CandleRequest& request) const
 {
-    return RpcClientCall::Invoke<Candles>(m_Channel.get(), "/zishi.ext.v1.Market/candles", &RpcChannel::Stubs::market,
-                                          &zishi::ext::v1::Market::Stub::candles, request);
+    return RpcClientCall::Invoke<Candles>(m_Channel, m_Calls, "/zishi.ext.v1.Market/candles", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.market->PrepareAsynccandles(call...); });
 }
 
-MarketClient::AssetHistory MarketClient::assetHistory(const HistoryRequest& request) const
+QCoro::Task<MarketClient::AssetHistory> MarketClient::assetHistory(const HistoryRequest& request) const
 {
-    return RpcClientCall::Invoke<AssetHistory>(m_Channel.get(), "/zishi.ext.v1.Market/assetHistory",
-                                               &RpcChannel::Stubs::market,
-                                               &zishi::ext::v1::Market::Stub::assetHistory, request);
+    return RpcClientCall::Invoke<AssetHistory>(m_Channel, m_Calls, "/zishi.ext.v1.Market/assetHistory", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.market->PrepareAsyncassetHistory(call...); });
 }
 
-MarketClient::Rankings MarketClient::rankings(const RankingRequest& request) const
+QCoro::Task<MarketClient::Inbox> MarketClient::inbox(const InboxRequest& request) const
 {
-    return RpcClientCall::Invoke<Rankings>(m_Channel.get(), "/zishi.ext.v1.Market/rankings", &RpcChannel::Stubs::market,
-                                           &zishi::ext::v1::Market::Stub::rankings, request);
+    return RpcClientCall::Invoke<Inbox>(m_Channel, m_Calls, "/zishi.ext.v1.Market/inbox", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.market->PrepareAsyncinbox(call...); });
 }
 
-MarketClient::Overview MarketClient::overview(const Empty& request) const
+QCoro::Task<MarketClient::DayClock> MarketClient::dayClock(const Empty& request) const
 {
-    return RpcClientCall::Invoke<Overview>(m_Channel.get(), "/zishi.ext.v1.Market/overview", &RpcChannel::Stubs::market,
-                                           &zishi::ext::v1::Market::Stub::overview, request);
+    return RpcClientCall::Invoke<DayClock>(m_Channel, m_Calls, "/zishi.ext.v1.Market/dayClock", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.market->PrepareAsyncdayClock(call...); });
 }
 
-MarketClient::DayClock MarketClient::dayClock(const Empty& request) const
+QCoro::Task<MarketClient::OrderDetails> MarketClient::orderDetails(const OrderListRequest& request) const
 {
-    return RpcClientCall::Invoke<DayClock>(m_Channel.get(), "/zishi.ext.v1.Market/dayClock", &RpcChannel::Stubs::market,
-                                           &zishi::ext::v1::Market::Stub::dayClock, request);
+    return RpcClientCall::Invoke<OrderDetails>(m_Channel, m_Calls, "/zishi.ext.v1.Market/orderDetails", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.market->PrepareAsyncorderDetails(call...); });
 }
 
-MarketClient::OrderDetails MarketClient::orderDetails(const OrderListRequest& request) const
+QCoro::Task<MarketClient::Rankings> MarketClient::rankings(const RankingRequest& request) const
 {
-    return RpcClientCall::Invoke<OrderDetails>(m_Channel.get(), "/zishi.ext.v1.Market/orderDetails",
-                                               &RpcChannel::Stubs::market, &zishi::ext::v1::Market::Stub::orderDetails,
-                                               request);
+    return RpcClientCall::Invoke<Rankings>(m_Channel, m_Calls, "/zishi.ext.v1.Market/rankings", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.market->PrepareAsyncrankings(call...); });
 }
 
-bool MarketClient::Probe() const
+QCoro::Task<MarketClient::Overview> MarketClient::overview(const Empty& request) const
 {
-    try {
-        HistoryRequest one;
-        one.set_days(1);
-        assetHistory(one);
-        return true;
-    } catch (const RpcError&) {
-        return false;
-    }
+    return RpcClientCall::Invoke<Overview>(m_Channel, m_Calls, "/zishi.ext.v1.Market/overview", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.market->PrepareAsyncoverview(call...); });
 }

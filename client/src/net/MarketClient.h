@@ -3,10 +3,9 @@
 #include "market_ext.pb.h"
 #include "net/RpcClient.h"
 
-// Blocking calls of our market extension (cancel, positions, candles, asset history, the day clock,
-// order details). Like the
-// game's clients, a call that ends without a reply throws RpcError; a server without the
-// extension ends every call with UNIMPLEMENTED.
+// Calls of our market extension (cancel, positions, candles, asset history, the day clock, order
+// details, the inbox by the page, the rankings by period, the listed board's overview). Like the game's clients, a call that ends without a reply throws
+// RpcError at the await; a server without the extension ends every call with UNIMPLEMENTED.
 class MarketClient : public RpcClient
 {
   public:
@@ -18,25 +17,24 @@ class MarketClient : public RpcClient
     using Candles = zishi::ext::v1::Candles;
     using HistoryRequest = zishi::ext::v1::HistoryRequest;
     using AssetHistory = zishi::ext::v1::AssetHistory;
-    using RankingRequest = zishi::ext::v1::RankingRequest;
-    using Rankings = zishi::ext::v1::Rankings;
-    using Overview = zishi::ext::v1::Overview;
     using DayClock = zishi::ext::v1::DayClock;
     using OrderListRequest = zishi::ext::v1::OrderListRequest;
     using OrderDetails = zishi::ext::v1::OrderDetails;
+    using InboxRequest = zishi::ext::v1::InboxRequest;
+    using Inbox = zishi::ext::v1::Inbox;
+    using RankingRequest = zishi::ext::v1::RankingRequest;
+    using Rankings = zishi::ext::v1::Rankings;
+    using Overview = zishi::ext::v1::Overview;
 
     using RpcClient::RpcClient;
 
-    Result cancelOrder(const OrderRef& request) const;
-    Positions positions(const Empty& request) const;
-    Candles candles(const CandleRequest& request) const;
-    AssetHistory assetHistory(const HistoryRequest& request) const;
-    Rankings rankings(const RankingRequest& request) const;
-    Overview overview(const Empty& request) const;
-    DayClock dayClock(const Empty& request) const;
-    OrderDetails orderDetails(const OrderListRequest& request) const;
-
-    // Asks the server once whether it offers the extension: false for UNIMPLEMENTED, and for any
-    // other failure too (a screen never offers what may not work).
-    bool Probe() const;
+    QCoro::Task<Result> cancelOrder(const OrderRef& request) const;
+    QCoro::Task<Positions> positions(const Empty& request) const;
+    QCoro::Task<Candles> candles(const CandleRequest& request) const;
+    QCoro::Task<AssetHistory> assetHistory(const HistoryRequest& request) const;
+    QCoro::Task<DayClock> dayClock(const Empty& request) const;
+    QCoro::Task<OrderDetails> orderDetails(const OrderListRequest& request) const;
+    QCoro::Task<Inbox> inbox(const InboxRequest& request) const;
+    QCoro::Task<Rankings> rankings(const RankingRequest& request) const;
+    QCoro::Task<Overview> overview(const Empty& request) const;
 };

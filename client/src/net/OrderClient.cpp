@@ -2,23 +2,20 @@
 
 #include "net/RpcClientCall.h"
 
-OrderClient::OrderPage OrderClient::listStockOrder(const StockOrderPager& request) const
+QCoro::Task<OrderClient::OrderPage> OrderClient::listStockOrder(const StockOrderPager& request) const
 {
-    return RpcClientCall::Invoke<OrderPage>(m_Channel.get(), "/com.brindlecove.grpc.service.Order/listStockOrder",
-                                            &RpcChannel::Stubs::order,
-                                            &com::brindlecove::grpc::service::Order::Stub::listStockOrder, request);
+    return RpcClientCall::Invoke<OrderPage>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Order/listStockOrder", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.order->PrepareAsynclistStockOrder(call...); });
 }
 
-OrderClient::OrderPage OrderClient::listOrder(const Pager& request) const
+QCoro::Task<OrderClient::OrderPage> OrderClient::listOrder(const Pager& request) const
 {
-    return RpcClientCall::Invoke<OrderPage>(m_Channel.get(), "/com.brindlecove.grpc.service.Order/listOrder",
-                                            &RpcChannel::Stubs::order,
-                                            &com::brindlecove::grpc::service::Order::Stub::listOrder, request);
+    return RpcClientCall::Invoke<OrderPage>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Order/listOrder", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.order->PrepareAsynclistOrder(call...); });
 }
 
-OrderClient::Code OrderClient::createOrder(const CreateOrderForm& request) const
+QCoro::Task<OrderClient::Code> OrderClient::createOrder(const CreateOrderForm& request) const
 {
-    return RpcClientCall::Invoke<Code>(m_Channel.get(), "/com.brindlecove.grpc.service.Order/createOrder",
-                                       &RpcChannel::Stubs::order,
-                                       &com::brindlecove::grpc::service::Order::Stub::createOrder, request);
+    return RpcClientCall::Invoke<Code>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Order/createOrder", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.order->PrepareAsynccreateOrder(call...); });
 }

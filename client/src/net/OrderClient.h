@@ -3,8 +3,8 @@
 #include "main.pb.h"
 #include "net/RpcClient.h"
 
-// Blocking calls of service Order, one per method of the schema and named as there. Each takes
-// the request and returns the reply; a call that ends without a reply throws RpcError.
+// Calls of service Order, one per method of the schema and named as there. Each takes the request and
+// returns the reply to await; a call that ends without a reply throws RpcError at the await.
 class OrderClient : public RpcClient
 {
   public:
@@ -16,7 +16,7 @@ class OrderClient : public RpcClient
 
     using RpcClient::RpcClient;
 
-    OrderPage listStockOrder(const StockOrderPager& request) const;
-    OrderPage listOrder(const Pager& request) const;
-    Code createOrder(const CreateOrderForm& request) const;
+    QCoro::Task<OrderPage> listStockOrder(const StockOrderPager& request) const;
+    QCoro::Task<OrderPage> listOrder(const Pager& request) const;
+    QCoro::Task<Code> createOrder(const CreateOrderForm& request) const;
 };

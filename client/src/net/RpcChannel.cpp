@@ -10,9 +10,10 @@ namespace {
 
 namespace svc = com::brindlecove::grpc::service;
 
-// Each wait for a state change is bounded so a loop nobody woke still ends soon after it was
-// retired; it simply re-arms from the same state when the wait runs out.
-constexpr auto kWatchSlice = std::chrono::milliseconds(50);
+// Shutting down and retiring both wake the loop, so a wait for a state change need not run out
+// soon; a short one would wake an idle client many times a second for nothing. When it does run
+// out, the loop simply re-arms from the same state.
+constexpr auto kWatchSlice = std::chrono::minutes(1);
 
 // Tags of the two kinds of event on the watcher's queue.
 char WatchTag;
@@ -46,6 +47,12 @@ RpcChannel::RpcChannel(const std::string& target, StateHandler handler)
     stubs->order = svc::Order::NewStub(channel);
     stubs->market = zishi::ext::v1::Market::NewStub(channel);
     m_Stubs = std::move(stubs);
+}
+
+void RpcChannel::Connect()
+{
+    if (const std::shared_ptr<const Stubs> stubs = AcquireStubs())
+        stubs->channel->GetState(true);
 }
 
 void RpcChannel::StartShutdown()

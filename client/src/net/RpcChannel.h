@@ -56,6 +56,9 @@ class RpcChannel : public std::enable_shared_from_this<RpcChannel>
         return m_Stubs;
     }
 
+    // Starts connecting now instead of at the first call.
+    void Connect();
+
     // Any thread, any number of times; the first call wins, later ones do nothing.
     void StartShutdown();
     bool IsShuttingDown() const { return m_ShuttingDown.load(); }

@@ -2,44 +2,38 @@
 
 #include "net/RpcClientCall.h"
 
-StockClient::StockDetail StockClient::getStock(const Num& request) const
+QCoro::Task<StockClient::StockDetail> StockClient::getStock(const Num& request) const
 {
-    return RpcClientCall::Invoke<StockDetail>(m_Channel.get(), "/com.brindlecove.grpc.service.Stock/getStock",
-                                              &RpcChannel::Stubs::stock,
-                                              &com::brindlecove::grpc::service::Stock::Stub::getStock, request);
+    return RpcClientCall::Invoke<StockDetail>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Stock/getStock", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.stock->PrepareAsyncgetStock(call...); });
 }
 
-StockClient::Void StockClient::getStockTopic(const Void& request) const
+QCoro::Task<StockClient::Void> StockClient::getStockTopic(const Void& request) const
 {
-    return RpcClientCall::Invoke<Void>(m_Channel.get(), "/com.brindlecove.grpc.service.Stock/getStockTopic",
-                                       &RpcChannel::Stubs::stock,
-                                       &com::brindlecove::grpc::service::Stock::Stub::getStockTopic, request);
+    return RpcClientCall::Invoke<Void>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Stock/getStockTopic", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.stock->PrepareAsyncgetStockTopic(call...); });
 }
 
-StockClient::StockBriefPage StockClient::searchStock(const Pager& request) const
+QCoro::Task<StockClient::StockBriefPage> StockClient::searchStock(const Pager& request) const
 {
-    return RpcClientCall::Invoke<StockBriefPage>(m_Channel.get(), "/com.brindlecove.grpc.service.Stock/searchStock",
-                                                 &RpcChannel::Stubs::stock,
-                                                 &com::brindlecove::grpc::service::Stock::Stub::searchStock, request);
+    return RpcClientCall::Invoke<StockBriefPage>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Stock/searchStock", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.stock->PrepareAsyncsearchStock(call...); });
 }
 
-StockClient::Code StockClient::createStock(const SetStockForm& request) const
+QCoro::Task<StockClient::Code> StockClient::createStock(const SetStockForm& request) const
 {
-    return RpcClientCall::Invoke<Code>(m_Channel.get(), "/com.brindlecove.grpc.service.Stock/createStock",
-                                       &RpcChannel::Stubs::stock,
-                                       &com::brindlecove::grpc::service::Stock::Stub::createStock, request);
+    return RpcClientCall::Invoke<Code>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Stock/createStock", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.stock->PrepareAsynccreateStock(call...); });
 }
 
-StockClient::Code StockClient::editStock(const SetStockForm& request) const
+QCoro::Task<StockClient::Code> StockClient::editStock(const SetStockForm& request) const
 {
-    return RpcClientCall::Invoke<Code>(m_Channel.get(), "/com.brindlecove.grpc.service.Stock/editStock",
-                                       &RpcChannel::Stubs::stock,
-                                       &com::brindlecove::grpc::service::Stock::Stub::editStock, request);
+    return RpcClientCall::Invoke<Code>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Stock/editStock", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.stock->PrepareAsynceditStock(call...); });
 }
 
-StockClient::Code StockClient::claimStock(const CreateClaimForm& request) const
+QCoro::Task<StockClient::Code> StockClient::claimStock(const CreateClaimForm& request) const
 {
-    return RpcClientCall::Invoke<Code>(m_Channel.get(), "/com.brindlecove.grpc.service.Stock/claimStock",
-                                       &RpcChannel::Stubs::stock,
-                                       &com::brindlecove::grpc::service::Stock::Stub::claimStock, request);
+    return RpcClientCall::Invoke<Code>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Stock/claimStock", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.stock->PrepareAsyncclaimStock(call...); });
 }

@@ -3,8 +3,8 @@
 #include "main.pb.h"
 #include "net/RpcClient.h"
 
-// Blocking calls of service Stock, one per method of the schema and named as there. Each takes
-// the request and returns the reply; a call that ends without a reply throws RpcError.
+// Calls of service Stock, one per method of the schema and named as there. Each takes the request and
+// returns the reply to await; a call that ends without a reply throws RpcError at the await.
 class StockClient : public RpcClient
 {
   public:
@@ -19,10 +19,10 @@ class StockClient : public RpcClient
 
     using RpcClient::RpcClient;
 
-    StockDetail getStock(const Num& request) const;
-    Void getStockTopic(const Void& request) const;
-    StockBriefPage searchStock(const Pager& request) const;
-    Code createStock(const SetStockForm& request) const;
-    Code editStock(const SetStockForm& request) const;
-    Code claimStock(const CreateClaimForm& request) const;
+    QCoro::Task<StockDetail> getStock(const Num& request) const;
+    QCoro::Task<Void> getStockTopic(const Void& request) const;
+    QCoro::Task<StockBriefPage> searchStock(const Pager& request) const;
+    QCoro::Task<Code> createStock(const SetStockForm& request) const;
+    QCoro::Task<Code> editStock(const SetStockForm& request) const;
+    QCoro::Task<Code> claimStock(const CreateClaimForm& request) const;
 };

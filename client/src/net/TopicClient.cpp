@@ -2,23 +2,20 @@
 
 #include "net/RpcClientCall.h"
 
-TopicClient::BoardStaticsInfo TopicClient::boardStatistic(const Num& request) const
+QCoro::Task<TopicClient::BoardStaticsInfo> TopicClient::boardStatistic(const Num& request) const
 {
-    return RpcClientCall::Invoke<BoardStaticsInfo>(
-        m_Channel.get(), "/com.brindlecove.grpc.service.Topic/boardStatistic", &RpcChannel::Stubs::topic,
-        &com::brindlecove::grpc::service::Topic::Stub::boardStatistic, request);
+    return RpcClientCall::Invoke<BoardStaticsInfo>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Topic/boardStatistic", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.topic->PrepareAsyncboardStatistic(call...); });
 }
 
-TopicClient::StockBriefPage TopicClient::getTopicStock(const BoardPager& request) const
+QCoro::Task<TopicClient::StockBriefPage> TopicClient::getTopicStock(const BoardPager& request) const
 {
-    return RpcClientCall::Invoke<StockBriefPage>(m_Channel.get(), "/com.brindlecove.grpc.service.Topic/getTopicStock",
-                                                 &RpcChannel::Stubs::topic,
-                                                 &com::brindlecove::grpc::service::Topic::Stub::getTopicStock, request);
+    return RpcClientCall::Invoke<StockBriefPage>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Topic/getTopicStock", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.topic->PrepareAsyncgetTopicStock(call...); });
 }
 
-TopicClient::AllTopicInfo TopicClient::getAllTopicInfo(const Void& request) const
+QCoro::Task<TopicClient::AllTopicInfo> TopicClient::getAllTopicInfo(const Void& request) const
 {
-    return RpcClientCall::Invoke<AllTopicInfo>(m_Channel.get(), "/com.brindlecove.grpc.service.Topic/getAllTopicInfo",
-                                               &RpcChannel::Stubs::topic,
-                                               &com::brindlecove::grpc::service::Topic::Stub::getAllTopicInfo, request);
+    return RpcClientCall::Invoke<AllTopicInfo>(m_Channel, m_Calls, "/com.brindlecove.grpc.service.Topic/getAllTopicInfo", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.topic->PrepareAsyncgetAllTopicInfo(call...); });
 }

@@ -3,8 +3,8 @@
 #include "main.pb.h"
 #include "net/RpcClient.h"
 
-// Blocking calls of service Topic, one per method of the schema and named as there. Each takes
-// the request and returns the reply; a call that ends without a reply throws RpcError.
+// Calls of service Topic, one per method of the schema and named as there. Each takes the request and
+// returns the reply to await; a call that ends without a reply throws RpcError at the await.
 class TopicClient : public RpcClient
 {
   public:
@@ -17,7 +17,7 @@ class TopicClient : public RpcClient
 
     using RpcClient::RpcClient;
 
-    BoardStaticsInfo boardStatistic(const Num& request) const;
-    StockBriefPage getTopicStock(const BoardPager& request) const;
-    AllTopicInfo getAllTopicInfo(const Void& request) const;
+    QCoro::Task<BoardStaticsInfo> boardStatistic(const Num& request) const;
+    QCoro::Task<StockBriefPage> getTopicStock(const BoardPager& request) const;
+    QCoro::Task<AllTopicInfo> getAllTopicInfo(const Void& request) const;
 };

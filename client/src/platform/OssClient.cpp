@@ -1,7 +1,8 @@
 #include "platform/OssClient.h"
 
+#include <QCoro/QCoroNetworkReply>
+#include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QEventLoop>
 #include <QHostAddress>
 #include <QLocale>
 #include <QMessageAuthenticationCode>
@@ -9,10 +10,18 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
+#include <QThreadStorage>
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace platform {
+
+namespace {
+// Set on a reply this client aborted itself, which Qt reports like a timeout.
+constexpr const char* DroppedProperty = "zishiDropped";
+} // namespace
 
 OssException::OssException(int httpStatus, QString code, QString message, QString requestId, QString hostId)
     : std::runtime_error(QStringLiteral("%1: %2").arg(code, message).toStdString()), m_HttpStatus(httpStatus),
@@ -29,6 +38,29 @@ OssClient::OssClient(QString endpoint, QString accessKeyId, QString accessKeySec
         m_Endpoint.prepend(QStringLiteral("http://"));
     while (m_Endpoint.endsWith(QLatin1Char('/')))
         m_Endpoint.chop(1);
+}
+
+OssClient::~OssClient()
+{
+    // Aborted, each reply finishes now and its coroutine goes on without this client.
+    for (const QPointer<QNetworkReply>& reply : std::exchange(m_InFlight, {}))
+        if (reply) {
+            reply->setProperty(DroppedProperty, true);
+            reply->abort();
+        }
+}
+
+QNetworkAccessManager& OssClient::Network()
+{
+    static QThreadStorage<QNetworkAccessManager*> managers;
+    if (!managers.hasLocalData()) {
+        auto* network = new QNetworkAccessManager();
+        // Gone with the application, after every client; a thread's own goes with the thread.
+        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+            QObject::connect(QCoreApplication::instance(), &QObject::destroyed, network, &QObject::deleteLater);
+        managers.setLocalData(network);
+    }
+    return *managers.localData();
 }
 
 QString OssClient::SignatureV1(const QString& accessKeySecret, const QString& verb, const QString& contentMd5,
@@ -113,8 +145,13 @@ OssException OssClient::ParseError(int httpStatus, const QByteArray& body, const
     return OssException(httpStatus, code, message, requestId, hostId);
 }
 
-OssClient::Reply OssClient::Send(const QString& verb, const QString& bucket, const QString& key, const QByteArray& body,
-                                 const QMap<QString, QString>& ossHeaders, const QString& contentType)
+void OssClient::CloseIdleConnections()
+{
+    Network().clearConnectionCache();
+}
+
+QCoro::Task<OssClient::Reply> OssClient::Send(QString verb, QString bucket, QString key, QByteArray body,
+                                              QMap<QString, QString> ossHeaders, QString contentType)
 {
     const QString date = HttpDate(QDateTime::currentDateTimeUtc());
     const QString contentMd5 =
@@ -140,39 +177,39 @@ OssClient::Reply OssClient::Send(const QString& verb, const QString& bucket, con
     request.setTransferTimeout(m_TimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
-    // The caller blocks by design; the request runs on its own thread so that the caller's event
-    // loop is not re-entered (no frame, timer or input handler runs in the middle of the call).
+    QNetworkAccessManager& network = Network();
+    // HEAD must go through head(): as a custom verb the reply would wait for a body that never comes.
+    QNetworkReply* networkReply = verb == QStringLiteral("HEAD")  ? network.head(request)
+                                  : verb == QStringLiteral("GET") ? network.get(request)
+                                                                  : network.sendCustomRequest(request, verb.toLatin1(), body);
+    std::erase_if(m_InFlight, [](const QPointer<QNetworkReply>& done) { return done.isNull(); });
+    m_InFlight.emplace_back(networkReply);
+    const int timeoutMs = m_TimeoutMs;
+    // Nothing of this client is touched after the wait: it may be gone by then.
+    const QPointer<QNetworkReply> guard(networkReply);
+    if (!networkReply->isFinished())
+        co_await qCoro(networkReply).waitForFinished();
+    if (!guard)
+        throw OssClientException("The request to the object store was dropped.");
+
     Reply reply;
+    reply.status = networkReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QString transportError;
-    QThread* worker = QThread::create([&]() {
-        QNetworkAccessManager network;
-        // HEAD must go through head(): as a custom verb the reply would wait for a body that never comes.
-        QNetworkReply* networkReply = verb == QStringLiteral("HEAD") ? network.head(request)
-                                      : verb == QStringLiteral("GET")
-                                          ? network.get(request)
-                                          : network.sendCustomRequest(request, verb.toLatin1(), body);
-        QEventLoop loop;
-        QObject::connect(networkReply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        if (!networkReply->isFinished())
-            loop.exec();
-        reply.status = networkReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply.status == 0)
-            transportError = networkReply->error() == QNetworkReply::OperationCanceledError
-                                 ? QStringLiteral("The object store did not answer within %1 ms.").arg(m_TimeoutMs)
-                                 : networkReply->errorString();
-        for (const auto& header : networkReply->rawHeaderPairs())
-            reply.headers[QString::fromLatin1(header.first).toLower()] = QString::fromUtf8(header.second);
-        if (networkReply->isOpen())
-            reply.body = networkReply->readAll();
-        delete networkReply;
-    });
-    worker->start();
-    worker->wait();
-    delete worker;
+    if (reply.status == 0)
+        transportError = networkReply->property(DroppedProperty).toBool()
+                             ? QStringLiteral("The request was dropped with its client.")
+                         : networkReply->error() == QNetworkReply::OperationCanceledError
+                             ? QStringLiteral("The object store did not answer within %1 ms.").arg(timeoutMs)
+                             : networkReply->errorString();
+    for (const auto& header : networkReply->rawHeaderPairs())
+        reply.headers[QString::fromLatin1(header.first).toLower()] = QString::fromUtf8(header.second);
+    if (networkReply->isOpen())
+        reply.body = networkReply->readAll();
+    networkReply->deleteLater();
 
     if (reply.status == 0)
         throw OssClientException(transportError.toStdString());
-    return reply;
+    co_return reply;
 }
 
 namespace {
@@ -194,19 +231,19 @@ QString Unquoted(QString eTag)
 }
 } // namespace
 
-bool OssClient::DoesObjectExist(const QString& bucket, const QString& key)
+QCoro::Task<bool> OssClient::DoesObjectExist(QString bucket, QString key)
 {
-    const Reply reply = Send(QStringLiteral("HEAD"), bucket, key, {}, {}, {});
+    const Reply reply = co_await Send(QStringLiteral("HEAD"), bucket, key, {}, {}, {});
     if (reply.status >= 200 && reply.status < 300)
-        return true;
+        co_return true;
     if (reply.status == 404)
-        return false;
+        co_return false;
     throw ParseError(reply.status, reply.body, reply.headers.value(QStringLiteral("x-oss-request-id")));
 }
 
-OssObject OssClient::GetObject(const QString& bucket, const QString& key)
+QCoro::Task<OssObject> OssClient::GetObject(QString bucket, QString key)
 {
-    const Reply reply = Send(QStringLiteral("GET"), bucket, key, {}, {}, {});
+    const Reply reply = co_await Send(QStringLiteral("GET"), bucket, key, {}, {}, {});
     if (reply.status < 200 || reply.status >= 300)
         throw ParseError(reply.status, reply.body, reply.headers.value(QStringLiteral("x-oss-request-id")));
     OssObject object;
@@ -216,11 +253,11 @@ OssObject OssClient::GetObject(const QString& bucket, const QString& key)
     for (auto it = reply.headers.begin(); it != reply.headers.end(); ++it)
         if (it.key().startsWith(QStringLiteral("x-oss-meta-")))
             object.metadata[it.key()] = it.value();
-    return object;
+    co_return object;
 }
 
-PutObjectResult OssClient::PutObject(const QString& bucket, const QString& key, const QByteArray& content,
-                                     const QMap<QString, QString>& metadata)
+QCoro::Task<PutObjectResult> OssClient::PutObject(QString bucket, QString key, QByteArray content,
+                                                  QMap<QString, QString> metadata)
 {
     QMap<QString, QString> headers;
     for (auto it = metadata.begin(); it != metadata.end(); ++it) {
@@ -230,11 +267,11 @@ PutObjectResult OssClient::PutObject(const QString& bucket, const QString& key, 
     }
     // Without an explicit type the HTTP stack would add a form type of its own, which the
     // signature would not cover.
-    const Reply reply = Send(QStringLiteral("PUT"), bucket, key, content, headers, ContentTypeFor(key));
+    const Reply reply = co_await Send(QStringLiteral("PUT"), bucket, key, content, headers, ContentTypeFor(key));
     if (reply.status < 200 || reply.status >= 300)
         throw ParseError(reply.status, reply.body, reply.headers.value(QStringLiteral("x-oss-request-id")));
-    return {Unquoted(reply.headers.value(QStringLiteral("etag"))),
-            reply.headers.value(QStringLiteral("x-oss-request-id"))};
+    co_return PutObjectResult{Unquoted(reply.headers.value(QStringLiteral("etag"))),
+                              reply.headers.value(QStringLiteral("x-oss-request-id"))};
 }
 
 } // namespace platform

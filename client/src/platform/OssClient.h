@@ -1,11 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 
 #include <stdexcept>
+#include <vector>
+
+class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace platform {
 
@@ -52,17 +58,23 @@ struct PutObjectResult
 // with CanonicalizedResource "/<bucket>/<key>". An endpoint whose host is an IP address or
 // "localhost" is addressed path-style (http://host:port/<bucket>/<key>), any other host
 // virtual-host style (http://<bucket>.host/<key>).
-// Calls block the calling thread until the store answers or the timeout passes; no events of
-// the calling thread are processed meanwhile. Errors throw OssException / OssClientException.
+// Requests go out at once and are awaited on the calling thread (the main thread), which goes on
+// meanwhile: Qt's HTTP thread does the network's work, and every client of the thread shares one
+// network manager, so requests to one store reuse its connection. Errors throw OssException /
+// OssClientException at the await. Destroying the client ends its requests in flight, which then
+// throw OssClientException.
 class OssClient
 {
   public:
     OssClient(QString endpoint, QString accessKeyId, QString accessKeySecret, int timeoutMs = 10000);
+    ~OssClient();
+    OssClient(const OssClient&) = delete;
+    OssClient& operator=(const OssClient&) = delete;
 
-    bool DoesObjectExist(const QString& bucket, const QString& key);
-    OssObject GetObject(const QString& bucket, const QString& key);
-    PutObjectResult PutObject(const QString& bucket, const QString& key, const QByteArray& content,
-                              const QMap<QString, QString>& metadata = {});
+    QCoro::Task<bool> DoesObjectExist(QString bucket, QString key);
+    QCoro::Task<OssObject> GetObject(QString bucket, QString key);
+    QCoro::Task<PutObjectResult> PutObject(QString bucket, QString key, QByteArray content,
+                                           QMap<QString, QString> metadata = {});
 
     static QString SignatureV1(const QString& accessKeySecret, const QString& verb, const QString& contentMd5,
                                const QString& contentType, const QString& date, const QString& canonicalizedOssHeaders,
@@ -76,6 +88,10 @@ class OssClient
 
     int TimeoutMs() const { return m_TimeoutMs; }
 
+    // Closes the calling thread's idle connections to object stores, which are otherwise kept for the
+    // next request; a store shutting down need not wait for them to time out.
+    static void CloseIdleConnections();
+
   private:
     struct Reply
     {
@@ -83,13 +99,16 @@ class OssClient
         QMap<QString, QString> headers; // names lower-cased
         QByteArray body;
     };
-    Reply Send(const QString& verb, const QString& bucket, const QString& key, const QByteArray& body,
-               const QMap<QString, QString>& ossHeaders, const QString& contentType);
+    QCoro::Task<Reply> Send(QString verb, QString bucket, QString key, QByteArray body,
+                            QMap<QString, QString> ossHeaders, QString contentType);
+    // The network manager of the calling thread, made on first use.
+    static QNetworkAccessManager& Network();
 
     QString m_Endpoint;
     QString m_AccessKeyId;
     QString m_AccessKeySecret;
     int m_TimeoutMs;
+    std::vector<QPointer<QNetworkReply>> m_InFlight;
 };
 
 } // namespace platform

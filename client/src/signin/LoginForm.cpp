@@ -7,28 +7,70 @@
 #include "framework/ProcedureComponent.h"
 #include "framework/SettingComponent.h"
 #include "net/NetworkUtility.h"
+#include "signin/SessionStart.h"
 #include "ui/UIExtension.h"
 
+#include <QQuickWindow>
+
+#include <atomic>
 #include <exception>
+#include <memory>
+#include <vector>
+
+namespace {
+bool Drawn(const QQuickItem* item)
+{
+    for (const QQuickItem* i = item; i; i = i->parentItem())
+        if (!i->isVisible() || i->opacity() <= 0)
+            return false;
+    return item != nullptr;
+}
+} // namespace
+
+void LoginForm::ReportFirstFrame()
+{
+    static bool reported = false;
+    QQuickItem* root = Item();
+    QQuickWindow* window = root ? root->window() : nullptr;
+    if (reported || !window)
+        return;
+    reported = true;
+    // What a frame shows is what the scene held when the frame was synchronised.
+    auto drawn = std::make_shared<std::atomic<bool>>(false);
+    auto connections = std::make_shared<std::vector<QMetaObject::Connection>>();
+    connections->push_back(QObject::connect(
+        window, &QQuickWindow::beforeSynchronizing, root, [root, drawn] { drawn->store(Drawn(root)); },
+        Qt::DirectConnection));
+    connections->push_back(QObject::connect(window, &QQuickWindow::frameSwapped, root, [drawn, connections] {
+        if (!drawn->load())
+            return;
+        // The start-up benchmark stops its clock on this line.
+        Log::Debug(QStringLiteral("login form shown"));
+        for (const QMetaObject::Connection& connection : *connections)
+            QObject::disconnect(connection);
+    }));
+}
 
 void LoginForm::OnOpen()
 {
-    // The start-up benchmark stops its clock on this line.
     Log::Debug(QStringLiteral("login form opened"));
+    ReportFirstFrame();
     m_Check = std::make_unique<QCoro::Task<bool>>(CheckAnnouncement());
+    if (GameEntry::Setting && GameEntry::Setting->HasSetting(TokenKey))
+        SessionStart::Prepare();
 }
 
-void LoginForm::OnStartButton()
+QCoro::Task<> LoginForm::OnStartButton()
 {
     fw::SettingComponent* settings = GameEntry::Setting;
     if (settings && settings->HasSetting(TokenKey)) {
         SystemProcedure* menu = SystemProcedure::Current();
         if (!menu) {
             Log::Error(QStringLiteral("LoginForm: the menu procedure is missing; the game can not start."));
-            return;
+            co_return;
         }
-        menu->StartGame();
-        return;
+        co_await Scoped(menu->StartGame());
+        co_return;
     }
     UIExtension::OpenUIForm(GameEntry::UI, UIFormId::PhoneLoginForm);
 }

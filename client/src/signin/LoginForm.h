@@ -20,7 +20,7 @@ class LoginForm : public ui::Form<LoginForm>
     static constexpr int AnnouncementPort = 8898;
 
     // With a stored token (whatever its value) starts the session; otherwise opens the phone sign-in.
-    void OnStartButton();
+    QCoro::Task<> OnStartButton();
     // Shows the last announcement again, or "暂无" when none was ever stored.
     void OnAnnouncementButton();
     void OnSettingButton();
@@ -40,6 +40,9 @@ class LoginForm : public ui::Form<LoginForm>
     void OnOpen() override;
 
   private:
+    // Once per run: a log line when the first frame showing this form has been swapped.
+    void ReportFirstFrame();
+
     ui::Button btnStart{this, "Buttons/StartButton", ZISHI_HANDLER(LoginForm, OnStartButton)};
     ui::Button btnAnnouncement{this, "Buttons/AnnouncementButton", ZISHI_HANDLER(LoginForm, OnAnnouncementButton)};
     ui::Button btnSetting{this, "Buttons/SettingButton", ZISHI_HANDLER(LoginForm, OnSettingButton)};

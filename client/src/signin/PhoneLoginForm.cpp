@@ -79,6 +79,14 @@ void PhoneLoginForm::OnOpen()
 {
     inputPhone.SetText(QString());
     inputCode.SetText(QString());
+    engine::FrameClock::Keep(m_Demand, isCountDown);
+}
+
+void PhoneLoginForm::OnClose(bool isShutdown, std::any userData)
+{
+    // A closed form gets no frames; the countdown goes on by the clock and shows at the next opening.
+    m_Demand.reset();
+    UGuiForm::OnClose(isShutdown, std::move(userData));
 }
 
 void PhoneLoginForm::OnUpdate(float elapse, float realElapse)
@@ -95,6 +103,7 @@ void PhoneLoginForm::UpdateCountDown()
     if (remaining <= 0) {
         txtSendButton.SetText(Loc::Translate(SendLabelKey));
         isCountDown = false;
+        m_Demand.reset();
         return;
     }
     txtSendButton.SetText(QString::number(remaining));
@@ -112,6 +121,7 @@ QCoro::Task<> PhoneLoginForm::Send()
     // The countdown starts before the request, so a slow or failed request can not be repeated at once.
     isCountDown = true;
     sentTime = Now();
+    engine::FrameClock::Keep(m_Demand, true);
 
     const std::optional<QString> reply =
         co_await Ask(QStringLiteral("/smsRequest?phone=") + WebUtility::EscapeString(phone));

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "engine/FrameClock.h"
 #include "ui/Elements.h"
 #include "ui/Form.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
+
+#include <optional>
 
 #include <functional>
 
@@ -38,6 +41,7 @@ class PhoneLoginForm : public ui::Form<PhoneLoginForm>
 
   protected:
     void OnOpen() override;
+    void OnClose(bool isShutdown, std::any userData) override;
     void OnUpdate(float elapse, float realElapse) override;
 
   private:
@@ -52,4 +56,6 @@ class PhoneLoginForm : public ui::Form<PhoneLoginForm>
     ui::Button btnClose{this, "Card/CloseButton", ZISHI_HANDLER(PhoneLoginForm, OnCloseButton)};
     bool isCountDown = false;
     double sentTime = 0;
+    // Frames while the seconds count down on the button.
+    std::optional<engine::FrameClock::Demand> m_Demand;
 };

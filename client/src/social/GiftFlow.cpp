@@ -4,8 +4,8 @@
 #include "data/AccountChangedEventArgs.h"
 #include "data/MoneyUtility.h"
 #include "data/NumberUtility.h"
+#include "net/RpcComponent.h"
 #include "social/OneInputForm.h"
-#include "social/SocialRpc.h"
 #include "ui/EventListener.h"
 #include "ui/Loc.h"
 #include "ui/ToastManagerComponent.h"
@@ -26,7 +26,9 @@ void GiftFlow::Open(int id, const QString& name)
         form.SetContentType(OneInputForm::ContentType::DecimalNumber);
         form.SetPlaceholder(Loc::Translate(QStringLiteral("Form.Gift.Placeholder")));
     };
-    controller.OnConfirm = [id](const QString& text, const std::function<void()>& close) { Confirm(id, text, close); };
+    controller.OnConfirm = [id](const QString& text, std::function<void()> close) {
+        return Confirm(id, text, std::move(close));
+    };
     UIExtension::Open<OneInputForm>(GameEntry::UI, std::move(controller));
 }
 
@@ -37,23 +39,23 @@ std::optional<int64_t> GiftFlow::Amount(const QString& text)
     return MoneyUtility::GetLongMoney(text);
 }
 
-void GiftFlow::Confirm(int id, const QString& text, const std::function<void()>& close)
+QCoro::Task<> GiftFlow::Confirm(int id, QString text, std::function<void()> close)
 {
     const std::optional<int64_t> amount = Amount(text);
     if (!amount) {
         if (GameEntry::ToastManager)
             GameEntry::ToastManager->Show(InvalidAmountText);
-        return;
+        co_return;
     }
     AccountClient::GiveMoneyInfo gift;
     gift.set_id(id);
     gift.set_amount(*amount);
-    const int code = social::Accounts().giveMoney(gift).code();
+    const int code = (co_await RpcComponent::Current().AccountClient().giveMoney(gift)).code();
     // The result is shown either way: "操作成功" is the player's receipt.
     if (GameEntry::ToastManager)
         GameEntry::ToastManager->ShowError(code);
     if (code != 0)
-        return;
+        co_return;
     if (close)
         close();
     // The player's own balance went down by the gift.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QString>
 
 #include <cstdint>
@@ -24,6 +25,6 @@ class GiftFlow
     // The amount typed, in thousandths, when it is one a player may give; nothing otherwise.
     static std::optional<int64_t> Amount(const QString& text);
     // The dialog's confirm: checks the amount, sends the gift, reports the result and closes the
-    // dialog when the server took it.
-    static void Confirm(int id, const QString& text, const std::function<void()>& close);
+    // dialog when the server took it. The dialog awaits it within its opening.
+    static QCoro::Task<> Confirm(int id, QString text, std::function<void()> close);
 };

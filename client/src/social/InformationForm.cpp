@@ -4,13 +4,14 @@
 #include "data/GameDataComponent.h"
 #include "engine/Log.h"
 #include "framework/LocalizationComponent.h"
+#include "net/RpcComponent.h"
 #include "net/RpcError.h"
-#include "social/SocialRpc.h"
 #include "ui/Dispatch.h"
 
 #include <QDateTime>
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 QString MessageItem::TimeText(int64_t ms)
@@ -45,32 +46,34 @@ void InformationForm::OnOpen()
     m_Messages.Reset();
     noResultHint.SetVisible(false);
     scrollY.Set(0);
-    Dispatch::Run("InformationForm.Fetch", [this] { Fetch(); });
+    Dispatch::Start("InformationForm.Fetch", [this] { return Fetch(); });
 }
 
-void InformationForm::Fetch()
+QCoro::Task<> InformationForm::Fetch()
 {
     std::vector<MessageItem::MessageInfo> messages;
-    // One message per index, newest first; the first index without one is the end of the inbox.
-    for (int index = 0; index < MaxMessages; ++index) {
-        AccountClient::Num request;
-        request.set_value(index);
-        AccountClient::MessagePage reply;
+    bool paged = false;
+    const GameDataComponent* data = GameEntry::GameData;
+    if (data && data->marketExtension) {
+        MarketClient::InboxRequest request;
+        request.set_limit(MaxMessages);
         try {
-            reply = social::Accounts().getMessages(request);
+            const MarketClient::Inbox inbox = co_await Scoped(RpcComponent::Current().MarketClient().inbox(request));
+            for (const auto& message : inbox.messages()) {
+                MessageItem::MessageInfo& info = messages.emplace_back();
+                info.set_id(message.id());
+                info.set_content(message.content());
+                info.set_time(message.time());
+            }
+            paged = true;
         } catch (const RpcError& error) {
-            if (messages.empty())
+            // An extension from before the paged inbox: the game's way below.
+            if (error.Code() != grpc::StatusCode::UNIMPLEMENTED)
                 throw;
-            // What arrived before the failure is worth showing.
-            Log::Error(QStringLiteral("InformationForm.Fetch stopped after %1 messages: %2")
-                           .arg(messages.size())
-                           .arg(QString::fromStdString(error.what())));
-            break;
         }
-        if (!reply.has_content())
-            break;
-        messages.push_back(reply.content());
     }
+    if (!paged)
+        messages = co_await FetchOneByOne();
     int64_t newest = 0;
     for (const auto& message : messages)
         newest = std::max<int64_t>(newest, message.id());
@@ -89,4 +92,46 @@ void InformationForm::Fetch()
     noResultHint.SetVisible(messages.empty());
     m_Messages.Reset(std::move(messages));
     list.Layout();
+}
+
+QCoro::Task<std::vector<MessageItem::MessageInfo>> InformationForm::FetchOneByOne()
+{
+    std::vector<MessageItem::MessageInfo> messages;
+    AccountClient& accounts = RpcComponent::Current().AccountClient();
+    // One message per index, newest first; the first index without one is the end of the inbox. The
+    // indexes of a batch are asked at once.
+    for (int first = 0; first < MaxMessages; first += IndexesAtOnce) {
+        std::vector<QCoro::Task<AccountClient::MessagePage>> batch;
+        for (int index = first; index < std::min(first + IndexesAtOnce, MaxMessages); ++index) {
+            AccountClient::Num request;
+            request.set_value(index);
+            batch.push_back(Scoped(accounts.getMessages(request)));
+        }
+        for (QCoro::Task<AccountClient::MessagePage>& call : batch) {
+            AccountClient::MessagePage reply;
+            std::exception_ptr failure;
+            try {
+                reply = co_await std::move(call);
+            } catch (const RpcError&) {
+                failure = std::current_exception();
+            }
+            if (failure) {
+                if (messages.empty())
+                    std::rethrow_exception(failure);
+                // What arrived before the failure is worth showing.
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const RpcError& error) {
+                    Log::Error(QStringLiteral("InformationForm.Fetch stopped after %1 messages: %2")
+                                   .arg(messages.size())
+                                   .arg(QString::fromStdString(error.what())));
+                }
+                co_return messages;
+            }
+            if (!reply.has_content())
+                co_return messages;
+            messages.push_back(reply.content());
+        }
+    }
+    co_return messages;
 }

@@ -9,6 +9,8 @@
 
 #include <QList>
 
+#include <vector>
+
 // One message of the inbox, a row the inbox's view makes: its text and the moment it was written,
 // in the device's time zone.
 class MessageItem : public UGuiComponent
@@ -37,8 +39,10 @@ class InformationForm : public ui::Form<InformationForm>
 {
   public:
     static constexpr UIFormId Id = UIFormId::InformationForm;
-    // The server hands out one message per request; the inbox shows the newest ones up to this.
+    // The inbox shows the newest messages up to this. The extension hands them out in one call; the
+    // game's protocol one per call, which are sent this many at a time.
     static constexpr int MaxMessages = 50;
+    static constexpr int IndexesAtOnce = 10;
 
     InformationForm();
     ~InformationForm() override;
@@ -52,7 +56,8 @@ class InformationForm : public ui::Form<InformationForm>
     void OnOpen() override;
 
   private:
-    void Fetch();
+    QCoro::Task<> Fetch();
+    QCoro::Task<std::vector<MessageItem::MessageInfo>> FetchOneByOne();
     void OnCloseButton() { Close(); }
 
     ui::Button btnClose{this, "Window/CloseButton", ZISHI_HANDLER(InformationForm, OnCloseButton)};

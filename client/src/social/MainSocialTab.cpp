@@ -4,8 +4,8 @@
 #include "data/GameDataComponent.h"
 #include "data/MoneyUtility.h"
 #include "lists/ListProviders.h"
+#include "net/RpcComponent.h"
 #include "social/InformationForm.h"
-#include "social/SocialRpc.h"
 #include "ui/Dispatch.h"
 #include "ui/ToastManagerComponent.h"
 #include "ui/UIExtension.h"
@@ -19,10 +19,10 @@ void MainSocialTab::OnAttached()
     friendList.SetModel(&m_Followees);
 }
 
-void MainSocialTab::OnBecameVisible()
+QCoro::Task<> MainSocialTab::OnBecameVisible()
 {
     ShowUnread();
-    FetchData();
+    return FetchData();
 }
 
 void MainSocialTab::OnLive(const LiveChangedEventArgs& changed)
@@ -40,14 +40,19 @@ void MainSocialTab::OnAccountChanged(const AccountChangedEventArgs&)
 {
     // A tab never shown has nothing stale; its first showing fetches.
     if (HasStarted())
-        FetchData();
+        Dispatch::Start("MainSocialTab.FetchData", [this] { return FetchData(); });
 }
 
-void MainSocialTab::FetchData()
+QCoro::Task<> MainSocialTab::FetchData()
 {
     using Void = AccountClient::Void;
+    // The three do not wait for one another; what they show still comes in this order.
+    AccountClient& accounts = RpcComponent::Current().AccountClient();
+    auto followeesCall = Scoped(accounts.myFollowee(Void()));
+    auto ownCall = Scoped(accounts.getInfo(Void()));
+    auto followersCall = Scoped(accounts.myFollower(Void()));
     // The reply first: a failed call throws here and the list stays as it was.
-    AccountClient::UserPage page = social::Accounts().myFollowee(Void());
+    AccountClient::UserPage page = co_await std::move(followeesCall);
     noResultHint.SetVisible(page.content().empty());
     std::vector<FriendListItem::AccountBrief> followees(std::make_move_iterator(page.mutable_content()->begin()),
                                                         std::make_move_iterator(page.mutable_content()->end()));
@@ -55,21 +60,21 @@ void MainSocialTab::FetchData()
     friendList.Layout();
     txtFolloweeCount.SetText(QString::number(m_Followees.Count()));
     // Each of the other figures fails on its own, without taking the list with it.
-    Dispatch::Run("MainSocialTab.ShowOwnAccount", [this] { ShowOwnAccount(); });
-    Dispatch::Run("MainSocialTab.ShowFollowerCount", [this] { ShowFollowerCount(); });
+    co_await Dispatch::Guard("MainSocialTab.ShowOwnAccount", ShowOwnAccount(std::move(ownCall)));
+    co_await Dispatch::Guard("MainSocialTab.ShowFollowerCount", ShowFollowerCount(std::move(followersCall)));
 }
 
-void MainSocialTab::ShowOwnAccount()
+QCoro::Task<> MainSocialTab::ShowOwnAccount(QCoro::Task<AccountClient::AccountInfo> reply)
 {
-    const AccountClient::AccountInfo info = social::Accounts().getInfo(AccountClient::Void());
+    const AccountClient::AccountInfo info = co_await std::move(reply);
     txtPlayerName.SetText(QString::fromStdString(info.name()));
     txtPlayerId.SetText(FriendListItem::IdText(info.id()));
     txtBalance.SetText(MoneyUtility::GetString(info.balance()));
 }
 
-void MainSocialTab::ShowFollowerCount()
+QCoro::Task<> MainSocialTab::ShowFollowerCount(QCoro::Task<AccountClient::Num> reply)
 {
-    const AccountClient::Num followers = social::Accounts().myFollower(AccountClient::Void());
+    const AccountClient::Num followers = co_await std::move(reply);
     txtFollowerCount.SetText(QString::number(followers.value()));
 }
 

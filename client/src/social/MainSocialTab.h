@@ -2,6 +2,7 @@
 
 #include "data/AccountChangedEventArgs.h"
 #include "data/LiveChangedEventArgs.h"
+#include "net/AccountClient.h"
 #include "social/FriendListItem.h"
 #include "ui/Elements.h"
 #include "ui/EventListener.h"
@@ -18,9 +19,9 @@ class MainSocialTab : public TabComponent
     MainSocialTab();
     ~MainSocialTab() override;
 
-    // Reloads the followee list, the player's own card and the follower count. A failed fetch of the
-    // list leaves the list as it was.
-    void FetchData();
+    // Reloads the followee list, the player's own card and the follower count, asked all at once. A
+    // failed fetch of the list leaves the list as it was.
+    QCoro::Task<> FetchData();
 
     // The rows the view shows now, in server order, and every followee of the last reply.
     QList<FriendListItem*> Items() const { return friendList.Rows(); }
@@ -28,7 +29,7 @@ class MainSocialTab : public TabComponent
 
   protected:
     void OnAttached() override;
-    void OnBecameVisible() override;
+    QCoro::Task<> OnBecameVisible() override;
 
   private:
     void OnAccountChanged(const AccountChangedEventArgs&);
@@ -36,8 +37,8 @@ class MainSocialTab : public TabComponent
     void ShowUnread();
     void OnSearch();
     void OnMessage();
-    void ShowOwnAccount();
-    void ShowFollowerCount();
+    QCoro::Task<> ShowOwnAccount(QCoro::Task<AccountClient::AccountInfo> reply);
+    QCoro::Task<> ShowFollowerCount(QCoro::Task<AccountClient::Num> reply);
 
     ui::Label txtPlayerName{this, "Me/Name"};
     ui::Label txtPlayerId{this, "Me/Id"};

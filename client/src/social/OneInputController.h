@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QString>
 
 #include <functional>
@@ -15,6 +16,7 @@ struct OneInputController
     QString Label;
     // Runs once per opening, after the texts are set.
     std::function<void(OneInputForm& form)> OnInit;
-    // Runs at every press of the confirm button; the dialog stays open until `close` is run.
-    std::function<void(const QString& text, const std::function<void()>& close)> OnConfirm;
+    // Runs at every press of the confirm button, awaited within the dialog's opening; the dialog stays
+    // open until `close` is run.
+    std::function<QCoro::Task<>(const QString& text, std::function<void()> close)> OnConfirm;
 };

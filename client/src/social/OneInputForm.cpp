@@ -45,15 +45,18 @@ void OneInputForm::SetContentType(ContentType type)
                         int(type == ContentType::DecimalNumber ? Qt::ImhFormattedNumbersOnly : Qt::ImhNone));
 }
 
-void OneInputForm::OnConfirm()
+QCoro::Task<> OneInputForm::OnConfirm()
 {
     // A copy: the action may close the dialog, and a next opening replaces the controller.
     const auto confirm = controller.OnConfirm;
     if (!confirm)
-        return;
+        co_return;
     const Opening opening = CurrentOpening();
-    confirm(input.Text(), [this, opening] {
+    // Named, not made inside the await: the compiler destroys a closure made there twice.
+    std::function<void()> close = [this, opening] {
         if (opening.IsCurrent())
             Close();
-    });
+    };
+    auto confirming = Scoped(confirm(input.Text(), std::move(close)));
+    co_await std::move(confirming);
 }

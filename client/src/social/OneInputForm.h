@@ -24,7 +24,7 @@ class OneInputForm : public ui::Form<OneInputForm, OneInputController>
     void SetPlaceholder(const QString& text) { input.SetPlaceholder(text); }
 
     // Runs the controller's confirm action with the input's text (the confirm button's handler).
-    void OnConfirm();
+    QCoro::Task<> OnConfirm();
 
     QString Text() const { return input.Text(); }
     const OneInputController& Controller() const { return controller; }

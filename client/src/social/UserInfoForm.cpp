@@ -5,7 +5,7 @@
 #include "data/MoneyUtility.h"
 #include "data/NumberUtility.h"
 #include "social/GiftFlow.h"
-#include "social/SocialRpc.h"
+#include "net/RpcComponent.h"
 #include "ui/Dispatch.h"
 #include "ui/EventListener.h"
 #include "ui/Loc.h"
@@ -21,16 +21,19 @@ void UserInfoForm::OnOpen(const int& userId)
     txtId.SetText(QString());
     txtAssets.SetText(QString());
 
-    Dispatch::Run("UserInfoForm.OnOpen", [this, userId] {
-        AccountClient::Num request;
-        request.set_value(userId);
-        userInfo = social::Accounts().getUser(request);
-        m_Loaded = true;
-        ShowFollowLabel();
-        txtName.SetText(QString::fromStdString(userInfo.name()));
-        txtId.SetText(NumberUtility::SixDigits(userInfo.id()));
-        txtAssets.SetText(MoneyUtility::GetString(userInfo.assets()));
-    });
+    Dispatch::Start("UserInfoForm.OnOpen", [this, userId] { return Load(userId); });
+}
+
+QCoro::Task<> UserInfoForm::Load(int userId)
+{
+    AccountClient::Num request;
+    request.set_value(userId);
+    userInfo = co_await Scoped(RpcComponent::Current().AccountClient().getUser(request));
+    m_Loaded = true;
+    ShowFollowLabel();
+    txtName.SetText(QString::fromStdString(userInfo.name()));
+    txtId.SetText(NumberUtility::SixDigits(userInfo.id()));
+    txtAssets.SetText(MoneyUtility::GetString(userInfo.assets()));
 }
 
 void UserInfoForm::ShowFollowLabel() const
@@ -39,24 +42,26 @@ void UserInfoForm::ShowFollowLabel() const
                                                               : QStringLiteral("Form.UserInfo.Follow")));
 }
 
-void UserInfoForm::OnFollow()
+QCoro::Task<> UserInfoForm::OnFollow()
 {
     if (!m_Loaded)
-        return;
+        co_return;
     AccountClient::Num request;
     request.set_value(userInfo.id());
     const bool following = userInfo.isfollow() > 0;
-    const int code =
-        following ? social::Accounts().unFollow(request).code() : social::Accounts().follow(request).code();
+    AccountClient& accounts = RpcComponent::Current().AccountClient();
+    auto call = following ? accounts.unFollow(request) : accounts.follow(request);
+    const AccountClient::Code reply = co_await Scoped(std::move(call));
+    const int code = reply.code();
     if (code == CodeFollowSelf) {
         if (GameEntry::ToastManager)
             GameEntry::ToastManager->Show(FollowSelfText);
-        return;
+        co_return;
     }
     if (code != 0) {
         if (GameEntry::ToastManager)
             GameEntry::ToastManager->ShowError(code);
-        return;
+        co_return;
     }
     userInfo.set_isfollow(following ? 0 : 1);
     ShowFollowLabel();

@@ -13,7 +13,7 @@ class UserInfoForm : public ui::Form<UserInfoForm, int>
     static constexpr int CodeFollowSelf = 1;
     static inline const QString FollowSelfText = QStringLiteral("你不能关注自己");
 
-    void OnFollow();
+    QCoro::Task<> OnFollow();
     void OnGiveMoney();
 
     const AccountClient::UserDetailInfo& UserInfo() const { return userInfo; }
@@ -24,6 +24,7 @@ class UserInfoForm : public ui::Form<UserInfoForm, int>
     void OnOpen(const int& userId) override;
 
   private:
+    QCoro::Task<> Load(int userId);
     void ShowFollowLabel() const;
     void OnCloseButton() { Close(); }
 

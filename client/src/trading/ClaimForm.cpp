@@ -8,7 +8,6 @@
 #include "ui/Loc.h"
 #include "ui/ToastManagerComponent.h"
 
-#include <stdexcept>
 
 namespace {
 
@@ -60,21 +59,19 @@ void ClaimForm::OnVerify()
     isValid = true;
 }
 
-void ClaimForm::OnConfirm()
+QCoro::Task<> ClaimForm::OnConfirm()
 {
     if (!isValid)
-        return;
-    if (!GameEntry::RpcComponent)
-        throw std::runtime_error("the RPC component is missing");
+        co_return;
     StockClient::CreateClaimForm request;
     request.set_stockid(data.stock().id());
     request.set_price(dataPrice);
     request.set_amount(dataAmount);
-    const StockClient::Code reply = GameEntry::RpcComponent->StockClient().claimStock(request);
+    const StockClient::Code reply = co_await Scoped(RpcComponent::Current().StockClient().claimStock(request));
     if (reply.code() != 0) {
         if (GameEntry::ToastManager)
             GameEntry::ToastManager->ShowError(reply.code());
-        return;
+        co_return;
     }
     if (GameEntry::ToastManager)
         GameEntry::ToastManager->Show(ClaimedText);

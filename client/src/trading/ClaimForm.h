@@ -23,7 +23,7 @@ class ClaimForm : public ui::Form<ClaimForm, com::brindlecove::grpc::service::St
     static QString RestLines(const StockDetail& detail);
 
     void OnVerify();
-    void OnConfirm();
+    QCoro::Task<> OnConfirm();
 
     bool IsValid() const { return isValid; }
     int64_t DataPrice() const { return dataPrice; }

@@ -8,6 +8,7 @@
 #include "framework/LocalizationComponent.h"
 #include "net/RpcComponent.h"
 #include "net/RpcError.h"
+#include "ui/Dispatch.h"
 #include "ui/Loc.h"
 #include "ui/ToastManagerComponent.h"
 
@@ -15,7 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
+#include <optional>
 
 namespace {
 
@@ -67,8 +68,9 @@ void CreateOrderForm::OnOpen(const StockDetail& input)
                   {MoneyUtility::GetString(data.stock().price()), MoneyUtility::GetString(data.uplimit()),
                    MoneyUtility::GetString(data.downlimit())}));
     txtOrderHint.SetText(Loc::Translate(QStringLiteral("Common.Order.PleaseInput")));
-    LoadMost();
-    LoadDayEnd();
+    m_Balance.reset();
+    m_Free.reset();
+    m_DayEnd.reset();
     FillLevels();
     inputPrice.SetText(QString());
     inputAmount.SetText(QString());
@@ -76,58 +78,75 @@ void CreateOrderForm::OnOpen(const StockDetail& input)
     OnVerify();
     // The price the order would meet; the amount is the player's to choose.
     inputPrice.SetText(OrderTicket::PriceText(OrderTicket::DefaultPrice(data, IsBuy())));
+    Dispatch::Start("CreateOrderForm.Load", [this] { return Load(); });
 }
 
-void CreateOrderForm::LoadMost()
+QCoro::Task<> CreateOrderForm::Load()
 {
-    m_Balance.reset();
-    m_Free.reset();
-    RpcComponent* rpc = GameEntry::RpcComponent;
+    // The two do not wait for each other; the ticket takes both in.
+    auto most = LoadMost();
+    auto dayEnd = LoadDayEnd();
+    co_await std::move(most);
+    co_await std::move(dayEnd);
+    UpdateTicket();
+}
+
+QCoro::Task<> CreateOrderForm::LoadMost()
+{
     const GameDataComponent* store = GameEntry::GameData;
+    std::optional<RpcError> failed;
     if (IsBuy()) {
         // The balance moves with every order and fill: asked now, the stored one only without an answer.
         try {
-            if (rpc)
-                m_Balance = rpc->AccountClient().getInfo({}).balance();
+            const AccountClient::AccountInfo info =
+                co_await Scoped(RpcComponent::Current().AccountClient().getInfo({}));
+            m_Balance = info.balance();
         } catch (const RpcError& error) {
-            Log::Warning(
-                QStringLiteral("BuyOrderForm: the balance is not known: %1").arg(QString::fromUtf8(error.what())));
+            failed = error;
         }
+        if (failed)
+            Log::Warning(
+                QStringLiteral("BuyOrderForm: the balance is not known: %1").arg(QString::fromUtf8(failed->what())));
         if (!m_Balance && store && store->accountInfo)
             m_Balance = store->accountInfo->balance();
-        return;
+        co_return;
     }
     // The detail's holding counts the shares already offered; the extension knows the free ones.
     m_Free = data.myamount();
-    if (!rpc || !store || !store->marketExtension)
-        return;
+    if (!GameEntry::RpcComponent || !store || !store->marketExtension)
+        co_return;
     try {
-        const MarketClient::Positions reply = rpc->MarketClient().positions({});
+        const MarketClient::Positions reply = co_await Scoped(RpcComponent::Current().MarketClient().positions({}));
         m_Free = 0;
         for (const auto& position : reply.positions())
             if (position.stock_id() == data.stock().id())
                 m_Free = position.free_amount();
     } catch (const RpcError& error) {
+        failed = error;
+    }
+    if (failed) {
         m_Free = data.myamount();
         Log::Warning(
-            QStringLiteral("SellOrderForm: the free shares are not known: %1").arg(QString::fromUtf8(error.what())));
+            QStringLiteral("SellOrderForm: the free shares are not known: %1").arg(QString::fromUtf8(failed->what())));
     }
 }
 
-void CreateOrderForm::LoadDayEnd()
+QCoro::Task<> CreateOrderForm::LoadDayEnd()
 {
-    m_DayEnd.reset();
     const GameDataComponent* store = GameEntry::GameData;
     if (!GameEntry::RpcComponent || !store || !store->marketExtension)
-        return;
+        co_return;
+    std::optional<RpcError> failed;
     try {
-        const MarketClient::DayClock clock = GameEntry::RpcComponent->MarketClient().dayClock({});
+        const MarketClient::DayClock clock = co_await Scoped(RpcComponent::Current().MarketClient().dayClock({}));
         // Counted on this device's clock from now, so a clock that differs from the server's does not matter.
         m_DayEnd = QDeadlineTimer(std::max<int64_t>(0, clock.start_ms() + clock.length_ms() - clock.now_ms()));
     } catch (const RpcError& error) {
-        Log::Warning(
-            QStringLiteral("%1: the day's end is not known: %2").arg(HostName(), QString::fromUtf8(error.what())));
+        failed = error;
     }
+    if (failed)
+        Log::Warning(
+            QStringLiteral("%1: the day's end is not known: %2").arg(HostName(), QString::fromUtf8(failed->what())));
 }
 
 std::optional<int64_t> CreateOrderForm::Most(int64_t price) const
@@ -253,22 +272,20 @@ void CreateOrderForm::OnVerify()
     UpdateTicket();
 }
 
-void CreateOrderForm::OnConfirm()
+QCoro::Task<> CreateOrderForm::OnConfirm()
 {
     if (!isValid)
-        return;
-    if (!GameEntry::RpcComponent)
-        throw std::runtime_error("the RPC component is missing");
+        co_return;
     OrderClient::CreateOrderForm request;
     request.set_stockid(data.stock().id());
     request.set_type(IsBuy() ? 1 : 0);
     request.set_price(dataPrice);
     request.set_amount(dataAmount);
-    const OrderClient::Code reply = GameEntry::RpcComponent->OrderClient().createOrder(request);
+    const OrderClient::Code reply = co_await Scoped(RpcComponent::Current().OrderClient().createOrder(request));
     if (reply.code() != 0) {
         if (GameEntry::ToastManager)
             GameEntry::ToastManager->ShowError(reply.code());
-        return;
+        co_return;
     }
     if (GameEntry::ToastManager)
         GameEntry::ToastManager->Show(SubmittedText);

@@ -48,7 +48,7 @@ class CreateOrderForm : public ui::Form<CreateOrderForm, com::brindlecove::grpc:
     virtual bool IsBuy() const { return true; }
 
     void OnVerify();
-    void OnConfirm();
+    QCoro::Task<> OnConfirm();
 
     bool IsValid() const { return isValid; }
     int64_t DataPrice() const { return dataPrice; }
@@ -73,10 +73,12 @@ class CreateOrderForm : public ui::Form<CreateOrderForm, com::brindlecove::grpc:
 
     void StepPrice(int direction);
     void TakePart(int numerator, int denominator);
-    // The balance or the free shares, asked of the server at each opening.
-    void LoadMost();
+    // What the ticket asks of the server at each opening, once the form is filled.
+    QCoro::Task<> Load();
+    // The balance or the free shares.
+    QCoro::Task<> LoadMost();
     // When the game day ends, on a server that says.
-    void LoadDayEnd();
+    QCoro::Task<> LoadDayEnd();
     void FillLevels();
     // The typed price in raw money when it reads as one, else none.
     std::optional<int64_t> TypedPrice() const;

@@ -10,7 +10,6 @@
 
 #include <QChar>
 
-#include <stdexcept>
 
 namespace {
 
@@ -143,23 +142,21 @@ void SetStockForm::UpdateCounters()
     show(txtDescriptionCounter, inputDescription.Text(), MaxDescriptionLength);
 }
 
-void SetStockForm::OnConfirm()
+QCoro::Task<> SetStockForm::OnConfirm()
 {
     const QString name = inputStockName.Text();
     if (name.isEmpty()) {
         Toast(NoNameText);
-        return;
+        co_return;
     }
     const QString titleText = inputTitle.Text();
     const QString description = inputDescription.Text();
     if (const std::optional<QString> refusal = CheckInput(name, titleText, description, !IsEditing())) {
         if (GameEntry::ToastManager)
             GameEntry::ToastManager->ShowLocalization(*refusal);
-        return;
+        co_return;
     }
-    RpcComponent* rpc = GameEntry::RpcComponent;
-    if (!rpc)
-        throw std::runtime_error("the RPC component is missing");
+    StockClient& stocks = RpcComponent::Current().StockClient();
 
     Request request;
     request.set_topicid(dataTopic);
@@ -168,15 +165,15 @@ void SetStockForm::OnConfirm()
     int code = 0;
     if (stock) {
         request.set_id(stock->id());
-        code = rpc->StockClient().editStock(request).code();
+        code = (co_await Scoped(stocks.editStock(request))).code();
     } else {
         request.set_name(name.toStdString());
-        code = rpc->StockClient().createStock(request).code();
+        code = (co_await Scoped(stocks.createStock(request))).code();
     }
     if (code != 0) {
         if (GameEntry::ToastManager)
             GameEntry::ToastManager->ShowError(code);
-        return;
+        co_return;
     }
     Toast(stock ? EditedText : CreatedText);
     Close();

@@ -45,7 +45,7 @@ class SetStockForm : public ui::Form<SetStockForm, std::optional<com::brindlecov
     void OnOpen(const std::optional<StockInfo>& input) override;
 
   private:
-    void OnConfirm();
+    QCoro::Task<> OnConfirm();
     void OnTopicSelect(int index);
     void OnBack() { Close(); }
     // The options of this opening, from the topic catalogue as it is now.

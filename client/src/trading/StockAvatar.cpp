@@ -8,6 +8,7 @@
 #include "platform/GalleryPicker.h"
 #include "platform/ImageCropper.h"
 #include "platform/OssClient.h"
+#include "ui/Dispatch.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QStandardPaths>
 
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -108,16 +110,20 @@ void StockAvatar::SetImage(engine::ImageElement* image, QUrl defaultIcon)
     Show(m_Texture);
 }
 
-bool StockAvatar::LoadIcon(int id)
+QCoro::Task<bool> StockAvatar::LoadIcon(int id)
 {
     const QString key = GetIconPath(id);
     const QString path = CacheFile(id);
+    const auto current = Current();
     fw::SettingComponent* settings = GameEntry::Setting;
     QImage texture;
+    std::optional<QString> failure;
     try {
         if (QFileInfo::exists(path)) {
             const QString stored = settings ? settings->GetString(ETagKey(id)) : QString();
-            const platform::OssObject object = m_Oss->GetObject(m_Bucket, key);
+            const platform::OssObject object = co_await m_Oss->GetObject(m_Bucket, key);
+            if (!current())
+                co_return false;
             if (!stored.isEmpty() && stored == object.eTag) {
                 QFile file(path);
                 if (!file.open(QIODevice::ReadOnly))
@@ -126,16 +132,37 @@ bool StockAvatar::LoadIcon(int id)
             } else {
                 texture = DownloadTexture(object, path);
             }
-        } else if (m_Oss->DoesObjectExist(m_Bucket, key)) {
-            texture = DownloadTexture(m_Oss->GetObject(m_Bucket, key), path);
+        } else {
+            const bool exists = co_await m_Oss->DoesObjectExist(m_Bucket, key);
+            if (!current())
+                co_return false;
+            if (exists) {
+                const platform::OssObject object = co_await m_Oss->GetObject(m_Bucket, key);
+                if (!current())
+                    co_return false;
+                texture = DownloadTexture(object, path);
+            }
         }
     } catch (const std::exception& e) {
-        Log::Error(QStringLiteral("Can not load the avatar %1: %2").arg(key, QString::fromUtf8(e.what())));
+        failure = QString::fromUtf8(e.what());
+    }
+    // What the store said belongs to an opening that is over: nothing is shown or forgotten for it.
+    if (!current())
+        co_return false;
+    if (failure) {
+        Log::Error(QStringLiteral("Can not load the avatar %1: %2").arg(key, *failure));
         Forget(id);
         texture = QImage();
     }
     Show(texture);
-    return !texture.isNull();
+    co_return !texture.isNull();
+}
+
+std::function<bool()> StockAvatar::Current() const
+{
+    return [this, alive = std::weak_ptr<int>(m_Alive), opening = m_Opening] {
+        return !alive.expired() && opening == m_Opening;
+    };
 }
 
 QImage StockAvatar::DownloadTexture(const platform::OssObject& object, const QString& path)
@@ -167,9 +194,7 @@ void StockAvatar::OnIcon(int id)
     if (m_Picking)
         return;
     m_Picking = true;
-    const int opening = m_Opening;
-    const std::weak_ptr<int> alive = m_Alive;
-    const auto current = [this, alive, opening] { return !alive.expired() && opening == m_Opening; };
+    const auto current = Current();
 
     platform::GalleryPicker::Instance().PickImage(
         QStringLiteral("image/*"), QString(), [this, current, id](std::optional<QString> path) {
@@ -191,30 +216,45 @@ void StockAvatar::OnIcon(int id)
             platform::ImageCropper::Instance().Crop(picked, AvatarCrop(), [this, current, id](bool ok, QImage cropped) {
                 if (!current())
                     return;
-                m_Picking = false;
-                if (ok)
-                    Upload(id, cropped);
+                if (!ok) {
+                    m_Picking = false;
+                    return;
+                }
+                // The pick lasts until the store has the picture: a second tap meanwhile starts nothing.
+                Dispatch::Start(
+                    "StockAvatar.Upload", [this, id, cropped]() -> QCoro::Task<> { co_await Upload(id, cropped); },
+                    [this, current] {
+                        if (current())
+                            m_Picking = false;
+                    });
             });
         });
 }
 
-bool StockAvatar::Upload(int id, const QImage& texture)
+QCoro::Task<bool> StockAvatar::Upload(int id, QImage texture)
 {
+    const auto current = Current();
+    std::optional<QString> failure;
     try {
         const QByteArray jpeg = EncodeJpeg(texture);
         if (jpeg.isEmpty())
             throw std::runtime_error("the picture can not be encoded as JPEG");
-        m_Oss->PutObject(m_Bucket, GetIconPath(id), jpeg);
+        co_await m_Oss->PutObject(m_Bucket, GetIconPath(id), jpeg);
         Log::Info(QStringLiteral("Upload stock avatar:%1 succeeded").arg(id));
-        Show(texture);
-        return true;
     } catch (const platform::OssException& e) {
-        Log::Error(QStringLiteral("Failed with error code: %1; Error info: %2. \nRequestID:%3\tHostID:%4")
-                       .arg(e.ErrorCode(), e.Message(), e.RequestId(), e.HostId()));
+        failure = QStringLiteral("Failed with error code: %1; Error info: %2. \nRequestID:%3\tHostID:%4")
+                      .arg(e.ErrorCode(), e.Message(), e.RequestId(), e.HostId());
     } catch (const std::exception& e) {
-        Log::Error(QStringLiteral("Failed with error info: %1").arg(QString::fromUtf8(e.what())));
+        failure = QStringLiteral("Failed with error info: %1").arg(QString::fromUtf8(e.what()));
     }
-    return false;
+    if (failure) {
+        Log::Error(*failure);
+        co_return false;
+    }
+    // Stored either way; only an avatar still showing this opening shows it.
+    if (current())
+        Show(texture);
+    co_return true;
 }
 
 void StockAvatar::Release()

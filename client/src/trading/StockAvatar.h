@@ -2,10 +2,12 @@
 
 #include "engine/ImageElement.h"
 
+#include <QCoro/QCoroTask>
 #include <QImage>
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -22,7 +24,8 @@ struct OssObject;
 // shows the picture through the texture provider's image:// URLs, or an ImageItem; give an Image
 // `mipmap: true`). The form calls Release() on open and on close, and nothing when it is merely
 // covered, so returning from a form it opened still shows the picture. Everything runs on the
-// main thread; the object-store calls block it, as every server call of the screens does.
+// main thread, which awaits the object store's answers; an answer that comes after Release() or
+// after this object is gone is dropped.
 class StockAvatar
 {
   public:
@@ -50,16 +53,16 @@ class StockAvatar
     // Shows the word's picture: the cached copy when its ETag still matches the object's, else the
     // object, which replaces the cache. A missing object, or any failure, shows the default picture;
     // a failure also removes the cached copy and its ETag. True when the word's picture is shown.
-    bool LoadIcon(int id);
+    QCoro::Task<bool> LoadIcon(int id);
 
     // The owner replaces the picture: pick one from the gallery, crop it to a square of at most 512
     // pixels (halving while wider), upload it as JPEG and show it. The form checks ownership.
-    // A second call while one pick is under way starts nothing.
+    // A second call while one pick (its upload included) is under way starts nothing.
     void OnIcon(int id);
 
     // Puts `texture` as JPEG to stock/<id>.jpg and shows it. The cache is left as it is: the next
     // LoadIcon sees the new ETag. False (and logged) when the store refused or could not be reached.
-    bool Upload(int id, const QImage& texture);
+    QCoro::Task<bool> Upload(int id, QImage texture);
 
     // Frees the picture and shows the default one; a pick still under way is forgotten.
     void Release();
@@ -70,6 +73,8 @@ class StockAvatar
 
   private:
     QImage DownloadTexture(const platform::OssObject& object, const QString& path);
+    // Whether this object still exists and shows the opening that was current when this was made.
+    std::function<bool()> Current() const;
     void Forget(int id);
     void Show(const QImage& texture);
 

@@ -22,13 +22,6 @@ namespace {
 
 const QString NotHoldingText = QStringLiteral("你没有持股该文字！");
 
-RpcComponent& Rpc()
-{
-    if (!GameEntry::RpcComponent)
-        throw std::runtime_error("the RPC component is missing");
-    return *GameEntry::RpcComponent;
-}
-
 void ShowError(int code)
 {
     if (GameEntry::ToastManager)
@@ -59,7 +52,7 @@ void StockDetailForm::OnOpen(const int& stockId)
     scrollY.Set(0);
     if (GameEntry::GameData)
         GameEntry::GameData->live->ShowWord(id);
-    Dispatch::Run("StockDetailForm.OnRefresh", [this] { OnRefresh(); });
+    Dispatch::Start("StockDetailForm.OnRefresh", [this] { return OnRefresh(); });
 }
 
 void StockDetailForm::OnClose(bool isShutdown, std::any userData)
@@ -72,11 +65,11 @@ void StockDetailForm::OnClose(bool isShutdown, std::any userData)
     UGuiForm::OnClose(isShutdown, std::move(userData));
 }
 
-void StockDetailForm::OnOrdersChanged(const OrdersChangedEventArgs& changed)
+QCoro::Task<> StockDetailForm::OnOrdersChanged(OrdersChangedEventArgs changed)
 {
     // Until the word has loaded its name is not known, and there is nothing stale to replace.
     if (m_Loaded && QString::fromStdString(stock.stock().name()) == changed.stockName)
-        OnRefresh();
+        co_await OnRefresh();
 }
 
 void StockDetailForm::OnLive(const LiveChangedEventArgs& changed)
@@ -152,11 +145,24 @@ void StockDetailForm::ClearShown()
     btnWatch.SetLabel(Loc::Translate(QStringLiteral("Form.StockDetail.Watch")));
 }
 
-void StockDetailForm::OnRefresh()
+QCoro::Task<> StockDetailForm::OnRefresh()
 {
     StockClient::Num request;
     request.set_value(id);
-    StockDetail reply = Rpc().StockClient().getStock(request);
+    RpcComponent& rpc = RpcComponent::Current();
+    // What the page shows beside the word does not wait for the word: it is asked at the same time.
+    auto detail = Scoped(rpc.StockClient().getStock(request));
+    std::optional<QCoro::Task<MarketClient::Positions>> positions;
+    std::optional<QCoro::Task<MarketClient::DayClock>> day;
+    std::optional<QCoro::Task<MarketClient::Candles>> candles;
+    if (StockFigures::MarketExtension()) {
+        positions = Scoped(rpc.MarketClient().positions({}));
+        day = Scoped(rpc.MarketClient().dayClock({}));
+        if (chart->IsDaily())
+            candles = Scoped(rpc.MarketClient().candles(CandleRequest()));
+    }
+    StockDetail reply = co_await std::move(detail);
+    const std::optional<IntradayChart::Day> today = co_await LoadDay(std::move(day));
     const Opening opening = CurrentOpening();
     stock = std::move(reply);
     m_Loaded = true;
@@ -168,64 +174,85 @@ void StockDetailForm::OnRefresh()
     btnIcon.SetInteractable(m_Owner);
     header->Show(stock);
     quote->Show(stock);
-    chart->Show(stock, LoadDay());
+    chart->Show(stock, today);
     book->Show(stock);
     UpdateWatchButton();
     ShowAvailableActions();
-    FillPosition();
-    if (chart->IsDaily())
-        OnDaily();
+    co_await FillPosition(std::move(positions));
+    if (candles) {
+        const MarketClient::Candles daily = co_await std::move(*candles);
+        chart->ShowDaily(daily, m_DayLengthMs);
+    }
 
-    // The picture comes after the screen is filled: the store's answers never hold the figures back.
-    QTimer::singleShot(0, Item(), [this, opening, word = info.id()] {
+    // The picture comes after the screen is filled: the store's answers never hold the figures back,
+    // nor the player's next tap.
+    const int word = info.id();
+    Dispatch::Start("StockDetailForm.LoadIcon", [this, word, opening]() -> QCoro::Task<> {
         if (opening.IsCurrent() && m_Avatar)
-            Dispatch::Run("StockDetailForm.LoadIcon", [&] { m_Avatar->LoadIcon(word); });
+            co_await ScopedInBackground(m_Avatar->LoadIcon(word));
     });
 }
 
-void StockDetailForm::FillPosition()
+QCoro::Task<> StockDetailForm::FillPosition(std::optional<QCoro::Task<MarketClient::Positions>> call)
 {
-    if (!StockFigures::MarketExtension()) {
+    if (!call) {
         position->Hide();
-        return;
+        co_return;
     }
     MarketClient::Positions reply;
+    std::optional<RpcError> failed;
     try {
-        reply = GameEntry::RpcComponent->MarketClient().positions({});
+        reply = co_await std::move(*call);
     } catch (const RpcError& error) {
+        failed = error;
+    }
+    if (failed) {
         // The word's own figures are shown already; only the position is missing.
         Log::Warning(
-            QStringLiteral("StockDetailForm: the position is not shown: %1").arg(QString::fromUtf8(error.what())));
+            QStringLiteral("StockDetailForm: the position is not shown: %1").arg(QString::fromUtf8(failed->what())));
         position->Hide();
-        return;
+        co_return;
     }
     position->ShowOf(reply, id);
 }
 
-std::optional<IntradayChart::Day> StockDetailForm::LoadDay()
+QCoro::Task<std::optional<IntradayChart::Day>>
+StockDetailForm::LoadDay(std::optional<QCoro::Task<MarketClient::DayClock>> call)
 {
-    if (!StockFigures::MarketExtension())
-        return std::nullopt;
+    if (!call)
+        co_return std::nullopt;
+    MarketClient::DayClock clock;
+    std::optional<RpcError> failed;
     try {
-        const MarketClient::DayClock clock = GameEntry::RpcComponent->MarketClient().dayClock({});
-        m_DayLengthMs = clock.length_ms();
-        return IntradayChart::Day{clock.start_ms(), clock.length_ms()};
+        clock = co_await std::move(*call);
     } catch (const RpcError& error) {
+        failed = error;
+    }
+    if (failed) {
         // The line then spans the history the word came with.
         Log::Warning(
-            QStringLiteral("StockDetailForm: the game day is not known: %1").arg(QString::fromUtf8(error.what())));
-        return std::nullopt;
+            QStringLiteral("StockDetailForm: the game day is not known: %1").arg(QString::fromUtf8(failed->what())));
+        co_return std::nullopt;
     }
+    m_DayLengthMs = clock.length_ms();
+    co_return IntradayChart::Day{clock.start_ms(), clock.length_ms()};
 }
 
-void StockDetailForm::OnDaily()
+MarketClient::CandleRequest StockDetailForm::CandleRequest() const
 {
-    if (!m_Loaded || !StockFigures::MarketExtension())
-        return;
     MarketClient::CandleRequest request;
     request.set_stock_id(id);
     request.set_days(CandleDays);
-    chart->ShowDaily(GameEntry::RpcComponent->MarketClient().candles(request), m_DayLengthMs);
+    return request;
+}
+
+QCoro::Task<> StockDetailForm::OnDaily()
+{
+    if (!m_Loaded || !StockFigures::MarketExtension())
+        co_return;
+    const MarketClient::Candles reply =
+        co_await Scoped(RpcComponent::Current().MarketClient().candles(CandleRequest()));
+    chart->ShowDaily(reply, m_DayLengthMs);
 }
 
 void StockDetailForm::ShowAvailableActions()
@@ -276,17 +303,18 @@ void StockDetailForm::OnClaim()
         UIExtension::OpenUIForm(GameEntry::UI, UIFormId::ClaimForm, stock);
 }
 
-void StockDetailForm::OnWatch()
+QCoro::Task<> StockDetailForm::OnWatch()
 {
     if (!m_Loaded)
-        return;
+        co_return;
     AccountClient::Num request;
     request.set_value(stock.stock().id());
     const bool watching = stock.iswatch() > 0;
-    const AccountClient::Code reply =
-        watching ? Rpc().AccountClient().unWatch(request) : Rpc().AccountClient().doWatch(request);
+    AccountClient& accounts = RpcComponent::Current().AccountClient();
+    auto call = watching ? accounts.unWatch(request) : accounts.doWatch(request);
+    const AccountClient::Code reply = co_await Scoped(std::move(call));
     if (reply.code() != 0)
-        return;
+        co_return;
     if (GameEntry::ToastManager)
         GameEntry::ToastManager->ShowLocalization(watching ? QStringLiteral("Form.StockDetail.UnwatchSuccess")
                                                            : QStringLiteral("Form.StockDetail.WatchSuccess"));

@@ -3,6 +3,7 @@
 #include "data/LiveChangedEventArgs.h"
 #include "data/OrdersChangedEventArgs.h"
 #include "main.pb.h"
+#include "net/MarketClient.h"
 #include "trading/OrderBookPanel.h"
 #include "trading/StockAvatar.h"
 #include "trading/StockChartPanel.h"
@@ -15,9 +16,11 @@
 #include "ui/Panel.h"
 #include "ui/Property.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // The screen of one word, opened with the word's id. It makes the page's calls (the word, the
 // player's position, the daily candles) and hands the replies to its panels, one card each (header,
@@ -41,7 +44,7 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     ~StockDetailForm() override;
 
     // Loads the word again and shows it in every panel.
-    void OnRefresh();
+    QCoro::Task<> OnRefresh();
 
     int StockId() const { return id; }
     const StockDetail& Stock() const { return stock; }
@@ -65,14 +68,14 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
   private:
     void OnIcon();
     void OnManage();
-    void OnDaily();
+    QCoro::Task<> OnDaily();
     void OnBuy();
     void OnSell();
-    void OnWatch();
+    QCoro::Task<> OnWatch();
     void OnClaim();
     void OnOrder();
     void OnBack() { Close(); }
-    void OnOrdersChanged(const OrdersChangedEventArgs& changed);
+    QCoro::Task<> OnOrdersChanged(OrdersChangedEventArgs changed);
     void OnLive(const LiveChangedEventArgs& changed);
     // The live market's figures of the word, into the loaded word and every panel that shows them.
     void ShowLive();
@@ -82,12 +85,13 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     bool Allows(bool allowed, int refusal) const;
     void ClearShown();
     void UpdateWatchButton();
-    // The player's shares of the word, on a server with the market extension.
-    void FillPosition();
+    // The player's shares of the word, on a server with the market extension (its call in flight).
+    QCoro::Task<> FillPosition(std::optional<QCoro::Task<MarketClient::Positions>> call);
     // Buy, sell and claim drawn available only where they would act; their taps say why otherwise.
     void ShowAvailableActions();
-    // The game day now, on a server that says, for the day's line.
-    std::optional<IntradayChart::Day> LoadDay();
+    // The game day now, on a server that says (its call in flight), for the day's line.
+    QCoro::Task<std::optional<IntradayChart::Day>> LoadDay(std::optional<QCoro::Task<MarketClient::DayClock>> call);
+    MarketClient::CandleRequest CandleRequest() const;
 
     ui::Panel<StockHeaderPanel> header{this, "Scroll/Content/Header"};
     ui::Panel<StockQuotePanel> quote{this, "Scroll/Content/Quote"};

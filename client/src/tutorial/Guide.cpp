@@ -33,6 +33,12 @@ Guide::Guide(QQuickItem* parent) : engine::PointerHandlerItem(parent), m_Mask(ne
     m_Permeate.SetTargetClickAction([this] { OnClickTarget(); });
     connect(engine::FrameClock::Instance(), &engine::FrameClock::Tick, this,
             [this](float elapse, float) { Update(elapse); });
+    connect(this, &QQuickItem::visibleChanged, this, [this] { UpdateDemand(); });
+}
+
+void Guide::UpdateDemand()
+{
+    engine::FrameClock::Keep(m_Demand, m_ShouldAnimate && !m_Settled && m_ClickType != ClickNone && isVisible());
 }
 
 void Guide::SetNextTarget(QQuickItem* target, bool isFullScreenTarget, std::function<void()> action)
@@ -44,6 +50,7 @@ void Guide::SetNextTarget(QQuickItem* target, bool isFullScreenTarget, std::func
     QQuickItem* root = RootLayer();
     m_IsCancel = false;
     m_ShouldAnimate = true;
+    m_Settled = false;
     m_TargetClickAction = std::move(action);
     m_ClickType = isFullScreenTarget ? ClickAnywhere : ClickOnTarget;
 
@@ -62,6 +69,7 @@ void Guide::SetNextTarget(QQuickItem* target, bool isFullScreenTarget, std::func
 
     m_Mask->SetCenter(m_Mask->mapFromItem(root, m_Center));
     m_Mask->SetRadius(m_CurrentSize);
+    UpdateDemand();
 }
 
 void Guide::SetClickTarget(QQuickItem* target)
@@ -78,7 +86,9 @@ void Guide::CancelFocus()
 {
     m_ShouldAnimate = true;
     m_IsCancel = true;
+    m_Settled = false;
     m_Diameter = m_MaxDm * ReopenFactor;
+    UpdateDemand();
 }
 
 void Guide::MaskAll(std::function<void()> action)
@@ -89,12 +99,14 @@ void Guide::MaskAll(std::function<void()> action)
     m_Diameter = 0;
     m_CurrentSize = 0;
     m_Mask->SetRadius(GuideMask::MaskAllRadius);
+    UpdateDemand();
 }
 
 void Guide::ClearMask()
 {
     m_ClickType = ClickNone;
     m_Mask->SetRadius(GuideMask::MaskNothingRadius);
+    UpdateDemand();
 }
 
 bool Guide::IsTargetAbove() const
@@ -132,7 +144,10 @@ void Guide::Update(float dt)
         m_Mask->SetRadius(next);
     } else if (m_IsCancel) {
         m_ShouldAnimate = false;
+    } else {
+        m_Settled = true;
     }
+    UpdateDemand();
 }
 
 void Guide::OnPointerDown(QPointF localPos, Qt::MouseButton button)

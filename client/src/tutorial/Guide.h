@@ -2,6 +2,7 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include "engine/FrameClock.h"
 #include "engine/PointerHandlerItem.h"
 #include "tutorial/EventPermeate.h"
 #include "tutorial/GuideMask.h"
@@ -10,6 +11,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 // The tutorial's overlay: it covers the screen, catches every pointer event, darkens all but a
 // round hole that closes in on one target, and decides which clicks count. The tutorial script
@@ -82,6 +84,8 @@ class Guide : public engine::PointerHandlerItem
     void itemChange(ItemChange change, const ItemChangeData& value) override;
 
   private:
+    // Frames while the hole moves.
+    void UpdateDemand();
     void Update(float dt);
     void OnClickTarget();
     void RunTargetClickAction(const char* what);
@@ -98,5 +102,8 @@ class Guide : public engine::PointerHandlerItem
     int m_ClickType = ClickNone;
     bool m_IsCancel = false;
     bool m_ShouldAnimate = false;
+    // The hole has reached its size: nothing moves until the next target or cancel.
+    bool m_Settled = false;
+    std::optional<engine::FrameClock::Demand> m_Demand;
     Qt::MouseButton m_PressButton = Qt::NoButton;
 };

@@ -5,6 +5,8 @@
 #include "engine/Log.h"
 #include "engine/NodePath.h"
 #include "framework/ProcedureComponent.h"
+#include "framework/UIComponent.h"
+#include "ui/InputHold.h"
 #include "ui/UIExtension.h"
 #include "ui/UIFormId.h"
 
@@ -34,7 +36,10 @@
 namespace {
 
 constexpr int WaitPollMs = 20;
+constexpr int IdlePollMs = 5;
 constexpr int DefaultWaitMs = 5000;
+// Long enough for a call that waits for its deadline, and then some.
+constexpr int DefaultActWaitMs = 30000;
 constexpr qsizetype MaxLineBytes = 1 << 20;
 
 QJsonObject Error(const QJsonValue& id, const QString& message)
@@ -52,6 +57,12 @@ QString CurrentProcedureName()
     std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
                                                      std::free);
     return QString::fromUtf8(status == 0 && demangled ? demangled.get() : mangled);
+}
+
+// No screen waits on the server (input is held while one does) and no form asked for is still loading.
+bool IsIdle()
+{
+    return !InputHold::Instance().IsHeld() && !(GameEntry::UI && GameEntry::UI->IsLoadingAny());
 }
 
 bool IsShown(const QQuickItem* item)
@@ -262,13 +273,14 @@ QJsonObject AutomationServer::Handle(const QJsonObject& request, QTcpSocket* soc
         for (int raw = 1; raw <= 255; ++raw) {
             if (UIFormIdName(UIFormId(raw)) != name || name.isEmpty())
                 continue;
-            const QJsonValue value = request.value("value");
-            const std::optional<int> serial = UIExtension::OpenUIForm(
-                GameEntry::UI, UIFormId(raw), value.isDouble() ? std::any(value.toInt()) : std::any());
-            if (!serial)
-                return Error(id, QStringLiteral("Form '%1' did not open.").arg(name));
-            ok.insert("serial", *serial);
-            return ok;
+            return Act(socket, request, [id, ok, name, raw, value = request.value("value")]() mutable {
+                const std::optional<int> serial = UIExtension::OpenUIForm(
+                    GameEntry::UI, UIFormId(raw), value.isDouble() ? std::any(value.toInt()) : std::any());
+                if (!serial)
+                    return Error(id, QStringLiteral("Form '%1' did not open.").arg(name));
+                ok.insert("serial", *serial);
+                return ok;
+            });
         }
         return Error(id, QStringLiteral("No form named '%1'.").arg(name));
     }
@@ -276,10 +288,12 @@ QJsonObject AutomationServer::Handle(const QJsonObject& request, QTcpSocket* soc
         const int timeoutMs = request.value("timeoutMs").toInt(DefaultWaitMs);
         const bool needVisible = request.value("visible").toBool(false);
         const QJsonValue wantedText = request.value("text");
+        // A screen still waiting on the server is not what it will show: the wait goes on until it is idle.
         auto found = [this, path, needVisible, wantedText] {
             QQuickItem* item = Resolve(path);
             return item && (!needVisible || IsShown(item)) &&
-                   (!wantedText.isString() || item->property("text").toString() == wantedText.toString());
+                   (!wantedText.isString() || item->property("text").toString() == wantedText.toString()) &&
+                   IsIdle();
         };
         if (request.value("frame").toBool(false))
             return WaitForFrame(socket, id, path, found, timeoutMs);
@@ -309,6 +323,10 @@ QJsonObject AutomationServer::Handle(const QJsonObject& request, QTcpSocket* soc
                 });
         timer->start(WaitPollMs);
         return {};
+    }
+
+    if (cmd == QLatin1String("idle")) {
+        return Act(socket, request, [ok]() mutable { return ok; });
     }
 
     if (cmd == QLatin1String("shown")) {
@@ -349,28 +367,45 @@ QJsonObject AutomationServer::Handle(const QJsonObject& request, QTcpSocket* soc
         ok.insert("children", names);
         return ok;
     }
+    // Acting on the screen waits, as a player does, until the screen takes input; the reply comes once
+    // what the action asked of the server has come in.
+    const QPointer<QQuickItem> target(item);
+    const auto gone = [id, path] { return Error(id, QStringLiteral("Node '%1' went away.").arg(path)); };
     if (cmd == QLatin1String("click")) {
-        if (!IsShown(item))
-            return Error(id, QStringLiteral("Node '%1' is not visible.").arg(path));
-        Click(item);
-        return ok;
+        return Act(socket, request, [this, target, gone, id, ok, path] {
+            if (!target)
+                return gone();
+            if (!IsShown(target))
+                return Error(id, QStringLiteral("Node '%1' is not visible.").arg(path));
+            Click(target);
+            return ok;
+        });
     }
     if (cmd == QLatin1String("scroll")) {
         // A view (Flickable, ListView) to a content position, as a swipe would leave it.
         if (!item->property("contentY").isValid())
             return Error(id, QStringLiteral("Node '%1' does not scroll.").arg(path));
-        const double most = qMax(0.0, item->property("contentHeight").toDouble() - item->height());
-        const double y = request.value("end").toBool() ? most : qBound(0.0, request.value("y").toDouble(), most);
-        item->setProperty("contentY", y);
-        ok.insert("y", y);
-        return ok;
+        return Act(socket, request, [target, gone, ok, request]() mutable {
+            if (!target)
+                return gone();
+            const double most = qMax(0.0, target->property("contentHeight").toDouble() - target->height());
+            const double y =
+                request.value("end").toBool() ? most : qBound(0.0, request.value("y").toDouble(), most);
+            target->setProperty("contentY", y);
+            ok.insert("y", y);
+            return ok;
+        });
     }
     if (cmd == QLatin1String("type")) {
         if (!item->property("text").isValid())
             return Error(id, QStringLiteral("Node '%1' takes no text.").arg(path));
-        Type(item, request.value("text").toString(), request.value("replace").toBool(true));
-        ok.insert("text", item->property("text").toString());
-        return ok;
+        return Act(socket, request, [this, target, gone, ok, request]() mutable {
+            if (!target)
+                return gone();
+            Type(target, request.value("text").toString(), request.value("replace").toBool(true));
+            ok.insert("text", target->property("text").toString());
+            return ok;
+        });
     }
     return Error(id, QStringLiteral("Unknown command '%1'.").arg(cmd));
 }
@@ -411,6 +446,11 @@ QJsonObject AutomationServer::WaitForFrame(QTcpSocket* socket, const QJsonValue&
         if (*sampled)
             finish(true);
     }));
+    // The screen's last call coming in changes nothing that needs a frame by itself.
+    connections->push_back(connect(&InputHold::Instance(), &InputHold::Released, socket, [window = m_Window] {
+        if (window)
+            window->update();
+    }));
     connections->push_back(connect(timer, &QTimer::timeout, socket, [finish, clock, timeoutMs, window = m_Window] {
         if (clock->elapsed() >= timeoutMs)
             finish(false);
@@ -420,6 +460,59 @@ QJsonObject AutomationServer::WaitForFrame(QTcpSocket* socket, const QJsonValue&
     }));
     timer->start(WaitPollMs);
     m_Window->update();
+    return {};
+}
+
+QJsonObject AutomationServer::Act(QTcpSocket* socket, const QJsonObject& request, std::function<QJsonObject()> action)
+{
+    const int timeoutMs = request.value("timeoutMs").toInt(DefaultActWaitMs);
+    if (!socket)
+        return action();
+    socket->setProperty("busy", true);
+    struct State
+    {
+        QElapsedTimer clock;
+        bool acted = false;
+        QJsonObject reply;
+    };
+    auto state = std::make_shared<State>();
+    state->clock.start();
+    auto* timer = new QTimer(socket);
+    auto finish = [this, socket, timer, state](QJsonObject reply) {
+        timer->stop();
+        timer->deleteLater();
+        reply.insert("waitedMs", double(state->clock.nsecsElapsed()) / 1e6);
+        Reply(socket, reply);
+        socket->setProperty("busy", false);
+        OnReadyRead(socket);
+    };
+    const auto step = [state, finish, action, timeoutMs, id = request.value("id")] {
+        const bool late = state->clock.elapsed() >= timeoutMs;
+        if (!state->acted) {
+            if (!IsIdle()) {
+                if (late)
+                    finish(Error(id, QStringLiteral("The screen stayed busy for %1 ms.").arg(timeoutMs)));
+                return false;
+            }
+            state->acted = true;
+            state->reply = action();
+            // What the action asked for is seen from the next pass of the event loop on.
+            return false;
+        }
+        if (!state->reply.value("ok").toBool() || IsIdle()) {
+            finish(state->reply);
+            return true;
+        }
+        if (late) {
+            state->reply.insert("busy", true);
+            finish(state->reply);
+            return true;
+        }
+        return false;
+    };
+    connect(timer, &QTimer::timeout, socket, [step] { step(); });
+    timer->start(IdlePollMs);
+    step();
     return {};
 }
 

@@ -43,6 +43,10 @@ class AutomationServer : public QObject
     void Reply(QTcpSocket* socket, const QJsonObject& reply);
     QQuickItem* Resolve(const QString& path) const;
     void Click(QQuickItem* item);
+    // Runs `action` once no screen waits on the server and no form is loading, and replies with what it
+    // gave once what it started has come in (or after the request's "timeoutMs"). Empty: the reply
+    // comes later.
+    QJsonObject Act(QTcpSocket* socket, const QJsonObject& request, std::function<QJsonObject()> action);
     // Replies once a drawn frame showed `found` true; empty (the reply comes later) or an error.
     QJsonObject WaitForFrame(QTcpSocket* socket, const QJsonValue& id, const QString& path,
                              const std::function<bool()>& found, int timeoutMs);

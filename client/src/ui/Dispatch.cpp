@@ -75,6 +75,23 @@ void Dispatch::Start(const char* what, std::function<QCoro::Task<>()> coroutine,
     Guarded(QString::fromUtf8(what), std::move(coroutine), std::move(done));
 }
 
+QCoro::Task<bool> Dispatch::Guard(const char* what, QCoro::Task<> part)
+{
+    const QString name = QString::fromUtf8(what);
+    std::exception_ptr failure;
+    try {
+        co_await std::move(part);
+    } catch (const OpeningEnded&) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return true;
+    Report(name, failure);
+    co_return false;
+}
+
 void Dispatch::SetFailureNotice(FailureNotice notice)
 {
     Notice() = std::move(notice);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Dispatch.h"
+#include "ui/InputHold.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -9,7 +10,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -57,20 +60,51 @@ class ElementHost
     Opening CurrentOpening() const;
 
     // Awaits `task` and then throws OpeningEnded unless this opening is still current, so a late
-    // reply never acts on a closed or re-opened instance. Holds no reference to the host.
+    // reply, or a late failure, never acts on a closed or re-opened instance. Input to the window is
+    // held meanwhile (InputHold): what the screen shows stays as it is until the reply is in. Holds no
+    // reference to the host.
     template <class T> QCoro::Task<T> Scoped(QCoro::Task<T> task) const
     {
-        return ScopedIn(CurrentOpening(), std::move(task));
+        return ScopedIn(CurrentOpening(), std::move(task), Hold::Input);
     }
-    template <class T> static QCoro::Task<T> ScopedIn(Opening opening, QCoro::Task<T> task)
+    // The same without holding input, for what a screen fetches after it is filled (a picture).
+    template <class T> QCoro::Task<T> ScopedInBackground(QCoro::Task<T> task) const
     {
+        return ScopedIn(CurrentOpening(), std::move(task), Hold::None);
+    }
+    enum class Hold
+    {
+        Input,
+        None
+    };
+    template <class T> static QCoro::Task<T> ScopedIn(Opening opening, QCoro::Task<T> task, Hold hold = Hold::Input)
+    {
+        std::optional<InputHold::Token> held;
+        if (hold == Hold::Input)
+            held.emplace();
+        std::exception_ptr failure;
         if constexpr (std::is_void_v<T>) {
-            co_await std::move(task);
+            try {
+                co_await std::move(task);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            held.reset();
             opening.Check();
+            if (failure)
+                std::rethrow_exception(failure);
         } else {
-            T value = co_await std::move(task);
+            std::optional<T> value;
+            try {
+                value.emplace(co_await std::move(task));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            held.reset();
             opening.Check();
-            co_return value;
+            if (failure)
+                std::rethrow_exception(failure);
+            co_return std::move(*value);
         }
     }
 

@@ -11,7 +11,7 @@ void TabComponent::SetShown(bool shown)
     if (!shown)
         return;
     const QByteArray name = HostName().toUtf8();
-    Dispatch::Run((name + ".OnBecameVisible").constData(), [this] { OnBecameVisible(); });
+    Dispatch::Start((name + ".OnBecameVisible").constData(), [this] { return OnBecameVisible(); });
     if (!m_Started) {
         m_Started = true;
         Dispatch::Run((name + ".OnStart").constData(), [this] { OnStart(); });

@@ -2,9 +2,12 @@
 
 #include "ui/UGuiComponent.h"
 
+#include <QCoro/QCoroTask>
+
 // A view of a tabbed form. Each time its view is shown, OnBecameVisible runs (a tab fetches what it
-// shows then); the first time, OnStart runs right after it, once per instance. Both run through the
-// dispatch, so a failed server call is logged and the tab stays as it was.
+// shows then, awaiting its calls); the first time, OnStart runs right after it has sent them, once per
+// instance. Both run through the dispatch, so a failed server call is logged and the tab stays as it
+// was.
 class TabComponent : public UGuiComponent
 {
   public:
@@ -14,7 +17,7 @@ class TabComponent : public UGuiComponent
     bool HasStarted() const { return m_Started; }
 
   protected:
-    virtual void OnBecameVisible() {}
+    virtual QCoro::Task<> OnBecameVisible() { co_return; }
     virtual void OnStart() {}
 
   private:

@@ -21,9 +21,8 @@ ToastManagerComponent::ToastManagerComponent(QObject* parent) : QObject(parent)
 {
     // Real time, so toasts still rise and go while a dialog pauses the game.
     m_Tick = connect(engine::FrameClock::Instance(), &engine::FrameClock::Tick, this, [this](float, float realElapse) {
-        // A frame after a stall (a blocking call that waited for its deadline) would otherwise move
-        // a toast shown at its end past its whole second of life before it was ever drawn; at most
-        // half of it goes in one frame.
+        // A frame after a stall (a loaded machine) would otherwise move a toast shown at its end past
+        // its whole second of life before it was ever drawn; at most half of it goes in one frame.
         constexpr float LongestStep = 0.5f;
         Dispatch::Run("ToastManager.Tick", [&] { Tick(std::min(realElapse, LongestStep)); });
     });
@@ -83,6 +82,7 @@ void ToastManagerComponent::Show(const QString& content)
     // The first frame's progress lands at once, as every timed sequence here does.
     toast->Advance(0);
     m_Lines.push_back(std::move(toast));
+    engine::FrameClock::Keep(m_Demand, true);
 }
 
 void ToastManagerComponent::ShowLocalization(const QString& key)
@@ -118,4 +118,5 @@ void ToastManagerComponent::Tick(float elapse)
         }
         it = m_Lines.erase(it);
     }
+    engine::FrameClock::Keep(m_Demand, !m_Lines.empty());
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "engine/FrameClock.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QQmlComponent;
@@ -41,4 +44,6 @@ class ToastManagerComponent : public QObject
     QPointer<QQmlComponent> m_Template;
     std::vector<std::unique_ptr<ToastLineItem>> m_Lines;
     QMetaObject::Connection m_Tick;
+    // Frames while a toast is on screen.
+    std::optional<engine::FrameClock::Demand> m_Demand;
 };

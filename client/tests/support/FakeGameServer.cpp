@@ -241,6 +241,10 @@ class MarketImpl final : public ext::Market::WithCallbackMethod_live<ext::Market
     {
         return m_Owner.Handle("overview", *context, *request, reply);
     }
+    grpc::Status inbox(grpc::ServerContext* context, const ext::InboxRequest* request, ext::Inbox* reply) override
+    {
+        return m_Owner.Handle("inbox", *context, *request, reply);
+    }
 
   private:
     FakeGameServer& m_Owner;

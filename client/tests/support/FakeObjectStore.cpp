@@ -1,5 +1,7 @@
 #include "support/FakeObjectStore.h"
 
+#include "platform/OssClient.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
@@ -26,6 +28,8 @@ FakeObjectStore::~FakeObjectStore()
 
 void FakeObjectStore::Stop()
 {
+    // The client keeps its connection for the next request; the server's worker would wait it out.
+    platform::OssClient::CloseIdleConnections();
     m_Server.stop();
     if (m_Thread.joinable())
         m_Thread.join();

@@ -101,11 +101,12 @@ bool LiveGame::StartClient(QString* error, const QString& dataDir, const QString
         for (const QByteArray& line : credentials.readAll().split('\n'))
             if (const int eq = line.indexOf('='); eq > 0)
                 env.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)).remove('"'));
-    env.insert("ZISHI_OSS_ENDPOINT", "http://" + m_Host + ":8899");
+    const QString server = clientServer.isEmpty() ? m_Host : clientServer;
+    env.insert("ZISHI_OSS_ENDPOINT", "http://" + server + ":8899");
     m_Client.setProcessEnvironment(env);
     m_ClientOutput.clear();
-    const auto address = [this](int port, int standard) {
-        return port == standard ? m_Host : m_Host + ':' + QString::number(port);
+    const auto address = [&server](int port, int standard) {
+        return port == standard ? server : server + ':' + QString::number(port);
     };
     m_Client.start(m_Bin + "/zishi",
                    QStringList{"--server", address(gamePort, 9898), "--announcement-host", address(contentPort, 8898),
@@ -130,6 +131,7 @@ bool LiveGame::StartClient(QString* error, const QString& dataDir, const QString
         *error = "no automation endpoint: " + QString::fromUtf8(m_ClientOutput);
         return false;
     }
+    m_AutomationPort = port;
     m_Socket.abort();
     m_Socket.connectToHost(m_Host, port);
     if (!m_Socket.waitForConnected(5000)) {
@@ -261,7 +263,9 @@ bool LiveGame::SignIn(const QString& phone, QString* error)
     auto fail = [&](const QString& why) {
         // A client that died answers no automation: its own output says why.
         *error = why + "\n" +
-                 (m_Client.state() == QProcess::Running && m_Socket.state() == QAbstractSocket::ConnectedState ? Log(60) : QString::fromUtf8(ClientOutput().right(4000)));
+                 (m_Client.state() == QProcess::Running && m_Socket.state() == QAbstractSocket::ConnectedState
+                      ? Log(60)
+                      : QString::fromUtf8(ClientOutput().right(4000)));
         return false;
     };
     if (!WaitShown(login + "Buttons/StartButton", 20000))

@@ -35,6 +35,8 @@ class LiveGame
     // `firstRunTutorial` is set. `extraArguments` go on its command line after the usual ones.
     bool StartClient(QString* error, const QString& dataDir = {}, const QStringList& extraArguments = {});
     bool firstRunTutorial = false;
+    // Where the client finds the server's ports, when not at the server itself: a proxy in between.
+    QString clientServer;
     // The client's preferences file in its data folder.
     QString PreferencesFile() const;
     void StopClient();
@@ -93,6 +95,8 @@ class LiveGame
     QString ServerData() const { return m_ServerData.path(); }
     QString ClientData() const { return m_ClientDir; }
     qint64 ClientPid() const { return m_Client.processId(); }
+    // The client's automation endpoint, for a second connection beside this one's.
+    quint16 AutomationPort() const { return m_AutomationPort; }
     QByteArray ClientOutput();
 
   private:
@@ -102,5 +106,6 @@ class LiveGame
     QProcess m_Server, m_Client;
     QByteArray m_ClientOutput;
     QTcpSocket m_Socket;
+    quint16 m_AutomationPort = 0;
     int m_Id = 0;
 };

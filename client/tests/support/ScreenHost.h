@@ -18,9 +18,11 @@
 #include "framework/SettingComponent.h"
 #include "framework/UIComponent.h"
 #include "net/RpcComponent.h"
+#include "support/Await.h"
 #include "support/FakeGameServer.h"
 #include "support/TestHost.h"
 #include "ui/DRUIForm.h"
+#include "ui/InputHold.h"
 #include "ui/ToastManagerComponent.h"
 #include "ui/UGuiForm.h"
 #include "ui/UGuiGroupHelper.h"
@@ -142,12 +144,14 @@ class ScreenHost
         GameEntry::GuideObject = guideLayer;
         Constant::Setting::ServerIp = TestHost::QAddress();
         BuildSettings::Instance().Set(BuildSettings::AnnouncementHostKey, TestHost::QAddress());
+        InputHold::Instance().Attach(&window, &qml);
         window.show();
         return true;
     }
 
     void Shutdown()
     {
+        InputHold::Instance().Attach(nullptr, nullptr);
         ui.Shutdown();
         server.Stop();
         GameEntry::UI = nullptr;
@@ -189,6 +193,16 @@ class ScreenHost
         return pred();
     }
 
+    // Runs the event loop until no form is loading, no call is in flight and no screen holds input: the
+    // whole of what a tap or an opening asked the server, as a player waits for it. False when that took
+    // longer than `ms`.
+    bool Settle(int ms = 15000)
+    {
+        QCoreApplication::processEvents();
+        return WaitFor([&] { return !ui.IsLoadingAny() && rpc.InFlight() == 0 && !InputHold::Instance().IsHeld(); },
+                       ms);
+    }
+
     // Frames of the frame clock, which the tests drive by hand.
     static void Step(float seconds = 0.016f, int frames = 1)
     {
@@ -202,6 +216,7 @@ class ScreenHost
         const auto serial = UIExtension::OpenUIForm(&ui, F::Id, std::move(userData));
         if (!serial || !WaitFor([&] { return ui.HasUIForm(*serial); }))
             return nullptr;
+        Settle();
         return dynamic_cast<F*>(ui.GetUIForm(*serial));
     }
 
@@ -224,8 +239,16 @@ class ScreenHost
     }
     QString TextOf(QQuickItem* item) const { return item ? item->property("text").toString() : QStringLiteral("<missing>"); }
 
-    // A press and release at the item's centre, delivered through the window as a finger would.
+    // A press and release at the item's centre, delivered through the window as a finger would, once
+    // the screen takes input; then waits for what the tap asked the server.
     void Click(QQuickItem* item)
+    {
+        Settle();
+        ClickAtOnce(item);
+        Settle();
+    }
+    // The press and release alone, whether or not input is held.
+    void ClickAtOnce(QQuickItem* item)
     {
         if (!item)
             return;
@@ -243,6 +266,7 @@ class ScreenHost
     {
         if (!input)
             return;
+        Settle();
         input->forceActiveFocus();
         input->setProperty("text", QString());
         for (const QChar c : text) {
@@ -263,9 +287,11 @@ class ScreenHost
         return texts;
     }
 
-    // Draws one frame now: layouts settle and views make the delegates of what is on screen.
+    // Draws one frame now, once the screen's calls are in: layouts settle and views make the delegates
+    // of what is on screen.
     void Frame()
     {
+        Settle();
         QCoreApplication::processEvents();
         window.grabWindow();
     }

@@ -127,17 +127,26 @@ std::vector<std::future<void>> Game::Load()
     }
     {
         // Each account's holdings, the accounts shared out among the cores: a thread touches only
-        // the accounts of its own range.
-        const size_t parts = snap.holdings.size() < (size_t{1} << 18) ? 1 : SideBySide::Cores();
+        // the accounts of its own range, whose holdings come together in the snapshot.
+        const size_t parts = SideBySide::Pieces(snap.holdings.size(), 4);
         const int64_t last = m_accounts.empty() ? 0 : m_accounts.rbegin()->first;
         SideBySide::Run(parts, [&](size_t p) {
             const int64_t from = last * static_cast<int64_t>(p) / static_cast<int64_t>(parts) + 1;
             const int64_t to = last * static_cast<int64_t>(p + 1) / static_cast<int64_t>(parts) + 1;
-            for (const auto& h : snap.holdings) {
-                if (h.accountId < from || h.accountId >= to || !m_stocks.count(h.stockId))
-                    continue;
-                if (auto a = m_accounts.find(h.accountId); a != m_accounts.end())
-                    a->second.holdings.emplace_hint(a->second.holdings.end(), h.stockId, h);
+            auto before = [](int64_t id) { return [id](const Model::Holding& h) { return h.accountId < id; }; };
+            auto it = std::partition_point(snap.holdings.begin(), snap.holdings.end(), before(from));
+            const auto end = std::partition_point(it, snap.holdings.end(), before(to));
+            while (it != end) {
+                auto next =
+                    std::find_if(it, end, [id = it->accountId](const Model::Holding& h) { return h.accountId != id; });
+                if (auto a = m_accounts.find(it->accountId); a != m_accounts.end()) {
+                    auto& held = a->second.holdings;
+                    held.reserve(static_cast<size_t>(next - it));
+                    for (; it != next; ++it)
+                        if (m_stocks.count(it->stockId))
+                            held.emplace_hint(held.end(), it->stockId, *it);
+                }
+                it = next;
             }
         });
     }
@@ -161,8 +170,9 @@ std::vector<std::future<void>> Game::Load()
         auto s = m_stocks.find(c.stockId);
         if (a == m_accounts.end() || s == m_stocks.end())
             continue;
-        a->second.claims.push_back(c.id);
-        a->second.claimed[{c.stockId, c.round, c.phase}] += c.amount;
+        auto& extra = a->second.EnsureExtra();
+        extra.claims.push_back(c.id);
+        extra.claimed[{c.stockId, c.round, c.phase}] += c.amount;
         if (c.state == Model::ClaimWaiting) {
             a->second.lockedClaims += c.price * c.amount;
             s->second.pendingClaims.push_back(c.id);
@@ -171,13 +181,13 @@ std::vector<std::future<void>> Game::Load()
     }
     for (auto& b : snap.bonuses)
         if (auto a = m_accounts.find(b.accountId); a != m_accounts.end())
-            a->second.bonuses.push_back(b);
+            a->second.EnsureExtra().bonuses.push_back(b);
     for (auto& c : snap.candles)
         if (auto st = m_stocks.find(c.stockId); st != m_stocks.end())
             st->second.candles.push_back(c);
     for (auto& d : snap.assetDays)
         if (auto a = m_accounts.find(d.accountId); a != m_accounts.end())
-            a->second.assetDays.push_back(d);
+            a->second.EnsureExtra().assetDays.push_back(d);
     // Who was active today before a restart: at least everyone who placed an order. Orders last a
     // day, so today's buys hold every trade of today: the day's turnover is theirs.
     for (auto& o : snap.orders) {
@@ -193,17 +203,17 @@ std::vector<std::future<void>> Game::Load()
             s->second.prices.push_back(p);
     for (auto& m : snap.messages)
         if (auto a = m_accounts.find(m.accountId); a != m_accounts.end())
-            a->second.messages.push_back(std::move(m));
+            a->second.EnsureExtra().messages.push_back(std::move(m));
     for (auto [a, st] : snap.watches) {
         auto acc = m_accounts.find(a);
         auto s = m_stocks.find(st);
-        if (acc != m_accounts.end() && s != m_stocks.end() && acc->second.watches.insert(st).second)
+        if (acc != m_accounts.end() && s != m_stocks.end() && acc->second.EnsureExtra().watches.insert(st).second)
             ++s->second.watchers;
     }
     for (auto [f, t] : snap.follows) {
         auto a = m_accounts.find(f);
         auto b = m_accounts.find(t);
-        if (a != m_accounts.end() && b != m_accounts.end() && a->second.followees.insert(t).second)
+        if (a != m_accounts.end() && b != m_accounts.end() && a->second.EnsureExtra().followees.insert(t).second)
             ++b->second.followers;
     }
     std::vector<std::future<void>> indexing;
@@ -219,9 +229,10 @@ void Game::Remember(StockState& s, AccountState& a, const std::shared_ptr<Model:
     s.recentOrders.push_back(o);
     if (s.recentOrders.size() > RecentOrders)
         s.recentOrders.pop_front();
-    a.recentOrders.push_back(o);
-    if (a.recentOrders.size() > RecentOrders)
-        a.recentOrders.pop_front();
+    auto& recent = a.EnsureExtra().recentOrders;
+    recent.push_back(o);
+    if (recent.size() > RecentOrders)
+        recent.pop_front();
 }
 
 Model::Holding& Game::HoldingOf(AccountState& a, int32_t stockId)
@@ -260,7 +271,7 @@ void Game::Notify(Tx& tx, int32_t accountId, const std::string& text)
     if (it == m_accounts.end())
         return;
     Model::Message m{m_nextMessageId++, accountId, text, m_clock.NowMs()};
-    it->second.messages.push_back(m);
+    it->second.EnsureExtra().messages.push_back(m);
     tx.Op([m](Store& s) { s.SaveMessage(m); });
     tx.Messaged(accountId);
 }

@@ -20,6 +20,7 @@
 #include "game/Boards.h"
 #include "game/Committer.h"
 #include "game/DirtyIds.h"
+#include "game/FlatMap.h"
 #include "game/GameClock.h"
 #include "game/GameLock.h"
 #include "game/GameModel.h"
@@ -159,6 +160,10 @@ class Game
     };
     LiveSelf ReadLiveSelf(int32_t me, int32_t word, int64_t readMessageId) const;
     static constexpr size_t LiveTrades = 20;
+    // A page of the player's messages, newest first: at most `limit` (1 to MaxInboxPage) after
+    // passing over the `offset` newest; `total` counts them all.
+    Results::Inbox Inbox(int32_t me, int32_t offset, int32_t limit) const;
+    static constexpr int32_t MaxInboxPage = 50;
 
     // Day end, reviews and phase changes that fall due, then the ranking and the boards; called a
     // few times a second.
@@ -224,16 +229,31 @@ class Game
         int64_t lockedOrders = 0;
         int64_t lockedClaims = 0;
         int32_t openOrders = 0;
-        std::map<std::tuple<int32_t, int32_t, int32_t>, int64_t> claimed; // word, round, phase -> shares
-        std::map<int32_t, Model::Holding> holdings;
-        std::set<int32_t> watches;
-        std::set<int32_t> followees;
         int32_t followers = 0;
-        ShortHistory<std::shared_ptr<Model::Order>> recentOrders; // newest last
-        std::vector<int64_t> claims;
-        ShortHistory<Model::Bonus> bonuses; // newest last
-        std::vector<Model::Message> messages;
-        ShortHistory<Model::AssetDay> assetDays; // oldest first, at most MaxHistoryDays
+        FlatMap<int32_t, Model::Holding> holdings;
+        // What most of a million players never have. Made the first time one of them is written:
+        // kept empty in every account, these were most of its memory and most of a start's page
+        // faults.
+        struct Extras
+        {
+            std::map<std::tuple<int32_t, int32_t, int32_t>, int64_t> claimed; // word, round, phase -> shares
+            std::set<int32_t> watches;
+            std::set<int32_t> followees;
+            ShortHistory<std::shared_ptr<Model::Order>> recentOrders; // newest last
+            std::vector<int64_t> claims;
+            ShortHistory<Model::Bonus> bonuses; // newest last
+            std::vector<Model::Message> messages;
+            ShortHistory<Model::AssetDay> assetDays; // oldest first, at most MaxHistoryDays
+        };
+        const Extras& Extra() const { return extras ? *extras : NoExtras; }
+        Extras& EnsureExtra()
+        {
+            if (!extras)
+                extras = std::make_unique<Extras>();
+            return *extras;
+        }
+        std::unique_ptr<Extras> extras;
+        static inline const Extras NoExtras{};
     };
 
     struct StockState

@@ -64,7 +64,8 @@ void Game::RefreshRanking()
                         if (acc.row.createdMs >= m_clock.DayStart(starts[p]))
                             r.base[p] = m_config.startingBalance;
                     if (first)
-                        for (auto d = acc.assetDays.rbegin(); d != acc.assetDays.rend() && d->day >= starts[1] - 1; ++d)
+                        for (auto d = acc.Extra().assetDays.rbegin();
+                             d != acc.Extra().assetDays.rend() && d->day >= starts[1] - 1; ++d)
                             for (int p = 0; p < Ranking::Periods; ++p)
                                 if (d->day == starts[p] - 1 && r.base[p] == Ranking::NoBase)
                                     r.base[p] = d->assets;
@@ -73,13 +74,13 @@ void Game::RefreshRanking()
         }
         return out;
     };
-    if (ids.size() <= 16 * Piece) {
+    const size_t parts = SideBySide::Pieces(ids.size());
+    if (parts == 1) {
         for (size_t from = 0; from < ids.size(); from += Piece)
             m_ranking.Update(assets(from, std::min(ids.size(), from + Piece)));
     } else {
         // Everybody at a start, or the holders of a word half the players hold: the pieces are
         // counted side by side, each under its own shared hold.
-        const size_t parts = SideBySide::Cores();
         std::vector<std::vector<Ranking::Assets>> counted(parts);
         SideBySide::Run(parts,
                         [&](size_t p) { counted[p] = assets(ids.size() * p / parts, ids.size() * (p + 1) / parts); });
@@ -231,7 +232,8 @@ void Game::SetWatch(int32_t me, int32_t stockId, bool on, Done done)
             auto a = m_accounts.find(me);
             if (s == m_stocks.end() || a == m_accounts.end())
                 return ResultCode::TargetNotFound;
-            bool changed = on ? a->second.watches.insert(stockId).second : a->second.watches.erase(stockId) > 0;
+            bool changed = on ? a->second.EnsureExtra().watches.insert(stockId).second
+                              : a->second.EnsureExtra().watches.erase(stockId) > 0;
             if (changed) {
                 s->second.watchers += on ? 1 : -1;
                 tx.Op([me, stockId, on](Store& st) { st.SetWatch(me, stockId, on); });
@@ -276,7 +278,8 @@ void Game::SetFollow(int32_t me, int32_t target, bool on, Done done)
             auto b = m_accounts.find(target);
             if (a == m_accounts.end() || b == m_accounts.end())
                 return ResultCode::TargetNotFound;
-            bool changed = on ? a->second.followees.insert(target).second : a->second.followees.erase(target) > 0;
+            bool changed = on ? a->second.EnsureExtra().followees.insert(target).second
+                              : a->second.EnsureExtra().followees.erase(target) > 0;
             if (changed) {
                 b->second.followers += on ? 1 : -1;
                 m_rankAccounts.Mark(target); // the ranking shows followers too

@@ -53,6 +53,7 @@ std::string Game::Audit() const
         if (c.state == Model::ClaimWaiting)
             claimsByAccount[c.accountId] += c.price * c.amount;
     std::map<int32_t, int64_t> sharesByStock;
+    std::map<int32_t, std::vector<int32_t>> holdersByStock; // ascending, as the accounts are walked
     for (auto& [id, a] : m_accounts) {
         if (a.row.balance < 0)
             return "account " + std::to_string(id) + " has a negative balance";
@@ -68,6 +69,8 @@ std::string Game::Audit() const
             if (h.locked != sellLocked[{id, sid}])
                 return "account " + std::to_string(id) + " has wrong locked shares";
             sharesByStock[sid] += h.free + h.locked;
+            if (h.free + h.locked > 0)
+                holdersByStock[sid].push_back(id);
         }
     }
     size_t bookOrders = 0;
@@ -75,6 +78,8 @@ std::string Game::Audit() const
         if (sharesByStock[id] != s.row.issued)
             return "word " + std::to_string(id) + ": holdings " + std::to_string(sharesByStock[id]) + " != issued " +
                    std::to_string(s.row.issued);
+        if (s.holders != holdersByStock[id])
+            return "word " + std::to_string(id) + ": its holders are not the accounts that hold it";
         bookOrders += s.book.OrderCount();
     }
     if (bookOrders != m_openOrders.size())

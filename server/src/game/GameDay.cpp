@@ -13,12 +13,13 @@ void Game::SnapshotAssets(Tx& tx, int64_t day, int64_t now)
             continue;
         AccountState& a = it->second;
         Model::AssetDay d{id, day, AssetsOf(a), now};
-        if (!a.assetDays.empty() && a.assetDays.back().day == day)
-            a.assetDays.back() = d;
+        auto& days = a.EnsureExtra().assetDays;
+        if (!days.empty() && days.back().day == day)
+            days.back() = d;
         else
-            a.assetDays.push_back(d);
-        if (a.assetDays.size() > MaxHistoryDays)
-            a.assetDays.pop_front();
+            days.push_back(d);
+        if (days.size() > MaxHistoryDays)
+            days.pop_front();
         tx.Op([d](Store& st) { st.SaveAssetDay(d); });
     }
     m_activeToday.clear();

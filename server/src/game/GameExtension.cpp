@@ -29,7 +29,7 @@ std::optional<std::vector<Game::OrderDetail>> Game::OrderDetails(int32_t me, int
             return s == m_stocks.end() ? nullptr : &s->second.recentOrders;
         }
         auto a = m_accounts.find(me);
-        return a == m_accounts.end() ? nullptr : &a->second.recentOrders;
+        return a == m_accounts.end() ? nullptr : &a->second.Extra().recentOrders;
     }();
     if (!recent && stockId > 0)
         return std::nullopt;
@@ -66,7 +66,7 @@ std::vector<Model::AssetDay> Game::AssetHistory(int32_t me, int32_t days) const
         return out;
     days = std::clamp(days, 1, MaxHistoryDays);
     const int64_t from = m_day - days;
-    for (const Model::AssetDay& d : a->second.assetDays)
+    for (const Model::AssetDay& d : a->second.Extra().assetDays)
         if (d.day >= from && d.day < m_day)
             out.push_back(d);
     out.push_back(Model::AssetDay{me, m_day, AssetsOf(a->second), m_clock.NowMs()});
@@ -113,5 +113,22 @@ std::optional<Results::Rankings> Game::GetRankings(int32_t me, int32_t period) c
             out.me.base = period == 0 ? m_config.startingBalance : out.me.assets;
         }
     }
+    return out;
+}
+
+Results::Inbox Game::Inbox(int32_t me, int32_t offset, int32_t limit) const
+{
+    std::shared_lock lock(m_mutex);
+    Results::Inbox out;
+    auto a = m_accounts.find(me);
+    if (a == m_accounts.end())
+        return out;
+    const auto& msgs = a->second.Extra().messages;
+    out.total = static_cast<int32_t>(std::min<size_t>(msgs.size(), INT32_MAX));
+    const size_t from = static_cast<size_t>(std::max(offset, 0));
+    const size_t count = static_cast<size_t>(std::clamp(limit, 1, MaxInboxPage));
+    // The page's cost follows the page, not the whole list.
+    for (size_t i = from; i < msgs.size() && i < from + count; ++i)
+        out.messages.push_back(msgs[msgs.size() - 1 - i]);
     return out;
 }

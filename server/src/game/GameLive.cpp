@@ -116,12 +116,13 @@ Game::LiveSelf Game::ReadLiveSelf(int32_t me, int32_t word, int64_t readMessageI
         }
     }
     // Messages are kept in the order of their ids.
-    auto after = std::upper_bound(a.messages.begin(), a.messages.end(), readMessageId,
+    const auto& messages = a.Extra().messages;
+    auto after = std::upper_bound(messages.begin(), messages.end(), readMessageId,
                                   [](int64_t id, const Model::Message& m) { return id < m.id; });
-    out.unread = static_cast<int32_t>(std::min<size_t>(a.messages.end() - after, INT32_MAX));
-    if (!a.messages.empty()) {
-        out.newestMessageId = a.messages.back().id;
-        out.newestMessage = a.messages.back().content;
+    out.unread = static_cast<int32_t>(std::min<size_t>(messages.end() - after, INT32_MAX));
+    if (!messages.empty()) {
+        out.newestMessageId = messages.back().id;
+        out.newestMessage = messages.back().content;
     }
     return out;
 }

@@ -159,6 +159,12 @@ struct MessagePage
     std::optional<Model::Message> message;
 };
 
+struct Inbox
+{
+    std::vector<Model::Message> messages; // newest first
+    int32_t total = 0;
+};
+
 struct PriceLevel
 {
     int64_t price = 0;

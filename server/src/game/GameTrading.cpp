@@ -250,9 +250,10 @@ void Game::SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const Order
         AccountState& owner = m_accounts.at(s.row.ownerId);
         owner.row.balance += bonus;
         Model::Bonus b{m_nextBonusId++, owner.row.id, s.row.id, Model::BonusTradeFee, bonus, now};
-        owner.bonuses.push_back(b);
-        if (owner.bonuses.size() > RecentBonuses)
-            owner.bonuses.pop_front();
+        auto& bonuses = owner.EnsureExtra().bonuses;
+        bonuses.push_back(b);
+        if (bonuses.size() > RecentBonuses)
+            bonuses.pop_front();
         tx.Op([b](Store& st) { st.SaveBonus(b); });
         tx.Account(owner.row.id);
     }

@@ -1,5 +1,7 @@
 #include "game/GameDetail.h"
 
+#include <ranges>
+
 // The queries: the state read under the shared lock into plain results.
 
 using namespace GameDetail;
@@ -75,7 +77,7 @@ Results::Paged<Results::WordBrief> Game::MyWatch(int32_t me, Forms::Page page) c
     std::shared_lock lock(m_mutex);
     std::vector<const StockState*> list;
     if (auto a = m_accounts.find(me); a != m_accounts.end())
-        for (int32_t id : a->second.watches)
+        for (int32_t id : a->second.Extra().watches)
             list.push_back(&m_stocks.at(id));
     return Paginate<Results::WordBrief>(list, PageOf(page), [&](const StockState* s) { return BriefOf(*s); });
 }
@@ -96,8 +98,8 @@ Results::Paged<Results::ClaimRow> Game::MyClaim(int32_t me, Forms::Page page) co
     std::shared_lock lock(m_mutex);
     std::vector<const Model::Claim*> list;
     if (auto a = m_accounts.find(me); a != m_accounts.end())
-        for (auto it = a->second.claims.rbegin(); it != a->second.claims.rend(); ++it)
-            list.push_back(&m_claims.at(*it));
+        for (int64_t id : std::views::reverse(a->second.Extra().claims))
+            list.push_back(&m_claims.at(id));
     return Paginate<Results::ClaimRow>(list, PageOf(page), [&](const Model::Claim* c) {
         return Results::ClaimRow{c->state, m_stocks.at(c->stockId).row.name, c->price, c->amount, c->price * c->amount,
                                  c->timeMs};
@@ -109,8 +111,8 @@ Results::Paged<Results::BonusRow> Game::MyBonus(int32_t me, Forms::Page page) co
     std::shared_lock lock(m_mutex);
     std::vector<const Model::Bonus*> list;
     if (auto a = m_accounts.find(me); a != m_accounts.end())
-        for (auto it = a->second.bonuses.rbegin(); it != a->second.bonuses.rend(); ++it)
-            list.push_back(&*it);
+        for (const Model::Bonus& b : std::views::reverse(a->second.Extra().bonuses))
+            list.push_back(&b);
     return Paginate<Results::BonusRow>(list, PageOf(page), [&](const Model::Bonus* b) {
         auto s = m_stocks.find(b->stockId);
         return Results::BonusRow{b->type, s == m_stocks.end() ? std::string() : s->second.row.name, b->value,
@@ -164,8 +166,8 @@ Results::Paged<Results::PlayerBrief> Game::MyFollowee(int32_t me) const
     auto a = m_accounts.find(me);
     if (a == m_accounts.end())
         return out;
-    out.totalPages = a->second.followees.empty() ? 0 : 1;
-    for (int32_t id : a->second.followees)
+    out.totalPages = a->second.Extra().followees.empty() ? 0 : 1;
+    for (int32_t id : a->second.Extra().followees)
         out.items.push_back(BriefOf(m_accounts.at(id)));
     return out;
 }
@@ -185,7 +187,7 @@ Results::MessagePage Game::GetMessages(int32_t me, int32_t page) const
     auto a = m_accounts.find(me);
     if (a == m_accounts.end())
         return out;
-    const auto& msgs = a->second.messages;
+    const auto& msgs = a->second.Extra().messages;
     out.total = static_cast<int32_t>(std::min<size_t>(msgs.size(), INT32_MAX));
     if (page >= 0 && page < out.total)
         out.message = msgs[msgs.size() - 1 - static_cast<size_t>(page)]; // newest first
@@ -199,7 +201,8 @@ std::optional<Results::PlayerDetail> Game::GetUser(int32_t me, int32_t target) c
     if (b == m_accounts.end())
         return std::nullopt;
     auto a = m_accounts.find(me);
-    return Results::PlayerDetail{BriefOf(b->second), a != m_accounts.end() && a->second.followees.count(target) > 0};
+    return Results::PlayerDetail{BriefOf(b->second),
+                                 a != m_accounts.end() && a->second.Extra().followees.count(target) > 0};
 }
 
 std::optional<Results::WordDetail> Game::GetStock(int32_t me, int32_t stockId) const
@@ -239,7 +242,7 @@ std::optional<Results::WordDetail> Game::GetStock(int32_t me, int32_t stockId) c
     d.shareholders = static_cast<int32_t>(s.holders.size());
 
     if (a != m_accounts.end()) {
-        d.watching = a->second.watches.count(stockId) > 0;
+        d.watching = a->second.Extra().watches.count(stockId) > 0;
         auto h = a->second.holdings.find(stockId);
         if (h != a->second.holdings.end())
             d.myShares = h->second.free + h->second.locked;
@@ -356,8 +359,8 @@ Results::Paged<Results::OrderRow> Game::ListOrder(int32_t me, Forms::Page page) 
     std::shared_lock lock(m_mutex);
     std::vector<const Model::Order*> list;
     if (auto a = m_accounts.find(me); a != m_accounts.end())
-        for (auto o = a->second.recentOrders.rbegin(); o != a->second.recentOrders.rend(); ++o)
-            list.push_back(o->get());
+        for (const auto& o : std::views::reverse(a->second.Extra().recentOrders))
+            list.push_back(o.get());
     return Paginate<Results::OrderRow>(
         list, PageOf(page), [&](const Model::Order* o) { return RowOf(*o, m_stocks.at(o->stockId).row.name); });
 }

@@ -36,8 +36,9 @@ int64_t Game::Claimed(int32_t accountId, const StockState& s) const
     auto a = m_accounts.find(accountId);
     if (a == m_accounts.end())
         return 0;
-    auto it = a->second.claimed.find({s.row.id, s.row.issueRound, s.row.status});
-    return it == a->second.claimed.end() ? 0 : it->second;
+    const auto& claimed = a->second.Extra().claimed;
+    auto it = claimed.find({s.row.id, s.row.issueRound, s.row.status});
+    return it == claimed.end() ? 0 : it->second;
 }
 
 int64_t Game::CanClaim(int32_t accountId, const StockState& s) const
@@ -123,7 +124,7 @@ void Game::CreateStock(int32_t me, const Forms::Word& form, Done done)
             m_takenNames[s.row.name] = id;
             a->second.row.lastCreateDay = today;
             // The creator follows their own word from the start, so it shows in their list at once.
-            a->second.watches.insert(id);
+            a->second.EnsureExtra().watches.insert(id);
             s.watchers = 1;
             tx.Stock(id);
             tx.Account(me);
@@ -205,8 +206,9 @@ int32_t Game::Subscribe(Tx& tx, int32_t me, const Forms::Claim& form)
     Model::Claim c{m_nextClaimId++,     me, s.row.id, s.row.status, s.row.issueRound, price, amount,
                    Model::ClaimWaiting, now};
     m_claims[c.id] = c;
-    a->second.claims.push_back(c.id);
-    a->second.claimed[{c.stockId, c.round, c.phase}] += amount;
+    auto& extra = a->second.EnsureExtra();
+    extra.claims.push_back(c.id);
+    extra.claimed[{c.stockId, c.round, c.phase}] += amount;
     a->second.row.balance -= *cost;
     a->second.lockedClaims += *cost;
     s.pendingClaims.push_back(c.id);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <queue>
-#include <unordered_map>
 
 #include "game/SideBySide.h"
 
@@ -63,9 +62,9 @@ size_t NameIndex::Shared(const Suffix& a, const Suffix& b) const
     return common;
 }
 
-bool NameIndex::AddName(int32_t id, const std::string& name, std::vector<Suffix>& run)
+bool NameIndex::Take(int32_t id, const std::string& name)
 {
-    if (id < 0 || name.empty())
+    if (id < 0 || name.empty() || name.size() > MaxNameBytes)
         return false;
     if (static_cast<size_t>(id) >= m_names.size()) {
         size_t size = std::max(static_cast<size_t>(id) + 1, m_names.size() * 2);
@@ -76,10 +75,22 @@ bool NameIndex::AddName(int32_t id, const std::string& name, std::vector<Suffix>
         return false;
     m_names[static_cast<size_t>(id)] = name;
     ++m_count;
+    return true;
+}
+
+void NameIndex::SuffixesOf(int32_t id, std::vector<Suffix>& run) const
+{
+    const std::string_view name = m_names[static_cast<size_t>(id)];
+    const auto first = static_cast<std::ptrdiff_t>(run.size());
     for (size_t i = 0; i < name.size(); ++i)
         if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80)
-            run.push_back(Suffix{Head(std::string_view(name).substr(i)), id, static_cast<uint32_t>(i)});
-    return true;
+            run.push_back(Suffix{Head(name.substr(i)), id, static_cast<uint32_t>(i), 0});
+    // In a run a name's suffixes come in the order of their texts, so the one before each is its
+    // neighbour here.
+    auto mine = run.begin() + first;
+    std::sort(mine, run.end(), [this](const Suffix& a, const Suffix& b) { return Less(a, b); });
+    for (auto it = mine + 1; it < run.end(); ++it)
+        it->shared = static_cast<uint32_t>(std::min<size_t>(Shared(it[-1], *it), 255));
 }
 
 void NameIndex::Build(Run& run) const
@@ -87,28 +98,14 @@ void NameIndex::Build(Run& run) const
     const std::vector<Suffix>& s = run.suffixes;
     const size_t n = s.size();
     run.keys.resize(n);
-    run.shared.assign(n, 0);
     run.repeats.clear();
     run.goneRepeats.clear();
     run.gone.clear();
-
-    // The nearest earlier position of each name: a table by id when the ids are dense enough for
-    // it, which they are in the large runs where it matters.
-    int32_t maxId = 0;
-    for (const Suffix& x : s)
-        maxId = std::max(maxId, x.id);
-    const bool dense = static_cast<size_t>(maxId) <= 4 * n + 4096;
-    std::vector<uint32_t> lastDense(dense ? static_cast<size_t>(maxId) + 1 : 0, None);
-    std::unordered_map<int32_t, uint32_t> lastSparse;
     for (size_t i = 0; i < n; ++i) {
         const int32_t id = s[i].id;
         const bool removed = m_removed[static_cast<size_t>(id)] != 0;
         run.keys[i] = removed ? Gone : id;
-        uint32_t& last = dense ? lastDense[static_cast<size_t>(id)] : lastSparse.try_emplace(id, None).first->second;
-        const size_t common = last == None ? 0 : std::min<size_t>(Shared(s[last], s[i]), 255);
-        last = static_cast<uint32_t>(i);
-        run.shared[i] = static_cast<uint8_t>(common);
-        const size_t upTo = std::min(common, MaxKeyBytes);
+        const size_t upTo = std::min<size_t>(s[i].shared, MaxKeyBytes);
         if (run.repeats.size() < upTo)
             run.repeats.resize(upTo);
         for (size_t t = 0; t < upTo; ++t)
@@ -232,28 +229,53 @@ void NameIndex::Push(std::vector<Suffix> suffixes, bool sort)
 
 void NameIndex::Add(int32_t id, const std::string& name)
 {
+    if (!Take(id, name))
+        return;
     std::vector<Suffix> run;
-    if (AddName(id, name, run))
-        Push(std::move(run));
+    SuffixesOf(id, run);
+    Push(std::move(run));
 }
 
 void NameIndex::AddMany(const std::vector<std::pair<int32_t, std::string>>& names)
 {
-    std::vector<Suffix> all;
+    int32_t maxId = -1;
+    for (const auto& entry : names)
+        maxId = std::max(maxId, entry.first);
+    if (maxId >= 0 && static_cast<size_t>(maxId) >= m_names.size()) {
+        m_names.resize(static_cast<size_t>(maxId) + 1);
+        m_removed.resize(m_names.size());
+    }
+    // The names Add would take, in the same order, so a repeated id keeps its first name.
+    std::vector<int32_t> taken;
+    taken.reserve(names.size());
+    size_t suffixes = 0;
     for (const auto& [id, name] : names)
-        AddName(id, name, all);
-    if (all.empty())
-        return;
-    if (all.size() < (size_t{1} << 20)) {
-        Push(std::move(all));
+        if (Take(id, name)) {
+            taken.push_back(id);
+            for (char c : name)
+                suffixes += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }
+    const size_t parts = SideBySide::Pieces(suffixes, 16);
+    if (parts == 1) {
+        std::vector<Suffix> all;
+        all.reserve(suffixes);
+        for (int32_t id : taken)
+            SuffixesOf(id, all);
+        if (!all.empty())
+            Push(std::move(all));
         return;
     }
-    // A million names at a start: sorted in pieces side by side into the one run searches read
-    // fastest.
-    SideBySide::Sort(
-        all, [this](const Suffix& a, const Suffix& b) { return Less(a, b); },
-        [this](std::vector<Suffix>& piece) { Sort(piece); });
-    Push(std::move(all), false);
+    // A million names at a start: the names shared out among the cores, each share's suffixes
+    // sorted on its own, then merged into the one run searches read fastest.
+    std::vector<std::vector<Suffix>> pieces(parts);
+    SideBySide::Run(parts, [&](size_t p) {
+        const size_t from = taken.size() * p / parts, to = taken.size() * (p + 1) / parts;
+        pieces[p].reserve(suffixes / parts + suffixes / (4 * parts) + 64);
+        for (size_t i = from; i < to; ++i)
+            SuffixesOf(taken[i], pieces[p]);
+        Sort(pieces[p]);
+    });
+    Push(SideBySide::Merge(pieces, [this](const Suffix& a, const Suffix& b) { return Less(a, b); }), false);
 }
 
 void NameIndex::Remove(int32_t id)
@@ -270,7 +292,7 @@ void NameIndex::Remove(int32_t id)
         for (size_t i = 0; i < name.size(); ++i) {
             if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80)
                 continue;
-            Suffix probe{Head(std::string_view(name).substr(i)), id, static_cast<uint32_t>(i)};
+            Suffix probe{Head(std::string_view(name).substr(i)), id, static_cast<uint32_t>(i), 0};
             auto it = std::lower_bound(run.suffixes.begin(), run.suffixes.end(), probe, less);
             if (it == run.suffixes.end() || it->id != id || it->offset != probe.offset)
                 break; // all of a name's suffixes are in one run
@@ -279,7 +301,7 @@ void NameIndex::Remove(int32_t id)
             run.keys[p] = Gone;
             Refresh(run, p / Block);
             InsertSorted(run.gone, p);
-            const size_t upTo = std::min<size_t>(run.shared[p], MaxKeyBytes);
+            const size_t upTo = std::min<size_t>(run.suffixes[p].shared, MaxKeyBytes);
             if (run.goneRepeats.size() < upTo)
                 run.goneRepeats.resize(upTo);
             for (size_t t = 0; t < upTo; ++t)

@@ -24,6 +24,8 @@ class NameIndex
   public:
     // Longer keywords find nothing: no name is that long.
     static constexpr size_t MaxKeyBytes = 64;
+    // Longer texts are not names, and are not indexed.
+    static constexpr size_t MaxNameBytes = (size_t{1} << 24) - 1;
 
     void Add(int32_t id, const std::string& name);
     // Many names at once (loading at start): one sort instead of a merge per name.
@@ -47,7 +49,11 @@ class NameIndex
     {
         uint64_t head; // the first 8 bytes, big-endian and zero-padded: most comparisons end here
         int32_t id;
-        uint32_t offset;
+        uint32_t offset : 24;
+        // How many leading bytes it shares (up to 255) with the suffix of its name that comes
+        // before it in a run's order: worked out per name when the suffixes are made, so making a
+        // run of a million names never looks from one suffix back to another.
+        uint32_t shared : 8;
     };
     struct Lowest
     {
@@ -59,8 +65,6 @@ class NameIndex
     {
         std::vector<Suffix> suffixes;
         std::vector<int32_t> keys; // each suffix's id, or Gone once its name was removed
-        // How many leading bytes each suffix shares with the nearest one before it of the same name.
-        std::vector<uint8_t> shared;
         // repeats[t - 1]: the positions whose suffix shares at least t bytes with an earlier suffix
         // of its name; within a keyword's stretch those are the second and later sightings of a name
         // when the keyword is t bytes long. goneRepeats: the same for the removed names only.
@@ -81,7 +85,9 @@ class NameIndex
     bool Less(const Suffix& a, const Suffix& b) const;
     // How many leading bytes two suffixes share.
     size_t Shared(const Suffix& a, const Suffix& b) const;
-    bool AddName(int32_t id, const std::string& name, std::vector<Suffix>& run);
+    // Keeps the name of an id not named yet; false when it is taken or not a name.
+    bool Take(int32_t id, const std::string& name);
+    void SuffixesOf(int32_t id, std::vector<Suffix>& run) const;
     void Sort(std::vector<Suffix>& suffixes) const;
     void Push(std::vector<Suffix> suffixes, bool sort = true);
     void Build(Run& run) const;

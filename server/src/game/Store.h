@@ -26,8 +26,8 @@ class Store
         std::vector<Model::Account> accounts;
         std::vector<Model::Topic> topics;
         std::vector<Model::Stock> stocks;
-        std::vector<Model::Holding> holdings;
-        std::vector<Model::Order> orders; // open ones and those of recent days
+        std::vector<Model::Holding> holdings; // by account, then word
+        std::vector<Model::Order> orders;     // open ones and those of recent days
         std::vector<Model::Claim> claims;
         std::vector<Model::Bonus> bonuses;                         // the most recent per account
         std::vector<std::pair<int32_t, Model::PricePoint>> prices; // per word, oldest first
@@ -104,4 +104,17 @@ class Store
     // A read whose parameters are written `?`; `each` sees every row in turn.
     virtual void Query(std::string_view sql, const std::vector<int64_t>& params,
                        const std::function<void(const Cursor&)>& each) = 0;
+
+    struct Read
+    {
+        std::string sql;
+        std::vector<int64_t> params;
+        std::function<void(const Cursor&)> each;
+    };
+    // Every read done on return. A backend may run them side by side, each on a connection and a
+    // thread of its own, so each read's `each` touches only what that read fills; by default they
+    // run in turn through Query.
+    virtual void QueryAll(std::vector<Read>& reads);
+    // How many reads QueryAll runs at once.
+    virtual size_t ReadsAtOnce() const { return 1; }
 };

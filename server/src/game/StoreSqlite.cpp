@@ -2,13 +2,17 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <exception>
 #include <stdexcept>
 
 #include "config/DataFolder.h"
+#include "game/SideBySide.h"
 
 namespace {
 void Bind(SQLite::Statement& st, int index, const std::variant<int64_t, std::string>& v)
@@ -49,7 +53,7 @@ std::string DeleteSql(const StoreSchema::Table& table)
 }
 } // namespace
 
-SqliteStore::SqliteStore(const std::string& path)
+SqliteStore::SqliteStore(const std::string& path) : m_path(path)
 {
     // The game keeps its state in memory: two servers on one database would each overwrite the
     // other's balances, so the second one must not start.
@@ -64,7 +68,10 @@ SqliteStore::SqliteStore(const std::string& path)
     try {
         // Every player's phone number is in here.
         DataFolder::OwnerOnlyDatabase(path);
-        m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        // One thread at a time uses a connection, so SQLite's own lock around every call (a third of
+        // what reading a row costs) guards nothing.
+        m_db = std::make_unique<SQLite::Database>(path,
+                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
         // A commit changes a row here and a row there, each on a page of its own, and the log's sync
         // writes whole pages: small pages make it write a quarter of the bytes. Takes effect only when
         // the file is made; an existing database keeps its page size.
@@ -149,20 +156,65 @@ void SqliteStore::Delete(const StoreSchema::Table& table, Row&& key)
     Run(m_deletes, table, DeleteSql, key);
 }
 
+void SqliteStore::Scan(sqlite3* db, std::string_view sql, const std::vector<int64_t>& params,
+                       const std::function<void(const Cursor&)>& each)
+{
+    // Straight from the statement: a start reads millions of values, and SQLiteCpp's column objects
+    // each share the statement's pointer.
+    struct Columns final : Cursor
+    {
+        sqlite3_stmt* st = nullptr;
+        int64_t Int(int column) const override { return sqlite3_column_int64(st, column); }
+        std::string Text(int column) const override
+        {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+            return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(st, column))) : std::string();
+        }
+    } columns;
+    int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &columns.st, nullptr);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(columns.st, sqlite3_finalize);
+    if (rc != SQLITE_OK)
+        throw SQLite::Exception(db, rc);
+    for (size_t i = 0; i < params.size(); ++i)
+        if ((rc = sqlite3_bind_int64(columns.st, static_cast<int>(i + 1), params[i])) != SQLITE_OK)
+            throw SQLite::Exception(db, rc);
+    while ((rc = sqlite3_step(columns.st)) == SQLITE_ROW)
+        each(columns);
+    if (rc != SQLITE_DONE)
+        throw SQLite::Exception(db, rc);
+}
+
 void SqliteStore::Query(std::string_view sql, const std::vector<int64_t>& params,
                         const std::function<void(const Cursor&)>& each)
 {
-    struct Columns final : Cursor
-    {
-        SQLite::Statement& q;
-        explicit Columns(SQLite::Statement& st) : q(st) {}
-        int64_t Int(int column) const override { return q.getColumn(column).getInt64(); }
-        std::string Text(int column) const override { return q.getColumn(column).getString(); }
-    };
-    SQLite::Statement q(*m_db, std::string(sql));
-    for (size_t i = 0; i < params.size(); ++i)
-        q.bind(static_cast<int>(i + 1), params[i]);
-    Columns columns(q);
-    while (q.executeStep())
-        each(columns);
+    Scan(m_db->getHandle(), sql, params, each);
+}
+
+size_t SqliteStore::ReadsAtOnce() const
+{
+    return SideBySide::Cores();
+}
+
+void SqliteStore::QueryAll(std::vector<Read>& reads)
+{
+    // Inside a transaction only this connection sees what it wrote. Outside one, and with this
+    // server holding the file, every connection reads the same database.
+    const size_t threads = sqlite3_get_autocommit(m_db->getHandle()) ? std::min(reads.size(), SideBySide::Cores()) : 1;
+    if (threads <= 1)
+        return Store::QueryAll(reads);
+    std::atomic<size_t> next{0};
+    std::vector<std::exception_ptr> failed(threads);
+    SideBySide::Run(threads, [&](size_t t) {
+        try {
+            SQLite::Database reader(m_path, SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX, 10'000);
+            for (size_t i = next++; i < reads.size(); i = next++)
+                Scan(reader.getHandle(), reads[i].sql, reads[i].params, reads[i].each);
+        } catch (...) {
+            failed[t] = std::current_exception();
+            next = reads.size();
+        }
+    });
+    for (const std::exception_ptr& e : failed)
+        if (e)
+            std::rethrow_exception(e);
 }

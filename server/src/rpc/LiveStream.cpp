@@ -185,7 +185,7 @@ bool LiveStream::Fill(Game& game, LiveHub::Subscriber& sub, Live::Pending& p, ex
         if (position)
             MarketService::FillPosition(self.position, out->mutable_position());
         if (p.inbox) {
-            ext::Inbox* i = out->mutable_inbox();
+            ext::InboxCount* i = out->mutable_inbox();
             i->set_unread(self.unread);
             i->set_newest_id(self.newestMessageId);
             i->set_newest(self.newestMessage);

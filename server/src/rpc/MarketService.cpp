@@ -221,3 +221,18 @@ grpc::ServerUnaryReactor* MarketService::overview(grpc::CallbackServerContext* c
 {
     return Query(m_sessions, context, [&](int32_t) { FillOverview(m_game.MarketOverview(), reply); });
 }
+
+grpc::ServerUnaryReactor* MarketService::inbox(grpc::CallbackServerContext* context, const ext::InboxRequest* request,
+                                               ext::Inbox* reply)
+{
+    return Query(m_sessions, context, [&](int32_t me) {
+        const Results::Inbox inbox = m_game.Inbox(me, request->offset(), request->limit());
+        reply->set_total(inbox.total);
+        for (const Model::Message& m : inbox.messages) {
+            ext::InboxMessage* out = reply->add_messages();
+            out->set_id(Money::ClampInt32(m.id));
+            out->set_content(m.content);
+            out->set_time(m.timeMs);
+        }
+    });
+}

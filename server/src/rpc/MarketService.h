@@ -38,6 +38,8 @@ class MarketService final : public ext::Market::CallbackService
 
     // The reply for a ranking as the game gives it.
     static void FillRankings(const Results::Rankings& rankings, ext::Rankings* out);
+    grpc::ServerUnaryReactor* inbox(grpc::CallbackServerContext* context, const ext::InboxRequest* request,
+                                    ext::Inbox* reply) override;
 
     // The reply for a set of positions: average cost and profit as a player reads them.
     static void FillPositions(const std::vector<Game::Position>& positions, ext::Positions* out);
