@@ -160,8 +160,9 @@ TEST(LiveEndToEnd, TheMoversAndTheRankingsAreTheServersOwn)
         },
         60000));
 
-    ASSERT_TRUE(game.Click(Main + "Bottom/2"));
-    ASSERT_TRUE(game.WaitShown(Movers + "Counts/Rising"));
+    // A form fading in takes no tap until it has.
+    ASSERT_TRUE(LiveGame::Poll(
+        [&] { return game.Click(Main + "Bottom/2") && game.WaitShown(Movers + "Counts/Rising", 500); }, 10000));
     Num listed;
     listed.set_value(4);
     const int64_t words = Await(other.TopicClient().boardStatistic(listed)).count();
