@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -24,11 +26,26 @@ namespace ProcessClients {
 namespace pb = com::brindlecove::grpc::service;
 using Clock = std::chrono::steady_clock;
 
+// A PEM file of the authority the server's certificate comes from: set, clients speak TLS and trust
+// only that authority, as players' clients do; empty, plaintext.
+inline std::string& AuthorityFile()
+{
+    static std::string file;
+    return file;
+}
+
 inline std::shared_ptr<grpc::Channel> Connect(const std::string& host, int port)
 {
     grpc::ChannelArguments args;
     args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-    return grpc::CreateCustomChannel(host + ":" + std::to_string(port), grpc::InsecureChannelCredentials(), args);
+    std::shared_ptr<grpc::ChannelCredentials> credentials = grpc::InsecureChannelCredentials();
+    if (!AuthorityFile().empty()) {
+        std::ifstream in(AuthorityFile());
+        grpc::SslCredentialsOptions options;
+        options.pem_root_certs.assign(std::istreambuf_iterator<char>(in), {});
+        credentials = grpc::SslCredentials(options);
+    }
+    return grpc::CreateCustomChannel(host + ":" + std::to_string(port), credentials, args);
 }
 
 // Who a client is: it signs in with "token-" + phone, phone = prefix + (base + index).
@@ -136,13 +153,16 @@ inline Result Summarise(std::vector<float>& all, double seconds, int64_t failure
 
 inline bool IsClient(int argc, char** argv)
 {
-    return argc == 11 && std::string(argv[1]) == "--client";
+    return (argc == 11 || argc == 12) && std::string(argv[1]) == "--client";
 }
 
-// --client HOST PORT WHAT PREFIX BASE INDEX WORD START_MS SECONDS: signs in, waits for the shared start
-// (wall clock, so every process begins together), calls until the end and prints its latencies.
+// --client HOST PORT WHAT PREFIX BASE INDEX WORD START_MS SECONDS [CA_FILE]: signs in, waits for the
+// shared start (wall clock, so every process begins together), calls until the end and prints its
+// latencies.
 inline int ClientMain(char** argv)
 {
+    if (argv[11])
+        AuthorityFile() = argv[11];
     std::string host = argv[2], what = argv[4];
     int port = std::atoi(argv[3]);
     Accounts accounts{argv[5], std::atoi(argv[6])};
@@ -182,17 +202,20 @@ inline int64_t StartAfterLaunching(int clients)
     return std::chrono::duration_cast<std::chrono::milliseconds>(now).count() + 500 + 30 * clients;
 }
 
-// Clients first..first+count-1 of `accounts`, calling `what` from startMs for `seconds`.
+// Clients first..first+count-1 of `accounts`, calling `what` from startMs for `seconds`; each
+// process's command starts with `runner` (say, "taskset -c 4,5 ").
 inline Group Launch(const std::string& host, int port, const std::string& what, const Accounts& accounts, int first,
-                    int count, int32_t word, int64_t startMs, double seconds)
+                    int count, int32_t word, int64_t startMs, double seconds, const std::string& runner = {})
 {
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     Group g;
     g.seconds = seconds;
     for (int c = first; c < first + count; ++c) {
-        std::string cmd = "exec '" + self + "' --client " + host + " " + std::to_string(port) + " " + what + " " +
+        std::string cmd = "exec " + runner + "'" + self + "' --client " + host + " " + std::to_string(port) + " " + what + " " +
                           accounts.prefix + " " + std::to_string(accounts.base) + " " + std::to_string(c) + " " +
                           std::to_string(word) + " " + std::to_string(startMs) + " " + std::to_string(seconds);
+        if (!AuthorityFile().empty())
+            cmd += " '" + AuthorityFile() + "'";
         g.pipes.push_back(popen(cmd.c_str(), "r"));
     }
     return g;
@@ -224,9 +247,9 @@ inline Result Collect(Group& g)
 }
 
 inline Result Run(const std::string& host, int port, const std::string& what, const Accounts& accounts, int count,
-                  int32_t word, double seconds)
+                  int32_t word, double seconds, const std::string& runner = {})
 {
-    Group g = Launch(host, port, what, accounts, 0, count, word, StartAfterLaunching(count), seconds);
+    Group g = Launch(host, port, what, accounts, 0, count, word, StartAfterLaunching(count), seconds, runner);
     return Collect(g);
 }
 } // namespace ProcessClients

@@ -1,10 +1,16 @@
 // Durable createOrder from 16 honest clients (processes of their own) while hostile or slow peers
 // attack the server, each attack from a process and source addresses of its own: throughput and
-// p99 as ratios to runs without an attack alternating with them (medians of three rounds), and the
-// server's resident memory and threads at the end of each attack. Targets: at least 0.8 of the throughput and a p99 of
-// at most 10 ms under every attack; memory back within 64 MiB of the idle server's within 30 s of the attack's end.
+// p99 as ratios to runs without an attack alternating with them (medians of the rounds), the
+// server's CPU and its threads' wait for a CPU under the attack beside those without it (the
+// figures in brackets), and the server's resident memory and
+// threads at the end of each attack. The server, the honest clients and the attackers run on CPUs
+// of their own (CpuSplit.h), so an attack costs the clients only what it costs the server.
+// Targets: at least 0.8 of the throughput and a p99 of at most 10 ms under every attack; memory
+// back within 64 MiB of the idle server's within 30 s of the attack's end.
 // usage: server_attack_bench [seconds per run, default 3] [only the attacks whose name has this]
+//        [rounds, default 5]
 #include <grpcpp/grpcpp.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "CpuSplit.h"
 #include "ProcessBounds.h"
 #include "ProcessClients.h"
 #include "auth/AuthStore.h"
@@ -41,7 +48,33 @@ const char* const Auth = "/com.brindlecove.grpc.service.Account/auth";
 const char* const GetStock = "/com.brindlecove.grpc.service.Stock/getStock";
 const char* const AllTopics = "/com.brindlecove.grpc.service.Topic/getAllTopicInfo";
 constexpr size_t MemoryBound = size_t(64) << 20;
-constexpr int Rounds = 3;
+
+// CPU time this process (the server) has used, user and system.
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Seconds the server's threads have spent ready to run but waiting for a CPU, summed over the
+// threads alive now. When a figure is missed while the server's CPU is far from its share, this
+// tells whether its threads were kept off their CPUs (by other load on the machine) or waited on
+// something else.
+double WaitingForCpuSeconds()
+{
+    double waited = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        uint64_t running = 0, waiting = 0;
+        if (schedstat >> running >> waiting)
+            waited += 1e-9 * static_cast<double>(waiting);
+    }
+    return waited;
+}
 
 size_t Status(const char* field)
 {
@@ -96,13 +129,13 @@ const std::vector<Attack>& Attacks()
          }},
         {"reset flood, never reading (4 connections)", 4,
          [](int port, int, const std::string& source, Clock::time_point until) {
-             Http2Flood f(Host, port, {.source = source, .reads = false});
+             Http2Flood f(Host, port, {.source = source, .reads = false, .connectWithinMs = 20});
              while (Clock::now() < until && f.OpenAndReset(GetStock, 100)) {
              }
          }},
         {"reconnecting reset flood (8 connections)", 8,
          [](int port, int, const std::string& source, Clock::time_point until) {
-             Http2Flood f(Host, port, {.source = source, .reads = false});
+             Http2Flood f(Host, port, {.source = source, .reads = false, .connectWithinMs = 20});
              for (int n = 0; n < 5 && Clock::now() < until && f.OpenAndReset(GetStock, 100); ++n) {
              }
          }},
@@ -162,15 +195,19 @@ int AttackMain(char** argv)
     const auto until =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::atof(argv[4])));
     const Attack& attack = Attacks().at(index);
+    const auto start = Clock::now();
+    std::atomic<int64_t> rounds{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < attack.threads; ++t)
         threads.emplace_back([&, t] {
             const std::string source = Source(static_cast<int>(index) + 1, t);
-            while (Clock::now() < until)
+            for (; Clock::now() < until; ++rounds)
                 attack.round(port, t, source, until);
         });
     for (auto& t : threads)
         t.join();
+    // How hard it attacked: rounds (most open a connection each) a second.
+    std::printf("%.0f\n", static_cast<double>(rounds) / std::chrono::duration<double>(Clock::now() - start).count());
     return 0;
 }
 } // namespace
@@ -182,7 +219,12 @@ int main(int argc, char** argv)
         return ProcessClients::ClientMain(argv);
     if (argc == 5 && std::string(argv[1]) == "--attack")
         return AttackMain(argv);
-    double seconds = argc > 1 && argv[1][0] != '-' ? std::atof(argv[1]) : 3.0;
+    const bool ours = argc > 1 && argv[1][0] != '-';
+    const double seconds = ours ? std::atof(argv[1]) : 3.0;
+    const std::string only = ours && argc > 2 ? argv[2] : "";
+    const int rounds = ours && argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    const CpuSplit split = CpuSplit::Make();
+    split.PinServer();
     char pattern[] = "/tmp/zishi-attackbench-XXXXXX";
     std::string dir = mkdtemp(pattern);
     ServerConfig cfg;
@@ -221,60 +263,93 @@ int main(int argc, char** argv)
     }
     ProcessBounds::Trimmer trimmer;
 
-    auto run = [&] { return ProcessClients::Run(Host, port, "createOrder", Players, Clients, word, seconds); };
+    // The clients' run; the server's CPU over it, and its threads' wait for a CPU, in cores.
+    struct Usage
+    {
+        double cores = 0, waiting = 0;
+    };
+    auto run = [&](Usage& usage) {
+        const double cpu = CpuSeconds(), waited = WaitingForCpuSeconds();
+        const auto start = Clock::now();
+        ProcessClients::Result r = ProcessClients::Run(Host, port, "createOrder", Players, Clients, word, seconds,
+                                                       split.Prefix(split.clients));
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        usage.cores = (CpuSeconds() - cpu) / elapsed;
+        // Threads that ended during the run take their wait with them.
+        usage.waiting = std::max(0.0, WaitingForCpuSeconds() - waited) / elapsed;
+        return r;
+    };
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    run(); // warm up
+    Usage warmUp;
+    run(warmUp);
     const size_t idle = Status("VmRSS:") << 10;
     std::printf("durable createOrder, %d clients; each attack %d rounds, each round a run without it and one with "
-                "it; medians. Idle: %zu MiB resident, %zu threads\n",
-                Clients, Rounds, idle >> 20, Status("Threads:"));
+                "it; medians. Idle: %zu MiB resident, %zu threads\n%s\n",
+                Clients, rounds, idle >> 20, Status("Threads:"), split.Describe().c_str());
 
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     bool met = true;
-    const std::string only = argc > 2 ? argv[2] : "";
     for (size_t a = 0; a < Attacks().size(); ++a) {
         if (!only.empty() && std::string(Attacks()[a].name).find(only) == std::string::npos)
             continue;
-        std::vector<double> quietRate, quietP99, rate, p99, back;
+        std::vector<double> quietRate, quietP99, rate, p99, ratios, back, intensity;
+        std::vector<double> quietCores, cores, quietWaiting, waiting;
         size_t resident = 0, threads = 0;
         int64_t failures = 0;
         bool memoryBack = true;
-        for (int round = 0; round < Rounds; ++round) {
-            const ProcessClients::Result quiet = run();
+        for (int round = 0; round < rounds; ++round) {
+            Usage quietUsage, usage;
+            const ProcessClients::Result quiet = run(quietUsage);
+            quietCores.push_back(quietUsage.cores);
+            quietWaiting.push_back(quietUsage.waiting);
             // The game grows with every order, so memory is compared with this round's own.
             const size_t before = Status("VmRSS:") << 10;
             quietRate.push_back(quiet.perSecond);
             quietP99.push_back(quiet.p99Ms);
             // The attack runs from a second before the clients start until a second after they end.
-            const std::string cmd = "exec '" + self + "' --attack " + std::to_string(a) + " " + std::to_string(port) +
-                                    " " + std::to_string(seconds + 2 + 0.03 * Clients);
+            const std::string cmd = "exec " + split.Prefix(split.attacker) + "'" + self + "' --attack " +
+                                    std::to_string(a) + " " + std::to_string(port) + " " +
+                                    std::to_string(seconds + 2 + 0.03 * Clients);
             FILE* attacker = popen(cmd.c_str(), "r");
             std::this_thread::sleep_for(1s);
-            const ProcessClients::Result r = run();
+            const ProcessClients::Result r = run(usage);
+            cores.push_back(usage.cores);
+            waiting.push_back(usage.waiting);
             rate.push_back(r.perSecond);
+            // Each attacked run against the quiet run just before it, so load that comes and goes on
+            // a shared machine weighs on both sides of a ratio alike.
+            ratios.push_back(r.perSecond / std::max(1.0, quiet.perSecond));
             p99.push_back(r.p99Ms);
             failures += r.failures;
             resident = std::max(resident, Status("VmRSS:") << 10);
             threads = std::max(threads, Status("Threads:"));
-            if (attacker)
+            if (attacker) {
+                double perSecond = 0;
+                if (std::fscanf(attacker, "%lf", &perSecond) == 1)
+                    intensity.push_back(perSecond);
                 pclose(attacker);
+            }
             const auto end = Clock::now();
             while (Status("VmRSS:") << 10 >= before + MemoryBound && Clock::now() - end < 30s)
                 std::this_thread::sleep_for(100ms);
             back.push_back(std::chrono::duration<double>(Clock::now() - end).count());
             memoryBack = memoryBack && (Status("VmRSS:") << 10) < before + MemoryBound;
         }
-        const double ratio = median(rate) / std::max(1.0, median(quietRate));
+        const double ratio = median(ratios);
         const bool ok = ratio >= 0.8 && median(p99) <= 10 && memoryBack && failures == 0;
         met = met && ok;
-        std::printf("%-46s %.2f x throughput (%.0f of %.0f orders/s), p99 %.2f ms (%.2f x); at its end at most %zu "
-                    "MiB and %zu threads, memory back in %.1f s%s: %s\n",
+        std::printf("%-46s %.2f x throughput (%.0f of %.0f orders/s), p99 %.2f ms (%.2f x); server CPU %.2f cores "
+                    "(%.2f without it), waiting for a CPU %.2f (%.2f), attacker %.0f rounds/s; at its end at most %zu "
+                    "MiB and %zu threads, memory "
+                    "back in %.1f s%s: %s\n",
                     Attacks()[a].name, ratio, median(rate), median(quietRate), median(p99),
-                    median(p99) / std::max(0.001, median(quietP99)), resident >> 20, threads, median(back),
-                    failures ? (", FAILED CALLS: " + std::to_string(failures)).c_str() : "", ok ? "met" : "missed");
+                    median(p99) / std::max(0.001, median(quietP99)), median(cores), median(quietCores), median(waiting),
+                    median(quietWaiting), intensity.empty() ? 0.0 : median(intensity), resident >> 20, threads,
+                    median(back), failures ? (", FAILED CALLS: " + std::to_string(failures)).c_str() : "",
+                    ok ? "met" : "missed");
         std::fflush(stdout);
     }
     std::string audit = game->Audit();

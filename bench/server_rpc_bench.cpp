@@ -1,5 +1,6 @@
 // Whole-service figures over loopback gRPC: Stock.getStock against an empty handler with the same
-// number of clients, and Order.createOrder with matching and durable commits.
+// number of clients, and Order.createOrder with matching and durable commits; both again over TLS
+// as a share of plaintext in the same run.
 // Clients run in processes of their own (ProcessClients.h); as threads of this process too, for
 // comparison with earlier figures.
 // usage: server_rpc_bench [seconds per run, default 3]
@@ -22,6 +23,8 @@
 #include "main.grpc.pb.h"
 #include "rpc/RpcServer.h"
 #include "rpc/Sessions.h"
+#include "support/TestPki.h"
+#include "tls/TlsPorts.h"
 
 namespace {
 const char* const Host = "127.0.0.151";
@@ -135,7 +138,8 @@ int main(int argc, char** argv)
               " % of empty)");
     Result orders16;
     for (int clients : {16, 64}) {
-        auto [r, extra] = perCommit([&] { return ProcessClients::Run(Host, port, "createOrder", Players, clients, word, seconds); });
+        auto [r, extra] =
+            perCommit([&] { return ProcessClients::Run(Host, port, "createOrder", Players, clients, word, seconds); });
         Print((std::to_string(clients) + " clients, Order.createOrder (durable)").c_str(), r, "orders", extra);
         if (clients == 16)
             orders16 = r;
@@ -158,6 +162,72 @@ int main(int argc, char** argv)
     Print("16 clients, Stock.getStock", InThreads(channels, "getStock", 16, word, seconds), "calls");
     auto [threaded, extra] = perCommit([&] { return InThreads(channels, "createOrder", 16, word, seconds); });
     Print("16 clients, Order.createOrder (durable)", threaded, "orders", extra);
+
+    // The same game served over TLS beside the plaintext port, in the same run and once the
+    // connections are open (each client signs in and calls once before the clock starts). Rounds
+    // alternate, so the shared machine's noise falls on both alike.
+    TestPki pki;
+    ServerConfig tlsConfig;
+    tlsConfig.tlsCertFile = dir + "/server.crt";
+    tlsConfig.tlsKeyFile = dir + "/server.key";
+    const std::string authorityFile = dir + "/ca.crt";
+    const TestPki::Pem leaf = pki.Issue({{Host}});
+    TlsPorts tls;
+    std::string tlsError;
+    if (!TestPki::Write(tlsConfig.tlsCertFile, leaf.cert) || !TestPki::Write(tlsConfig.tlsKeyFile, leaf.key) ||
+        !TestPki::Write(authorityFile, pki.AuthorityPem()) || !tls.Load(tlsConfig, &tlsError)) {
+        std::fprintf(stderr, "cannot set up TLS: %s\n", tlsError.c_str());
+        return 1;
+    }
+    // A word of its own, whose sellers (the first ten clients) hold shares enough for every round.
+    const int32_t tlsWord = game->SeedStock(ids[0], "加密", 101, "", "");
+    int64_t left = cfg.firstIssueSize;
+    for (int i = 0; i < MaxClients && left > 0; ++i) {
+        const int64_t amount = std::min<int64_t>(left, i < 10 ? cfg.claimLimitPerPlayer : 20'000);
+        game->ClaimStock(ids[i], Forms::Claim{tlsWord, 100, amount});
+        left -= amount;
+    }
+    game->EndPreparing(tlsWord);
+    for (int i = 0; i < 40; ++i)
+        game->CreateOrder(i % 2 ? ids[20] : ids[1], Forms::Order{tlsWord, i % 2, i % 2 ? 95 + i % 5 : 101 + i % 5, 10});
+    RpcServer secure(*game, sessions, limits, nullptr, tls.Game(limits.connections.unsignedTimeout));
+    const int securePort = secure.Start(Host, 0);
+    // Five rounds, each a plaintext run and a TLS run side by side; the ratio is the median of the
+    // rounds' own ratios, so load that drifts over the whole run cancels out.
+    constexpr int Rounds = 5;
+    std::printf("over TLS beside plaintext, 16 clients in processes of their own, medians of %d rounds:\n", Rounds);
+    for (const char* what : {"getStock", "createOrder"}) {
+        std::vector<Result> plain, over;
+        std::vector<double> ratios;
+        for (int round = 0; round < Rounds && securePort; ++round) {
+            // Which goes first alternates, so a machine getting busier or quieter favours neither.
+            for (bool secured : {round % 2 == 1, round % 2 == 0}) {
+                ProcessClients::AuthorityFile() = secured ? authorityFile : std::string();
+                (secured ? over : plain)
+                    .push_back(
+                        ProcessClients::Run(Host, secured ? securePort : port, what, Players, 16, tlsWord, seconds));
+            }
+            ratios.push_back(over.back().perSecond / std::max(1.0, plain.back().perSecond));
+        }
+        ProcessClients::AuthorityFile().clear();
+        if (plain.empty())
+            break;
+        auto median = [](std::vector<Result> runs) {
+            std::sort(runs.begin(), runs.end(),
+                      [](const Result& a, const Result& b) { return a.perSecond < b.perSecond; });
+            return runs[runs.size() / 2];
+        };
+        std::sort(ratios.begin(), ratios.end());
+        const double ratio = ratios[ratios.size() / 2];
+        const std::string label = std::string(what) + (std::string(what) == "createOrder" ? " (durable)" : "");
+        Print(("plaintext, " + label).c_str(), median(plain), "calls");
+        Print(("TLS, " + label).c_str(), median(over), "calls");
+        std::printf("%s over TLS, 16 clients: %.2f of plaintext (rounds %.2f to %.2f; at least 0.8): %s\n",
+                    label.c_str(), ratio, ratios.front(), ratios.back(), ratio >= 0.8 ? "met" : "missed");
+    }
+    if (!securePort)
+        std::printf("TLS: the server did not start\n");
+    secure.Stop();
 
     std::string audit = game->Audit();
     std::printf("audit: %s\n", audit.empty() ? "money and shares add up" : audit.c_str());

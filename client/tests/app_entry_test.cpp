@@ -8,9 +8,11 @@
 #include "engine/Log.h"
 #include "signin/LoginForm.h"
 
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -87,6 +89,36 @@ TEST_F(EntryTest, EnvironmentOverridesTheFileAndTheCommandLineOverridesBoth)
     BuildSettings::Instance().Set(BuildSettings::ServerAddressKey, options->server);
     GameEntry::LocateServer();
     EXPECT_EQ(Constant::Setting::ServerIp, QStringLiteral("127.0.0.44"));
+}
+
+// A shipped authority is named relative to the settings file, so it is found wherever the package
+// is installed; the environment and the command line name it as given.
+TEST_F(EntryTest, TheCaFileComesFromTheSettingsBesideThemTheEnvironmentOrTheCommandLine)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("BuildSettings.json");
+    auto write = [&](const QByteArray& json) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(json);
+    };
+    write(R"({"CaFile": "certs/ca.pem"})");
+    ASSERT_TRUE(BuildSettings::Instance().LoadFile(file));
+    EXPECT_EQ(BuildSettings::Instance().CaFile(), dir.filePath("certs/ca.pem"));
+    write(R"({"CaFile": "/etc/zishi/ca.pem"})");
+    ASSERT_TRUE(BuildSettings::Instance().LoadFile(file));
+    EXPECT_EQ(BuildSettings::Instance().CaFile(), QStringLiteral("/etc/zishi/ca.pem"));
+    write(R"({"CaFile": ""})");
+    ASSERT_TRUE(BuildSettings::Instance().LoadFile(file));
+    EXPECT_EQ(BuildSettings::Instance().CaFile(), QString()) << "an empty name is plaintext, not the folder";
+
+    qputenv("ZISHI_CA_FILE", "run/tls/ca.crt");
+    BuildSettings::Instance().ApplyEnvironment();
+    qunsetenv("ZISHI_CA_FILE");
+    EXPECT_EQ(BuildSettings::Instance().CaFile(), QStringLiteral("run/tls/ca.crt"));
+    const auto options = LaunchOptions::Parse({"zishi", "--ca-file", "/tmp/other-ca.pem"}, nullptr);
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->caFile, QStringLiteral("/tmp/other-ca.pem"));
 }
 
 TEST_F(EntryTest, BuildSettingsRefuseTextThatIsNotAnObjectAndKeepTheirValues)

@@ -1,6 +1,6 @@
+#include "app/Shell.h"
 #include "core/AssetUtility.h"
 #include "core/GameEntry.h"
-#include "app/Shell.h"
 #include "engine/Log.h"
 #include "engine/NodePath.h"
 #include "framework/SceneComponent.h"
@@ -109,11 +109,13 @@ namespace {
 TEST_F(ShellTest, ToastsAppearOnTheirLayerAboveTheForms)
 {
     ASSERT_TRUE(started);
+    // The start may have toasted already (no server answers this test's version request).
+    const size_t before = GameEntry::ToastManager->Lines().size();
     GameEntry::ToastManager->Show(QStringLiteral("订单提交成功！"));
-    ASSERT_EQ(GameEntry::ToastManager->Lines().size(), 1u);
+    ASSERT_EQ(GameEntry::ToastManager->Lines().size(), before + 1);
     QQuickItem* layer = engine::NodePath::Find(shell->Window()->contentItem(), QStringLiteral("Toast"));
     QQuickItem* forms = engine::NodePath::Find(shell->Window()->contentItem(), QStringLiteral("Framework"));
-    EXPECT_EQ(GameEntry::ToastManager->Lines().front()->parentItem(), layer);
+    EXPECT_EQ(GameEntry::ToastManager->Lines().back()->parentItem(), layer);
     EXPECT_GT(layer->z(), forms->z());
 }
 

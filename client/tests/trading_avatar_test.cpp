@@ -1,12 +1,15 @@
 #include "app_log_helpers.h"
 #include "core/BuildSettings.h"
+#include "core/Constant.h"
 #include "core/GameEntry.h"
+#include "data/GameDataComponent.h"
 #include "engine/TextureProvider.h"
 #include "framework/SettingComponent.h"
 #include "net/RpcComponent.h"
 #include "platform/GalleryPicker.h"
 #include "platform/ImageCropper.h"
 #include "support/Await.h"
+#include "support/FakeGameServer.h"
 #include "support/FakeObjectStore.h"
 #include "support/TestHost.h"
 #include "trading/StockAvatar.h"
@@ -103,8 +106,9 @@ class RecordingCropper : public platform::ImageCropper
 };
 
 // The game server's own object store, reached the way `./x run` sets the client up: the key pair
-// the server wrote to its data folder, handed over in the environment. First in the program, so the
-// server is started before the other tests leave threads behind (a sanitizer build forks badly then).
+// the server wrote to its data folder, handed over in the environment, reads; the owner writes under
+// the grant the game gives. First in the program, so the server is started before the other tests
+// leave threads behind (a sanitizer build forks badly then).
 TEST(StockAvatarAgainstTheGameServer, TheOwnersUploadIsTakenAndAFreshClientGetsItBack)
 {
     const QString bin = qEnvironmentVariable("ZISHI_BIN_DIR");
@@ -190,6 +194,7 @@ TEST(StockAvatarAgainstTheGameServer, TheOwnersUploadIsTakenAndAFreshClientGetsI
         ~ResetSettings()
         {
             GameEntry::Setting = nullptr;
+            GameEntry::RpcComponent = nullptr;
             BuildSettings::Instance().Reset();
         }
     } reset;
@@ -202,14 +207,24 @@ TEST(StockAvatarAgainstTheGameServer, TheOwnersUploadIsTakenAndAFreshClientGetsI
     qputenv("ZISHI_GALLERY_PICK", ownerData.filePath("photo.png").toUtf8());
     StockAvatar owner(ownerData.path());
     EXPECT_FALSE(Await(owner.LoadIcon(id))) << "a new word has no picture";
+    GameEntry::RpcComponent = &rpc;
     owner.OnIcon(id);
     ASSERT_TRUE(WaitFor([&] { return !owner.IsPicking(); }));
     qunsetenv("ZISHI_GALLERY_PICK");
     ASSERT_TRUE(owner.HasTexture()) << Log::LastLines(5).join('\n').toStdString();
 
+    // Another copy of the client holds the same key pair, but without a grant it cannot replace the
+    // owner's picture.
+    GameEntry::RpcComponent = nullptr;
     fw::SettingComponent otherSettings(otherData.filePath("preferences.ini"));
     GameEntry::Setting = &otherSettings;
     StockAvatar other(otherData.path());
+    QImage defacement(64, 64, QImage::Format_RGB32);
+    defacement.fill(Qt::black);
+    Log::ClearHistory();
+    EXPECT_FALSE(Await(other.Upload(id, defacement)));
+    EXPECT_TRUE(Log::LastLines(5).join('\n').contains("AccessDenied")) << Log::LastLines(5).join('\n').toStdString();
+
     ASSERT_TRUE(Await(other.LoadIcon(id)));
     EXPECT_EQ(other.Texture().size(), QSize(300, 300)) << "1200 → 600 → 300";
     EXPECT_TRUE(Near(other.Texture().pixelColor(150, 150), QColor(0xC8, 0x37, 0x2D)));
@@ -342,7 +357,16 @@ TEST_F(StockAvatarTest, AWordWithoutAPictureShowsTheDefaultAndWritesNothing)
 
 TEST_F(StockAvatarTest, AnyFailureRemovesTheCopyAndItsETag)
 {
-    enum Fault { StoreError, ObjectGone, Unreachable, NotAPicture, CacheNotAPicture, CutShort, CacheCutShort, Unwritable };
+    enum Fault {
+        StoreError,
+        ObjectGone,
+        Unreachable,
+        NotAPicture,
+        CacheNotAPicture,
+        CutShort,
+        CacheCutShort,
+        Unwritable
+    };
     const struct
     {
         const char* name;
@@ -517,6 +541,80 @@ TEST_F(StockAvatarTest, AFailedUploadIsLoggedAndTheShownPictureStays)
     EXPECT_TRUE(LogHas("Failed with error info: "));
     EXPECT_TRUE(Near(Shown(), Qt::blue));
     EXPECT_NE(store.Object(Key), std::nullopt);
+}
+
+// The owner's upload goes under the grant the server gives for the word; a server that has no
+// grants to give (or no extension at all) keeps the shared pair's writes.
+TEST_F(StockAvatarTest, TheUploadGoesUnderTheWordsGrantWhereTheServerGivesOne)
+{
+    FakeGameServer server;
+    server.Start();
+    RpcComponent rpc;
+    rpc.ConnectToServer(server.Target());
+    GameDataComponent data;
+    GameEntry::RpcComponent = &rpc;
+    GameEntry::GameData = &data;
+    struct Reset
+    {
+        ~Reset()
+        {
+            GameEntry::RpcComponent = nullptr;
+            GameEntry::GameData = nullptr;
+        }
+    } reset;
+    QImage green(100, 100, QImage::Format_RGB32);
+    green.fill(Qt::darkGreen);
+
+    MarketClient::UploadGrant grant;
+    grant.set_key(Key);
+    grant.set_access_key_id("STS.temporary0001");
+    grant.set_access_key_secret("temporary-secret-0001");
+    grant.set_security_token("1:stock/12.jpg:40000:1767225600000:0001:mac");
+    MarketClient::UploadGrant refused;
+    refused.set_code(Constant::Param);
+    const struct
+    {
+        const char* name;
+        bool extension;
+        std::optional<MarketClient::UploadGrant> reply; // nothing: the server answers UNIMPLEMENTED
+        bool stored;
+        size_t grantCalls;
+    } cases[] = {
+        {"a grant for the word", true, grant, true, 1},
+        {"a server without grants", true, std::nullopt, true, 1},
+        {"the word is not the player's", true, refused, false, 1},
+        {"a server without the extension", false, std::nullopt, true, 0},
+    };
+    for (const auto& c : cases) {
+        FakeObjectStore granted;
+        BuildSettings::Instance().Set(BuildSettings::OssEndpointKey, granted.Endpoint());
+        // Only the grant's pair and token write where the server gives grants.
+        if (c.reply && c.reply->code() == 0)
+            granted.RequireGrant(grant.access_key_id(), grant.access_key_secret(), grant.security_token());
+        data.marketExtension = c.extension;
+        server.ResetScript("uploadGrant");
+        server.ClearRequests();
+        if (c.reply)
+            server.SetReply("uploadGrant", *c.reply);
+        StockAvatar subject(dataDir.path());
+        Log::ClearHistory();
+
+        EXPECT_EQ(Await(subject.Upload(Word, green)), c.stored) << c.name << "\n"
+                                                                << Log::LastLines(5).join('\n').toStdString();
+        EXPECT_EQ(granted.Object(Key).has_value(), c.stored) << c.name;
+        const auto asked = server.Requests<MarketClient::UploadGrantRequest>("uploadGrant");
+        ASSERT_EQ(asked.size(), c.grantCalls) << c.name;
+        if (!asked.empty()) {
+            EXPECT_EQ(asked[0].stock_id(), Word) << c.name;
+            if (c.stored) {
+                EXPECT_EQ(asked[0].size(), static_cast<int64_t>(granted.Object(Key)->size())) << c.name;
+            }
+        }
+        if (!c.stored) {
+            EXPECT_TRUE(granted.Requests().empty()) << c.name << ": nothing is sent without a grant";
+            EXPECT_TRUE(LogHas("no upload grant for this word (code 1)")) << c.name;
+        }
+    }
 }
 
 TEST_F(StockAvatarTest, TheImageShowsTheTextureByUrlAndReleaseFreesIt)

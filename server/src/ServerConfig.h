@@ -20,6 +20,11 @@ struct ServerConfig
     std::chrono::milliseconds storeConnectTimeout = std::chrono::seconds(30); // waiting for the database at start
     std::string contentDir; // announcements and version files served on contentPort
     bool demo = false;      // seed the demo world and run the bots
+    // TLS on every port when both are set (PEM: the certificate chain, leaf first, and its key);
+    // plaintext otherwise, which is for loopback and trusted networks only.
+    std::string tlsCertFile;
+    std::string tlsKeyFile;
+    bool Tls() const { return !tlsCertFile.empty(); }
 
     // Game clock: one game day lasts this long in real time (day limits, phases, order expiry).
     std::chrono::milliseconds dayLength = std::chrono::hours(24);
@@ -95,4 +100,8 @@ struct ServerConfig
     int ossPort = 8899;
     std::chrono::milliseconds ossMaxClockSkew = std::chrono::minutes(15); // signed requests' Date
     bool ossPublicRead = true; // avatars may be read without a signature; writes always need one
+    // A write needs an upload grant the game gives the word's owner; the shared key pair, which every
+    // copy of the client holds, writes only when this is set (for clients without the extension).
+    bool ossSharedWrites = false;
+    std::chrono::milliseconds ossGrantLifetime = std::chrono::minutes(5);
 };

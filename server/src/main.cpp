@@ -15,8 +15,10 @@
 #include "demo/DemoWorld.h"
 #include "game/Game.h"
 #include "http/HttpServices.h"
+#include "http/UploadGrants.h"
 #include "rpc/RpcServer.h"
 #include "rpc/Sessions.h"
+#include "tls/TlsPorts.h"
 
 namespace {
 // What SIGTERM may take at most; the orderly stop usually takes far less.
@@ -45,6 +47,16 @@ int main(int argc, char** argv)
         return 2;
     }
     ServerConfig config = loaded.config;
+    // TLS ends here, in each port's connection gate, so every connection stays one player's own.
+    TlsPorts tls;
+    std::string tlsError;
+    if (!tls.Load(config, &tlsError)) {
+        std::fprintf(stderr, "zishi-server: TLS: %s\n", tlsError.c_str());
+        return 2;
+    }
+    if (tls.Enabled() && tls.NotAfter() <= std::chrono::system_clock::now())
+        std::fprintf(stderr, "zishi-server: the certificate in %s has expired; every client will refuse it\n",
+                     config.tlsCertFile.c_str());
     if (config.demo) {
         // A demo shows a whole word's life in minutes unless told otherwise.
         if (!loaded.IsSet("day-length"))
@@ -100,14 +112,18 @@ int main(int argc, char** argv)
 
     AuthStore* authPtr = auth.get();
     Sessions sessions([authPtr](const std::string& token) { return authPtr->PhoneForToken(token); });
-    RpcServer rpc(*game, sessions);
+    // The game hands a word's owner the grant the object store asks for to replace its avatar.
+    UploadGrants grants(config.ossGrantLifetime, config.ossMaxObjectBytes);
+    const RpcServer::Limits rpcLimits;
+    RpcServer rpc(*game, sessions, rpcLimits, &grants, tls.Game(rpcLimits.connections.unsignedTimeout));
     int port = rpc.Start(config.host, config.grpcPort);
     if (port == 0) {
         std::fprintf(stderr, "zishi-server: cannot listen on %s:%d\n", config.host.c_str(), config.grpcPort);
         return 1;
     }
     Game* gamePtr = game.get();
-    HttpServices http(config, *auth, [gamePtr](int32_t id) { return gamePtr->StockExists(id); });
+    auto wordExists = [gamePtr](int32_t id) { return gamePtr->StockExists(id); };
+    HttpServices http(config, *auth, wordExists, &grants, tls.Http(config.httpHeadTimeout));
     std::string httpError;
     if (!http.Start(&httpError)) {
         std::fprintf(stderr, "zishi-server: %s\n", httpError.c_str());
@@ -126,9 +142,9 @@ int main(int argc, char** argv)
         bots->Start();
     ProcessBounds::Trimmer trimmer;
 
-    std::printf("zishi-server: game on %s:%d, sign-in on %d, content on %d, objects on %d, data in %s%s\n",
+    std::printf("zishi-server: game on %s:%d, sign-in on %d, content on %d, objects on %d, data in %s%s, %s\n",
                 config.host.c_str(), port, config.apiPort, config.contentPort, config.ossPort, config.dataDir.c_str(),
-                config.demo ? " (demo world)" : "");
+                config.demo ? " (demo world)" : "", tls.Enabled() ? "TLS on every port" : "plaintext");
     std::fflush(stdout);
 
     int received = 0;

@@ -37,9 +37,10 @@ TEST(Config, FlagsOverrideTheFileWhichOverridesDefaults)
         std::ofstream f(path);
         f << "# a comment\n\nday-length = 5m\nhost = 0.0.0.0\nreview-delay=10s\nblocked-names = 坏, 脏 \n";
     }
-    const char* argv[] = {"zishi-server", "--config", path.c_str(),      "--host",
-                          "127.0.0.9",    "--demo",   "--grpc-port=7000"};
-    auto r = ConfigLoader::Load(7, argv, "/opt/zishi");
+    const char* argv[] = {"zishi-server", "--config",  path.c_str(),       "--host",
+                          "127.0.0.9",    "--demo",    "--grpc-port=7000", "--tls-cert",
+                          "/etc/z.crt",   "--tls-key", "/etc/z.key",       "--oss-shared-writes"};
+    auto r = ConfigLoader::Load(12, argv, "/opt/zishi");
     std::remove(path.c_str());
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.config.dayLength, 5min);
@@ -47,6 +48,10 @@ TEST(Config, FlagsOverrideTheFileWhichOverridesDefaults)
     EXPECT_EQ(r.config.host, "127.0.0.9");
     EXPECT_EQ(r.config.grpcPort, 7000);
     EXPECT_TRUE(r.config.demo);
+    EXPECT_TRUE(r.config.Tls());
+    EXPECT_EQ(r.config.tlsCertFile, "/etc/z.crt");
+    EXPECT_EQ(r.config.tlsKeyFile, "/etc/z.key");
+    EXPECT_TRUE(r.config.ossSharedWrites);
     EXPECT_EQ(r.config.contentDir, "/opt/zishi/server-content");
     EXPECT_EQ(r.config.blockedNames, (std::vector<std::string>{"坏", "脏"}));
     EXPECT_TRUE(r.IsSet("day-length"));
@@ -69,6 +74,9 @@ TEST(Config, MistakesAreReportedNotGuessed)
         // Grants large enough to overflow the money totals after a few sign-ins.
         {{"zishi-server", "--starting-balance", "2305843009213693951"}, "starting-balance"},
         {{"zishi-server", "--ad-reward", "1000000000001"}, "ad-reward"},
+        {{"zishi-server", "--tls-cert", "server.crt"}, "go together"},
+        {{"zishi-server", "--tls-key", "server.key"}, "go together"},
+        {{"zishi-server", "--oss-grant-lifetime", "1s"}, "oss-grant-lifetime"},
     };
     for (const auto& c : cases) {
         auto r = ConfigLoader::Load(static_cast<int>(c.argv.size()), c.argv.data(), "/x");
@@ -76,7 +84,10 @@ TEST(Config, MistakesAreReportedNotGuessed)
     }
     const char* help[] = {"zishi-server", "--help"};
     EXPECT_TRUE(ConfigLoader::Load(2, help, "/x").help);
-    EXPECT_EQ(ConfigLoader::Load(1, help, "/x").config.host, "127.0.0.1") << "loopback unless told otherwise";
+    const ServerConfig defaults = ConfigLoader::Load(1, help, "/x").config;
+    EXPECT_EQ(defaults.host, "127.0.0.1") << "loopback unless told otherwise";
+    EXPECT_FALSE(defaults.Tls());
+    EXPECT_FALSE(defaults.ossSharedWrites) << "only a word's owner writes its picture unless told otherwise";
 }
 
 // The store is named, never guessed: SQLite by default, PostgreSQL by a connection string libpq can

@@ -90,6 +90,9 @@ class HttpOssTest : public HttpWorld
         config.ossAccessKeyId = KeyId;
         config.ossAccessKeySecret = Secret;
         config.ossMaxObjectBytes = 64 * 1024;
+        // Most tests check the shared pair's signatures on writes, which it makes only when allowed;
+        // WritesNeedAGrantForExactlyThatObject checks the default.
+        config.ossSharedWrites = true;
     }
 
     // What the client sends: the body's digest, signed with the rest.
@@ -106,6 +109,26 @@ class HttpOssTest : public HttpWorld
     {
         httplib::Client client(Host, config.ossPort);
         return client.Put(("/brindlecove/" + key).c_str(), SignedFor("/brindlecove/" + key, body, date), body,
+                          "image/jpeg");
+    }
+
+    // A PUT as a word's owner sends it: signed with the grant's own pair, its token among the signed
+    // x-oss-* headers.
+    static httplib::Headers GrantedFor(const UploadGrants::Grant& grant, const std::string& resource,
+                                       const std::string& body)
+    {
+        const std::string date = Now(), md5 = Md5Base64(body);
+        return {{"Date", date},
+                {"Content-MD5", md5},
+                {"x-oss-security-token", grant.securityToken},
+                {"Authorization", Authorization(grant.accessKeyId, grant.accessKeySecret, "PUT", "image/jpeg", date,
+                                                resource, md5, "x-oss-security-token:" + grant.securityToken + "\n")}};
+    }
+
+    httplib::Result GrantedPut(const UploadGrants::Grant& grant, const std::string& key, const std::string& body)
+    {
+        httplib::Client client(Host, config.ossPort);
+        return client.Put(("/brindlecove/" + key).c_str(), GrantedFor(grant, "/brindlecove/" + key, body), body,
                           "image/jpeg");
     }
 
@@ -296,6 +319,76 @@ TEST_F(HttpOssTest, RefusedUploadsStoreNothingAndAnswerWithOssErrorXml)
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 404);
     EXPECT_EQ(XmlCode(missing->body), "NoSuchKey");
+}
+
+TEST_F(HttpOssTest, WritesNeedAGrantForExactlyThatObject)
+{
+    config.ossSharedWrites = false;
+    config.ossPublicRead = false;
+    StartServices();
+    const std::string key = "stock/7.jpg", resource = "/brindlecove/stock/7.jpg";
+    const std::string first = Jpeg("first"), second = Jpeg("second");
+
+    // The owner's grant stores the picture, and is good again within its size.
+    const UploadGrants::Grant grant = grants.Issue(key, static_cast<int64_t>(first.size() + second.size()));
+    auto put = GrantedPut(grant, key, first);
+    ASSERT_TRUE(put);
+    ASSERT_EQ(put->status, 200) << put->body;
+    ASSERT_EQ(GrantedPut(grant, key, second)->status, 200);
+
+    // The shared pair still reads.
+    httplib::Client client(Host, config.ossPort);
+    const std::string date = Now();
+    auto read =
+        client.Get("/brindlecove/" + key,
+                   {{"Date", date}, {"Authorization", Authorization(KeyId, Secret, "GET", "", date, resource)}});
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->status, 200);
+    EXPECT_TRUE(read->body == second);
+
+    httplib::Headers withoutToken = GrantedFor(grant, resource, first);
+    withoutToken.erase("x-oss-security-token");
+    httplib::Headers forged = GrantedFor(grant, resource, first);
+    std::string raisedLimit = grant.securityToken;
+    raisedLimit.replace(raisedLimit.find(":" + std::to_string(grant.maxBytes) + ":"),
+                        std::to_string(grant.maxBytes).size() + 2, ":999999:");
+    forged.find("x-oss-security-token")->second = raisedLimit;
+    UploadGrants otherProcess(std::chrono::minutes(5), 64 * 1024);
+    const UploadGrants::Grant other = grants.Issue("stock/8.jpg", 0);
+    const UploadGrants::Grant small = grants.Issue(key, 100);
+    struct Case
+    {
+        const char* name;
+        httplib::Headers headers;
+        const char* code;
+    } cases[] = {
+        {"the shared pair without a grant", SignedFor(resource, first), "AccessDenied"},
+        {"a grant for another word", GrantedFor(other, resource, first), "AccessDenied"},
+        {"an expired grant", GrantedFor(grants.Issue(key, 0, UploadGrants::Clock::now() - 6min), resource, first),
+         "SecurityTokenExpired"},
+        {"a grant reused past its size", GrantedFor(grant, resource, first), "EntityTooLarge"},
+        {"more than the grant holds", GrantedFor(small, resource, first), "EntityTooLarge"},
+        {"a token whose limit was raised", forged, "InvalidSecurityToken"},
+        {"a grant of an earlier run of the server", GrantedFor(otherProcess.Issue(key, 0), resource, first),
+         "InvalidSecurityToken"},
+        {"the grant's pair without its token", withoutToken, "AccessDenied"},
+        {"a grant's token signed with another grant's pair",
+         [&] {
+             httplib::Headers h = GrantedFor(other, resource, first);
+             h.find("x-oss-security-token")->second = grant.securityToken;
+             return h;
+         }(),
+         "InvalidAccessKeyId"},
+    };
+    for (const Case& c : cases) {
+        auto reply = client.Put(resource.c_str(), c.headers, first, "image/jpeg");
+        ASSERT_TRUE(reply) << c.name;
+        EXPECT_EQ(XmlCode(reply->body), c.code) << c.name << "\n" << reply->body;
+        EXPECT_GE(reply->status, 400) << c.name;
+    }
+    read = client.Get("/brindlecove/" + key,
+                      {{"Date", date}, {"Authorization", Authorization(KeyId, Secret, "GET", "", date, resource)}});
+    EXPECT_TRUE(read->body == second) << "no refused upload replaced the picture";
 }
 
 TEST_F(HttpOssTest, ReadsArePublicUnlessConfiguredButABadSignatureIsAlwaysRefused)

@@ -103,11 +103,11 @@ TEST(Positions, AverageCostThroughBuysPartialSellsAndABuyAfterASell)
         bool buyerSells;
         int64_t price, amount, shares, cost;
     } steps[] = {
-        {false, 100, 1000, 1000, 100'000 + 100},                   // 100.1 a share
-        {false, 110, 1000, 2000, 100'100 + 110'000 + 110},         // 105.105 a share
-        {true, 105, 500, 1500, 210'210 - 52'552},                  // a quarter of the cost goes
-        {false, 105, 500, 2000, 157'658 + 52'500 + 52},            // fee 52.5 rounds to 52
-        {true, 100, 2000, 0, 0},                                   // all sold: nothing left
+        {false, 100, 1000, 1000, 100'000 + 100},           // 100.1 a share
+        {false, 110, 1000, 2000, 100'100 + 110'000 + 110}, // 105.105 a share
+        {true, 105, 500, 1500, 210'210 - 52'552},          // a quarter of the cost goes
+        {false, 105, 500, 2000, 157'658 + 52'500 + 52},    // fee 52.5 rounds to 52
+        {true, 100, 2000, 0, 0},                           // all sold: nothing left
     };
     for (const Step& s : steps) {
         const int32_t from = s.buyerSells ? m.buyer : m.seller;
@@ -257,9 +257,8 @@ TEST(Inbox, APageIsTheMessagesOneAtATimeWouldGiveInOrder)
         int32_t first, count; // which of the one-at-a-time pages the page holds
     };
     const Case cases[] = {
-        {0, 5, 0, 5},       {5, 5, 5, 5},   {10, 5, 10, 2},          {12, 5, 12, 0},
-        {-3, 4, 0, 4},      {0, 0, 0, 1},   {0, -7, 0, 1},           {3, 1000, 3, Gifts - 3},
-        {INT32_MAX, 50, 0, 0},
+        {0, 5, 0, 5}, {5, 5, 5, 5},  {10, 5, 10, 2},          {12, 5, 12, 0},        {-3, 4, 0, 4},
+        {0, 0, 0, 1}, {0, -7, 0, 1}, {3, 1000, 3, Gifts - 3}, {INT32_MAX, 50, 0, 0},
     };
     for (int open = 0; open < 2; ++open) {
         for (const Case& c : cases) {
@@ -318,7 +317,7 @@ TEST(MarketService, EveryMethodNeedsASignedInConnection)
     ASSERT_GT(w.port, 0);
     auto c = w.Connect();
     auto market = zishi::ext::v1::Market::NewStub(c.channel);
-    grpc::ClientContext a, b, d, e, h, i, k;
+    grpc::ClientContext a, b, d, e, h, i, k, u;
     zishi::ext::v1::Result result;
     zishi::ext::v1::Positions positions;
     zishi::ext::v1::Candles candles;
@@ -326,6 +325,7 @@ TEST(MarketService, EveryMethodNeedsASignedInConnection)
     zishi::ext::v1::DayClock clock;
     zishi::ext::v1::OrderDetails details;
     zishi::ext::v1::Inbox inbox;
+    zishi::ext::v1::UploadGrant grant;
     EXPECT_EQ(market->cancelOrder(&a, {}, &result).error_code(), grpc::StatusCode::UNAUTHENTICATED);
     EXPECT_EQ(market->positions(&b, {}, &positions).error_code(), grpc::StatusCode::UNAUTHENTICATED);
     EXPECT_EQ(market->candles(&d, {}, &candles).error_code(), grpc::StatusCode::UNAUTHENTICATED);
@@ -333,6 +333,7 @@ TEST(MarketService, EveryMethodNeedsASignedInConnection)
     EXPECT_EQ(market->dayClock(&h, {}, &clock).error_code(), grpc::StatusCode::UNAUTHENTICATED);
     EXPECT_EQ(market->orderDetails(&i, {}, &details).error_code(), grpc::StatusCode::UNAUTHENTICATED);
     EXPECT_EQ(market->inbox(&k, {}, &inbox).error_code(), grpc::StatusCode::UNAUTHENTICATED);
+    EXPECT_EQ(market->uploadGrant(&u, {}, &grant).error_code(), grpc::StatusCode::UNAUTHENTICATED);
 
     auto signedIn = w.SignedIn("13900003333");
     auto stub = zishi::ext::v1::Market::NewStub(signedIn.channel);
@@ -359,6 +360,59 @@ TEST(MarketService, EveryMethodNeedsASignedInConnection)
     ASSERT_TRUE(stub->inbox(&l, page, &inbox).ok());
     EXPECT_EQ(inbox.total(), 0);
     EXPECT_EQ(inbox.messages_size(), 0);
+}
+
+TEST(UploadGrant, OnlyTheOwnerGetsOneAndOnlyForItsWordsPicture)
+{
+    RpcWorld w("127.0.0.143");
+    const int32_t owner = w.Player(0);
+    w.Player(1);
+    const int32_t word = w.NewWord(owner, "画像");
+    auto ask = [&](const std::string& phone, int32_t stock, int64_t size) {
+        auto c = w.SignedIn(phone);
+        grpc::ClientContext context;
+        zishi::ext::v1::UploadGrantRequest request;
+        request.set_stock_id(stock);
+        request.set_size(size);
+        zishi::ext::v1::UploadGrant grant;
+        EXPECT_TRUE(zishi::ext::v1::Market::NewStub(c.channel)->uploadGrant(&context, request, &grant).ok());
+        return grant;
+    };
+    // Player(n) signs in with the phone 1380000(1000 + n).
+    const auto granted = ask("13800001000", word, 40'000);
+    ASSERT_EQ(granted.code(), 0);
+    EXPECT_EQ(granted.key(), "stock/" + std::to_string(word) + ".jpg");
+    EXPECT_EQ(granted.max_bytes(), 40'000);
+    const auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    EXPECT_NEAR(static_cast<double>(granted.expires_ms() - now), 5 * 60'000.0, 5'000.0);
+    // What it grants is what the store reads from the token, and only for that word.
+    UploadGrants::Refusal why{};
+    auto checked = w.grants.Check(granted.security_token(), granted.key(), &why);
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(checked->accessKeyId, granted.access_key_id());
+    EXPECT_EQ(checked->accessKeySecret, granted.access_key_secret());
+    EXPECT_FALSE(w.grants.Check(granted.security_token(), "stock/" + std::to_string(word + 1) + ".jpg", &why));
+    EXPECT_EQ(ask("13800001000", word, 0).max_bytes(), 2 * 1024 * 1024) << "no size: the store's limit";
+
+    const struct
+    {
+        const char* name;
+        std::string phone;
+        int32_t stock;
+        int64_t size;
+        int32_t code;
+    } refusals[] = {
+        {"another player's word", "13800001001", word, 0, ResultCode::Param},
+        {"an unknown word", "13800001000", 9'999, 0, ResultCode::TargetNotFound},
+        {"a negative size", "13800001000", word, -1, ResultCode::Param},
+    };
+    for (const auto& r : refusals) {
+        const auto refused = ask(r.phone, r.stock, r.size);
+        EXPECT_EQ(refused.code(), r.code) << r.name;
+        EXPECT_TRUE(refused.security_token().empty()) << r.name;
+    }
 }
 
 } // namespace

@@ -127,6 +127,53 @@ TEST(Http2Guard, ResetsAreRationedOverTime)
     EXPECT_FALSE(resetOne(t + std::chrono::seconds(60)));
 }
 
+TEST(Http2Guard, CallsOpenedAndResetAtOnceAreNotPassedOn)
+{
+    const std::string start = Preface + Http2Flood::SettingsFrame(-1);
+    auto headers = [](uint32_t stream, const std::string& block) { return Http2Flood::Frame(0x1, 0x4, stream, block); };
+    // Indexed fields and literals never indexed leave the server's header table alone; a literal
+    // with indexing adds to it, so the server must read it even when the call is reset.
+    const std::string indexedAndNeverIndexed = std::string("\x83\x86\x84\x10\x02te\x08trailers", 16);
+    const std::string withIndexing = std::string("\x40\x04name\x05value", 12);
+    const std::string kept = Http2Flood::Headers("/x/y");
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> reads; // what the relay reads from the client, one read each
+        std::string passed;
+    };
+    const Case cases[] = {
+        {"opened and reset, then a call",
+         {start + HeadersFrame(1) + Reset(1) + headers(3, indexedAndNeverIndexed) + Reset(3) + HeadersFrame(5) +
+          DataFrame(5, 10)},
+         start + HeadersFrame(5) + DataFrame(5, 10)},
+        {"a block that adds to the header table", {start + headers(1, withIndexing) + Reset(1)},
+         start + headers(1, withIndexing) + Reset(1)},
+        {"another frame between", {start + HeadersFrame(1) + DataFrame(1, 1) + Reset(1)},
+         start + HeadersFrame(1) + DataFrame(1, 1) + Reset(1)},
+        {"the reset of another stream", {start + HeadersFrame(1) + HeadersFrame(3) + Reset(1)},
+         start + HeadersFrame(1) + HeadersFrame(3) + Reset(1)},
+        {"a block in two frames", {start + HeadersFrame(1, false) + Http2Flood::Frame(0x9, 0x4, 1, "") + Reset(1)},
+         start + HeadersFrame(1, false) + Http2Flood::Frame(0x9, 0x4, 1, "") + Reset(1)},
+        {"the reset in the next read", {start + HeadersFrame(1), Reset(1)}, start + HeadersFrame(1) + Reset(1)},
+        {"a header cut across reads", {start + HeadersFrame(1).substr(0, 4), HeadersFrame(1).substr(4) + Reset(1)},
+         start + HeadersFrame(1) + Reset(1)},
+    };
+    for (const Case& c : cases) {
+        Http2Guard guard({});
+        std::string passed;
+        for (const std::string& read : c.reads)
+            ASSERT_TRUE(guard.Pass(read.data(), read.size(), passed)) << c.name << ": " << guard.Violation();
+        EXPECT_EQ(passed, c.passed) << c.name;
+    }
+    // Calls passed over still count: a flood of them is refused as before.
+    Http2Guard guard({});
+    std::string flood = start, passed;
+    for (uint32_t s = 1; s < 400; s += 2)
+        flood += HeadersFrame(s) + Reset(s);
+    EXPECT_FALSE(guard.Pass(flood.data(), flood.size(), passed));
+}
+
 TEST(Http2Guard, TellsWhenRepliesWaitForTheClientsWindow)
 {
     Http2Guard guard({});

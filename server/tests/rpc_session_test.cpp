@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -356,6 +357,25 @@ int Dial(const char* source, const char* host, int port)
 }
 
 // Whether the server closed the connection within a moment (what it says first is read past).
+// Whether a connection from `source` gets through the handshake within `ms`.
+bool Connects(const char* source, const char* host, int port, int ms)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in from{}, to{};
+    from.sin_family = to.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &from.sin_addr);
+    inet_pton(AF_INET, host, &to.sin_addr);
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+    connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    pollfd p{fd, POLLOUT, 0};
+    int error = -1;
+    socklen_t length = sizeof error;
+    const bool connected = poll(&p, 1, ms) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    close(fd);
+    return connected;
+}
+
 bool ClosedByServer(int fd)
 {
     char buf[4096];
@@ -521,9 +541,8 @@ TEST(RpcServer, ConnectionsHandedToGrpcAreRationedPerAddress)
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // their first bytes have come
     Http2Flood over(host, port, {.source = "127.0.0.157"});
     EXPECT_TRUE(over.ClosedWithin(300)) << "one more at once";
-    const int refused = Dial("127.0.0.157", host, port);
-    EXPECT_TRUE(ClosedByServer(refused)) << "while none is left, new connections are refused as they come";
-    close(refused);
+    EXPECT_FALSE(Connects("127.0.0.157", host, port, 300))
+        << "while none is left, the address's new connections do not get through the handshake";
     for (auto& f : held)
         EXPECT_FALSE(f->ClosedWithin(20)) << "within the burst";
     EXPECT_FALSE(ClosedByServer(idle.back()));

@@ -43,6 +43,8 @@ std::optional<LaunchOptions> LaunchOptions::Parse(const QStringList& arguments, 
             ok = value(options.server);
         else if (name == QStringLiteral("--announcement-host"))
             ok = value(options.announcementHost);
+        else if (name == QStringLiteral("--ca-file"))
+            ok = value(options.caFile);
         else if (name == QStringLiteral("--editor-resources"))
             ok = flag(options.editorResources);
         else if (name == QStringLiteral("--updatable-resources"))
@@ -78,6 +80,8 @@ QString LaunchOptions::Usage()
         "  --server HOST[:PORT]             game server; PORT is its game port (default 9898),\n"
         "                                   its sign-in API answers on the port after it\n"
         "  --announcement-host HOST[:PORT]  announcements and version file (default port 8898)\n"
+        "  --ca-file FILE                   TLS to every server, trusting only the authorities in\n"
+        "                                   this PEM file\n"
         "  --data DIR                       the app's data folder (settings, logs, caches)\n"
         "  --editor-resources               assets straight from the source tree\n"
         "  --updatable-resources            download the resources the version file lists\n"

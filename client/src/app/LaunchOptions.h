@@ -16,6 +16,7 @@ struct LaunchOptions
     QString dataDir;                 // --data DIR: the app's data directory
     QString server;                  // --server HOST[:PORT]
     QString announcementHost;        // --announcement-host HOST[:PORT]
+    QString caFile;                  // --ca-file FILE: TLS to the servers, trusting these authorities
 
     // Unknown options, missing values and malformed addresses are errors; `error` says which.
     static std::optional<LaunchOptions> Parse(const QStringList& arguments, QString* error);

@@ -1,14 +1,14 @@
 #include "app/ProcedurePreload.h"
 
-#include "core/AssetUtility.h"
 #include "app/BuildInfo.h"
-#include "core/BuildSettings.h"
 #include "app/BuiltinDataComponent.h"
-#include "core/Constant.h"
 #include "app/DataTableExtension.h"
-#include "core/GameEntry.h"
 #include "app/ProcedureChangeScene.h"
 #include "app/VersionInfo.h"
+#include "core/AssetUtility.h"
+#include "core/BuildSettings.h"
+#include "core/Constant.h"
+#include "core/GameEntry.h"
 #include "engine/Log.h"
 #include "framework/AssetLoader.h"
 #include "framework/BaseComponent.h"
@@ -26,6 +26,7 @@
 #include "framework/UserData.h"
 #include "net/NetworkUtility.h"
 #include "platform/StoreSdk.h"
+#include "ui/ToastManagerComponent.h"
 #include "ui/UGuiForm.h"
 #include "ui/UIExtension.h"
 #include "ui/UIFormId.h"
@@ -205,6 +206,10 @@ QCoro::Task<> ProcedurePreload::CheckVersion(std::weak_ptr<void> alive)
     // The machine may have been shut down while the request was in flight.
     if (alive.expired())
         co_return;
+    // The start stays here without the version file; the player learns why rather than watching
+    // the loading screen (a server that is down, or whose certificate this client refused).
+    if (!text && GameEntry::ToastManager)
+        GameEntry::ToastManager->Show(ToastManagerComponent::NetworkFailedText);
     HandleVersionFile(text);
     // The answer came from the network, not from a frame: the machine moves on at its next turn.
     if (GameEntry::Procedure)

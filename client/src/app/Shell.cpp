@@ -1,13 +1,13 @@
 #include "app/Shell.h"
 
-#include "core/BuildSettings.h"
 #include "app/BuiltinDataComponent.h"
 #include "app/DataTableExtension.h"
 #include "app/EntryObject.h"
 #include "app/FormCatalogue.h"
-#include "core/GameEntry.h"
 #include "app/Procedures.h"
 #include "app/XmlLocalizationHelper.h"
+#include "core/BuildSettings.h"
+#include "core/GameEntry.h"
 #include "data/GameDataComponent.h"
 #include "engine/FrameClock.h"
 #include "engine/Log.h"
@@ -34,16 +34,17 @@
 #include "framework/SceneComponent.h"
 #include "framework/SettingComponent.h"
 #include "framework/SoundComponent.h"
+#include "framework/TransportSecurity.h"
 #include "framework/UIComponent.h"
 #include "framework/WebRequestComponent.h"
 #include "net/NetworkUtility.h"
 #include "net/RpcComponent.h"
+#include "net/RpcError.h"
 #include "platform/OverlayHost.h"
 #include "tutorial/TutorialQml.h"
 #include "ui/AutomationServer.h"
 #include "ui/DRUIForm.h"
 #include "ui/InputHold.h"
-#include "net/RpcError.h"
 #include "ui/Dispatch.h"
 #include "ui/ToastManagerComponent.h"
 #include "ui/UGuiGroupHelper.h"
@@ -148,7 +149,7 @@ void Shell::ApplyDataDirectory()
     Log::OpenFile(dataDir + QStringLiteral("/logs"));
 }
 
-void Shell::LoadBuildSettings()
+bool Shell::LoadBuildSettings()
 {
     BuildSettings& settings = BuildSettings::Instance();
     const QString root = m_Options.editorResources ? SourceAssetsPath() : PackageAssetsPath();
@@ -158,7 +159,20 @@ void Shell::LoadBuildSettings()
         settings.Set(BuildSettings::ServerAddressKey, m_Options.server);
     if (!m_Options.announcementHost.isEmpty())
         settings.Set(BuildSettings::AnnouncementHostKey, m_Options.announcementHost);
+    if (!m_Options.caFile.isEmpty())
+        settings.Set(BuildSettings::CaFileKey, m_Options.caFile);
     RpcComponent::SetCallTimeout(std::chrono::milliseconds(settings.CallTimeoutMs()));
+
+    if (settings.CaFile().isEmpty())
+        return true;
+    // A client told to use TLS that cannot read whom to trust does not start: it would reach nobody.
+    QString error;
+    if (!fw::TransportSecurity::Enable(settings.CaFile(), &error)) {
+        Log::Error(error);
+        return false;
+    }
+    Log::Info(QStringLiteral("TLS to the servers, trusting the authorities in '%1'.").arg(settings.CaFile()));
+    return true;
 }
 
 bool Shell::CreateScene()
@@ -301,7 +315,7 @@ void Shell::CreateComponents()
             // A server that is gone or hangs: say so, like the sign-in does, rather than leave a
             // screen that silently stays as it was. Refusals of a live server are each screen's own.
             if (e.Code() == grpc::StatusCode::UNAVAILABLE || e.Code() == grpc::StatusCode::DEADLINE_EXCEEDED)
-                toasts->Show(QStringLiteral("网络连接失败！"));
+                toasts->Show(ToastManagerComponent::NetworkFailedText);
         } catch (...) {
         }
     });
@@ -351,7 +365,8 @@ void Shell::OnAboutToQuit()
 bool Shell::Start()
 {
     ApplyDataDirectory();
-    LoadBuildSettings();
+    if (!LoadBuildSettings())
+        return false;
     // A malformed address would only show later as a screen that never loads.
     QString addressError;
     if (!BuildSettings::Instance().CheckAddresses(&addressError)) {

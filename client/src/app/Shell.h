@@ -60,7 +60,7 @@ class Shell : public QObject
 
   private:
     void ApplyDataDirectory();
-    void LoadBuildSettings();
+    bool LoadBuildSettings();
     bool CreateScene();
     void CreateComponents();
     void ConfigureComponents();

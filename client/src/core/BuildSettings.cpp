@@ -2,7 +2,9 @@
 
 #include "engine/Log.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -34,6 +36,7 @@ void BuildSettings::Reset()
         {OssAccessKeySecretKey, QString()},
         {CallTimeoutMsKey, QString::number(DefaultCallTimeoutMs)},
         {HttpTimeoutMsKey, QStringLiteral("10000")},
+        {CaFileKey, QString()},
     };
 }
 
@@ -41,7 +44,7 @@ QStringList BuildSettings::Keys()
 {
     return {ServerAddressKey,      AnnouncementHostKey, GameAnalyticsAppIdKey, StoreClientIdKey, StoreAppIdKey,
             StoreWebPageKey,       RewardAdSlotIdKey,   OssEndpointKey,        OssBucketKey,     OssAccessKeyIdKey,
-            OssAccessKeySecretKey, CallTimeoutMsKey,    HttpTimeoutMsKey};
+            OssAccessKeySecretKey, CallTimeoutMsKey,    HttpTimeoutMsKey,      CaFileKey};
 }
 
 QStringList BuildSettings::EnvironmentNames(const QString& key)
@@ -66,10 +69,15 @@ bool BuildSettings::LoadFile(const QString& path)
         return false;
     }
     QString error;
+    const QString caFileBefore = CaFile();
     if (!LoadJson(file.readAll(), &error)) {
         Log::Error(QStringLiteral("Can not parse build settings '%1': %2").arg(path, error));
         return false;
     }
+    // An authority the build ships sits beside the settings, wherever the package is installed.
+    const QString caFile = CaFile();
+    if (caFile != caFileBefore && !caFile.isEmpty() && QDir::isRelativePath(caFile))
+        Set(CaFileKey, QFileInfo(path).dir().filePath(caFile));
     return true;
 }
 

@@ -29,13 +29,18 @@ class BuildSettings
     static inline const QString OssAccessKeySecretKey = QStringLiteral("OssAccessKeySecret");
     static inline const QString CallTimeoutMsKey = QStringLiteral("CallTimeoutMs");
     static inline const QString HttpTimeoutMsKey = QStringLiteral("HttpTimeoutMs");
+    // PEM certificates of the authorities that sign the servers' certificates. Set, every connection
+    // to the servers is TLS that trusts these only; empty, plaintext (loopback). Relative in the file:
+    // to the assets folder the file is in.
+    static inline const QString CaFileKey = QStringLiteral("CaFile");
 
     // How long a game server call may take before it ends as failed, unless the settings say otherwise.
     static constexpr int DefaultCallTimeoutMs = 10000;
 
     // Back to the built-in defaults (loopback servers, empty credentials).
     void Reset();
-    // A missing file keeps the current values; a file that is not a JSON object is an error.
+    // A missing file keeps the current values; a file that is not a JSON object is an error. A
+    // relative CaFile in it names a file in the file's own folder.
     bool LoadFile(const QString& path);
     bool LoadJson(const QByteArray& json, QString* error = nullptr);
     void ApplyEnvironment();
@@ -57,6 +62,7 @@ class BuildSettings
     QString OssAccessKeySecret() const { return Get(OssAccessKeySecretKey); }
     int CallTimeoutMs() const { return GetInt(CallTimeoutMsKey, DefaultCallTimeoutMs); }
     int HttpTimeoutMs() const { return GetInt(HttpTimeoutMsKey, 10000); }
+    QString CaFile() const { return Get(CaFileKey); }
 
     // The game server (HOST[:PORT], the port its game service listens on; the HTTP API is on the
     // port after it) and the announcement host (HOST[:PORT], 8898 unless named).

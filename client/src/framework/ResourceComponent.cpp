@@ -4,6 +4,7 @@
 #include "engine/Log.h"
 #include "framework/DownloadComponent.h"
 #include "framework/FileUtility.h"
+#include "framework/NetworkAccess.h"
 #include "framework/ResourceUpdateChangedEventArgs.h"
 #include "framework/ResourceUpdateFailureEventArgs.h"
 #include "framework/ResourceUpdateStartEventArgs.h"
@@ -334,7 +335,7 @@ CheckVersionListResult ResourceComponent::CheckVersionList(int internalResourceV
 QNetworkAccessManager* ResourceComponent::Network()
 {
     if (!m_Network)
-        m_Network = new QNetworkAccessManager(this);
+        m_Network = new NetworkAccess(this);
     return m_Network;
 }
 

@@ -1,6 +1,7 @@
 #include "framework/WebRequestComponent.h"
 
 #include "engine/Log.h"
+#include "framework/NetworkAccess.h"
 #include "framework/WebRequestFailureEventArgs.h"
 #include "framework/WebRequestStartEventArgs.h"
 #include "framework/WebRequestSuccessEventArgs.h"
@@ -22,7 +23,7 @@ WebRequestComponent::~WebRequestComponent()
 QNetworkAccessManager* WebRequestComponent::Network()
 {
     if (!m_Network)
-        m_Network = new QNetworkAccessManager(this);
+        m_Network = new NetworkAccess(this);
     return m_Network;
 }
 

@@ -26,6 +26,12 @@ QCoro::Task<MarketClient::AssetHistory> MarketClient::assetHistory(const History
         [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.market->PrepareAsyncassetHistory(call...); });
 }
 
+QCoro::Task<MarketClient::UploadGrant> MarketClient::uploadGrant(const UploadGrantRequest& request) const
+{
+    return RpcClientCall::Invoke<UploadGrant>(m_Channel, m_Calls, "/zishi.ext.v1.Market/uploadGrant", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.market->PrepareAsyncuploadGrant(call...); });
+}
+
 QCoro::Task<MarketClient::Inbox> MarketClient::inbox(const InboxRequest& request) const
 {
     return RpcClientCall::Invoke<Inbox>(m_Channel, m_Calls, "/zishi.ext.v1.Market/inbox", request,

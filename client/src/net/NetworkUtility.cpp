@@ -2,6 +2,7 @@
 
 #include "core/Constant.h"
 #include "engine/Log.h"
+#include "framework/NetworkAccess.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
@@ -43,7 +44,7 @@ QNetworkAccessManager* Manager()
     // Parented to the application so it goes before Qt's network stack does.
     static QPointer<QNetworkAccessManager> manager;
     if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
+        manager = new fw::NetworkAccess(QCoreApplication::instance());
     return manager;
 }
 

@@ -1,5 +1,7 @@
 #include "net/RpcChannel.h"
 
+#include "framework/TransportSecurity.h"
+
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
@@ -18,6 +20,20 @@ constexpr auto kWatchSlice = std::chrono::minutes(1);
 // Tags of the two kinds of event on the watcher's queue.
 char WatchTag;
 char WakeTag;
+
+// Every channel's credentials, made here only: TLS that checks the server's chain against the
+// client's own authorities and its name against the target, or plaintext while TLS is off. The
+// roots are never empty with TLS on, or gRPC would fall back to trusting the system's.
+std::shared_ptr<grpc::ChannelCredentials> Credentials()
+{
+    if (!fw::TransportSecurity::Enabled())
+        return grpc::InsecureChannelCredentials();
+    grpc::SslCredentialsOptions options;
+    options.pem_root_certs = fw::TransportSecurity::AuthorityPem().toStdString();
+    if (options.pem_root_certs.empty())
+        options.pem_root_certs.assign(1, '\n');
+    return grpc::SslCredentials(options);
+}
 
 } // namespace
 
@@ -38,7 +54,7 @@ RpcChannel::RpcChannel(const std::string& target, StateHandler handler)
     // still holds for a moment.
     grpc::ChannelArguments arguments;
     arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-    auto channel = grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), arguments);
+    auto channel = grpc::CreateCustomChannel(target, Credentials(), arguments);
     auto stubs = std::make_shared<Stubs>();
     stubs->channel = channel;
     stubs->account = svc::Account::NewStub(channel);

@@ -1,7 +1,9 @@
 #include "platform/OssClient.h"
 
-#include <QCoro/QCoroNetworkReply>
+#include "framework/NetworkAccess.h"
+
 #include <QCoreApplication>
+#include <QCoro/QCoroNetworkReply>
 #include <QCryptographicHash>
 #include <QHostAddress>
 #include <QLocale>
@@ -30,9 +32,11 @@ OssException::OssException(int httpStatus, QString code, QString message, QStrin
 {
 }
 
-OssClient::OssClient(QString endpoint, QString accessKeyId, QString accessKeySecret, int timeoutMs)
+OssClient::OssClient(QString endpoint, QString accessKeyId, QString accessKeySecret, int timeoutMs,
+                     QString securityToken)
     : m_Endpoint(std::move(endpoint)), m_AccessKeyId(std::move(accessKeyId)),
-      m_AccessKeySecret(std::move(accessKeySecret)), m_TimeoutMs(timeoutMs > 0 ? timeoutMs : 10000)
+      m_AccessKeySecret(std::move(accessKeySecret)), m_SecurityToken(std::move(securityToken)),
+      m_TimeoutMs(timeoutMs > 0 ? timeoutMs : 10000)
 {
     if (!m_Endpoint.contains(QStringLiteral("://")))
         m_Endpoint.prepend(QStringLiteral("http://"));
@@ -54,7 +58,7 @@ QNetworkAccessManager& OssClient::Network()
 {
     static QThreadStorage<QNetworkAccessManager*> managers;
     if (!managers.hasLocalData()) {
-        auto* network = new QNetworkAccessManager();
+        auto* network = new fw::NetworkAccess();
         // Gone with the application, after every client; a thread's own goes with the thread.
         if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
             QObject::connect(QCoreApplication::instance(), &QObject::destroyed, network, &QObject::deleteLater);
@@ -153,6 +157,8 @@ void OssClient::CloseIdleConnections()
 QCoro::Task<OssClient::Reply> OssClient::Send(QString verb, QString bucket, QString key, QByteArray body,
                                               QMap<QString, QString> ossHeaders, QString contentType)
 {
+    if (!m_SecurityToken.isEmpty())
+        ossHeaders[QStringLiteral("x-oss-security-token")] = m_SecurityToken;
     const QString date = HttpDate(QDateTime::currentDateTimeUtc());
     const QString contentMd5 =
         verb == QStringLiteral("PUT")
@@ -179,9 +185,10 @@ QCoro::Task<OssClient::Reply> OssClient::Send(QString verb, QString bucket, QStr
 
     QNetworkAccessManager& network = Network();
     // HEAD must go through head(): as a custom verb the reply would wait for a body that never comes.
-    QNetworkReply* networkReply = verb == QStringLiteral("HEAD")  ? network.head(request)
-                                  : verb == QStringLiteral("GET") ? network.get(request)
-                                                                  : network.sendCustomRequest(request, verb.toLatin1(), body);
+    QNetworkReply* networkReply = verb == QStringLiteral("HEAD") ? network.head(request)
+                                  : verb == QStringLiteral("GET")
+                                      ? network.get(request)
+                                      : network.sendCustomRequest(request, verb.toLatin1(), body);
     std::erase_if(m_InFlight, [](const QPointer<QNetworkReply>& done) { return done.isNull(); });
     m_InFlight.emplace_back(networkReply);
     const int timeoutMs = m_TimeoutMs;

@@ -66,7 +66,10 @@ struct PutObjectResult
 class OssClient
 {
   public:
-    OssClient(QString endpoint, QString accessKeyId, QString accessKeySecret, int timeoutMs = 10000);
+    // With a security token (temporary credentials, such as an upload grant) every request carries it
+    // as x-oss-security-token, signed with the other x-oss-* headers.
+    OssClient(QString endpoint, QString accessKeyId, QString accessKeySecret, int timeoutMs = 10000,
+              QString securityToken = {});
     ~OssClient();
     OssClient(const OssClient&) = delete;
     OssClient& operator=(const OssClient&) = delete;
@@ -107,6 +110,7 @@ class OssClient
     QString m_Endpoint;
     QString m_AccessKeyId;
     QString m_AccessKeySecret;
+    QString m_SecurityToken;
     int m_TimeoutMs;
     std::vector<QPointer<QNetworkReply>> m_InFlight;
 };

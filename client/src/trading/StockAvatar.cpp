@@ -1,10 +1,14 @@
 #include "trading/StockAvatar.h"
 
 #include "core/BuildSettings.h"
+#include "core/Constant.h"
 #include "core/GameEntry.h"
+#include "data/GameDataComponent.h"
 #include "engine/Log.h"
 #include "framework/FileUtility.h"
 #include "framework/SettingComponent.h"
+#include "net/RpcComponent.h"
+#include "net/RpcError.h"
 #include "platform/GalleryPicker.h"
 #include "platform/ImageCropper.h"
 #include "platform/OssClient.h"
@@ -231,6 +235,34 @@ void StockAvatar::OnIcon(int id)
         });
 }
 
+QCoro::Task<std::unique_ptr<platform::OssClient>> StockAvatar::GrantedStore(int id, qint64 bytes)
+{
+    RpcComponent* rpc = GameEntry::RpcComponent;
+    const GameDataComponent* data = GameEntry::GameData;
+    if (!rpc || (data && !data->marketExtension))
+        co_return std::unique_ptr<platform::OssClient>();
+    MarketClient::UploadGrantRequest request;
+    request.set_stock_id(id);
+    request.set_size(bytes);
+    MarketClient::UploadGrant grant;
+    try {
+        grant = co_await rpc->MarketClient().uploadGrant(request);
+    } catch (const RpcError& e) {
+        // A server from before grants keeps the shared key pair's writes.
+        if (e.Code() != grpc::StatusCode::UNIMPLEMENTED)
+            throw;
+        co_return std::unique_ptr<platform::OssClient>();
+    }
+    if (grant.code() != Constant::Success)
+        throw std::runtime_error("the server gives no upload grant for this word (code " +
+                                 std::to_string(grant.code()) + ")");
+    const BuildSettings& settings = BuildSettings::Instance();
+    co_return std::make_unique<platform::OssClient>(
+        settings.OssEndpoint(), QString::fromStdString(grant.access_key_id()),
+        QString::fromStdString(grant.access_key_secret()), settings.HttpTimeoutMs(),
+        QString::fromStdString(grant.security_token()));
+}
+
 QCoro::Task<bool> StockAvatar::Upload(int id, QImage texture)
 {
     const auto current = Current();
@@ -239,7 +271,13 @@ QCoro::Task<bool> StockAvatar::Upload(int id, QImage texture)
         const QByteArray jpeg = EncodeJpeg(texture);
         if (jpeg.isEmpty())
             throw std::runtime_error("the picture can not be encoded as JPEG");
-        co_await m_Oss->PutObject(m_Bucket, GetIconPath(id), jpeg);
+        // Taken before the grant's wait: this avatar may be gone once it is in.
+        const QString bucket = m_Bucket, key = GetIconPath(id);
+        const std::weak_ptr<int> alive = m_Alive;
+        const std::unique_ptr<platform::OssClient> granted = co_await GrantedStore(id, jpeg.size());
+        if (!granted && alive.expired())
+            throw std::runtime_error("the avatar closed before its upload");
+        co_await (granted ? *granted : *m_Oss).PutObject(bucket, key, jpeg);
         Log::Info(QStringLiteral("Upload stock avatar:%1 succeeded").arg(id));
     } catch (const platform::OssException& e) {
         failure = QStringLiteral("Failed with error code: %1; Error info: %2. \nRequestID:%3\tHostID:%4")

@@ -60,8 +60,10 @@ class StockAvatar
     // A second call while one pick (its upload included) is under way starts nothing.
     void OnIcon(int id);
 
-    // Puts `texture` as JPEG to stock/<id>.jpg and shows it. The cache is left as it is: the next
-    // LoadIcon sees the new ETag. False (and logged) when the store refused or could not be reached.
+    // Puts `texture` as JPEG to stock/<id>.jpg and shows it. The write goes under an upload grant for
+    // the word that the market extension gives its owner, or, from a server without grants, under the
+    // shared key pair. The cache is left as it is: the next LoadIcon sees the new ETag. False (and
+    // logged) when the server or the store refused or could not be reached.
     QCoro::Task<bool> Upload(int id, QImage texture);
 
     // Frees the picture and shows the default one; a pick still under way is forgotten.
@@ -73,6 +75,8 @@ class StockAvatar
 
   private:
     QImage DownloadTexture(const platform::OssObject& object, const QString& path);
+    // A client of the store signed with the word's upload grant; null where the server has none to give.
+    static QCoro::Task<std::unique_ptr<platform::OssClient>> GrantedStore(int id, qint64 bytes);
     // Whether this object still exists and shows the opening that was current when this was made.
     std::function<bool()> Current() const;
     void Forget(int id);

@@ -21,6 +21,9 @@ class ToastManagerComponent : public QObject
     Q_OBJECT
 
   public:
+    // What the player reads when a server could not be reached (or could not be trusted).
+    static inline const QString NetworkFailedText = QStringLiteral("网络连接失败！");
+
     explicit ToastManagerComponent(QObject* parent = nullptr);
     ~ToastManagerComponent() override;
 

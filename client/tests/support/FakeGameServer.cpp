@@ -245,6 +245,11 @@ class MarketImpl final : public ext::Market::WithCallbackMethod_live<ext::Market
     {
         return m_Owner.Handle("inbox", *context, *request, reply);
     }
+    grpc::Status uploadGrant(grpc::ServerContext* context, const ext::UploadGrantRequest* request,
+                             ext::UploadGrant* reply) override
+    {
+        return m_Owner.Handle("uploadGrant", *context, *request, reply);
+    }
 
   private:
     FakeGameServer& m_Owner;
@@ -414,7 +419,13 @@ void FakeGameServer::Start()
     m_Services = std::make_unique<Services>(*this);
     grpc::ServerBuilder builder;
     int port = 0;
-    builder.AddListeningPort(m_Address, grpc::InsecureServerCredentials(), &port);
+    std::shared_ptr<grpc::ServerCredentials> credentials = grpc::InsecureServerCredentials();
+    if (!m_TlsCert.empty()) {
+        grpc::SslServerCredentialsOptions options;
+        options.pem_key_cert_pairs.push_back({m_TlsKey, m_TlsCert});
+        credentials = grpc::SslServerCredentials(options);
+    }
+    builder.AddListeningPort(m_Address, credentials, &port);
     builder.RegisterService(&m_Services->account);
     builder.RegisterService(&m_Services->stock);
     builder.RegisterService(&m_Services->topic);
@@ -425,6 +436,12 @@ void FakeGameServer::Start()
         m_Server.reset();
         throw std::runtime_error("FakeGameServer: cannot listen on " + m_Address);
     }
+}
+
+void FakeGameServer::UseTls(std::string certPem, std::string keyPem)
+{
+    m_TlsCert = std::move(certPem);
+    m_TlsKey = std::move(keyPem);
 }
 
 void FakeGameServer::Stop()

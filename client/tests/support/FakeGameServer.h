@@ -51,6 +51,8 @@ class FakeGameServer
     FakeGameServer(const FakeGameServer&) = delete;
     FakeGameServer& operator=(const FakeGameServer&) = delete;
 
+    // Serves TLS with this PEM certificate chain and key from the next Start() on.
+    void UseTls(std::string certPem, std::string keyPem);
     void Start();
     // Ends every call in flight and closes every connection; scripts and records are kept.
     void Stop();
@@ -139,6 +141,7 @@ class FakeGameServer
     bool m_LiveOn = false;
     std::vector<std::shared_ptr<LiveCall>> m_LiveCalls;
     bool m_Stopping = false;
+    std::string m_TlsCert, m_TlsKey;
     std::unique_ptr<Services> m_Services;
     std::unique_ptr<grpc::Server> m_Server;
 };

@@ -128,8 +128,13 @@ void FakeObjectStore::Handle(const httplib::Request& request, httplib::Response&
     }
     const std::string prefix = std::string("/") + Bucket + "/";
     const std::string key = request.path.substr(prefix.size());
-    if (!Authorized(request, prefix + key)) {
+    const bool granted = !m_Grant.token.empty() && request.get_header_value("x-oss-security-token") == m_Grant.token;
+    if (!Authorized(request, prefix + key, granted ? m_Grant.id : Id, granted ? m_Grant.secret : Secret)) {
         Fail(response, 403, "SignatureDoesNotMatch");
+        return;
+    }
+    if (request.method == "PUT" && !m_Grant.token.empty() && !granted) {
+        Fail(response, 403, "AccessDenied");
         return;
     }
     if (request.method == "PUT") {
@@ -162,7 +167,14 @@ void FakeObjectStore::Fail(httplib::Response& response, int status, const std::s
                              "application/xml");
 }
 
-bool FakeObjectStore::Authorized(const httplib::Request& request, const std::string& resource)
+void FakeObjectStore::RequireGrant(std::string id, std::string secret, std::string token)
+{
+    std::lock_guard lock(m_Mutex);
+    m_Grant = {std::move(id), std::move(secret), std::move(token)};
+}
+
+bool FakeObjectStore::Authorized(const httplib::Request& request, const std::string& resource, const std::string& id,
+                                 const std::string& secret)
 {
     std::string ossHeaders;
     for (const auto& [name, value] :
@@ -176,7 +188,8 @@ bool FakeObjectStore::Authorized(const httplib::Request& request, const std::str
                                request.get_header_value("Content-Type") + "\n" + request.get_header_value("Date") +
                                "\n" + ossHeaders + resource;
     const QByteArray signature =
-        QMessageAuthenticationCode::hash(QByteArray::fromStdString(toSign), Secret, QCryptographicHash::Sha1)
+        QMessageAuthenticationCode::hash(QByteArray::fromStdString(toSign), QByteArray::fromStdString(secret),
+                                         QCryptographicHash::Sha1)
             .toBase64();
     if (request.method == "PUT" &&
         request.get_header_value("Content-MD5") !=
@@ -184,5 +197,5 @@ bool FakeObjectStore::Authorized(const httplib::Request& request, const std::str
                 .toBase64()
                 .toStdString())
         return false;
-    return request.get_header_value("Authorization") == std::string("OSS ") + Id + ":" + signature.toStdString();
+    return request.get_header_value("Authorization") == "OSS " + id + ":" + signature.toStdString();
 }

@@ -42,6 +42,10 @@ class FakeObjectStore
     QString ETagOf(const std::string& key) const;
     std::string TypeOf(const std::string& key) const;
 
+    // From now on a PUT is taken only when signed with this temporary pair and carrying its token,
+    // as the game's own store takes an upload grant; the shared pair's PUTs answer AccessDenied.
+    void RequireGrant(std::string id, std::string secret, std::string token);
+
     // Every request is answered with this error until cleared (status 0).
     void FailWith(int status, const std::string& code);
     void SetDelay(int ms);
@@ -55,7 +59,8 @@ class FakeObjectStore
   private:
     void Handle(const httplib::Request& request, httplib::Response& response);
     static void Fail(httplib::Response& response, int status, const std::string& code);
-    static bool Authorized(const httplib::Request& request, const std::string& resource);
+    static bool Authorized(const httplib::Request& request, const std::string& resource, const std::string& id,
+                           const std::string& secret);
 
     const std::string m_Host;
     httplib::Server m_Server;
@@ -67,4 +72,8 @@ class FakeObjectStore
     std::string m_FailCode;
     std::vector<std::string> m_Requests;
     std::map<std::string, std::string> m_Objects, m_Types;
+    struct
+    {
+        std::string id, secret, token;
+    } m_Grant;
 };

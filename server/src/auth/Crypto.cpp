@@ -69,13 +69,25 @@ std::string Crypto::Md5(std::string_view data)
     return Digest(EVP_md5(), data);
 }
 
-std::string Crypto::HmacSha1(std::string_view key, std::string_view data)
+namespace {
+std::string Hmac(const EVP_MD* md, std::string_view key, std::string_view data)
 {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
-         data.size(), out, &length);
+    HMAC(md, key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+         out, &length);
     return std::string(reinterpret_cast<char*>(out), length);
+}
+} // namespace
+
+std::string Crypto::HmacSha1(std::string_view key, std::string_view data)
+{
+    return Hmac(EVP_sha1(), key, data);
+}
+
+std::string Crypto::HmacSha256(std::string_view key, std::string_view data)
+{
+    return Hmac(EVP_sha256(), key, data);
 }
 
 std::string Crypto::Hex(std::string_view bytes)

@@ -14,8 +14,9 @@ class Crypto
     static std::optional<std::string> RandomAlphanumeric(size_t count);
 
     static std::string Sha256Hex(std::string_view data);
-    static std::string Md5(std::string_view data);                            // raw 16 bytes
-    static std::string HmacSha1(std::string_view key, std::string_view data); // raw 20 bytes
+    static std::string Md5(std::string_view data);                              // raw 16 bytes
+    static std::string HmacSha1(std::string_view key, std::string_view data);   // raw 20 bytes
+    static std::string HmacSha256(std::string_view key, std::string_view data); // raw 32 bytes
 
     static std::string Hex(std::string_view bytes);
     static std::string Base64(std::string_view bytes);

@@ -46,7 +46,7 @@ bool ParseBool(const std::string& text, bool& out)
 // Flags that take no value.
 bool IsSwitch(const std::string& key)
 {
-    return key == "demo" || key == "help";
+    return key == "demo" || key == "help" || key == "oss-shared-writes";
 }
 } // namespace
 
@@ -130,6 +130,10 @@ bool ConfigLoader::Apply(ServerConfig& c, const std::string& key, const std::str
         return !value.empty() ? (c.contentDir = value, true) : fail("expects a folder");
     if (key == "demo")
         return ParseBool(value, c.demo) || fail("expects true or false");
+    if (key == "tls-cert")
+        return !value.empty() ? (c.tlsCertFile = value, true) : fail("expects a PEM file");
+    if (key == "tls-key")
+        return !value.empty() ? (c.tlsKeyFile = value, true) : fail("expects a PEM file");
     if (key == "day-length")
         return duration(c.dayLength, std::chrono::seconds(10));
     if (key == "review-delay")
@@ -177,6 +181,10 @@ bool ConfigLoader::Apply(ServerConfig& c, const std::string& key, const std::str
         return (c.ossAccessKeyId = value, true);
     if (key == "oss-access-key-secret")
         return (c.ossAccessKeySecret = value, true);
+    if (key == "oss-shared-writes")
+        return ParseBool(value, c.ossSharedWrites) || fail("expects true or false");
+    if (key == "oss-grant-lifetime")
+        return duration(c.ossGrantLifetime, std::chrono::seconds(10));
     return fail("unknown setting");
 }
 
@@ -255,6 +263,9 @@ ConfigLoader::Result ConfigLoader::Load(int argc, const char* const* argv, const
         }
         r.explicitKeys.push_back(key);
     }
+    // Half a TLS setting would leave the ports in the clear while the operator thinks otherwise.
+    if (r.config.tlsCertFile.empty() != r.config.tlsKeyFile.empty())
+        r.error = "--tls-cert and --tls-key go together";
     return r;
 }
 
@@ -274,6 +285,8 @@ std::string ConfigLoader::Usage()
   --content-port N         announcements and version files (default 8898)
   --oss-port N             object store for avatars (default 8899)
   --content DIR            folder served on the content port (default <exe dir>/server-content)
+  --tls-cert FILE          serve every port over TLS with this PEM certificate chain (leaf first)
+  --tls-key FILE           and this PEM private key; without both every port is plaintext
   --demo                   seed the demo world and run its bots
   --day-length D           length of a game day (default 24h; 10m with --demo)
   --review-delay D         time before a new word is reviewed (default 1m)
@@ -282,6 +295,9 @@ std::string ConfigLoader::Usage()
   --bots N                 number of demo bots (default 6)
   --bot-interval D         time between two actions of one bot (default 1500ms)
   --blocked-names A,B      words refused at review (any name containing one)
+  --oss-grant-lifetime D   how long a word owner's upload grant for its avatar lasts (default 5m)
+  --oss-shared-writes      let the object store's shared key pair write avatars too, for clients
+                           that cannot ask for a grant; any player can then replace any avatar
   --help                   show this text
 
 Durations: 1500ms, 90s, 5m, 24h, 2d.

@@ -55,6 +55,8 @@ class Game
     void SignIn(const std::string& phone, Done done);
     bool AccountExists(int32_t accountId) const;
     bool StockExists(int32_t stockId) const;
+    // The player who created the word; nullopt for an unknown word.
+    std::optional<int32_t> OwnerOf(int32_t stockId) const;
 
     // Account
     Results::AccountInfo GetInfo(int32_t me) const;

@@ -74,6 +74,15 @@ bool Game::StockExists(int32_t stockId) const
     return m_stocks.count(stockId) > 0;
 }
 
+std::optional<int32_t> Game::OwnerOf(int32_t stockId) const
+{
+    std::shared_lock lock(m_mutex);
+    auto it = m_stocks.find(stockId);
+    if (it == m_stocks.end())
+        return std::nullopt;
+    return it->second.row.ownerId;
+}
+
 int32_t Game::CreateStock(int32_t me, const Forms::Word& form)
 {
     return Await([&](Done done) { CreateStock(me, form, std::move(done)); });

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -107,6 +108,7 @@ void ConnectionGate::Stop()
 {
     StopAccepting();
     if (m_thread.joinable()) {
+        m_stopping = true;
         Wake(m_wake);
         m_thread.join();
     }
@@ -125,9 +127,15 @@ void ConnectionGate::Run()
         if (n < 0 && errno != EINTR)
             return;
         for (int i = 0; i < n; ++i) {
-            if (events[i].data.u64 == WakeTag)
+            if (events[i].data.u64 != WakeTag) {
+                Accept();
+                continue;
+            }
+            uint64_t count;
+            if (read(m_wake, &count, sizeof count) < 0 && errno != EAGAIN)
+                std::perror("connection gate: wake");
+            if (m_stopping)
                 return;
-            Accept();
         }
         Sweep();
     }
@@ -158,41 +166,52 @@ void ConnectionGate::Accept()
         a.ip = text;
         a.source = RateLimiter::SourceOf(a.ip);
         std::vector<uint64_t> evicted;
-        // An address that used up its ration of connections set up is refused here, at the cost
-        // of an accept, until it has one again.
+        // An address that used up its ration of connections set up is refused here, and kept out
+        // of the listening socket until it has one again.
         if (!m_connects.Has(a.source)) {
+            Ban(ListenFilter::Of(peer), Clock::now() + TimeForAConnect());
             if (m_refuse)
                 m_refuse(fd);
             close(fd);
             continue;
         }
+        bool atAddressCap = false;
         {
             std::lock_guard lock(m_mutex);
             Source& source = m_sources[a.source];
-            // At a cap, the oldest connection still unproven in that scope makes room.
+            // At a cap, the oldest connection of that scope that has said nothing makes room, else
+            // the oldest still unproven.
             if (source.open >= m_limits.maxConnectionsPerAddress)
-                if (uint64_t e = EvictOldest(source.unproven))
+                if (uint64_t e = EvictOldest(source.silent, source.unproven))
                     evicted.push_back(e);
             if (m_open >= m_limits.maxConnections)
-                if (uint64_t e = EvictOldest(m_unproven))
+                if (uint64_t e = EvictOldest(m_silent, m_unproven))
                     evicted.push_back(e);
-            if (m_open >= m_limits.maxConnections || source.open >= m_limits.maxConnectionsPerAddress) {
+            atAddressCap = source.open >= m_limits.maxConnectionsPerAddress;
+            if (m_open >= m_limits.maxConnections || atAddressCap) {
                 if (source.open == 0)
                     m_sources.erase(a.source);
                 a.fd = -1;
             } else {
                 a.slot = m_nextSlot++;
                 const auto now = Clock::now();
-                m_slots.emplace(a.slot, Slot{a.source, now});
+                m_slots.emplace(a.slot,
+                                Slot{.source = a.source, .since = now, .fd = fd, .key = ListenFilter::Of(peer)});
                 ++source.open;
                 ++m_open;
                 source.unproven.emplace(now, a.slot);
                 m_unproven.emplace(now, a.slot);
+                source.silent.emplace(now, a.slot);
+                m_silent.emplace(now, a.slot);
             }
         }
         for (uint64_t e : evicted)
             m_evict(e);
         if (a.fd < 0) {
+            // Every connection of the address has proven itself: until the next sweep, it gets no
+            // more through the listening socket either.
+            if (atAddressCap)
+                Ban(ListenFilter::Of(peer), Clock::now());
             if (m_refuse)
                 m_refuse(fd);
             close(fd);
@@ -205,8 +224,21 @@ void ConnectionGate::Accept()
     }
 }
 
-uint64_t ConnectionGate::EvictOldest(const Queue& queue)
+uint64_t ConnectionGate::EvictOldest(const Queue& silent, const Queue& unproven)
 {
+    // Under a churn of silent sockets a newcomer is the oldest silent one within milliseconds, often
+    // before its owner's thread has read the hello that is already there. The descriptor may have
+    // been closed by its owner and not yet released; a peek at whatever now has that number only
+    // spares one connection that was going anyway.
+    while (!silent.empty()) {
+        const auto [since, slot] = *silent.begin();
+        Slot& s = m_slots.at(slot);
+        char byte;
+        if (s.fd < 0 || recv(s.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0)
+            break;
+        MarkHeard(slot, s);
+    }
+    const Queue& queue = silent.empty() ? unproven : silent;
     if (queue.empty())
         return 0;
     const uint64_t slot = queue.begin()->second;
@@ -225,6 +257,10 @@ void ConnectionGate::Forget(uint64_t slot, Slot& s)
         m_unproven.erase({s.since, slot});
         source->second.unproven.erase({s.since, slot});
     }
+    if (!s.heard) {
+        m_silent.erase({s.since, slot});
+        source->second.silent.erase({s.since, slot});
+    }
     source->second.calls -= s.calls;
     s.calls = 0;
     --m_open;
@@ -232,17 +268,73 @@ void ConnectionGate::Forget(uint64_t slot, Slot& s)
         m_sources.erase(source);
 }
 
+ConnectionGate::Clock::duration ConnectionGate::TimeForAConnect() const
+{
+    const double perSecond = std::max(m_limits.connectsPerSecondPerAddress, 0.1);
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / perSecond));
+}
+
+void ConnectionGate::Ban(std::optional<ListenFilter::Key> key, Clock::time_point until)
+{
+    if (!key || m_listen < 0)
+        return;
+    auto [it, added] = m_bans.try_emplace(*key, until);
+    it->second = std::max(it->second, until);
+    if (added)
+        ApplyBans();
+}
+
+void ConnectionGate::ApplyBans()
+{
+    std::vector<ListenFilter::Key> keys;
+    for (const auto& [key, until] : m_bans)
+        keys.push_back(key);
+    ListenFilter::Apply(m_listen, keys);
+}
+
 void ConnectionGate::Sweep()
 {
+    {
+        std::vector<ListenFilter::Key> outOfRation;
+        {
+            std::lock_guard lock(m_mutex);
+            outOfRation.swap(m_outOfRation);
+        }
+        std::lock_guard listenLock(m_listenMutex);
+        const auto now = Clock::now();
+        for (const ListenFilter::Key& key : outOfRation)
+            Ban(key, now + TimeForAConnect());
+        const size_t before = m_bans.size();
+        std::erase_if(m_bans, [&](const auto& ban) { return ban.second <= now; });
+        if (m_bans.size() != before && m_listen >= 0)
+            ApplyBans();
+    }
     std::vector<uint64_t> expired;
     {
         std::lock_guard lock(m_mutex);
         const auto due = Clock::now() - m_limits.unprovenTimeout;
         while (!m_unproven.empty() && m_unproven.begin()->first <= due)
-            expired.push_back(EvictOldest(m_unproven));
+            expired.push_back(EvictOldest({}, m_unproven));
     }
     for (uint64_t e : expired)
         m_evict(e);
+}
+
+void ConnectionGate::Heard(uint64_t slot)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_slots.find(slot);
+    if (it != m_slots.end() && !it->second.evicting)
+        MarkHeard(slot, it->second);
+}
+
+void ConnectionGate::MarkHeard(uint64_t slot, Slot& s)
+{
+    if (s.heard)
+        return;
+    s.heard = true;
+    m_silent.erase({s.since, slot});
+    m_sources.at(s.source).silent.erase({s.since, slot});
 }
 
 bool ConnectionGate::Proven(uint64_t slot)
@@ -252,6 +344,7 @@ bool ConnectionGate::Proven(uint64_t slot)
     if (it == m_slots.end() || it->second.evicting)
         return false;
     Slot& s = it->second;
+    MarkHeard(slot, s);
     if (!s.proven) {
         m_unproven.erase({s.since, slot});
         m_sources.at(s.source).unproven.erase({s.since, slot});
@@ -276,14 +369,23 @@ void ConnectionGate::Unproven(uint64_t slot)
 bool ConnectionGate::Ration(uint64_t slot)
 {
     std::string source;
+    std::optional<ListenFilter::Key> key;
     {
         std::lock_guard lock(m_mutex);
         auto it = m_slots.find(slot);
         if (it == m_slots.end() || it->second.evicting)
             return false;
         source = it->second.source;
+        key = it->second.key;
     }
-    return m_connects.Take(source) == RateLimiter::Verdict::Allowed;
+    if (m_connects.Take(source) == RateLimiter::Verdict::Allowed)
+        return true;
+    if (key) {
+        std::lock_guard lock(m_mutex);
+        m_outOfRation.push_back(*key);
+    }
+    Wake(m_wake);
+    return false;
 }
 
 bool ConnectionGate::Calls(uint64_t slot, int delta)

@@ -1,15 +1,20 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
+#include "gate/ListenFilter.h"
 #include "gate/Transport.h"
 #include "http/RateLimiter.h"
 
@@ -21,7 +26,9 @@
 // that scope makes room for the newcomer, and none stays unproven longer than its deadline, so idle
 // or half-open connections lock no address out, and a shared address with many honest players
 // still gets in. Calls in flight are counted per source address too, and new connections are
-// rationed per address.
+// rationed per address. An address refused at accept (out of its ration, or at its cap with every
+// connection proven) is kept out of the listening socket for a while (ListenFilter), so one that
+// reconnects without end does not keep the acceptor busy with sockets it only closes.
 class ConnectionGate
 {
   public:
@@ -69,6 +76,10 @@ class ConnectionGate
     void StopAccepting();
     void Stop();
 
+    // The peer has said something its transport took (a TLS hello, say): at a cap, connections that
+    // have said nothing at all make room first, so a churn of silent sockets from one address cannot
+    // take a newcomer's slot while its handshake is under way. Its deadline stays.
+    void Heard(uint64_t slot);
     // The connection proved itself: no deadline and never evicted. False when it is being evicted.
     bool Proven(uint64_t slot);
     // Waiting again: unproven from now on.
@@ -88,25 +99,37 @@ class ConnectionGate
     {
         std::string source;
         Clock::time_point since;
+        int fd = -1;
         bool proven = false;
+        bool heard = false;
         bool evicting = false;
         int calls = 0;
+        std::optional<ListenFilter::Key> key;
     };
     struct Source
     {
         int open = 0;
         int calls = 0;
         std::set<std::pair<Clock::time_point, uint64_t>> unproven;
+        std::set<std::pair<Clock::time_point, uint64_t>> silent; // unproven and never heard
     };
     using Queue = std::set<std::pair<Clock::time_point, uint64_t>>;
 
     void Run();
     void Accept();
     void Sweep();
+    // Keeps the source out until `until` (the listening mutex held).
+    void Ban(std::optional<ListenFilter::Key> key, Clock::time_point until);
+    void ApplyBans();
+    Clock::duration TimeForAConnect() const;
     // Takes the slot out of the counts and the queues (the mutex held).
     void Forget(uint64_t slot, Slot& s);
-    // Marks the oldest unproven of the queue for eviction; its slot, 0 when none (the mutex held).
-    uint64_t EvictOldest(const Queue& queue);
+    // Marks the oldest of the silent queue, else of the unproven one, for eviction; its slot, 0 when
+    // none (the mutex held). A silent connection whose first bytes already wait in its socket has
+    // spoken, even if its owner has not read them yet, and is not taken as silent.
+    uint64_t EvictOldest(const Queue& silent, const Queue& unproven);
+    // Takes the slot out of the silent queues (the mutex held).
+    void MarkHeard(uint64_t slot, Slot& s);
 
     Limits m_limits;
     RateLimiter m_connects;
@@ -114,7 +137,8 @@ class ConnectionGate
     Admit m_admit;
     Evict m_evict;
     Refuse m_refuse;
-    std::mutex m_listenMutex; // the listening socket may close while the acceptor accepts
+    std::mutex m_listenMutex;                              // the listening socket may close while the acceptor accepts
+    std::map<ListenFilter::Key, Clock::time_point> m_bans; // the listening mutex held
     int m_listen = -1;
     int m_epoll = -1;
     int m_wake = -1;
@@ -124,5 +148,10 @@ class ConnectionGate
     std::unordered_map<uint64_t, Slot> m_slots;
     std::unordered_map<std::string, Source> m_sources;
     Queue m_unproven;
+    Queue m_silent;
+    // Addresses out of their ration when a connection of theirs was set up: the acceptor keeps them
+    // out from its next wake-up.
+    std::vector<ListenFilter::Key> m_outOfRation;
+    std::atomic<bool> m_stopping{false};
     std::thread m_thread;
 };

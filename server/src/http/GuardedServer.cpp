@@ -44,14 +44,15 @@ struct GuardedServer::Connection
     size_t needed = 0;  // bytes of head and pre-read body, once the head is whole
     std::string toPeer; // the transport's own bytes not sent yet
     int requests = 0;
+    bool heard = false; // the gate knows the client has said something
 
     // Received bytes through the transport into the buffer; false when the connection must close.
     bool Received(const char* data, size_t size)
     {
-        if (!transport->FromPeer(data, size, buffer, toPeer))
-            return false;
+        const bool open = transport->FromPeer(data, size, buffer, toPeer);
+        // What the transport says on the way out (an alert, its answer to plaintext) goes first.
         SendPending();
-        return true;
+        return open;
     }
 
     void SendPending()
@@ -355,6 +356,11 @@ bool GuardedServer::ReadHead(Connection& c)
         }
         if (n < 0)
             return false;
+        // Before the transport works on them (a TLS handshake takes a while): see the game's relay.
+        if (c.requests == 0 && !c.heard) {
+            c.heard = true;
+            m_gate.Heard(c.slot);
+        }
         if (!c.Received(chunk, static_cast<size_t>(n))) {
             Release(c);
             return false;

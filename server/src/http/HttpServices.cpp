@@ -17,6 +17,7 @@
 #include "http/OssCredentials.h"
 #include "http/OssSignature.h"
 #include "http/RateLimiter.h"
+#include "http/UploadGrants.h"
 #include "http/UrlCodec.h"
 
 namespace {
@@ -98,6 +99,13 @@ std::string NewRequestId()
     return id;
 }
 
+OssError TooLarge(bool granted)
+{
+    if (granted)
+        return {400, "EntityTooLarge", "Your upload exceeds what is left of its grant.", {}};
+    return {400, "EntityTooLarge", "Your proposed upload exceeds the maximum allowed size.", {}};
+}
+
 std::string HostWithoutPort(const std::string& host)
 {
     return host.substr(0, host.rfind(':') == std::string::npos || host.back() == ']' ? host.size() : host.rfind(':'));
@@ -124,14 +132,15 @@ ObjectTarget ParseTarget(const httplib::Request& req, const std::string& bucket)
 
 struct HttpServices::Impl
 {
-    Impl(const ServerConfig& config, AuthStore& auth, WordExists wordExists)
-        : config(config), auth(auth), wordExists(std::move(wordExists)), content(config.contentDir),
+    Impl(const ServerConfig& config, AuthStore& auth, WordExists wordExists, UploadGrants* grants,
+         const ConnectionGate::TransportFactory& transport)
+        : config(config), auth(auth), wordExists(std::move(wordExists)), grants(grants), content(config.contentDir),
           objects(config.dataDir, config.ossBucket, config.ossMaxObjectBytes),
           smsLimit(Bucket(config.smsBurstPerAddress, config.smsRefillPerAddressMs),
                    Bucket(config.smsBurstTotal, config.smsRefillTotalMs)),
           loginLimit(Bucket(config.loginBurstPerAddress, config.loginRefillPerAddressMs),
                      Bucket(config.loginBurstTotal, config.loginRefillTotalMs)),
-          api(LimitsOf(config)), contentServer(LimitsOf(config)), oss(LimitsOf(config))
+          api(LimitsOf(config), transport), contentServer(LimitsOf(config), transport), oss(LimitsOf(config), transport)
     {
     }
 
@@ -139,7 +148,11 @@ struct HttpServices::Impl
     void SetUpContent();
     void SetUpObjectStore();
     void SendOssError(const httplib::Request& req, httplib::Response& res, const OssError& error) const;
-    std::optional<OssError> Authorize(const httplib::Request& req, const ObjectTarget& target, bool required) const;
+    std::optional<OssError> Authorize(const httplib::Request& req, const ObjectTarget& target, bool required,
+                                      const std::string& keyId, const std::string& secret) const;
+    // Who may write: a grant for exactly this object, or the shared pair where the server allows that.
+    std::optional<OssError> AuthorizeWrite(const httplib::Request& req, const ObjectTarget& target,
+                                           std::optional<UploadGrants::Grant>& grant) const;
     std::optional<OssError> CheckTarget(const ObjectTarget& target) const;
     void HandleGet(const httplib::Request& req, httplib::Response& res) const;
     void HandlePut(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
@@ -147,6 +160,7 @@ struct HttpServices::Impl
     ServerConfig config;
     AuthStore& auth;
     WordExists wordExists;
+    UploadGrants* grants;
     ContentHost content;
     ObjectStore objects;
     OssCredentials credentials;
@@ -259,7 +273,8 @@ std::optional<OssError> HttpServices::Impl::CheckTarget(const ObjectTarget& targ
 }
 
 std::optional<OssError> HttpServices::Impl::Authorize(const httplib::Request& req, const ObjectTarget& target,
-                                                      bool required) const
+                                                      bool required, const std::string& keyId,
+                                                      const std::string& secret) const
 {
     const std::string authorization = req.get_header_value("Authorization");
     if (authorization.empty()) {
@@ -270,9 +285,8 @@ std::optional<OssError> HttpServices::Impl::Authorize(const httplib::Request& re
     const size_t colon = authorization.rfind(':');
     if (!authorization.starts_with("OSS ") || colon == std::string::npos || colon < 4)
         return OssError{403, "AccessDenied", "The Authorization header is invalid.", {}};
-    const std::string keyId = authorization.substr(4, colon - 4);
     const std::string signature = authorization.substr(colon + 1);
-    if (!Crypto::ConstantTimeEquals(keyId, credentials.accessKeyId))
+    if (!Crypto::ConstantTimeEquals(authorization.substr(4, colon - 4), keyId))
         return OssError{
             403, "InvalidAccessKeyId", "The OSS Access Key Id you provided does not exist in our records.", {}};
 
@@ -292,7 +306,7 @@ std::optional<OssError> HttpServices::Impl::Authorize(const httplib::Request& re
     const std::string stringToSign = OssSignature::StringToSign(req.method, req.get_header_value("Content-MD5"),
                                                                 req.get_header_value("Content-Type"), date, ossHeaders,
                                                                 "/" + target.bucket + "/" + target.key);
-    if (!Crypto::ConstantTimeEquals(OssSignature::Sign(credentials.accessKeySecret, stringToSign), signature))
+    if (!Crypto::ConstantTimeEquals(OssSignature::Sign(secret, stringToSign), signature))
         return OssError{403, "SignatureDoesNotMatch",
                         "The request signature we calculated does not match the signature you provided.", stringToSign};
 
@@ -305,12 +319,33 @@ std::optional<OssError> HttpServices::Impl::Authorize(const httplib::Request& re
     return std::nullopt;
 }
 
+std::optional<OssError> HttpServices::Impl::AuthorizeWrite(const httplib::Request& req, const ObjectTarget& target,
+                                                           std::optional<UploadGrants::Grant>& grant) const
+{
+    const std::string token = req.get_header_value("x-oss-security-token");
+    if (token.empty()) {
+        if (!config.ossSharedWrites)
+            return OssError{403, "AccessDenied", "Uploads need a grant for this object from the game server.", {}};
+        return Authorize(req, target, true, credentials.accessKeyId, credentials.accessKeySecret);
+    }
+    UploadGrants::Refusal why{};
+    grant = grants ? grants->Check(token, target.key, &why) : std::nullopt;
+    if (!grant) {
+        if (grants && why == UploadGrants::Refusal::Expired)
+            return OssError{403, "SecurityTokenExpired", "The security token you provided has expired.", {}};
+        if (grants && why == UploadGrants::Refusal::OtherKey)
+            return OssError{403, "AccessDenied", "The security token you provided is for another object.", {}};
+        return OssError{403, "InvalidSecurityToken", "The security token you provided is invalid.", {}};
+    }
+    return Authorize(req, target, true, grant->accessKeyId, grant->accessKeySecret);
+}
+
 void HttpServices::Impl::HandleGet(const httplib::Request& req, httplib::Response& res) const
 {
     const ObjectTarget target = ParseTarget(req, config.ossBucket);
     auto error = CheckTarget(target);
     if (!error)
-        error = Authorize(req, target, !config.ossPublicRead);
+        error = Authorize(req, target, !config.ossPublicRead, credentials.accessKeyId, credentials.accessKeySecret);
     if (error)
         return SendOssError(req, res, *error);
 
@@ -328,18 +363,20 @@ void HttpServices::Impl::HandlePut(const httplib::Request& req, httplib::Respons
 {
     const ObjectTarget target = ParseTarget(req, config.ossBucket);
     auto error = CheckTarget(target);
+    std::optional<UploadGrants::Grant> grant;
     if (!error)
-        error = Authorize(req, target, true);
+        error = AuthorizeWrite(req, target, grant);
     // The digest is signed with the rest, so a captured signature cannot carry another body.
     if (!error && req.get_header_value("Content-MD5").empty())
         error = OssError{400, "InvalidDigest", "Content-MD5 is required for uploads.", {}};
     if (!error && !(wordExists && wordExists(ObjectStore::WordOf(target.key))))
         error = OssError{403, "AccessDenied", "Avatars are stored only for existing words.", {}};
-    const auto maxBytes = static_cast<size_t>(objects.MaxObjectBytes());
+    const auto maxBytes =
+        static_cast<size_t>(std::min(objects.MaxObjectBytes(), grant ? grants->Left(*grant) : INT64_MAX));
     const uint64_t declared =
         req.get_header_value_count("Content-Length") > 0 ? req.get_header_value<uint64_t>("Content-Length") : 0;
     if (!error && declared > maxBytes)
-        error = OssError{400, "EntityTooLarge", "Your proposed upload exceeds the maximum allowed size.", {}};
+        error = TooLarge(grant.has_value());
     if (error) {
         // A client still sending its body only sees our answer if we take the body first; past the
         // drain limit it is cheaper to drop the connection.
@@ -360,17 +397,23 @@ void HttpServices::Impl::HandlePut(const httplib::Request& req, httplib::Respons
     });
     if (tooLarge || !complete) {
         res.set_header("Connection", "close");
-        return SendOssError(
-            req, res,
-            tooLarge ? OssError{400, "EntityTooLarge", "Your proposed upload exceeds the maximum allowed size.", {}}
-                     : OssError{400, "IncompleteBody", "The request body is incomplete.", {}});
+        return SendOssError(req, res,
+                            tooLarge ? TooLarge(grant.has_value())
+                                     : OssError{400, "IncompleteBody", "The request body is incomplete.", {}});
     }
 
     if (req.get_header_value("Content-MD5") != Crypto::Base64(Crypto::Md5(body)))
         return SendOssError(req, res, {400, "InvalidDigest", "The Content-MD5 you specified is not valid.", {}});
+    // Counted before storing, so two uploads under one grant at once cannot both fit in what is left.
+    const auto size = static_cast<int64_t>(body.size());
+    if (grant && !grants->Spend(*grant, size))
+        return SendOssError(req, res, TooLarge(true));
 
     std::string etag;
-    switch (objects.Put(target.key, body, &etag)) {
+    const ObjectStore::PutResult stored = objects.Put(target.key, body, &etag);
+    if (grant && stored != ObjectStore::PutResult::Stored)
+        grants->Refund(*grant, size);
+    switch (stored) {
     case ObjectStore::PutResult::Stored:
         res.set_header("x-oss-request-id", NewRequestId());
         res.set_header("ETag", etag);
@@ -416,8 +459,9 @@ void HttpServices::Impl::SetUpObjectStore()
     });
 }
 
-HttpServices::HttpServices(const ServerConfig& config, AuthStore& auth, WordExists wordExists)
-    : m_impl(std::make_unique<Impl>(config, auth, std::move(wordExists)))
+HttpServices::HttpServices(const ServerConfig& config, AuthStore& auth, WordExists wordExists, UploadGrants* grants,
+                           ConnectionGate::TransportFactory transport)
+    : m_impl(std::make_unique<Impl>(config, auth, std::move(wordExists), grants, transport))
 {
 }
 

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "ServerConfig.h"
+#include "gate/ConnectionGate.h"
 
 class AuthStore;
+class UploadGrants;
 
 // The three HTTP services of zishi-server, each on its own port of config.host:
 //   apiPort      sign-in API (/api/smsRequest, /api/login), plain-text replies
@@ -16,9 +18,13 @@ class AuthStore;
 class HttpServices
 {
   public:
-    // An avatar is stored only for a word that wordExists knows (none without it).
+    // An avatar is stored only for a word that wordExists knows (none without it), and only under a
+    // grant of `grants` (which the game hands out and must outlive the services) unless the config
+    // keeps the shared key pair's writes.
     using WordExists = std::function<bool(int32_t wordId)>;
-    HttpServices(const ServerConfig& config, AuthStore& auth, WordExists wordExists = {});
+    // `transport`: what each connection's bytes pass through, TLS say (plain when none is given).
+    HttpServices(const ServerConfig& config, AuthStore& auth, WordExists wordExists = {},
+                 UploadGrants* grants = nullptr, ConnectionGate::TransportFactory transport = {});
     ~HttpServices();
     HttpServices(const HttpServices&) = delete;
     HttpServices& operator=(const HttpServices&) = delete;

@@ -36,6 +36,11 @@ int32_t ObjectStore::WordOf(const std::string& key)
     return IsValidKey(key) ? static_cast<int32_t>(std::stoll(key.substr(6))) : 0;
 }
 
+std::string ObjectStore::KeyOf(int32_t wordId)
+{
+    return "stock/" + std::to_string(wordId) + ".jpg";
+}
+
 std::string ObjectStore::ETagFor(const std::string& data)
 {
     std::string hex = Crypto::Hex(Crypto::Md5(data));

@@ -23,8 +23,9 @@ class ObjectStore
     ObjectStore(const std::string& dataDir, const std::string& bucket, int64_t maxObjectBytes);
 
     static bool IsValidKey(const std::string& key);
-    // The word id of a valid key.
+    // The word id of a valid key, and the key of a word.
     static int32_t WordOf(const std::string& key);
+    static std::string KeyOf(int32_t wordId);
     static std::string ETagFor(const std::string& data);
 
     // Replaces the object atomically: readers see the old content or the new one, never a mix.

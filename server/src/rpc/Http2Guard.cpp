@@ -15,19 +15,25 @@ constexpr int64_t MaxWindow = (int64_t(1) << 31) - 1;
 template <typename OnFrame, typename OnPayload>
 bool Http2Guard::Cursor::Feed(const char* data, size_t size, OnFrame onFrame, OnPayload onPayload)
 {
+    const size_t total = size;
+    at = 0;
+    // `at` follows what has been passed over, so the callbacks know where they are.
+    auto advance = [&](size_t n) {
+        data += n;
+        size -= n;
+        at = total - size;
+    };
     while (size > 0) {
         if (prefaceLeft > 0) {
             const size_t n = std::min(prefaceLeft, size);
             prefaceLeft -= n;
-            data += n;
-            size -= n;
+            advance(n);
         } else if (skip > 0) {
             const size_t n = std::min(skip, size);
             if (capturing && payload.size() < MaxCapture)
                 payload.append(data, std::min(n, MaxCapture - payload.size()));
             skip -= n;
-            data += n;
-            size -= n;
+            advance(n);
             if (skip == 0 && capturing) {
                 capturing = false;
                 if (!onPayload(header, payload))
@@ -37,8 +43,7 @@ bool Http2Guard::Cursor::Feed(const char* data, size_t size, OnFrame onFrame, On
             const size_t n = std::min(sizeof header - headerBytes, size);
             std::copy(data, data + n, header + headerBytes);
             headerBytes += n;
-            data += n;
-            size -= n;
+            advance(n);
             if (headerBytes < sizeof header)
                 break;
             headerBytes = 0;
@@ -47,7 +52,8 @@ bool Http2Guard::Cursor::Feed(const char* data, size_t size, OnFrame onFrame, On
                                     (uint32_t(header[7]) << 8) | header[8];
             if (!onFrame(header[3], header[4], stream, skip))
                 return false;
-            capturing = header[3] == Settings || header[3] == WindowUpdate;
+            capturing =
+                header[3] == Settings || header[3] == WindowUpdate || header[3] == Headers || header[3] == RstStream;
             payload.clear();
             if (capturing && skip == 0) {
                 capturing = false;
@@ -83,6 +89,8 @@ bool Http2Guard::Refuse(const char* why)
 
 bool Http2Guard::FromClient(const char* data, size_t size, Clock::time_point now)
 {
+    m_opened = {};
+    m_skippable.clear();
     if (m_violation)
         return false;
     return m_fromClient.Feed(
@@ -91,6 +99,62 @@ bool Http2Guard::FromClient(const char* data, size_t size, Clock::time_point now
             return ClientFrame(type, flags, stream, length, now);
         },
         [&](const unsigned char* header, const std::string& payload) { return ClientPayload(header, payload, now); });
+}
+
+bool Http2Guard::Pass(const char* data, size_t size, std::string& toServer, Clock::time_point now)
+{
+    if (!FromClient(data, size, now))
+        return false;
+    size_t at = 0;
+    for (auto [from, to] : m_skippable) {
+        toServer.append(data + at, from - at);
+        at = to;
+    }
+    toServer.append(data + at, size - at);
+    return true;
+}
+
+bool Http2Guard::LeavesTableAlone(const std::string& block)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(block.data());
+    const size_t n = block.size();
+    size_t at = 0;
+    // An integer with a prefix of `bits` bits; false when it runs past the block.
+    auto integer = [&](int bits, size_t& value) {
+        const size_t max = (size_t(1) << bits) - 1;
+        value = p[at++] & max;
+        if (value < max)
+            return true;
+        for (int shift = 0; at < n && shift < 28; shift += 7) {
+            const unsigned char b = p[at++];
+            value += size_t(b & 0x7f) << shift;
+            if (!(b & 0x80))
+                return true;
+        }
+        return false;
+    };
+    auto string = [&] {
+        size_t length = 0;
+        if (at >= n || !integer(7, length) || length > n - at)
+            return false;
+        at += length;
+        return true;
+    };
+    while (at < n) {
+        const unsigned char first = p[at];
+        size_t index = 0;
+        if (first & 0x80) { // an indexed field
+            if (!integer(7, index))
+                return false;
+            continue;
+        }
+        // A literal with indexing adds to the table, a size update changes it.
+        if ((first & 0xc0) == 0x40 || (first & 0xe0) == 0x20)
+            return false;
+        if (!integer(4, index) || (index == 0 && !string()) || !string())
+            return false;
+    }
+    return true;
 }
 
 void Http2Guard::FromServer(const char* data, size_t size)
@@ -109,7 +173,17 @@ bool Http2Guard::ClientPayload(const unsigned char* header, const std::string& p
     const auto* p = reinterpret_cast<const unsigned char*>(payload.data());
     const uint32_t stream =
         ((uint32_t(header[5]) & 0x7f) << 24) | (uint32_t(header[6]) << 16) | (uint32_t(header[7]) << 8) | header[8];
-    if (header[3] == Settings && !(header[4] & Ack)) {
+    if (header[3] == Headers) {
+        const size_t length = (size_t(header[0]) << 16) | (size_t(header[1]) << 8) | header[2];
+        if (m_opened.stream == stream && payload.size() == length && LeavesTableAlone(payload))
+            m_opened.headersWhole = true;
+        else
+            m_opened = {};
+    } else if (header[3] == RstStream) {
+        if (m_opened.headersWhole && m_opened.stream == stream)
+            m_skippable.emplace_back(m_opened.from, m_fromClient.at);
+        m_opened = {};
+    } else if (header[3] == Settings && !(header[4] & Ack)) {
         // Only the preface's settings are held to the minimum: gRPC sizes its window to what it
         // measures later, and a reader that stops is closed for that instead.
         const bool preface = !m_settingsSeen;
@@ -148,6 +222,9 @@ bool Http2Guard::ReplyBlocked() const
 
 bool Http2Guard::ClientFrame(uint8_t type, uint8_t flags, uint32_t stream, size_t length, Clock::time_point now)
 {
+    // Only the reset of the call whose HEADERS came last lets the server pass over both.
+    if (type != RstStream || stream != m_opened.stream || !m_opened.headersWhole || length != 4)
+        m_opened = {};
     if (type == Headers || (type == Continuation && m_inHeaderBlock)) {
         m_headerBlock = type == Headers ? length : m_headerBlock + length;
         if (m_headerBlock > m_limits.maxHeaderBytes)
@@ -159,6 +236,11 @@ bool Http2Guard::ClientFrame(uint8_t type, uint8_t flags, uint32_t stream, size_
         if (m_streams.size() >= m_limits.maxStreams)
             return Refuse("too many calls in flight");
         m_streams.emplace(stream, Stream{0, (flags & EndStream) != 0, m_initialWindow});
+        // Whole in these bytes, in one frame without padding or priority: the server may never
+        // need to see it.
+        if ((flags & EndHeaders) && !(flags & ~(EndHeaders | EndStream)) && m_fromClient.at >= 9 &&
+            length <= MaxCapture)
+            m_opened = {stream, m_fromClient.at - 9, false};
     } else if (type == Data) {
         auto it = m_streams.find(stream);
         if (it != m_streams.end() && (it->second.requestBytes += length) > m_limits.maxRequestBytes)

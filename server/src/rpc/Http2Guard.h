@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 // Follows the HTTP/2 frames of one game connection in both directions (frame headers only, never a
 // payload) and tells when the client breaks what a conforming gRPC client of this protocol keeps to:
@@ -33,6 +34,11 @@ class Http2Guard
 
     // False once the client broke a limit; the connection must then be closed.
     bool FromClient(const char* data, size_t size, Clock::time_point now = Clock::now());
+    // FromClient, appending to toServer what the server is to read: the bytes less each call that is
+    // opened and reset at once (its HEADERS, leaving the header table as it was, followed by its
+    // RST_STREAM within the same bytes). Such a call counts against every limit all the same, but
+    // the server would only set it up to take it down again: what a reset flood is made of.
+    bool Pass(const char* data, size_t size, std::string& toServer, Clock::time_point now = Clock::now());
     void FromServer(const char* data, size_t size);
 
     size_t OpenStreams() const { return m_streams.size(); }
@@ -49,6 +55,7 @@ class Http2Guard
     {
         unsigned char header[9] = {};
         size_t headerBytes = 0;
+        size_t at = 0; // bytes of the current Feed passed over so far
         size_t skip = 0;
         size_t prefaceLeft = 0;
         // The payload of a frame the guard reads (SETTINGS, WINDOW_UPDATE), its first bytes only.
@@ -68,6 +75,8 @@ class Http2Guard
     bool ClientPayload(const unsigned char* header, const std::string& payload, Clock::time_point now);
     void ServerFrame(uint8_t type, uint8_t flags, uint32_t stream, size_t length);
     bool Refuse(const char* why);
+    // Whether a header block only reads the header table (indexed fields and literals not indexed).
+    static bool LeavesTableAlone(const std::string& block);
 
     Limits m_limits;
     Cursor m_fromClient, m_fromServer;
@@ -87,5 +96,15 @@ class Http2Guard
         bool Take(double burst, double perSecond, Clock::time_point now);
     };
     Ration m_resets, m_pings;
+    // Within one FromClient: the HEADERS frame that opened a call and was the last frame, where it
+    // began; the byte ranges the server need not read.
+    struct Opened
+    {
+        uint32_t stream = 0;
+        size_t from = 0;
+        bool headersWhole = false; // its payload read, and the table left alone
+    };
+    Opened m_opened;
+    std::vector<std::pair<size_t, size_t>> m_skippable;
     const char* m_violation = nullptr;
 };

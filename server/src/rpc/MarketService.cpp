@@ -2,6 +2,8 @@
 
 #include "ResultCode.h"
 #include "game/Money.h"
+#include "http/ObjectStore.h"
+#include "http/UploadGrants.h"
 #include "rpc/Caller.h"
 #include "rpc/LiveStream.h"
 
@@ -234,5 +236,33 @@ grpc::ServerUnaryReactor* MarketService::inbox(grpc::CallbackServerContext* cont
             out->set_content(m.content);
             out->set_time(m.timeMs);
         }
+    });
+}
+
+grpc::ServerUnaryReactor* MarketService::uploadGrant(grpc::CallbackServerContext* context,
+                                                     const ext::UploadGrantRequest* request, ext::UploadGrant* reply)
+{
+    if (!m_grants)
+        return Finished(context, grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "this server stores no avatars"));
+    return Query(m_sessions, context, [&](int32_t me) {
+        // The same check as editStock: only the word's creator changes how it looks.
+        const auto owner = m_game.OwnerOf(request->stock_id());
+        if (!owner || request->size() < 0) {
+            reply->set_code(owner ? ResultCode::Param : ResultCode::TargetNotFound);
+            return;
+        }
+        if (*owner != me) {
+            reply->set_code(ResultCode::Param);
+            return;
+        }
+        const UploadGrants::Grant grant = m_grants->Issue(ObjectStore::KeyOf(request->stock_id()), request->size());
+        reply->set_code(ResultCode::Success);
+        reply->set_key(grant.key);
+        reply->set_access_key_id(grant.accessKeyId);
+        reply->set_access_key_secret(grant.accessKeySecret);
+        reply->set_security_token(grant.securityToken);
+        reply->set_max_bytes(grant.maxBytes);
+        reply->set_expires_ms(
+            std::chrono::duration_cast<std::chrono::milliseconds>(grant.expires.time_since_epoch()).count());
     });
 }

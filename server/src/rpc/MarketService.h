@@ -8,13 +8,19 @@
 #include "market_ext.grpc.pb.h"
 #include "rpc/Sessions.h"
 
+class UploadGrants;
+
 namespace ext = zishi::ext::v1;
 
 // The extension beyond the game's protocol, on the same port and the same signed-in connections.
 class MarketService final : public ext::Market::CallbackService
 {
   public:
-    MarketService(Game& game, Sessions& sessions) : m_game(game), m_sessions(sessions) {}
+    // Without grants (a server with no object store) uploadGrant answers UNIMPLEMENTED.
+    MarketService(Game& game, Sessions& sessions, UploadGrants* grants = nullptr)
+        : m_game(game), m_sessions(sessions), m_grants(grants)
+    {
+    }
 
     grpc::ServerUnaryReactor* cancelOrder(grpc::CallbackServerContext* context, const ext::OrderRef* request,
                                           ext::Result* reply) override;
@@ -40,6 +46,8 @@ class MarketService final : public ext::Market::CallbackService
     static void FillRankings(const Results::Rankings& rankings, ext::Rankings* out);
     grpc::ServerUnaryReactor* inbox(grpc::CallbackServerContext* context, const ext::InboxRequest* request,
                                     ext::Inbox* reply) override;
+    grpc::ServerUnaryReactor* uploadGrant(grpc::CallbackServerContext* context, const ext::UploadGrantRequest* request,
+                                          ext::UploadGrant* reply) override;
 
     // The reply for a set of positions: average cost and profit as a player reads them.
     static void FillPositions(const std::vector<Game::Position>& positions, ext::Positions* out);
@@ -52,4 +60,5 @@ class MarketService final : public ext::Market::CallbackService
     Sessions& m_sessions;
     std::mutex m_liveMutex;
     std::unordered_set<std::string> m_live; // connections with a live stream
+    UploadGrants* m_grants;
 };

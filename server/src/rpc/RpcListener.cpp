@@ -48,6 +48,7 @@ struct RpcListener::Connection
     std::string toServer, toClient;
     uint32_t clientEvents = 0, serverEvents = 0;
     int calls = 0;                     // as last told to the gate
+    bool heard = false;                // the gate knows the client has said something
     Clock::time_point bufferedSince{}; // bytes waiting for the client's socket since, or none
     Clock::time_point blockedSince{};  // replies waiting for the client's window since, or none
     Clock::time_point lastSent{};      // bytes last went out to the client
@@ -223,16 +224,30 @@ class RpcListener::Relay
                 return false;
             if (n < 0)
                 return errno == EAGAIN || errno == EINTR;
-            if (c.server < 0 && !HandOff(c))
-                return false;
+            // Before the transport works on them: a TLS handshake takes a while, and a newcomer
+            // still taken as silent meanwhile is the first to make room for the next socket.
+            if (!c.heard) {
+                c.heard = true;
+                m_owner.m_gate.Heard(c.slot);
+            }
             m_plain.clear();
             const size_t toClient = c.toClient.size();
-            if (!c.transport->FromPeer(m_buffer, static_cast<size_t>(n), m_plain, c.toClient))
+            if (!c.transport->FromPeer(m_buffer, static_cast<size_t>(n), m_plain, c.toClient)) {
+                // What the transport says on the way out (an alert, its answer to plaintext) goes first.
+                FlushToClient(c);
                 return false;
-            if (!c.guard.FromClient(m_plain.data(), m_plain.size()))
+            }
+            if (c.toClient.size() != toClient && !FlushToClient(c))
                 return false;
-            c.toServer += m_plain;
-            if (!Flush(c.server, c.toServer) || (c.toClient.size() != toClient && !FlushToClient(c)))
+            if (m_plain.empty())
+                continue; // a handshake under way
+            // gRPC gets the connection with its first bytes of the player's own: a TLS handshake
+            // that never ends costs it nothing, and none of the address's ration.
+            if (c.server < 0 && !HandOff(c))
+                return false;
+            if (!c.guard.Pass(m_plain.data(), m_plain.size(), c.toServer))
+                return false;
+            if (!Flush(c.server, c.toServer))
                 return false;
             if (static_cast<size_t>(n) < sizeof m_buffer)
                 return true;

@@ -1,14 +1,17 @@
 #include "rpc/RpcServer.h"
 
+#include <absl/synchronization/mutex.h>
 #include <grpcpp/resource_quota.h>
 
 #include <chrono>
 
 RpcServer::RpcServer(Game& game, Sessions& sessions) : RpcServer(game, sessions, Limits{}) {}
 
-RpcServer::RpcServer(Game& game, Sessions& sessions, Limits limits)
+RpcServer::RpcServer(Game& game, Sessions& sessions, Limits limits, UploadGrants* grants,
+                     ConnectionGate::TransportFactory transport)
     : m_limits(limits), m_account(game, sessions), m_stock(game, sessions), m_topic(game, sessions),
-      m_order(game, sessions), m_market(game, sessions), m_listener(sessions, limits.connections)
+      m_order(game, sessions), m_market(game, sessions, grants),
+      m_listener(sessions, limits.connections, std::move(transport))
 {
 }
 
@@ -24,6 +27,10 @@ int RpcServer::Start(const std::string& host, int port)
     const int bound = m_listener.Bind(host, port);
     if (bound == 0)
         return 0;
+    // Debian's abseil is built with its debug checks: every lock of gRPC's mutexes would add an edge
+    // to one lock-order graph for the whole process, behind one spin lock that every thread of the
+    // server takes on every lock. gRPC's lock order is gRPC's to test.
+    absl::SetMutexDeadlockDetectionMode(absl::OnDeadlockCycle::kIgnore);
     grpc::ServerBuilder builder;
     builder.RegisterService(&m_account);
     builder.RegisterService(&m_stock);

@@ -30,7 +30,10 @@ class RpcServer
     };
 
     RpcServer(Game& game, Sessions& sessions);
-    RpcServer(Game& game, Sessions& sessions, Limits limits);
+    // The extension's upload grants come from `grants` (none without), which must outlive the server.
+    // `transport`: what each connection's bytes pass through, TLS say (plain when none is given).
+    RpcServer(Game& game, Sessions& sessions, Limits limits, UploadGrants* grants = nullptr,
+              ConnectionGate::TransportFactory transport = {});
     ~RpcServer();
 
     // Port 0 picks a free port; the bound port is returned, 0 on failure.

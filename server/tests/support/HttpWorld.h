@@ -11,6 +11,7 @@
 #include "SmsLog.h"
 #include "auth/AuthStore.h"
 #include "http/HttpServices.h"
+#include "http/UploadGrants.h"
 
 // The three HTTP services on a loopback address of the test's own, over a fresh folder that holds
 // the data (unless a test points dataDir elsewhere inside it) and goes away afterwards.
@@ -41,7 +42,8 @@ class HttpWorld : public ::testing::Test
     void StartServices()
     {
         auth = std::make_unique<AuthStore>(config);
-        services = std::make_unique<HttpServices>(config, *auth, [this](int32_t id) { return words.count(id) > 0; });
+        auto known = [this](int32_t id) { return words.count(id) > 0; };
+        services = std::make_unique<HttpServices>(config, *auth, known, &grants);
         std::string error;
         ASSERT_TRUE(services->Start(&error)) << error;
     }
@@ -50,6 +52,8 @@ class HttpWorld : public ::testing::Test
     std::filesystem::path dir;
     ServerConfig config;
     std::set<int32_t> words{1, 3, 5, 7, 8, 12}; // the ids the object store takes avatars for
+    // What the game would hand the words' owners; the store checks the grants against it.
+    UploadGrants grants{std::chrono::minutes(5), 64 * 1024};
     std::unique_ptr<AuthStore> auth;
     std::unique_ptr<HttpServices> services;
 };

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "TlsTunnel.h"
+
 // Plain sockets to the HTTP services: the target goes out byte for byte (an HTTP client library
 // would normalise or re-encode the very paths a test needs to try), and a test can pick the source
 // address, since the whole of 127.0.0.0/8 is the loopback.
@@ -43,10 +45,14 @@ inline int RawConnect(const std::string& host, int port, const std::string& sour
     return sock;
 }
 
-inline RawReply RawGet(const std::string& host, int port, const std::string& target, const std::string& source = {})
+// With `tlsAuthority` (PEM) the request goes over TLS, trusting that authority only.
+inline RawReply RawGet(const std::string& host, int port, const std::string& target, const std::string& source = {},
+                       const std::string& tlsAuthority = {})
 {
     RawReply reply;
-    const int sock = RawConnect(host, port, source);
+    int sock = RawConnect(host, port, source);
+    if (sock >= 0 && !tlsAuthority.empty())
+        sock = TlsTunnel(sock, tlsAuthority, host, "http/1.1");
     if (sock < 0)
         return reply;
     const std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "GameWorld.h"
+#include "http/UploadGrants.h"
 #include "main.grpc.pb.h"
 #include "rpc/RpcServer.h"
 #include "rpc/Sessions.h"
@@ -22,7 +23,7 @@ class RpcWorld : public GameWorld
               return std::nullopt;
           })
     {
-        rpc = std::make_unique<RpcServer>(*game, sessions);
+        rpc = std::make_unique<RpcServer>(*game, sessions, RpcServer::Limits{}, &grants);
         port = rpc->Start(host, 0);
     }
 
@@ -70,6 +71,7 @@ class RpcWorld : public GameWorld
 
     std::string m_host;
     Sessions sessions;
+    UploadGrants grants{std::chrono::minutes(5), 2 * 1024 * 1024};
     std::unique_ptr<RpcServer> rpc;
     int port = 0;
 };
