@@ -171,7 +171,7 @@ TEST_F(DataTableAssetsTest, EveryPackagedTableParsesWithItsRowType)
     // What the rest of the client relies on in that data.
     auto* forms = tables.GetDataTable<DRUIForm>();
     ASSERT_NE(forms, nullptr);
-    EXPECT_EQ(forms->Count(), 28);
+    EXPECT_EQ(forms->Count(), 29);
     for (int id : {int(UIFormId::MainForm), int(UIFormId::CommonListForm), int(UIFormId::StockDetailForm)}) {
         const DRUIForm* row = forms->GetDataRow(id);
         ASSERT_NE(row, nullptr) << id;

@@ -111,8 +111,8 @@ TEST(Faults, AServerThatNeverAnswersEndsTheCallAtItsDeadlineWithAToast)
     EXPECT_FALSE(game.Shown("BusyMark")) << "the mark goes with the call";
     game.PauseServer(false);
 
-    // The next tap works: the ranking opens with its rows.
-    const QString list = LiveGame::Forms + "CommonListForm(Clone)/Window/";
+    // The next tap works: the ranking (by period, on this server) opens with its rows.
+    const QString list = LiveGame::Forms + "RankingForm(Clone)/Window/";
     game.Click(list + "CloseButton");
     ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(list + "CloseButton"); }, 5000));
     ASSERT_TRUE(game.WaitShown(Main + "Content/MainHomeTab/Section3/Ranking", 5000)) << game.Log(20).toStdString();

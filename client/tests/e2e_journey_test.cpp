@@ -143,7 +143,11 @@ class Journey : public ::testing::Test
     {
         return LiveGame::Poll([&] { return game.Text(path) == text; }, timeoutMs);
     }
-    bool Toasted(const QString& text) { return TextBecomes(Toast, text, 5000); }
+    // Among the toasts shown: a fill of the player's own order may be told beside its placing.
+    bool Toasted(const QString& text)
+    {
+        return LiveGame::Poll([&] { return game.ShownTexts(Toast).contains(text); }, 5000);
+    }
     std::string Why(const char* what) { return std::string(what) + "\n" + game.Log(40).toStdString(); }
     // A list's rows as shown, top first; the list view keeps hidden rows for reuse among them.
     QString TopRow(const QString& part) { return game.ShownTexts(Rows + part).value(0); }
@@ -358,17 +362,24 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     ASSERT_TRUE(Gone("Overlay/RewardVideoOverlay/btnAdClose"));
     EXPECT_TRUE(TextBecomes(Home + "Section2/Left/Balance/Value", Money(beforeAd + Raw("1000"))));
 
-    // The ranking, richest first, as the server ranks.
+    // The ranking: all time, it is the richest first, as the server ranks.
+    const QString ranking = LiveGame::Forms + "RankingForm(Clone)/Window/";
+    const QString ranked = ranking + "Scroll View/Viewport/List/CommonListItem(Clone)/";
     ASSERT_TRUE(Tap(Home + "Section3/Ranking"));
-    ASSERT_TRUE(RowsShown()) << Why("no ranking");
-    EXPECT_EQ(game.Text(List + "Title"), "文豪榜");
+    ASSERT_TRUE(game.WaitShown(ranking + "Me/Bottom")) << Why("no ranking");
+    EXPECT_EQ(game.Text(ranking + "Title"), "文豪榜");
+    ASSERT_TRUE(Tap(ranking + "Periods/All"));
     Pager top;
     top.set_size(1);
-    const UserPage ranking = Await(me.rpc.AccountClient().getRanking(top));
-    ASSERT_GT(ranking.content_size(), 0);
-    EXPECT_EQ(TopRow("Left"), QString::fromStdString(ranking.content(0).name()));
+    const UserPage richest = Await(me.rpc.AccountClient().getRanking(top));
+    ASSERT_GT(richest.content_size(), 0);
+    EXPECT_TRUE(LiveGame::Poll(
+        [&] { return game.ShownTexts(ranked + "Left").value(0) == QString::fromStdString(richest.content(0).name()); },
+        10000))
+        << Why("not the richest first");
     Shot("ranking");
-    CloseList();
+    ASSERT_TRUE(Tap(ranking + "CloseButton"));
+    ASSERT_TRUE(Gone(ranking + "Title"));
 
     // Every board of the market, each with the server's count of words.
     ASSERT_TRUE(Tap(Main + "Bottom/2"));

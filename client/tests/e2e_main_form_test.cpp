@@ -52,7 +52,8 @@ TEST(MainFormEndToEnd, HomeRankingRewardVideoSettingsAndSigningOut)
     EXPECT_GT(down.value("y").toDouble(), 0.0) << "the home tab outgrows the screen";
     ASSERT_TRUE(game.Ok({{"cmd", "scroll"}, {"path", Main + "Content/MainHomeTab"}, {"y", 0}}));
 
-    const QString list = LiveGame::Forms + "CommonListForm(Clone)/Window/";
+    // The ranking by period, as a server with the market extension offers it.
+    const QString list = LiveGame::Forms + "RankingForm(Clone)/Window/";
     ASSERT_TRUE(game.Click(Home + "Section3/Ranking"));
     ASSERT_TRUE(game.WaitShown(list + "Scroll View/Viewport/List/CommonListItem(Clone)"));
     EXPECT_EQ(game.Text(list + "Title"), "文豪榜");

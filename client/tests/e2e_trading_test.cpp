@@ -81,9 +81,10 @@ class TradingEndToEnd : public ::testing::Test
         }
         return {};
     }
+    // Among the toasts shown: a fill of the player's own order may be told beside its placing.
     bool Toasted(const QString& text)
     {
-        return LiveGame::Poll([&] { return game.Text("Toast/ToastLine(Clone)/Text") == text; }, 5000);
+        return LiveGame::Poll([&] { return game.ShownTexts("Toast/ToastLine(Clone)/Text").contains(text); }, 5000);
     }
 
     // The session token the signed-in client stored, for a second connection of the same player.
@@ -198,7 +199,8 @@ TEST_F(TradingEndToEnd, TheOwnerReplacesTheAvatarAndSeesItAgainAfterReopening)
     ASSERT_TRUE(game.WaitShown(gallery + "Pictures/Picture")) << game.Log(20).toStdString();
     EXPECT_EQ(game.ShownTexts(gallery + "Pictures/Picture/Name"), QStringList{"photo.png"});
     ASSERT_TRUE(game.Click(gallery + "Pictures/Picture"));
-    ASSERT_TRUE(LiveGame::Poll([&] { return game.Log(40).contains(QString("Upload stock avatar:%1 succeeded").arg(id)); }, 10000))
+    ASSERT_TRUE(LiveGame::Poll(
+        [&] { return game.Log(40).contains(QString("Upload stock avatar:%1 succeeded").arg(id)); }, 10000))
         << game.Log(20).toStdString();
     EXPECT_TRUE(LiveGame::Poll([&] { return !game.Shown(glyph); }, 3000)) << "the uploaded picture shows";
     CloseWord();

@@ -158,7 +158,9 @@ TEST_F(TutorialEndToEnd, ALostChannelMidRunLeavesTheLoginScreenUncovered)
     ASSERT_TRUE(WaitTyped(steps[1]));
     game.StopServer();
     const QString start = LiveGame::Forms + "LoginForm(Clone)/Buttons/StartButton";
-    ASSERT_TRUE(game.WaitShown(start, 30000)) << game.Log(60).toStdString();
+    // A client that died answers no automation: its own output says why.
+    ASSERT_TRUE(game.WaitShown(start, 30000)) << game.Log(60).toStdString() << "\n"
+                                              << QString::fromUtf8(game.ClientOutput().right(4000)).toStdString();
     EXPECT_FALSE(game.Shown(Layer));
     EXPECT_FALSE(KeyStored());
 }

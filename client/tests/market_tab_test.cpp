@@ -25,7 +25,8 @@ TopicInfo Topic(int id, const char* name, int parent)
     return topic;
 }
 
-TopicMarketData Figures(int id, int diff, int diffPercentage, int64_t marketValue, int64_t collecting, int64_t preparing)
+TopicMarketData Figures(int id, int diff, int diffPercentage, int64_t marketValue, int64_t collecting,
+                        int64_t preparing)
 {
     TopicMarketData data;
     data.set_id(id);
@@ -172,8 +173,9 @@ TEST(MarketNumberText, CountsAreSegmentedFromTenThousandAndOneUp)
         int64_t n;
         QString text;
     };
-    for (const Case& c : {Case{0, "0"}, Case{10000, "10000"}, Case{10001, "1万"}, Case{10005, "1万"}, Case{10006, "1.001万"}, Case{12345, "1.234万"},
-                          Case{50000, "5万"}, Case{123456789, "1.235亿"}, Case{-50000, "-50000"}})
+    for (const Case& c :
+         {Case{0, "0"}, Case{10000, "10000"}, Case{10001, "1万"}, Case{10005, "1万"}, Case{10006, "1.001万"},
+          Case{12345, "1.234万"}, Case{50000, "5万"}, Case{123456789, "1.235亿"}, Case{-50000, "-50000"}})
         EXPECT_EQ(MainMarketTab::GetNumberString(c.n), c.text) << c.n;
     host.Shutdown();
 }
@@ -427,6 +429,98 @@ TEST_F(MarketTabTest, AFailedFetchLeavesTheBoardItsNameFiguresAndSectionsAsTheyW
     Frame();
     EXPECT_EQ(BoardLabel(), "预备板");
     EXPECT_EQ(form->MarketTab().Board(), 3);
+}
+
+} // namespace
+
+namespace {
+
+namespace ext = zishi::ext::v1;
+
+ext::Mover Mover(int id, const char* name, int64_t price, int32_t changePercent, int64_t turnover)
+{
+    ext::Mover m;
+    m.set_stock_id(id);
+    m.set_name(name);
+    m.set_price(price);
+    m.set_change_percent(changePercent);
+    m.set_market_value(price * 1000);
+    m.set_turnover(turnover);
+    m.set_status(4);
+    return m;
+}
+
+TEST_F(MarketTabTest, TheListedBoardShowsItsMoversOnAServerThatKeepsThem)
+{
+    ext::Overview overview;
+    for (int i = 0; i < 10; ++i)
+        *overview.add_gainers() = Mover(100 + i, "涨", 2000, 1000 - i * 100, 0);
+    *overview.add_losers() = Mover(201, "跌", 900, -1000, 0);
+    *overview.add_turnover() = Mover(301, "热", 1500, 250, 123456789);
+    overview.set_rising(30);
+    overview.set_flat(5);
+    overview.set_falling(12);
+    server.SetReply("overview", overview);
+    gameData.marketExtension = true;
+    ASSERT_NE(OpenMarket(), nullptr);
+
+    EXPECT_TRUE(Content("Movers")->isVisible());
+    EXPECT_EQ(TextOf(Content("Movers/Counts/Rising")), "上涨 30");
+    EXPECT_EQ(TextOf(Content("Movers/Counts/Flat")), "平盘 5");
+    EXPECT_EQ(TextOf(Content("Movers/Counts/Falling")), "下跌 12");
+    EXPECT_EQ(Content("Movers")->property("rising").toInt(), 30) << "the bar's shares";
+    EXPECT_EQ(Content("Movers")->property("falling").toInt(), 12);
+
+    // Each kind opens its list, asked for as it opens.
+    struct Case
+    {
+        const char* button;
+        QString title;
+        int rows;
+        QString name, description;
+        int trend;
+    };
+    const Case cases[] = {
+        {"Gainers", "涨幅榜", 10, "涨", "已上市 +10% 2000", 1},
+        {"Losers", "跌幅榜", 1, "跌", "已上市 -10% 900", -1},
+        {"Turnover", "成交额", 1, "热", "+2.5%  成交额12.346万", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        server.ClearRequests();
+        Click(Content(QStringLiteral("Movers/Kinds/") + c.button));
+        ASSERT_TRUE(WaitFor([&] { return Shown<CommonListForm>() != nullptr; }));
+        CommonListForm* list = Shown<CommonListForm>();
+        EXPECT_EQ(server.CallCount("overview"), 1u);
+        EXPECT_EQ(TextOf(FormNode("CommonListForm", "Window/Title")), c.title);
+        ASSERT_EQ(list->RowData().Count(), c.rows);
+        const ListItemData& first = *list->RowData().Row(0);
+        EXPECT_EQ(first.Main, c.name);
+        EXPECT_EQ(first.Description, c.description);
+        EXPECT_EQ(first.Trend, c.trend);
+        EXPECT_EQ(first.StockId, c.name == "涨" ? 100 : c.name == "跌" ? 201 : 301) << "the row follows its word";
+        list->Close(true);
+        Frame();
+    }
+
+    // Another board has no movers; the listed board's come back with it, asked for afresh.
+    server.ClearRequests();
+    Click(Market("Section1/Board"));
+    Frame();
+    EXPECT_FALSE(Content("Movers")->isVisible());
+    EXPECT_EQ(server.CallCount("overview"), 0u);
+    Click(Market("Section1/Board"));
+    Click(Market("Section1/Board"));
+    Frame();
+    EXPECT_TRUE(Content("Movers")->isVisible());
+    EXPECT_EQ(server.CallCount("overview"), 1u);
+}
+
+TEST_F(MarketTabTest, WithoutTheMarketExtensionThereAreNoMoversAndNoCallForThem)
+{
+    ASSERT_NE(OpenMarket(), nullptr);
+    EXPECT_FALSE(Content("Movers")->isVisible());
+    EXPECT_EQ(server.CallCount("overview"), 0u);
 }
 
 } // namespace

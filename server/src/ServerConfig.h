@@ -52,6 +52,11 @@ struct ServerConfig
     int maxOpenOrdersPerPlayer = 100; // keeps one player from filling the books with tiny orders
     int priceLimitPercent = 10;       // a day's prices stay within this of the previous close
 
+    // The live stream: list rows' prices, the open word's book and the assets go to a client at most
+    // this often (a screen redraws a few times a second); a trade of the open word and the player's
+    // own events go at once.
+    std::chrono::milliseconds livePaceInterval = std::chrono::milliseconds(250);
+
     // Gifts (the receiver gets giftReceivePercent, the rest leaves the economy).
     int64_t giftMin = 100'000;
     int64_t giftMax = 1'000'000'000;

@@ -1,6 +1,7 @@
 #include "app/FormCatalogue.h"
 
 #include "lists/CommonListForm.h"
+#include "lists/RankingForm.h"
 #include "market/MainForm.h"
 #include "signin/AnnouncementForm.h"
 #include "signin/LoginForm.h"
@@ -47,6 +48,7 @@ std::vector<FormCatalogue::Entry> Build()
         Make<SellOrderForm>(),
         Make<ClaimForm>(),
         Make<SetStockForm>(),
+        Make<RankingForm>(),
     };
 }
 

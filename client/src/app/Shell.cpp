@@ -320,6 +320,10 @@ void Shell::CreateComponents()
         }
     });
 
+    // An own fill or expiry is told wherever the player is.
+    QObject::connect(m_GameData->live.get(), &LiveMarket::NoticeAdded, m_ToastManager.get(),
+                     [toasts = m_ToastManager.get()](const QString& text) { toasts->Show(text); });
+
     platform::OverlayHost::Set(m_Engine.get(), engine::NodePath::Find(m_ContentRoot, QStringLiteral("Overlay")));
     // Screens that wait for the server hold the window's input and show the busy mark over it.
     InputHold::Instance().Attach(m_View.get(), m_Engine.get());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/LiveMarket.h"
 #include "main.pb.h"
 #include "market_ext.pb.h"
 
@@ -27,6 +28,8 @@ class GameDataComponent
     // Whether the server offers our market extension (cancel, positions, candles, asset history);
     // asked once per game start, and the extended controls show only when it does.
     bool marketExtension = false;
+    // The live market the screens follow while the extension's stream runs.
+    std::unique_ptr<LiveMarket> live = std::make_unique<LiveMarket>();
     // How many game days of assets the home tab draws.
     static constexpr int GrowthDays = 30;
     // Set by the game start once it has fetched the account (and, on a server with the extension, the

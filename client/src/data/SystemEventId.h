@@ -5,4 +5,5 @@
 namespace SystemEventId {
 inline constexpr int OrdersChanged = 1000;
 inline constexpr int AccountChanged = 1001;
+inline constexpr int LiveChanged = 1002;
 } // namespace SystemEventId

@@ -1,30 +1,12 @@
 #include "lists/CommonListForm.h"
 
+#include "core/GameEntry.h"
+#include "data/GameDataComponent.h"
 #include "engine/Log.h"
+#include "lists/ListRows.h"
 #include "ui/Dispatch.h"
 
-namespace {
-
-// The roles CommonListItem takes: its three texts and the colour of the right one.
-std::vector<CommonListForm::RowModel::Role> RowRoles()
-{
-    return {
-        {"rowMain", [](const ListItemData& row) { return QVariant(row.Main); }},
-        {"rowDescription", [](const ListItemData& row) { return QVariant(row.Description); }},
-        {"rowRight", [](const ListItemData& row) { return QVariant(row.Right); }},
-        {"rowTrend", [](const ListItemData& row) { return QVariant(row.Trend.value_or(0)); }},
-        {"rowHasTrend", [](const ListItemData& row) { return QVariant(row.Trend.has_value()); }},
-        {"rowSide", [](const ListItemData& row) { return QVariant(row.Side.value_or(-1)); }},
-        {"rowTime", [](const ListItemData& row) { return QVariant(row.Time); }},
-        {"rowProgress", [](const ListItemData& row) { return QVariant(row.Progress); }},
-        {"rowOwn", [](const ListItemData& row) { return QVariant(row.Own); }},
-        {"rowHint", [](const ListItemData& row) { return QVariant(row.Hint); }},
-    };
-}
-
-} // namespace
-
-CommonListForm::CommonListForm() : m_Rows(RowRoles()) {}
+CommonListForm::CommonListForm() : m_Rows(CommonListItem::Roles()) {}
 
 CommonListForm::~CommonListForm() = default;
 
@@ -48,6 +30,9 @@ void CommonListForm::OnOpen(const std::shared_ptr<BaseListDataProvider>& input)
     }
     provider->Init(this);
     title.SetText(provider->GetTitle());
+    m_Live.Follow(list.Item(), [this] {
+        return LiveRows::InSight(list, m_Rows, [](const ListItemData& row) { return row.StockId; });
+    });
     Refresh();
 }
 
@@ -57,6 +42,7 @@ void CommonListForm::OnClose(bool isShutdown, std::any userData)
     if (provider)
         provider->Init(nullptr);
     provider.reset();
+    m_Live.Stop();
     UGuiForm::OnClose(isShutdown, std::move(userData));
 }
 
@@ -68,6 +54,22 @@ void CommonListForm::Refresh()
     if (provider)
         Dispatch::Start("CommonListForm.Refresh",
                         [this, fetching = provider]() -> QCoro::Task<> { co_await Scoped(fetching->Refresh()); });
+}
+
+void CommonListForm::OnLive(const LiveChangedEventArgs& changed)
+{
+    const LiveMarket* live = GameEntry::GameData ? GameEntry::GameData->live.get() : nullptr;
+    if (!live || changed.words.isEmpty())
+        return;
+    LiveRows::Apply(
+        m_Rows, changed.words, [](const ListItemData& row) { return row.StockId; },
+        [live](ListItemData& row, int32_t word) {
+            const LiveMarket::Quote* quote = live->QuoteOf(word);
+            if (!quote)
+                return false;
+            row = ListRows::LiveStock(row, *quote);
+            return true;
+        });
 }
 
 void CommonListForm::AddItem(const ItemData& data)

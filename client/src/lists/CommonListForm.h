@@ -1,9 +1,11 @@
 #pragma once
 
+#include "data/LiveChangedEventArgs.h"
 #include "data/OrdersChangedEventArgs.h"
 #include "lists/BaseListDataProvider.h"
 #include "lists/CommonListItem.h"
 #include "lists/ListItemData.h"
+#include "lists/LiveRows.h"
 #include "ui/Elements.h"
 #include "ui/EventListener.h"
 #include "ui/Form.h"
@@ -15,7 +17,8 @@
 
 // Every full-length list of the game: the title of the provider it was opened with and the rows of
 // one fetch; refresh fetches again from scratch, and so does a change of the player's orders while
-// the list is open (the rows may show an order's status or the money it holds).
+// the list is open (the rows may show an order's status or the money it holds). Rows of words in
+// sight follow the live market in place.
 class CommonListForm : public ui::Form<CommonListForm, std::shared_ptr<BaseListDataProvider>>
 {
   public:
@@ -44,6 +47,7 @@ class CommonListForm : public ui::Form<CommonListForm, std::shared_ptr<BaseListD
     void OnCloseButton() { Close(); }
     void OnRowTapped(QQuickItem* row);
     void OnOrdersChanged(const OrdersChangedEventArgs&) { Refresh(); }
+    void OnLive(const LiveChangedEventArgs& changed);
 
     ui::Button btnRefresh{this, "Window/RefreshButton", ZISHI_HANDLER(CommonListForm, Refresh)};
     ui::Button btnClose{this, "Window/CloseButton", ZISHI_HANDLER(CommonListForm, OnCloseButton)};
@@ -52,6 +56,8 @@ class CommonListForm : public ui::Form<CommonListForm, std::shared_ptr<BaseListD
     ui::RecyclingList<CommonListItem> list{this, "Window/Scroll View/Viewport/List", "CommonListItem(Clone)"};
     ui::Property<double> scrollY{this, "Window/Scroll View/Viewport/List", "contentY"};
     ui::On<OrdersChangedEventArgs> ordersChanged{this, ZISHI_EVENT(CommonListForm, OnOrdersChanged)};
+    ui::On<LiveChangedEventArgs> liveChanged{this, ZISHI_EVENT(CommonListForm, OnLive)};
+    LiveRows m_Live{this};
     std::shared_ptr<BaseListDataProvider> provider;
     RowModel m_Rows;
 };

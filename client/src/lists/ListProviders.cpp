@@ -189,6 +189,20 @@ ListProviders::Provider ListProviders::TopicStocks(int board, int topicId)
     });
 }
 
+ListProviders::Provider ListProviders::Movers(MoverKind kind)
+{
+    const char* title = kind == Gainers  ? "Main.Market.Movers.Gainers"
+                        : kind == Losers ? "Main.Market.Movers.Losers"
+                                         : "Main.Market.Movers.Turnover";
+    return Make(title, [kind](const BaseListDataProvider::AddItem& add) -> QCoro::Task<> {
+        const MarketClient::Overview overview = co_await RpcComponent::Current().MarketClient().overview({});
+        const auto& movers =
+            kind == Gainers ? overview.gainers() : kind == Losers ? overview.losers() : overview.turnover();
+        for (const auto& mover : movers)
+            add(ListRows::Mover(mover, kind == Turnover));
+    });
+}
+
 std::optional<QString> ListProviders::TakeKeyword(ui::Input& field)
 {
     const QString keyword = field.Text();

@@ -34,6 +34,9 @@ class ListProviders
     static Provider SectionTopics(int sectionId, int board);
     // The words of one topic on `board`.
     static Provider TopicStocks(int board, int topicId);
+    // The listed board's leading words of one kind, from the server's overview (market tab).
+    enum MoverKind { Gainers, Losers, Turnover };
+    static Provider Movers(MoverKind kind);
 
     // What a search field holds when its button is pressed: an empty one is said with a toast and
     // gives nothing; otherwise the field is cleared and lets the keyboard go, as the results cover it.

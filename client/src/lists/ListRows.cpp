@@ -30,7 +30,8 @@ bool Cancellable(const com::brindlecove::grpc::service::OrderInfo& order)
 {
     const GameDataComponent* data = GameEntry::GameData;
     return data && data->marketExtension && data->accountInfo && order.ownerid() == data->accountInfo->id() &&
-           (order.status() == int(Constant::OrderStatus::Open) || order.status() == int(Constant::OrderStatus::PartlyFilled));
+           (order.status() == int(Constant::OrderStatus::Open) ||
+            order.status() == int(Constant::OrderStatus::PartlyFilled));
 }
 
 QCoro::Task<> CancelOrder(int64_t orderId, QString stockName)
@@ -73,18 +74,85 @@ ListItemData ListRows::User(const AccountBrief& user)
     return row;
 }
 
+ListItemData ListRows::Ranked(const zishi::ext::v1::RankedPlayer& player)
+{
+    ListItemData row;
+    row.Place = player.place();
+    row.Main = QString::fromStdString(player.name());
+    // The figure the places go by on the right; the share of what the player had beside the assets.
+    row.Description = AssetsText(player.assets()) + QStringLiteral("  ") +
+                      NumberUtility::GetSignedPercentage(player.growth_percent());
+    row.Right = MoneyUtility::GetSignedString(player.growth());
+    row.Trend = Sign(player.growth());
+    const GameDataComponent* data = GameEntry::GameData;
+    row.Own = data && data->accountInfo && data->accountInfo->id() == player.account_id();
+    const int id = player.account_id();
+    row.Action = [id] { UIExtension::OpenUIForm(GameEntry::UI, UIFormId::UserInfoForm, id); };
+    return row;
+}
+
 ListItemData ListRows::Stock(const StockBrief& stock)
 {
     ListItemData row;
     row.Main = QString::fromStdString(stock.name());
-    row.Description = QStringLiteral("%1 %2 %3").arg(LocalizationUtil::GetStockStatus(stock.status()),
-                                                     NumberUtility::GetSignedPercentage(stock.changepercentage()),
-                                                     MoneyUtility::GetString(stock.marketvalue()));
+    row.Description = QStringLiteral("%1 %2 %3")
+                          .arg(LocalizationUtil::GetStockStatus(stock.status()),
+                               NumberUtility::GetSignedPercentage(stock.changepercentage()),
+                               MoneyUtility::GetString(stock.marketvalue()));
     row.Right = MoneyUtility::GetString(stock.price());
     row.Trend = Sign(stock.changepercentage());
     const int id = stock.id();
+    row.StockId = id;
+    row.Price = stock.price();
     row.Action = [id] { UIExtension::OpenUIForm(GameEntry::UI, UIFormId::StockDetailForm, id); };
     return row;
+}
+
+QString ListRows::TurnoverText(int32_t changePercent, int64_t turnover)
+{
+    return Loc::Translate(QStringLiteral("Main.Market.Movers.TurnoverOf"),
+                          {NumberUtility::GetSignedPercentage(changePercent), MoneyUtility::GetString(turnover)});
+}
+
+ListItemData ListRows::Mover(const zishi::ext::v1::Mover& mover, bool byTurnover)
+{
+    StockBrief stock;
+    stock.set_id(mover.stock_id());
+    stock.set_name(mover.name());
+    stock.set_price(mover.price());
+    stock.set_changepercentage(mover.change_percent());
+    stock.set_marketvalue(mover.market_value());
+    stock.set_status(mover.status());
+    ListItemData row = Stock(stock);
+    if (byTurnover) {
+        row.Turnover = mover.turnover();
+        row.Description = TurnoverText(mover.change_percent(), mover.turnover());
+    }
+    return row;
+}
+
+ListItemData ListRows::LiveStock(const ListItemData& row, const zishi::ext::v1::Quote& quote)
+{
+    const int direction = quote.price() > row.Price ? 1 : quote.price() < row.Price ? -1 : 0;
+    StockBrief stock;
+    stock.set_id(row.StockId);
+    stock.set_name(row.Main.toStdString());
+    stock.set_price(quote.price());
+    stock.set_changepercentage(quote.change_percent());
+    stock.set_marketvalue(quote.market_value());
+    stock.set_status(quote.status());
+    ListItemData live = Stock(stock);
+    if (row.Turnover) {
+        live.Turnover = quote.turnover();
+        live.Description = TurnoverText(quote.change_percent(), quote.turnover());
+    }
+    live.Flash = row.Flash;
+    live.FlashSerial = row.FlashSerial;
+    if (direction != 0) {
+        live.Flash = direction;
+        ++live.FlashSerial;
+    }
+    return live;
 }
 
 QString ListRows::OrderTime(int64_t timeMs, const QDateTime& now)
@@ -98,10 +166,10 @@ ListItemData ListRows::Order(const OrderInfo& order, const std::optional<OrderDe
 {
     ListItemData row;
     row.Main = QString::fromStdString(order.stockname());
-    row.Description = Loc::Translate(QStringLiteral("Common.List.Order.Info"),
-                                {LocalizationUtil::GetOrderType(order.type()),
-                                 LocalizationUtil::GetOrderStatus(order.status()), MoneyUtility::GetString(order.price()),
-                                 QString::number(order.amount())});
+    row.Description =
+        Loc::Translate(QStringLiteral("Common.List.Order.Info"),
+                       {LocalizationUtil::GetOrderType(order.type()), LocalizationUtil::GetOrderStatus(order.status()),
+                        MoneyUtility::GetString(order.price()), QString::number(order.amount())});
     row.Right = WithCurrency(order.totalmoney());
     row.Side = order.type() == 1 ? 1 : 0;
     if (detail) {
@@ -141,8 +209,8 @@ ListItemData ListRows::Claim(const StockAttribute& claim)
     ListItemData row;
     row.Main = QString::fromStdString(claim.stockname());
     row.Description = Loc::Translate(QStringLiteral("Common.List.Claim.Info"),
-                                {LocalizationUtil::GetClaimType(claim.type()), MoneyUtility::GetString(claim.price()),
-                                 QString::number(claim.amount())});
+                                     {LocalizationUtil::GetClaimType(claim.type()),
+                                      MoneyUtility::GetString(claim.price()), QString::number(claim.amount())});
     row.Right = WithCurrency(claim.value());
     return row;
 }
@@ -151,9 +219,9 @@ ListItemData ListRows::Bonus(const StockAttribute& bonus)
 {
     ListItemData row;
     row.Main = QString::fromStdString(bonus.stockname());
-    row.Description =
-        Loc::Translate(QStringLiteral("Common.List.Bonus.Info"),
-                  {LocalizationUtil::GetBonusType(bonus.type()), QDateTime::fromMSecsSinceEpoch(bonus.time()).toLocalTime()});
+    row.Description = Loc::Translate(
+        QStringLiteral("Common.List.Bonus.Info"),
+        {LocalizationUtil::GetBonusType(bonus.type()), QDateTime::fromMSecsSinceEpoch(bonus.time()).toLocalTime()});
     row.Right = WithCurrency(bonus.value());
     return row;
 }

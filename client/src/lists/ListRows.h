@@ -3,6 +3,7 @@
 #include "lists/ListItemData.h"
 
 #include "main.pb.h"
+#include "market_ext.pb.h"
 
 #include <QDateTime>
 
@@ -23,6 +24,15 @@ class ListRows
     static ListItemData User(const AccountBrief& user);
     // name; "<status> <+12.34%> <market value>"; price, coloured by the change; opens the word.
     static ListItemData Stock(const StockBrief& stock);
+    // place; name (the player's own marked); "资产<assets>  <+growth in percent>"; the growth the
+    // places go by, coloured by its sign; opens the player's profile.
+    static ListItemData Ranked(const zishi::ext::v1::RankedPlayer& player);
+    // A word of the board's overview, as Stock makes it; by money traded (`byTurnover`), its second
+    // line is "<+12.34%>  成交额<turnover>" instead, live rows too.
+    static ListItemData Mover(const zishi::ext::v1::Mover& mover, bool byTurnover);
+    static QString TurnoverText(int32_t changePercent, int64_t turnover);
+    // The row of a word (made by Stock) with its live `quote`, flashing the way its price moved.
+    static ListItemData LiveStock(const ListItemData& row, const zishi::ext::v1::Quote& quote);
     // What the market extension adds to an order's row.
     struct OrderDetail
     {

@@ -1,6 +1,7 @@
 #include "market/MainForm.h"
 
 #include "core/GameEntry.h"
+#include "data/GameDataComponent.h"
 #include "framework/SettingComponent.h"
 #include "market/MainHomeTab.h"
 #include "market/MainMarketTab.h"
@@ -23,7 +24,7 @@ void MainForm::OnInit(std::any userData)
 {
     Form::OnInit(std::move(userData));
     const std::pair<TabComponent*, const ui::Node*> views[] = {
-        {m_Home.get(), &viewHome},     {m_Market.get(), &viewMarket}, {m_Stock.get(), &viewStock},
+        {m_Home.get(), &viewHome},     {m_Market.get(), &viewMarket},   {m_Stock.get(), &viewStock},
         {m_Social.get(), &viewSocial}, {m_Setting.get(), &viewSetting},
     };
     for (const auto& [tab, view] : views) {
@@ -43,7 +44,19 @@ void MainForm::OnOpen()
         // A reused instance opens on the tab it showed last, which is shown anew.
         view->SetShown(true);
     }
+    ShowUnread();
     CheckTutorial();
+}
+
+void MainForm::OnLive(const LiveChangedEventArgs& changed)
+{
+    if (changed.inbox)
+        ShowUnread();
+}
+
+void MainForm::ShowUnread()
+{
+    socialBadge.Set(GameEntry::GameData ? GameEntry::GameData->live->Unread() : 0);
 }
 
 void MainForm::CheckTutorial() const

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "data/LiveChangedEventArgs.h"
 #include "market/TabViewController.h"
 #include "ui/Elements.h"
+#include "ui/EventListener.h"
 #include "ui/Form.h"
+#include "ui/Property.h"
 
 #include <memory>
 #include <vector>
@@ -14,7 +17,8 @@ class MainSocialTab;
 class MainSettingTab;
 
 // The screen a signed-in player lives in: five views under Content, one shown at a time, chosen by
-// the bottom bar. Every view fetches what it shows each time it is shown.
+// the bottom bar. Every view fetches what it shows each time it is shown. The social button carries
+// the inbox's unread count.
 class MainForm : public ui::Form<MainForm>
 {
   public:
@@ -50,6 +54,8 @@ class MainForm : public ui::Form<MainForm>
   private:
     // Starts the tutorial layer unless the tutorial was finished or skipped.
     void CheckTutorial() const;
+    void OnLive(const LiveChangedEventArgs& changed);
+    void ShowUnread();
 
     std::unique_ptr<MainHomeTab> m_Home;
     std::unique_ptr<MainMarketTab> m_Market;
@@ -69,4 +75,6 @@ class MainForm : public ui::Form<MainForm>
     ui::Button btnStock{this, "Bottom/3", ZISHI_HANDLER(MainForm, OnNavStock)};
     ui::Button btnSocial{this, "Bottom/4", ZISHI_HANDLER(MainForm, OnNavSocial)};
     ui::Button btnSetting{this, "Bottom/Setting", ZISHI_HANDLER(MainForm, OnNavSetting)};
+    ui::Property<int> socialBadge{this, "Bottom/4", "badge"};
+    ui::On<LiveChangedEventArgs> liveChanged{this, ZISHI_EVENT(MainForm, OnLive)};
 };

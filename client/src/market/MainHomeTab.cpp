@@ -10,6 +10,7 @@
 #include "ui/Loc.h"
 #include "ui/UIExtension.h"
 
+#include <QQuickItem>
 #include <QVariantList>
 
 #include <cmath>
@@ -48,9 +49,38 @@ QString MainHomeTab::PreferencesText(const AccountInfo& account)
     return text;
 }
 
+void MainHomeTab::OnAttached()
+{
+    if (QQuickItem* root = Root())
+        QObject::connect(root, &QQuickItem::visibleChanged, root, [this, alive = CurrentOpening()] {
+            if (alive.IsCurrent())
+                TellLive();
+        });
+}
+
 QCoro::Task<> MainHomeTab::OnBecameVisible()
 {
+    // Before the fetch, which may fail.
+    TellLive();
     return Refresh();
+}
+
+void MainHomeTab::TellLive()
+{
+    if (GameEntry::GameData) {
+        QQuickItem* root = Root();
+        GameEntry::GameData->live->ShowAssets(this, root && root->isVisible() && IsShown());
+    }
+}
+
+void MainHomeTab::OnLive(const LiveChangedEventArgs& changed)
+{
+    const LiveMarket* live = GameEntry::GameData ? GameEntry::GameData->live.get() : nullptr;
+    const LiveMarket::Assets* assets = live ? live->CurrentAssets() : nullptr;
+    if (!changed.assets || !assets)
+        return;
+    textAssets.SetText(MoneyUtility::GetString(assets->assets()));
+    textBalance.SetText(MoneyUtility::GetString(assets->balance()));
 }
 
 QCoro::Task<> MainHomeTab::Refresh()
@@ -98,8 +128,8 @@ void MainHomeTab::ShowProfit(const MarketClient::Positions& positions)
     const int trend = profit > 0 ? 1 : profit < 0 ? -1 : 0;
     txtProfit.SetText(MoneyUtility::GetSignedString(profit));
     const int64_t cost = positions.total_cost();
-    txtProfitPercent.SetText(NumberUtility::GetSignedPercentage(
-        cost > 0 ? int(std::llround(double(profit) * 10000.0 / double(cost))) : 0));
+    txtProfitPercent.SetText(
+        NumberUtility::GetSignedPercentage(cost > 0 ? int(std::llround(double(profit) * 10000.0 / double(cost))) : 0));
     profitTrend.Set(trend);
 }
 
@@ -144,5 +174,11 @@ void MainHomeTab::OnShowAd()
 
 void MainHomeTab::OnRanking()
 {
+    // The periods' rankings are the market extension's; without it, the one list by assets.
+    const GameDataComponent* data = GameEntry::GameData;
+    if (data && data->marketExtension) {
+        UIExtension::OpenUIForm(GameEntry::UI, UIFormId::RankingForm);
+        return;
+    }
     UIExtension::OpenUIForm(GameEntry::UI, UIFormId::CommonListForm, ListProviders::Ranking());
 }

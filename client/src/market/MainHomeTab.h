@@ -1,9 +1,11 @@
 #pragma once
 
+#include "data/LiveChangedEventArgs.h"
 #include "data/GameDataComponent.h"
 #include "main.pb.h"
 #include "net/MarketClient.h"
 #include "ui/Elements.h"
+#include "ui/EventListener.h"
 #include "ui/Property.h"
 #include "ui/TabComponent.h"
 
@@ -12,7 +14,7 @@
 // The overview of the player's account: name, id, assets, holdings, preferences, the ranking and the
 // reward video. Each display shows the account afresh: the first after a game start the account (and
 // the growth) the start just fetched, every later one a new Account.getInfo, sent together with the
-// growth's two calls.
+// growth's two calls. While in sight, the assets follow the live market.
 class MainHomeTab : public TabComponent
 {
   public:
@@ -22,6 +24,7 @@ class MainHomeTab : public TabComponent
     static inline const QString TitleText = QStringLiteral("新手");
 
   protected:
+    void OnAttached() override;
     QCoro::Task<> OnBecameVisible() override;
 
   private:
@@ -39,6 +42,9 @@ class MainHomeTab : public TabComponent
     // The unrealised profit and the asset line, on a server with the market extension.
     void ShowProfit(const MarketClient::Positions& positions);
     void ShowAssetLine(const MarketClient::AssetHistory& history);
+    void OnLive(const LiveChangedEventArgs& changed);
+    // The assets are on screen while the tab is shown and nothing covers the main form.
+    void TellLive();
 
     ui::Label textName{this, "Section1/Name"};
     ui::Label textId{this, "Section1/Id"};
@@ -55,4 +61,5 @@ class MainHomeTab : public TabComponent
     ui::Label txtProfit{this, "Growth/ProfitRow/Profit/Value"};
     ui::Label txtProfitPercent{this, "Growth/ProfitRow/ProfitPercent/Value"};
     ui::Property<QVariantList> assetPoints{this, "Growth/History", "points"};
+    ui::On<LiveChangedEventArgs> liveChanged{this, ZISHI_EVENT(MainHomeTab, OnLive)};
 };

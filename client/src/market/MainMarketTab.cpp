@@ -69,9 +69,31 @@ QCoro::Task<MainMarketTab::BoardStaticsInfo> MainMarketTab::Fetch(int boardCode)
     return Scoped(RpcComponent::Current().TopicClient().boardStatistic(request));
 }
 
+QCoro::Task<std::optional<MainMarketTab::Overview>> MainMarketTab::FetchOverview(int boardCode) const
+{
+    const GameDataComponent* store = GameEntry::GameData;
+    if (boardCode != Market || !store || !store->marketExtension)
+        co_return std::nullopt;
+    co_return co_await Scoped(RpcComponent::Current().MarketClient().overview({}));
+}
+
 QCoro::Task<> MainMarketTab::FetchData(int boardCode)
 {
-    ShowBoard(co_await Fetch(boardCode), boardCode);
+    // Both go out together; the board shows once both are in.
+    auto statistic = Fetch(boardCode);
+    auto overview = FetchOverview(boardCode);
+    const BoardStaticsInfo reply = co_await std::move(statistic);
+    const std::optional<Overview> leaders = co_await std::move(overview);
+    ShowBoard(reply, boardCode);
+    ShowOverview(leaders);
+}
+
+void MainMarketTab::ShowOverview(const std::optional<Overview>& overview)
+{
+    if (overview)
+        movers->Show(*overview);
+    else
+        movers->Hide();
 }
 
 QCoro::Task<> MainMarketTab::OnBoardSwitch()
@@ -80,10 +102,14 @@ QCoro::Task<> MainMarketTab::OnBoardSwitch()
     if (!next)
         co_return;
     // The reply comes first, so a failed fetch leaves the name and the figures of one board together.
-    const BoardStaticsInfo reply = co_await Fetch(*next);
+    auto fetched = Fetch(*next);
+    auto overview = FetchOverview(*next);
+    const BoardStaticsInfo reply = co_await std::move(fetched);
+    const std::optional<Overview> leaders = co_await std::move(overview);
     *board = *next;
     buttonBoard.SetLabel(Loc::Translate(BoardLabelKey(*board)));
     ShowBoard(reply, *board);
+    ShowOverview(leaders);
 }
 
 void MainMarketTab::ShowBoard(const BoardStaticsInfo& reply, int boardCode)
@@ -116,7 +142,8 @@ void MainMarketTab::ShowBoard(const BoardStaticsInfo& reply, int boardCode)
 void MainMarketTab::OnBoardSeeAll()
 {
     // The board is read when the list fetches, so a refresh asks for the board shown then.
-    UIExtension::OpenUIForm(GameEntry::UI, UIFormId::CommonListForm, ListProviders::BoardStocks([cell = board] { return *cell; }));
+    UIExtension::OpenUIForm(GameEntry::UI, UIFormId::CommonListForm,
+                            ListProviders::BoardStocks([cell = board] { return *cell; }));
 }
 
 void MainMarketTab::OnSearch()

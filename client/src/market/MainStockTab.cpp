@@ -35,6 +35,10 @@ void MainStockTab::OnAttached()
     QQuickItem* root = Root();
     if (!root)
         return;
+    QObject::connect(root, &QQuickItem::visibleChanged, root, [this, alive = CurrentOpening()] {
+        if (alive.IsCurrent())
+            FollowLive();
+    });
     // A form opened over the main form hides it; closing that form shows the view again without the
     // tab controller, which would otherwise leave the list as it was before.
     QObject::connect(root, &QQuickItem::visibleChanged, root, [this, alive = CurrentOpening()] {
@@ -51,7 +55,37 @@ void MainStockTab::OnAttached()
 
 QCoro::Task<> MainStockTab::OnBecameVisible()
 {
+    // Before the fetch, which may fail; the words follow once the rows are made.
+    FollowLive();
     return FetchData();
+}
+
+void MainStockTab::FollowLive()
+{
+    QQuickItem* root = Root();
+    if (root && root->isVisible() && IsShown())
+        m_Live.Follow(stockList.Item(), [this] {
+            return LiveRows::InSight(stockList, m_Words,
+                                     [](const MyStockListItem::Row& row) { return row.stock.id(); });
+        });
+    else
+        m_Live.Stop();
+}
+
+void MainStockTab::OnLive(const LiveChangedEventArgs& changed)
+{
+    const LiveMarket* live = GameEntry::GameData ? GameEntry::GameData->live.get() : nullptr;
+    if (!live || changed.words.isEmpty())
+        return;
+    LiveRows::Apply(
+        m_Words, changed.words, [](const MyStockListItem::Row& row) { return row.stock.id(); },
+        [live](MyStockListItem::Row& row, int32_t word) {
+            const LiveMarket::Quote* quote = live->QuoteOf(word);
+            if (!quote)
+                return false;
+            row = MyStockListItem::Live(std::move(row), *quote);
+            return true;
+        });
 }
 
 QCoro::Task<MainStockTab::StockBriefPage> MainStockTab::Fetch(bool watched) const

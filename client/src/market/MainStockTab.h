@@ -1,8 +1,11 @@
 #pragma once
 
+#include "data/LiveChangedEventArgs.h"
+#include "lists/LiveRows.h"
 #include "main.pb.h"
 #include "market/MyStockListItem.h"
 #include "ui/Elements.h"
+#include "ui/EventListener.h"
 #include "ui/Property.h"
 #include "ui/RecyclingList.h"
 #include "ui/TabComponent.h"
@@ -13,7 +16,8 @@
 // The player's words: watched or held, and their orders, subscriptions and creator's bonuses.
 // The list is fetched each time the view comes into sight, also when a form that covered the main
 // form closes, so a word just created, watched or sold shows as it now is. The words are a model
-// under a recycling view: a refresh changes the rows in place, a switch starts the list over.
+// under a recycling view: a refresh changes the rows in place, a switch starts the list over. While
+// the tab is in sight its rows follow the live market in place.
 class MainStockTab : public TabComponent
 {
   public:
@@ -48,6 +52,9 @@ class MainStockTab : public TabComponent
     // The held words' costs, on a server with the market extension; none otherwise, and none when
     // the extension fails: the game's own list is shown either way.
     QCoro::Task<Positions> FetchPositions(bool watched) const;
+    void OnLive(const LiveChangedEventArgs& changed);
+    // The rows count as on screen while the tab is shown and nothing covers the main form.
+    void FollowLive();
 
     QCoro::Task<> OnSwitch();
     void OnCreate();
@@ -65,6 +72,8 @@ class MainStockTab : public TabComponent
     ui::Button buttonClaim{this, ContentPath + "Activity/Claim", ZISHI_HANDLER(MainStockTab, OnClaim)};
     ui::Button buttonBonus{this, ContentPath + "Activity/Bonus", ZISHI_HANDLER(MainStockTab, OnBonus)};
     ui::Property<double> scrollY{this, "Section1/Scroll View/Viewport", "contentY"};
+    ui::On<LiveChangedEventArgs> liveChanged{this, ZISHI_EVENT(MainStockTab, OnLive)};
+    LiveRows m_Live{this};
     MyStockListItem::Model m_Words;
     bool isWatch = true;
     // Counts the fetches begun, so a reveal that a fetch already answered fetches nothing more.

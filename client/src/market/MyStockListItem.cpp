@@ -6,6 +6,7 @@
 #include "data/MoneyUtility.h"
 #include "data/NumberUtility.h"
 #include "engine/SignalRelay.h"
+#include "trading/StockFigures.h"
 #include "ui/Loc.h"
 #include "ui/UIExtension.h"
 #include "ui/UIFormId.h"
@@ -71,7 +72,25 @@ std::vector<MyStockListItem::Model::Role> MyStockListItem::Roles()
              },
              QString())},
         {"profitTrend", OfPosition([](const Position& p) { return QVariant(Sign(p.profit())); }, 0)},
+        {"flashDirection", [](const Row& row) { return QVariant(row.flash); }},
+        {"flashSerial", [](const Row& row) { return QVariant(row.flashSerial); }},
     };
+}
+
+MyStockListItem::Row MyStockListItem::Live(Row row, const zishi::ext::v1::Quote& quote)
+{
+    const int direction = Sign(quote.price() - row.stock.price());
+    row.stock.set_price(quote.price());
+    row.stock.set_changepercentage(quote.change_percent());
+    row.stock.set_marketvalue(quote.market_value());
+    row.stock.set_status(quote.status());
+    if (row.position)
+        row.position = StockFigures::Revalued(*row.position, quote.price());
+    if (direction != 0) {
+        row.flash = direction;
+        ++row.flashSerial;
+    }
+    return row;
 }
 
 QVariantMap MyStockListItem::Values(const StockBrief& data, const Position* position)

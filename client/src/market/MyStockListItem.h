@@ -31,7 +31,11 @@ class MyStockListItem : public UGuiComponent
         StockBrief stock;
         std::optional<Position> position;
         bool costs = false;
+        int flash = 0; // which way the live price last moved, shown each time flashSerial moves on
+        int flashSerial = 0;
     };
+    // The row with its word's live `quote`, the price flashing the way it moved.
+    static Row Live(Row row, const zishi::ext::v1::Quote& quote);
     using Model = ui::RowModel<Row>;
     // The roles the row's layout takes, each worked out from a row when the row is shown.
     static std::vector<Model::Role> Roles();

@@ -49,3 +49,15 @@ QCoro::Task<MarketClient::OrderDetails> MarketClient::orderDetails(const OrderLi
     return RpcClientCall::Invoke<OrderDetails>(m_Channel, m_Calls, "/zishi.ext.v1.Market/orderDetails", request,
         [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.market->PrepareAsyncorderDetails(call...); });
 }
+
+QCoro::Task<MarketClient::Rankings> MarketClient::rankings(const RankingRequest& request) const
+{
+    return RpcClientCall::Invoke<Rankings>(m_Channel, m_Calls, "/zishi.ext.v1.Market/rankings", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.market->PrepareAsyncrankings(call...); });
+}
+
+QCoro::Task<MarketClient::Overview> MarketClient::overview(const Empty& request) const
+{
+    return RpcClientCall::Invoke<Overview>(m_Channel, m_Calls, "/zishi.ext.v1.Market/overview", request,
+        [](const RpcChannel::Stubs& stubs, auto&&... call) { return stubs.market->PrepareAsyncoverview(call...); });
+}

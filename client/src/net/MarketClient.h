@@ -4,9 +4,9 @@
 #include "net/RpcClient.h"
 
 // Calls of our market extension (cancel, positions, candles, asset history, the day clock, order
-// details, the inbox by the page, upload grants). Like the game's clients, a call that ends without a
-// reply throws RpcError at the await; a server without the extension ends every call with
-// UNIMPLEMENTED.
+// details, the inbox by the page, upload grants, the rankings by period, the listed board's
+// overview). Like the game's clients, a call that ends without a reply throws RpcError at the await;
+// a server without the extension ends every call with UNIMPLEMENTED.
 class MarketClient : public RpcClient
 {
   public:
@@ -25,6 +25,9 @@ class MarketClient : public RpcClient
     using UploadGrant = zishi::ext::v1::UploadGrant;
     using InboxRequest = zishi::ext::v1::InboxRequest;
     using Inbox = zishi::ext::v1::Inbox;
+    using RankingRequest = zishi::ext::v1::RankingRequest;
+    using Rankings = zishi::ext::v1::Rankings;
+    using Overview = zishi::ext::v1::Overview;
 
     using RpcClient::RpcClient;
 
@@ -35,5 +38,7 @@ class MarketClient : public RpcClient
     QCoro::Task<DayClock> dayClock(const Empty& request) const;
     QCoro::Task<OrderDetails> orderDetails(const OrderListRequest& request) const;
     QCoro::Task<Inbox> inbox(const InboxRequest& request) const;
+    QCoro::Task<Rankings> rankings(const RankingRequest& request) const;
+    QCoro::Task<Overview> overview(const Empty& request) const;
     QCoro::Task<UploadGrant> uploadGrant(const UploadGrantRequest& request) const;
 };

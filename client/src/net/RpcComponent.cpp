@@ -14,7 +14,7 @@ RpcComponent::RpcComponent(QObject* parent)
       m_AccountClient(std::make_unique<::AccountClient>(nullptr)),
       m_StockClient(std::make_unique<::StockClient>(nullptr)), m_TopicClient(std::make_unique<::TopicClient>(nullptr)),
       m_OrderClient(std::make_unique<::OrderClient>(nullptr)),
-      m_MarketClient(std::make_unique<::MarketClient>(nullptr))
+      m_MarketClient(std::make_unique<::MarketClient>(nullptr)), m_LiveStream(std::make_unique<::LiveStream>())
 {
     connect(m_Calls.get(), &RpcCalls::TimedOutInARow, this, &RpcComponent::OnTimedOutInARow);
     OnConnected.Add([this] {
@@ -64,6 +64,8 @@ void RpcComponent::ConnectToServer(const std::string& target)
     // shutdown's report comes first), so neither a late "ready", which would leave the flag set
     // for the new channel, nor a late "disconnected" arrives once the new one is in use. Its
     // watcher ends on its own afterwards; nothing here waits for that.
+    // The stream holds the channel's stubs: it ends first, so a shutdown can close the transport.
+    m_LiveStream->Stop();
     if (m_IsConnected.load() && m_Channel)
         m_Channel->StartShutdown();
     if (m_Channel) {
@@ -103,8 +105,15 @@ void RpcComponent::OnApplicationQuit()
     m_Calls->Drain(std::chrono::seconds(2));
 }
 
+void RpcComponent::StartLiveStream()
+{
+    if (m_Channel)
+        m_LiveStream->Start(m_Channel);
+}
+
 void RpcComponent::Disconnect()
 {
+    m_LiveStream->Stop();
     if (m_IsConnected.exchange(false) && m_Channel)
         m_Channel->StartShutdown();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/AccountClient.h"
+#include "net/LiveStream.h"
 #include "net/MarketClient.h"
 #include "net/OrderClient.h"
 #include "net/RpcCalls.h"
@@ -49,6 +50,11 @@ class RpcComponent : public QObject
     ::TopicClient& TopicClient() { return *m_TopicClient; }
     ::OrderClient& OrderClient() { return *m_OrderClient; }
     ::MarketClient& MarketClient() { return *m_MarketClient; }
+    // The live market stream, bound to the current channel once StartLiveStream opened it; every
+    // connect and disconnect ends it.
+    ::LiveStream& LiveStream() { return *m_LiveStream; }
+    // After the sign-in on the current channel, when the server offers the extension.
+    void StartLiveStream();
 
     // Set when the channel reported ready; cleared only by ConnectToServer and on quit.
     bool IsConnected() const { return m_IsConnected.load(); }
@@ -92,4 +98,5 @@ class RpcComponent : public QObject
     std::unique_ptr<::TopicClient> m_TopicClient;
     std::unique_ptr<::OrderClient> m_OrderClient;
     std::unique_ptr<::MarketClient> m_MarketClient;
+    std::unique_ptr<::LiveStream> m_LiveStream;
 };

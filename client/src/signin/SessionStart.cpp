@@ -80,8 +80,11 @@ QCoro::Task<bool> SessionStart::Run()
     }
     gameData->marketExtension = extension;
     gameData->startGrowth = nullptr;
+    gameData->live->Reset(gameData->accountInfo->id());
+    gameData->live->Attach(extension ? &rpc->LiveStream() : nullptr);
     if (!extension)
         co_return true;
+    rpc->StartLiveStream();
     std::optional<RpcError> failed;
     try {
         growth->positions = co_await std::move(positions);

@@ -74,6 +74,21 @@ QCoro::Task<> InformationForm::Fetch()
     }
     if (!paged)
         messages = co_await FetchOneByOne();
+    int64_t newest = 0;
+    for (const auto& message : messages)
+        newest = std::max<int64_t>(newest, message.id());
+    if (GameEntry::GameData) {
+        LiveMarket& live = *GameEntry::GameData->live;
+        for (const LiveMarket::Notice& notice : live.Notices()) {
+            MessageItem::MessageInfo row;
+            row.set_content(notice.text.toStdString());
+            row.set_time(notice.timeMs);
+            messages.push_back(std::move(row));
+        }
+        std::stable_sort(messages.begin(), messages.end(),
+                         [](const auto& a, const auto& b) { return a.time() > b.time(); });
+        live.MarkRead(newest);
+    }
     noResultHint.SetVisible(messages.empty());
     m_Messages.Reset(std::move(messages));
     list.Layout();

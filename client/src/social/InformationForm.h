@@ -33,7 +33,8 @@ class MessageItem : public UGuiComponent
 };
 
 // The player's inbox: what the server wrote to the player (gifts received, words reviewed, listed
-// or failed), newest first.
+// or failed) and what the live market told of the player's own orders and claims (fills, expiries,
+// settlements), newest first. Opening it reads them all.
 class InformationForm : public ui::Form<InformationForm>
 {
   public:

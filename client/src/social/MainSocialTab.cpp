@@ -1,6 +1,7 @@
 #include "social/MainSocialTab.h"
 
 #include "core/GameEntry.h"
+#include "data/GameDataComponent.h"
 #include "data/MoneyUtility.h"
 #include "lists/ListProviders.h"
 #include "net/RpcComponent.h"
@@ -20,7 +21,19 @@ void MainSocialTab::OnAttached()
 
 QCoro::Task<> MainSocialTab::OnBecameVisible()
 {
+    ShowUnread();
     return FetchData();
+}
+
+void MainSocialTab::OnLive(const LiveChangedEventArgs& changed)
+{
+    if (changed.inbox)
+        ShowUnread();
+}
+
+void MainSocialTab::ShowUnread()
+{
+    messageBadge.Set(GameEntry::GameData ? GameEntry::GameData->live->Unread() : 0);
 }
 
 void MainSocialTab::OnAccountChanged(const AccountChangedEventArgs&)

@@ -1,16 +1,18 @@
 #pragma once
 
 #include "data/AccountChangedEventArgs.h"
+#include "data/LiveChangedEventArgs.h"
 #include "net/AccountClient.h"
 #include "social/FriendListItem.h"
 #include "ui/Elements.h"
 #include "ui/EventListener.h"
+#include "ui/Property.h"
 #include "ui/RecyclingList.h"
 #include "ui/TabComponent.h"
 
 // The players the player follows, player search, the inbox, and the way to their profiles and gifts.
 // Once it has been shown, a change the player made to their account elsewhere (a follow, a gift)
-// reloads it.
+// reloads it. The inbox button carries the count of what the player has not read.
 class MainSocialTab : public TabComponent
 {
   public:
@@ -31,6 +33,8 @@ class MainSocialTab : public TabComponent
 
   private:
     void OnAccountChanged(const AccountChangedEventArgs&);
+    void OnLive(const LiveChangedEventArgs& changed);
+    void ShowUnread();
     void OnSearch();
     void OnMessage();
     QCoro::Task<> ShowOwnAccount(QCoro::Task<AccountClient::AccountInfo> reply);
@@ -47,5 +51,7 @@ class MainSocialTab : public TabComponent
     ui::Node noResultHint{this, "Friends/NoResultHint"};
     ui::RecyclingList<FriendListItem> friendList{this, "Friends/Scroll/List", "FriendListItem(Clone)"};
     ui::On<AccountChangedEventArgs> accountChanged{this, ZISHI_EVENT(MainSocialTab, OnAccountChanged)};
+    ui::Property<int> messageBadge{this, "Header/MessageButton/Badge", "count"};
+    ui::On<LiveChangedEventArgs> liveChanged{this, ZISHI_EVENT(MainSocialTab, OnLive)};
     FriendListItem::Model m_Followees;
 };

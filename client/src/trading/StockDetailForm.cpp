@@ -13,6 +13,11 @@
 #include "ui/ToastManagerComponent.h"
 #include "ui/UIExtension.h"
 
+#include <QDateTime>
+#include <QTimer>
+
+#include <stdexcept>
+
 namespace {
 
 const QString NotHoldingText = QStringLiteral("你没有持股该文字！");
@@ -45,6 +50,8 @@ void StockDetailForm::OnOpen(const int& stockId)
     m_Avatar->Release();
     ClearShown();
     scrollY.Set(0);
+    if (GameEntry::GameData)
+        GameEntry::GameData->live->ShowWord(id);
     Dispatch::Start("StockDetailForm.OnRefresh", [this] { return OnRefresh(); });
 }
 
@@ -53,6 +60,8 @@ void StockDetailForm::OnClose(bool isShutdown, std::any userData)
     // Only a close frees the picture: the forms this one opens cover it, and it shows again after.
     if (m_Avatar)
         m_Avatar->Release();
+    if (GameEntry::GameData)
+        GameEntry::GameData->live->HideWord(id);
     UGuiForm::OnClose(isShutdown, std::move(userData));
 }
 
@@ -61,6 +70,66 @@ QCoro::Task<> StockDetailForm::OnOrdersChanged(OrdersChangedEventArgs changed)
     // Until the word has loaded its name is not known, and there is nothing stale to replace.
     if (m_Loaded && QString::fromStdString(stock.stock().name()) == changed.stockName)
         co_await OnRefresh();
+}
+
+void StockDetailForm::OnLive(const LiveChangedEventArgs& changed)
+{
+    if (m_Loaded && changed.Shows(id))
+        ShowLive();
+}
+
+void StockDetailForm::ShowLive()
+{
+    const LiveMarket* live = GameEntry::GameData ? GameEntry::GameData->live.get() : nullptr;
+    if (!live)
+        return;
+    StockInfo& info = *stock.mutable_stock();
+    // The flash is the move from the price on screen.
+    const int64_t shown = info.price();
+    if (const LiveMarket::Quote* q = live->QuoteOf(id)) {
+        info.set_price(q->price());
+        info.set_change(static_cast<int32_t>(q->change()));
+        info.set_changepercentage(q->change_percent());
+        info.set_marketvalue(q->market_value());
+        info.set_status(q->status());
+        info.set_shareholders(q->shareholders());
+        stock.set_uplimit(q->up_limit());
+        stock.set_downlimit(q->down_limit());
+        // The chart's last point is the last price: a trade since the last point adds one.
+        auto& points = *stock.mutable_pricelist();
+        if (StockFigures::IsTradable(q->status()) && (points.empty() || points.rbegin()->price() != q->price())) {
+            auto* point = stock.add_pricelist();
+            point->set_price(q->price());
+            point->set_time(QDateTime::currentMSecsSinceEpoch());
+        }
+    }
+    if (const LiveMarket::Book* b = live->BookOf(id)) {
+        stock.clear_pendingbuying();
+        stock.clear_pendingselling();
+        for (const auto& level : b->bids()) {
+            auto* row = stock.add_pendingbuying();
+            row->set_price(level.price());
+            row->set_amount(level.amount());
+        }
+        for (const auto& level : b->asks()) {
+            auto* row = stock.add_pendingselling();
+            row->set_price(level.price());
+            row->set_amount(level.amount());
+        }
+    }
+    if (const LiveMarket::Position* p = live->PositionOf(id)) {
+        stock.set_myamount(p->amount());
+        if (p->amount() > 0)
+            position->Show(StockFigures::Revalued(*p, info.price()));
+        else
+            position->Hide();
+    }
+    header->Show(stock);
+    quote->Show(stock);
+    quote->Flash(StockFigures::Trend(info.price() - shown));
+    if (!chart->IsDaily())
+        chart->Show(stock);
+    book->Show(stock);
 }
 
 void StockDetailForm::ClearShown()

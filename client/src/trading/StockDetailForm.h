@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/LiveChangedEventArgs.h"
 #include "data/OrdersChangedEventArgs.h"
 #include "main.pb.h"
 #include "net/MarketClient.h"
@@ -25,7 +26,9 @@
 // player's position, the daily candles) and hands the replies to its panels, one card each (header,
 // quote, position, chart, book: how they show them is theirs), and handles the actions: watch,
 // trade, subscribe, list the word's orders and, as its owner, edit it and replace its picture.
-// While open, a cancelled order of the word loads it again.
+// While open, a cancelled or filled order of the word loads it again, and the live market's figures
+// of the word (price, change, book, position, the chart's last point) replace the loaded ones as
+// they change, with the price's red or green flash.
 class StockDetailForm : public ui::Form<StockDetailForm, int>
 {
   public:
@@ -73,6 +76,9 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     void OnOrder();
     void OnBack() { Close(); }
     QCoro::Task<> OnOrdersChanged(OrdersChangedEventArgs changed);
+    void OnLive(const LiveChangedEventArgs& changed);
+    // The live market's figures of the word, into the loaded word and every panel that shows them.
+    void ShowLive();
 
     // Whether an action may go on: nothing until the word has loaded, and a toast with `refusal`
     // when the word's phase does not allow it.
@@ -104,6 +110,7 @@ class StockDetailForm : public ui::Form<StockDetailForm, int>
     ui::Button btnWatch{this, "Top/Watch", ZISHI_HANDLER(StockDetailForm, OnWatch)};
     ui::Button btnRefresh{this, "Top/Refresh", ZISHI_HANDLER(StockDetailForm, OnRefresh)};
     ui::On<OrdersChangedEventArgs> ordersChanged{this, ZISHI_EVENT(StockDetailForm, OnOrdersChanged)};
+    ui::On<LiveChangedEventArgs> liveChanged{this, ZISHI_EVENT(StockDetailForm, OnLive)};
 
     int id = 0;
     StockDetail stock;

@@ -69,3 +69,14 @@ bool StockFigures::MarketExtension()
     const GameDataComponent* data = GameEntry::GameData;
     return data && data->marketExtension && GameEntry::RpcComponent;
 }
+
+zishi::ext::v1::Position StockFigures::Revalued(zishi::ext::v1::Position position, int64_t price)
+{
+    const double value = double(position.amount()) * double(price);
+    const double profit = value - double(position.cost());
+    position.set_price(price);
+    position.set_market_value(int64_t(value));
+    position.set_profit(int64_t(profit));
+    position.set_profit_percent(position.cost() > 0 ? profit * 100.0 / double(position.cost()) : 0.0);
+    return position;
+}

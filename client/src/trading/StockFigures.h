@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main.pb.h"
+#include "market_ext.pb.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,9 @@ class StockFigures
     // "<label>: <value>" for the state, the holding, the shares, the market value, the followers,
     // the shareholders and the creator, in that order.
     static QStringList Attributes(const StockDetail& detail);
+
+    // The position valued at `price`: market value, profit and its percentage as of that price.
+    static zishi::ext::v1::Position Revalued(zishi::ext::v1::Position position, int64_t price);
 
     // Whether the server has the market extension (positions, candles) and there is a channel to
     // ask it.

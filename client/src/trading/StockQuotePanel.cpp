@@ -38,3 +38,11 @@ void StockQuotePanel::Show(const StockDetail& detail)
         rows.append({{QStringLiteral("text"), line}});
     PlainRow::Fill(attributeRow, attributes.Item(), rows);
 }
+
+void StockQuotePanel::Flash(int direction)
+{
+    if (direction == 0)
+        return;
+    flashDirection.Set(direction);
+    flashSerial.Set(++m_Flashes);
+}

@@ -16,6 +16,8 @@ class StockQuotePanel : public UGuiComponent
 
     void Clear();
     void Show(const StockDetail& detail);
+    // The price just changed that way (1 up, -1 down): the flash behind it; 0 shows nothing.
+    void Flash(int direction);
 
   private:
     ui::Label txtPrice{this, "Price"};
@@ -24,6 +26,9 @@ class StockQuotePanel : public UGuiComponent
     ui::Label txtProgress{this, "Progress/Text"};
     ui::Property<double> progressFraction{this, "Progress", "fraction"};
     ui::Property<int> trend{this, "", "trend"};
+    ui::Property<int> flashDirection{this, "", "flashDirection"};
+    ui::Property<int> flashSerial{this, "", "flashSerial"};
+    int m_Flashes = 0;
     ui::Node attributes{this, "Attributes"};
     ui::Prefab<PlainRow> attributeRow{this, "AttributeRow"};
 };

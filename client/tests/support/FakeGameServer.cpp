@@ -199,10 +199,12 @@ class OrderImpl final : public svc::Order::Service
     FakeGameServer& m_Owner;
 };
 
-class MarketImpl final : public ext::Market::Service
+class MarketImpl final : public ext::Market::WithCallbackMethod_live<ext::Market::Service>
 {
   public:
     explicit MarketImpl(FakeGameServer& owner) : m_Owner(owner) {}
+
+    grpc::ServerBidiReactor<ext::Screen, ext::Update>* live(grpc::CallbackServerContext* context) override;
 
     grpc::Status cancelOrder(grpc::ServerContext* context, const ext::OrderRef* request, ext::Result* reply) override
     {
@@ -230,6 +232,15 @@ class MarketImpl final : public ext::Market::Service
     {
         return m_Owner.Handle("assetHistory", *context, *request, reply);
     }
+    grpc::Status rankings(grpc::ServerContext* context, const ext::RankingRequest* request,
+                          ext::Rankings* reply) override
+    {
+        return m_Owner.Handle("rankings", *context, *request, reply);
+    }
+    grpc::Status overview(grpc::ServerContext* context, const ext::Empty* request, ext::Overview* reply) override
+    {
+        return m_Owner.Handle("overview", *context, *request, reply);
+    }
     grpc::Status inbox(grpc::ServerContext* context, const ext::InboxRequest* request, ext::Inbox* reply) override
     {
         return m_Owner.Handle("inbox", *context, *request, reply);
@@ -244,12 +255,139 @@ class MarketImpl final : public ext::Market::Service
     FakeGameServer& m_Owner;
 };
 
+// A stream refused at once.
+class RefusedLive final : public grpc::ServerBidiReactor<ext::Screen, ext::Update>
+{
+  public:
+    explicit RefusedLive(grpc::Status status) { Finish(std::move(status)); }
+    void OnDone() override { delete this; }
+};
+
 bool IsExtension(const std::string& method)
 {
     return Methods().at(method)->service()->full_name() == ext::Market::service_full_name();
 }
 
 } // namespace
+
+// One open live stream: screens in, pushed updates out, one write at a time.
+class FakeGameServer::LiveCall final : public grpc::ServerBidiReactor<ext::Screen, ext::Update>
+{
+  public:
+    LiveCall(FakeGameServer& owner, std::string peer) : m_Owner(owner), m_Peer(std::move(peer))
+    {
+        StartRead(&m_Screen);
+    }
+
+    void Push(const ext::Update& update)
+    {
+        const ext::Update* first = nullptr;
+        {
+            std::lock_guard lock(m_Mutex);
+            if (m_Ending)
+                return;
+            m_Queue.push_back(update);
+            if (m_Writing)
+                return;
+            m_Writing = true;
+            first = &m_Queue.front();
+        }
+        StartWrite(first);
+    }
+
+    void End(grpc::Status status)
+    {
+        {
+            std::lock_guard lock(m_Mutex);
+            if (m_Ending)
+                return;
+            m_Ending = true;
+            m_Status = std::move(status);
+            if (m_Writing)
+                return;
+        }
+        Finish(m_Status);
+    }
+
+  private:
+    void OnReadDone(bool ok) override
+    {
+        if (!ok) {
+            End(grpc::Status::OK);
+            return;
+        }
+        {
+            std::lock_guard lock(m_Owner.m_Mutex);
+            m_Owner.m_Calls["live"].push_back(Call{m_Screen.SerializeAsString(), m_Peer});
+            m_Owner.m_Order.emplace_back("live");
+        }
+        m_Owner.m_Changed.notify_all();
+        StartRead(&m_Screen);
+    }
+
+    void OnWriteDone(bool ok) override
+    {
+        const ext::Update* next = nullptr;
+        bool finish = false;
+        {
+            std::lock_guard lock(m_Mutex);
+            m_Queue.pop_front();
+            if (!ok)
+                m_Queue.clear();
+            if (m_Queue.empty()) {
+                m_Writing = false;
+                finish = m_Ending;
+            } else {
+                next = &m_Queue.front();
+            }
+        }
+        if (next)
+            StartWrite(next);
+        else if (finish)
+            Finish(m_Status);
+    }
+
+    // The owner's list held it alive until now; a copy taken for a push may outlive this.
+    void OnDone() override
+    {
+        std::shared_ptr<LiveCall> self;
+        {
+            std::lock_guard lock(m_Owner.m_Mutex);
+            auto it = std::find_if(m_Owner.m_LiveCalls.begin(), m_Owner.m_LiveCalls.end(),
+                                   [&](const auto& c) { return c.get() == this; });
+            if (it != m_Owner.m_LiveCalls.end()) {
+                self = std::move(*it);
+                m_Owner.m_LiveCalls.erase(it);
+            }
+        }
+        m_Owner.m_Changed.notify_all();
+    }
+
+    FakeGameServer& m_Owner;
+    const std::string m_Peer;
+    ext::Screen m_Screen;
+    std::mutex m_Mutex;
+    std::deque<ext::Update> m_Queue; // the front is being written
+    bool m_Writing = false;
+    bool m_Ending = false;
+    grpc::Status m_Status;
+};
+
+grpc::ServerBidiReactor<ext::Screen, ext::Update>* MarketImpl::live(grpc::CallbackServerContext* context)
+{
+    return m_Owner.OpenLive(context->peer());
+}
+
+grpc::ServerBidiReactor<ext::Screen, ext::Update>* FakeGameServer::OpenLive(const std::string& peer)
+{
+    std::lock_guard lock(m_Mutex);
+    if (!m_LiveOn || m_Stopping)
+        return new RefusedLive(grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "no live stream"));
+    auto call = std::make_shared<LiveCall>(*this, peer);
+    m_LiveCalls.push_back(call);
+    m_Changed.notify_all();
+    return call.get();
+}
 
 struct FakeGameServer::Services
 {
@@ -315,6 +453,7 @@ void FakeGameServer::Stop()
         m_Stopping = true;
     }
     m_Changed.notify_all();
+    EndLive(grpc::Status(grpc::StatusCode::UNAVAILABLE, "server stopping"));
     m_Server->Shutdown(std::chrono::system_clock::now());
     m_Server->Wait();
     m_Server.reset();
@@ -325,6 +464,47 @@ void FakeGameServer::Restart()
 {
     Stop();
     Start();
+}
+
+void FakeGameServer::SetLive(bool on)
+{
+    std::lock_guard lock(m_Mutex);
+    m_LiveOn = on;
+}
+
+// gRPC may run a call's reactions inside Push or End, so neither runs under the lock they take.
+void FakeGameServer::PushLive(const zishi::ext::v1::Update& update)
+{
+    std::vector<std::shared_ptr<LiveCall>> calls;
+    {
+        std::lock_guard lock(m_Mutex);
+        calls = m_LiveCalls;
+    }
+    for (const auto& call : calls)
+        call->Push(update);
+}
+
+void FakeGameServer::EndLive(grpc::Status status)
+{
+    std::vector<std::shared_ptr<LiveCall>> calls;
+    {
+        std::lock_guard lock(m_Mutex);
+        calls = m_LiveCalls;
+    }
+    for (const auto& call : calls)
+        call->End(status);
+}
+
+std::size_t FakeGameServer::OpenLiveStreams() const
+{
+    std::lock_guard lock(m_Mutex);
+    return m_LiveCalls.size();
+}
+
+bool FakeGameServer::WaitForLiveStreams(std::size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_Mutex);
+    return m_Changed.wait_for(lock, timeout, [&] { return m_LiveCalls.size() >= count; });
 }
 
 bool FakeGameServer::IsRunning() const

@@ -2,9 +2,12 @@
 
 #include "support/TestHost.h"
 
+#include "market_ext.pb.h"
+
 #include <google/protobuf/message.h>
 #include <grpcpp/server.h>
 #include <grpcpp/server_context.h>
+#include <grpcpp/support/server_callback.h>
 #include <grpcpp/support/status.h>
 
 #include <chrono>
@@ -98,7 +101,18 @@ class FakeGameServer
     bool WaitForCalls(const std::string& method, std::size_t count,
                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
+    // The live stream. Off, it answers UNIMPLEMENTED as a server without it; on, each Screen a client
+    // sends is recorded as a request of "live", and PushLive writes to every stream open then.
+    void SetLive(bool on);
+    void PushLive(const zishi::ext::v1::Update& update);
+    // Ends every open stream with `status`.
+    void EndLive(grpc::Status status);
+    std::size_t OpenLiveStreams() const;
+    bool WaitForLiveStreams(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    class LiveCall;
+
     // Used by the service implementations.
+    grpc::ServerBidiReactor<zishi::ext::v1::Screen, zishi::ext::v1::Update>* OpenLive(const std::string& peer);
     grpc::Status Handle(const char* method, grpc::ServerContext& context, const Message& request, Message* reply);
 
     // The schema name of `method`, or std::invalid_argument.
@@ -124,6 +138,8 @@ class FakeGameServer
     std::map<std::string, std::vector<Call>> m_Calls;
     std::vector<std::string> m_Order;
     bool m_HangAll = false;
+    bool m_LiveOn = false;
+    std::vector<std::shared_ptr<LiveCall>> m_LiveCalls;
     bool m_Stopping = false;
     std::string m_TlsCert, m_TlsKey;
     std::unique_ptr<Services> m_Services;

@@ -12,6 +12,20 @@ RankIndex::Entry EntryOf(const Boards::Word& w)
 {
     return RankIndex::Entry{w.brief.marketValue, w.brief.id};
 }
+
+// The overview's orders of a listed word: by its change up, down, and by its turnover.
+RankIndex::Entry Gaining(const Boards::Word& w)
+{
+    return RankIndex::Entry{w.brief.changePercent, w.brief.id};
+}
+RankIndex::Entry Losing(const Boards::Word& w)
+{
+    return RankIndex::Entry{-static_cast<int64_t>(w.brief.changePercent), w.brief.id};
+}
+RankIndex::Entry Trading(const Boards::Word& w)
+{
+    return RankIndex::Entry{w.turnover, w.brief.id};
+}
 } // namespace
 
 const Results::BoardStatistics& Boards::Snapshot::Of(int32_t board) const
@@ -81,6 +95,8 @@ void Boards::Count(const Word& w, int sign)
     const int64_t mv = w.brief.marketValue;
     b->count += sign;
     b->shares += sign * (listed ? w.issued : w.subscribed);
+    if (listed)
+        (w.brief.changePercent > 0 ? b->rising : w.brief.changePercent < 0 ? b->falling : b->flat) += sign;
     b->value += sign * static_cast<__int128>(mv);
     auto t = b->topics.find(w.topicId);
     if (t == b->topics.end())
@@ -100,6 +116,11 @@ void Boards::Place(const Word& w)
     b->words.Insert(EntryOf(w));
     for (int32_t list : ListsOf(w.topicId))
         b->lists[list].Insert(EntryOf(w));
+    if (b->number == Model::ListedBoard) {
+        b->gainers.Insert(Gaining(w));
+        b->losers.Insert(Losing(w));
+        b->turnover.Insert(Trading(w));
+    }
     Count(w, 1);
 }
 
@@ -111,6 +132,11 @@ void Boards::Unplace(const Word& w)
     b->words.Erase(EntryOf(w));
     for (int32_t list : ListsOf(w.topicId))
         b->lists[list].Erase(EntryOf(w));
+    if (b->number == Model::ListedBoard) {
+        b->gainers.Erase(Gaining(w));
+        b->losers.Erase(Losing(w));
+        b->turnover.Erase(Trading(w));
+    }
     Count(w, -1);
 }
 
@@ -128,7 +154,7 @@ void Boards::Regroup()
             m_open[id];
     struct Lists
     {
-        std::vector<RankIndex::Entry> words;
+        std::vector<RankIndex::Entry> words, gainers, losers, turnover;
         std::unordered_map<int32_t, std::vector<RankIndex::Entry>> lists;
     };
     std::map<Board*, Lists> entries;
@@ -143,9 +169,17 @@ void Boards::Regroup()
         l.words.push_back(EntryOf(*w));
         for (int32_t list : ListsOf(w->topicId))
             l.lists[list].push_back(EntryOf(*w));
+        if (b->number == Model::ListedBoard) {
+            l.gainers.push_back(Gaining(*w));
+            l.losers.push_back(Losing(*w));
+            l.turnover.push_back(Trading(*w));
+        }
     }
     for (auto& [b, l] : entries) {
         b->words.Assign(std::move(l.words));
+        b->gainers.Assign(std::move(l.gainers));
+        b->losers.Assign(std::move(l.losers));
+        b->turnover.Assign(std::move(l.turnover));
         for (auto& [list, e] : l.lists)
             b->lists[list].Assign(std::move(e));
     }
@@ -217,6 +251,20 @@ Results::BoardStatistics Boards::StatisticsOf(const Board* b) const
     return st;
 }
 
+Boards::Overview Boards::OverviewOf(const Board& b) const
+{
+    Overview o;
+    o.rising = b.rising;
+    o.falling = b.falling;
+    o.flat = b.flat;
+    for (auto [index, list] : {std::pair{&b.gainers, &o.gainers}, {&b.losers, &o.losers}, {&b.turnover, &o.turnover}})
+        for (const RankIndex::Entry& e : index->Range(0, Overview::Size)) {
+            const Word& w = *m_words[static_cast<size_t>(e.id)];
+            list->push_back(Mover{w.brief, w.turnover});
+        }
+    return o;
+}
+
 void Boards::Publish()
 {
     auto next = std::make_shared<Snapshot>();
@@ -224,6 +272,7 @@ void Boards::Publish()
     next->preparing = StatisticsOf(&m_preparing);
     next->listed = StatisticsOf(&m_listed);
     next->none = StatisticsOf(nullptr);
+    next->overview = OverviewOf(m_listed);
     std::shared_ptr<const Snapshot> old;
     {
         std::lock_guard lock(m_snapshotMutex);

@@ -32,12 +32,28 @@ class Boards
         int64_t issued = 0;
         int64_t subscribed = 0;
         int64_t restClaim = 0; // shares still open for subscription
+        int64_t turnover = 0;  // money traded in the current game day
+    };
+
+    // The listed board at a glance: its biggest gainers and losers of the day, the words most
+    // traded by money, and how many rose, fell or stayed.
+    struct Mover
+    {
+        Results::WordBrief brief;
+        int64_t turnover = 0;
+    };
+    struct Overview
+    {
+        static constexpr size_t Size = 10;
+        std::vector<Mover> gainers, losers, turnover;
+        int32_t rising = 0, falling = 0, flat = 0;
     };
 
     struct Snapshot
     {
         Results::BoardStatistics collecting, preparing, listed;
         Results::BoardStatistics none; // any other board number: no words, only the topics' open shares
+        Overview overview;
         const Results::BoardStatistics& Of(int32_t board) const;
     };
 
@@ -71,6 +87,9 @@ class Boards
         int64_t shares = 0;
         __int128 value = 0;
         std::map<int32_t, TopicSums> topics; // second-level topics
+        // The listed board only: by the day's change up and down, and by the day's turnover.
+        RankIndex gainers, losers, turnover;
+        int32_t rising = 0, falling = 0, flat = 0;
     };
 
     Board* BoardOf(int32_t status);
@@ -84,6 +103,7 @@ class Boards
     void Unplace(const Word& w);
     void Regroup();
     Results::BoardStatistics StatisticsOf(const Board* b) const;
+    Overview OverviewOf(const Board& b) const;
     void Publish();
 
     mutable std::shared_mutex m_mutex; // everything below

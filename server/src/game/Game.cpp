@@ -26,7 +26,8 @@ void Game::SetBulk(bool on)
 }
 
 Game::Game(const ServerConfig& config, const std::string& dbPath, GameClock::NowFn now)
-    : m_config(config), m_clock(config.dayLength, std::move(now))
+    : m_config(config), m_clock(config.dayLength, std::move(now)),
+      m_live(LiveHub::Limits{.paceInterval = config.livePaceInterval})
 {
     auto parent = std::filesystem::path(dbPath).parent_path();
     if (!parent.empty())
@@ -187,10 +188,16 @@ std::vector<std::future<void>> Game::Load()
     for (auto& d : snap.assetDays)
         if (auto a = m_accounts.find(d.accountId); a != m_accounts.end())
             a->second.EnsureExtra().assetDays.push_back(d);
-    // Who was active today before a restart: at least everyone who placed an order.
-    for (auto& o : snap.orders)
-        if (o.day == m_day && m_accounts.count(o.accountId))
+    // Who was active today before a restart: at least everyone who placed an order. Orders last a
+    // day, so today's buys hold every trade of today: the day's turnover is theirs.
+    for (auto& o : snap.orders) {
+        if (o.day != m_day)
+            continue;
+        if (m_accounts.count(o.accountId))
             m_activeToday.insert(o.accountId);
+        if (auto s = m_stocks.find(o.stockId); o.type == 1 && s != m_stocks.end())
+            s->second.dayTurnover += o.traded;
+    }
     for (auto& [stockId, p] : snap.prices)
         if (auto s = m_stocks.find(stockId); s != m_stocks.end())
             s->second.prices.push_back(p);
@@ -266,6 +273,7 @@ void Game::Notify(Tx& tx, int32_t accountId, const std::string& text)
     Model::Message m{m_nextMessageId++, accountId, text, m_clock.NowMs()};
     it->second.EnsureExtra().messages.push_back(m);
     tx.Op([m](Store& s) { s.SaveMessage(m); });
+    tx.Messaged(accountId);
 }
 
 void Game::AddTopics(const std::vector<Model::Topic>& topics)

@@ -26,6 +26,7 @@
 #include "game/GameModel.h"
 #include "game/GameResults.h"
 #include "game/IdMap.h"
+#include "game/LiveHub.h"
 #include "game/NameIndex.h"
 #include "game/OrderBook.h"
 #include "game/Ranking.h"
@@ -134,6 +135,33 @@ class Game
     // Day-end assets of the last `days` game days, then the assets now (day = the current one).
     std::vector<Model::AssetDay> AssetHistory(int32_t me, int32_t days) const;
     static constexpr int32_t MaxHistoryDays = 120;
+    // The best players by growth over a period (0 all time, from the starting balance; 1 the game
+    // day; 2 the game week), at most Ranking::TopSize, and the player asking; nullopt for a period
+    // that is none of these. Read from the kept orders, as of the last refresh.
+    std::optional<Results::Rankings> GetRankings(int32_t me, int32_t period) const;
+    // The listed board at a glance, from the boards' snapshot as of the last refresh.
+    Boards::Overview MarketOverview() const { return m_boards.Current()->overview; }
+    // The first game day of the week `day` is in: its Monday, for days of 24 hours.
+    static int64_t WeekStart(int64_t day) { return day - ((day - 4) % 7 + 7) % 7; }
+
+    // The live side (GameLive.cpp). Every command that wrote something hands the hub what it changed
+    // once its writes are committed; a stream reads here what it must read itself.
+    LiveHub& Live() { return m_live; }
+    std::vector<Live::Quote> LiveQuotes(const std::vector<int32_t>& words) const;
+    std::optional<Live::Book> LiveBook(int32_t word) const;
+    struct LiveSelf
+    {
+        int64_t assets = 0;
+        int64_t balance = 0;
+        int64_t pending = 0;
+        Position position; // of the word asked for; amount 0 when none is held
+        int32_t unread = 0;
+        int64_t newestMessageId = 0;
+        std::string newestMessage;
+        std::vector<int32_t> held;
+    };
+    LiveSelf ReadLiveSelf(int32_t me, int32_t word, int64_t readMessageId) const;
+    static constexpr size_t LiveTrades = 20;
     // A page of the player's messages, newest first: at most `limit` (1 to MaxInboxPage) after
     // passing over the `offset` newest; `total` counts them all.
     Results::Inbox Inbox(int32_t me, int32_t offset, int32_t limit) const;
@@ -238,6 +266,8 @@ class Game
         ShortHistory<std::shared_ptr<Model::Order>> recentOrders;
         std::vector<int64_t> pendingClaims;
         ShortHistory<Model::Candle> candles; // oldest first, at most MaxHistoryDays
+        ShortHistory<Live::Trade> trades;    // oldest first, at most LiveTrades, since the server started
+        int64_t dayTurnover = 0;             // money traded in the current game day
         int32_t watchers = 0;
         std::vector<int32_t> holders; // accounts holding shares of it, free or in sell orders, ascending
         int64_t dueMs = NotDue;       // its entry in m_due
@@ -276,6 +306,10 @@ class Game
     void CloseOrder(Tx& tx, StockState& s, std::unordered_map<int64_t, std::shared_ptr<Model::Order>>::iterator it,
                     int32_t status);
     void SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const OrderBook::Fill& fill, int64_t now);
+    // Hands the hub what the command changed, once its ticket is committed.
+    void PublishLive(const Tx& tx, uint64_t ticket);
+    Live::Quote QuoteOf(const StockState& s) const;
+    Live::Book BookOf(const StockState& s) const;
     void RecordPrice(Tx& tx, StockState& s, int64_t price, int64_t now);
     void RecordCandle(Tx& tx, StockState& s, int64_t price, int64_t amount);
     void SnapshotAssets(Tx& tx, int64_t day, int64_t now);
@@ -312,6 +346,8 @@ class Game
 
     ServerConfig m_config;
     GameClock m_clock;
+    // Before the committer, whose reply thread hands it changes until the committer is gone.
+    LiveHub m_live;
     std::unique_ptr<Store> m_store;
     std::unique_ptr<Committer> m_committer;
 
@@ -331,6 +367,9 @@ class Game
     int64_t m_day = 0;
     int64_t m_nextOrderId = 1, m_nextClaimId = 1, m_nextBonusId = 1, m_nextMessageId = 1;
 
+    // Bumped by every command that wrote something (under the write lock): the live side's values
+    // carry it, so an older one never replaces a newer one.
+    std::atomic<uint64_t> m_liveSeq{0};
     std::atomic<bool> m_bulk{false};
     std::set<int32_t> m_activeToday; // accounts whose day-end assets are kept
     NameIndex m_accountNames;
@@ -346,5 +385,8 @@ class Game
     std::unordered_map<std::string, int32_t> m_takenNames; // words not rejected or failed, by name
     std::mutex m_refreshMutex;                             // one refresh at a time
     Ranking m_ranking;
+    // The game day the ranking's periods were last started for (under m_refreshMutex); none before
+    // the first refresh, which takes the periods' bases from the day-end snapshots.
+    int64_t m_rankedDay = NotDue;
     Boards m_boards;
 };

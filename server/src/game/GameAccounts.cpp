@@ -20,8 +20,10 @@ void Game::RefreshRanking()
 {
     std::lock_guard refresh(m_refreshMutex);
     std::vector<int32_t> ids;
+    int64_t day = 0;
     {
         std::shared_lock lock(m_mutex);
+        day = m_day;
         ids = m_rankAccounts.Take();
         // A price move changes the assets of the word's holders and no one else's.
         for (int32_t id : m_rankWords.Take()) {
@@ -33,8 +35,12 @@ void Game::RefreshRanking()
             ids.insert(ids.end(), s.holders.begin(), s.holders.end());
         }
     }
-    if (ids.empty())
+    const bool first = m_rankedDay == NotDue;
+    const bool newDay = !first && day != m_rankedDay;
+    if (ids.empty() && !newDay) {
+        m_rankedDay = day;
         return;
+    }
     if (!std::is_sorted(ids.begin(), ids.end())) // everybody at a start comes in order
         std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -47,8 +53,24 @@ void Game::RefreshRanking()
         for (; from < to; from += Piece) {
             std::shared_lock lock(m_mutex);
             for (size_t i = from; i < std::min(to, from + Piece); ++i)
-                if (auto a = m_accounts.find(ids[i]); a != m_accounts.end())
-                    out.push_back(Ranking::Assets{ids[i], AssetsOf(a->second)});
+                if (auto a = m_accounts.find(ids[i]); a != m_accounts.end()) {
+                    const AccountState& acc = a->second;
+                    Ranking::Assets r{ids[i], AssetsOf(acc)};
+                    // Where the account stood when each period began (used when it joins the
+                    // ranking): an account made since began it with the starting balance; after a
+                    // restart an older one with what the day-end snapshot before it kept.
+                    const int64_t starts[Ranking::Periods] = {m_day, WeekStart(m_day)};
+                    for (int p = 0; p < Ranking::Periods; ++p)
+                        if (acc.row.createdMs >= m_clock.DayStart(starts[p]))
+                            r.base[p] = m_config.startingBalance;
+                    if (first)
+                        for (auto d = acc.Extra().assetDays.rbegin();
+                             d != acc.Extra().assetDays.rend() && d->day >= starts[1] - 1; ++d)
+                            for (int p = 0; p < Ranking::Periods; ++p)
+                                if (d->day == starts[p] - 1 && r.base[p] == Ranking::NoBase)
+                                    r.base[p] = d->assets;
+                    out.push_back(r);
+                }
         }
         return out;
     };
@@ -68,6 +90,12 @@ void Game::RefreshRanking()
             all.insert(all.end(), part.begin(), part.end());
         m_ranking.Update(all);
     }
+    // Moved to today's assets first, then counted from them.
+    if (newDay)
+        m_ranking.StartPeriod(Ranking::Day);
+    if (newDay && WeekStart(day) != WeekStart(m_rankedDay))
+        m_ranking.StartPeriod(Ranking::Week);
+    m_rankedDay = day;
     PublishTop();
 }
 

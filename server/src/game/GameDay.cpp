@@ -31,6 +31,7 @@ void Game::RollDay(Tx& tx, int64_t today)
     SnapshotAssets(tx, m_day, now);
     for (auto& [id, s] : m_stocks) {
         ExpireOrders(tx, s);
+        s.dayTurnover = 0;
         Model::Stock& r = s.row;
         if (r.status == Model::Issuing) {
             DeliverClaims(tx, s, r.issueRound);

@@ -152,6 +152,14 @@ class Game::Tx
     void Claim(int64_t id) { m_claims.insert(id); }
     void Meta() { m_meta = true; }
     void Op(Committer::Op op) { m_extra.push_back(std::move(op)); }
+    void Messaged(int32_t accountId) { m_messaged.insert(accountId); }
+
+    // What the live side tells the players' screens.
+    const std::set<int32_t>& StocksWritten() const { return m_stocks; }
+    const std::set<int32_t>& AccountsWritten() const { return m_accounts; }
+    const std::map<int64_t, std::shared_ptr<Model::Order>>& OrdersWritten() const { return m_orders; }
+    const std::set<int64_t>& ClaimsWritten() const { return m_claims; }
+    const std::set<int32_t>& MessagedAccounts() const { return m_messaged; }
 
     bool Empty() const
     {
@@ -198,6 +206,7 @@ class Game::Tx
     std::set<int64_t> m_claims;
     bool m_meta = false;
     std::vector<Committer::Op> m_extra;
+    std::set<int32_t> m_messaged;
 };
 
 template <typename Fn> std::pair<int32_t, uint64_t> Game::Apply(Fn&& fn)
@@ -210,6 +219,8 @@ template <typename Fn> std::pair<int32_t, uint64_t> Game::Apply(Fn&& fn)
         // writes are on disk would report a state a crash could take back.
         return {result, m_committer->LastTicket()};
     uint64_t ticket = m_committer->Enqueue(tx.Build());
+    ++m_liveSeq;
+    PublishLive(tx, ticket);
     return {result, ticket};
 }
 

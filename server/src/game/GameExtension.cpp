@@ -73,6 +73,49 @@ std::vector<Model::AssetDay> Game::AssetHistory(int32_t me, int32_t days) const
     return out;
 }
 
+std::optional<Results::Rankings> Game::GetRankings(int32_t me, int32_t period) const
+{
+    if (period < 0 || period > 2)
+        return std::nullopt;
+    Results::Rankings out;
+    std::vector<Ranking::Growth> top;
+    std::pair<int32_t, Ranking::Growth> mine;
+    if (period == 0) {
+        // Everyone began with the same grant: the order of growth is the order of assets.
+        const int64_t grant = m_config.startingBalance;
+        auto [page, total] = m_ranking.Page(0, Ranking::TopSize);
+        for (const Ranking::Assets& a : page)
+            top.push_back(Ranking::Growth{a.id, a.assets, grant});
+        out.total = static_cast<int32_t>(std::min<size_t>(total, INT32_MAX));
+        const auto ranked = m_ranking.GrowthOf(Ranking::Day, me).second;
+        mine = {m_ranking.PlaceOf(me), Ranking::Growth{me, ranked.assets, grant}};
+    } else {
+        const auto p = period == 1 ? Ranking::Day : Ranking::Week;
+        auto [page, total] = m_ranking.GrowthPage(p, 0, Ranking::TopSize);
+        top = std::move(page);
+        out.total = static_cast<int32_t>(std::min<size_t>(total, INT32_MAX));
+        mine = m_ranking.GrowthOf(p, me);
+    }
+    std::shared_lock lock(m_mutex);
+    out.fromDay = period == 0 ? 0 : period == 1 ? m_day : WeekStart(m_day);
+    int32_t place = 0;
+    for (const Ranking::Growth& g : top) {
+        auto a = m_accounts.find(g.id);
+        out.top.push_back(Results::RankedPlayer{
+            ++place, g.id, a == m_accounts.end() ? std::string() : a->second.row.name, g.assets, g.base});
+    }
+    out.me = Results::RankedPlayer{mine.first, me, {}, mine.second.assets, mine.second.base};
+    if (auto a = m_accounts.find(me); a != m_accounts.end()) {
+        out.me.name = a->second.row.name;
+        // Not ranked yet (newer than the last refresh): the assets now, grown by nothing this period.
+        if (mine.first == 0) {
+            out.me.assets = AssetsOf(a->second);
+            out.me.base = period == 0 ? m_config.startingBalance : out.me.assets;
+        }
+    }
+    return out;
+}
+
 Results::Inbox Game::Inbox(int32_t me, int32_t offset, int32_t limit) const
 {
     std::shared_lock lock(m_mutex);

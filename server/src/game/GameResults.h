@@ -130,6 +130,27 @@ struct OrderRow
     int32_t status = Model::Open;
 };
 
+// A player of a ranking by growth: the place from 1 (0 for a player not ranked yet), the assets and
+// what they were when the period began, so the growth is assets - base.
+struct RankedPlayer
+{
+    int32_t place = 0;
+    int32_t id = 0;
+    std::string name;
+    int64_t assets = 0;
+    int64_t base = 0;
+};
+
+// The best players by growth over a period, the player asking among them or not, how many are
+// ranked, and the game day the period began (0 for all time).
+struct Rankings
+{
+    std::vector<RankedPlayer> top;
+    RankedPlayer me;
+    int32_t total = 0;
+    int64_t fromDay = 0;
+};
+
 // One message of a player's list, newest first: `message` is empty when the page is past the end.
 struct MessagePage
 {

@@ -266,6 +266,10 @@ void Game::SettleFill(Tx& tx, StockState& s, Model::Order& incoming, const Order
     }
 
     s.row.price = fill.price;
+    s.dayTurnover += total;
+    s.trades.push_back(Live::Trade{fill.price, q, now, incoming.type});
+    if (s.trades.size() > LiveTrades)
+        s.trades.pop_front();
     RecordPrice(tx, s, fill.price, now);
     RecordCandle(tx, s, fill.price, q);
     tx.Account(buyer.row.id);

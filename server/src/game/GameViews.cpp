@@ -304,7 +304,7 @@ void Game::RefreshBoards()
                 gone.push_back(ids[i]); // on no board
             else
                 changed.push_back(Boards::Word{BriefOf(s), s.row.topicId, s.row.prevClose, s.row.issued,
-                                               s.row.subscribed, RestClaim(s)});
+                                               s.row.subscribed, RestClaim(s), s.dayTurnover});
         }
     }
     // The boards take them with the game let go.

@@ -34,10 +34,22 @@ class Ranking
         std::vector<Entry> entries;
         size_t total = 0;
     };
+    // Growth is counted over a game day and over a game week (from its Monday, for days of 24 hours).
+    enum Period { Day = 0, Week = 1, Periods = 2 };
+    static constexpr int64_t NoBase = INT64_MIN;
     struct Assets
     {
         int32_t id = 0;
         int64_t assets = 0;
+        // What the account had when each period began, for an account that joins mid-period after a
+        // restart (its day-end snapshot); NoBase makes its assets at joining the base.
+        int64_t base[Periods] = {NoBase, NoBase};
+    };
+    struct Growth
+    {
+        int32_t id = 0;
+        int64_t assets = 0;
+        int64_t base = 0; // growth is assets - base
     };
 
     Ranking();
@@ -48,6 +60,13 @@ class Ranking
     // The place from 1, or 0 for an account not ranked yet.
     int32_t PlaceOf(int32_t id) const;
 
+    // A period begins: every ranked account's base becomes its assets now and its growth 0.
+    void StartPeriod(Period p);
+    // The ranked accounts by growth over the period, from place from + 1 on, and how many are ranked.
+    std::pair<std::vector<Growth>, size_t> GrowthPage(Period p, size_t from, size_t count) const;
+    // The place by growth from 1 (0 for an account not ranked yet) and the account's figures.
+    std::pair<int32_t, Growth> GrowthOf(Period p, int32_t id) const;
+
     std::shared_ptr<const Top> Current() const;
     void Publish(Top top);
 
@@ -56,6 +75,9 @@ class Ranking
     RankIndex m_order;
     std::vector<int64_t> m_assets; // by id, as ranked
     std::vector<uint8_t> m_ranked; // by id
+    // By period: each ranked account's base and the kept order of assets less base.
+    std::vector<int64_t> m_base[Periods];
+    RankIndex m_growth[Periods];
 
     mutable std::mutex m_topMutex; // held only to copy or swap the pointer
     std::shared_ptr<const Top> m_top;

@@ -5,6 +5,7 @@
 #include "http/ObjectStore.h"
 #include "http/UploadGrants.h"
 #include "rpc/Caller.h"
+#include "rpc/LiveStream.h"
 
 namespace {
 int64_t Clamp64(__int128 v)
@@ -28,25 +29,29 @@ void MarketService::FillPositions(const std::vector<Game::Position>& positions, 
 {
     __int128 totalCost = 0, totalValue = 0;
     for (const Game::Position& p : positions) {
-        ext::Position* row = out->add_positions();
-        const __int128 value = static_cast<__int128>(p.amount) * p.price;
-        row->set_stock_id(p.stockId);
-        row->set_name(p.name);
-        row->set_amount(p.amount);
-        row->set_free_amount(p.free);
-        row->set_cost(p.cost);
-        row->set_average_cost(DivideRounded(p.cost, p.amount));
-        row->set_price(p.price);
-        row->set_market_value(Clamp64(value));
-        row->set_profit(Clamp64(value - p.cost));
-        row->set_profit_percent(p.cost > 0 ? static_cast<double>(value - p.cost) * 100.0 / static_cast<double>(p.cost)
-                                           : 0.0);
+        FillPosition(p, out->add_positions());
         totalCost += p.cost;
-        totalValue += value;
+        totalValue += static_cast<__int128>(p.amount) * p.price;
     }
     out->set_total_cost(Clamp64(totalCost));
     out->set_total_market_value(Clamp64(totalValue));
     out->set_total_profit(Clamp64(totalValue - totalCost));
+}
+
+void MarketService::FillPosition(const Game::Position& p, ext::Position* row)
+{
+    const __int128 value = static_cast<__int128>(p.amount) * p.price;
+    row->set_stock_id(p.stockId);
+    row->set_name(p.name);
+    row->set_amount(p.amount);
+    row->set_free_amount(p.free);
+    row->set_cost(p.cost);
+    row->set_average_cost(DivideRounded(p.cost, p.amount));
+    row->set_price(p.price);
+    row->set_market_value(Clamp64(value));
+    row->set_profit(Clamp64(value - p.cost));
+    row->set_profit_percent(p.cost > 0 ? static_cast<double>(value - p.cost) * 100.0 / static_cast<double>(p.cost)
+                                       : 0.0);
 }
 
 grpc::ServerUnaryReactor* MarketService::cancelOrder(grpc::CallbackServerContext* context, const ext::OrderRef* request,
@@ -130,6 +135,93 @@ grpc::ServerUnaryReactor* MarketService::assetHistory(grpc::CallbackServerContex
             p->set_time_ms(d.timeMs);
         }
     });
+}
+
+namespace {
+// A stream refused before it began.
+class RefusedStream final : public grpc::ServerBidiReactor<ext::Screen, ext::Update>
+{
+  public:
+    explicit RefusedStream(grpc::Status status) { Finish(std::move(status)); }
+    void OnDone() override { delete this; }
+};
+} // namespace
+
+grpc::ServerBidiReactor<ext::Screen, ext::Update>* MarketService::live(grpc::CallbackServerContext* context)
+{
+    auto me = m_sessions.Lookup(context->peer());
+    if (!me)
+        return new RefusedStream(grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "sign in with Account.auth first"));
+    // One stream a connection: a client follows one screen, and a connection cannot hold a stream's
+    // pending values over and over.
+    std::string peer = context->peer();
+    {
+        std::lock_guard lock(m_liveMutex);
+        if (!m_live.insert(peer).second)
+            return new RefusedStream(
+                grpc::Status(grpc::StatusCode::ALREADY_EXISTS, "this connection already has a live stream"));
+    }
+    return LiveStream::Start(m_game, *me, [this, peer] {
+        std::lock_guard lock(m_liveMutex);
+        m_live.erase(peer);
+    });
+}
+
+void MarketService::FillRankings(const Results::Rankings& rankings, ext::Rankings* out)
+{
+    auto fill = [](const Results::RankedPlayer& p, ext::RankedPlayer* row) {
+        row->set_place(p.place);
+        row->set_account_id(p.id);
+        row->set_name(p.name);
+        row->set_assets(p.assets);
+        row->set_growth(p.assets - p.base);
+        row->set_growth_percent(Money::Percent100(p.assets - p.base, p.base));
+    };
+    out->set_code(ResultCode::Success);
+    for (const Results::RankedPlayer& p : rankings.top)
+        fill(p, out->add_players());
+    fill(rankings.me, out->mutable_me());
+    out->set_total(rankings.total);
+    out->set_from_day(rankings.fromDay);
+}
+
+grpc::ServerUnaryReactor* MarketService::rankings(grpc::CallbackServerContext* context,
+                                                  const ext::RankingRequest* request, ext::Rankings* reply)
+{
+    return Query(m_sessions, context, [&](int32_t me) {
+        if (auto rankings = m_game.GetRankings(me, request->period()))
+            FillRankings(*rankings, reply);
+        else
+            reply->set_code(ResultCode::Param);
+    });
+}
+
+void MarketService::FillOverview(const Boards::Overview& overview, ext::Overview* out)
+{
+    auto fill = [](const std::vector<Boards::Mover>& movers, auto* list) {
+        for (const Boards::Mover& m : movers) {
+            ext::Mover* row = list->Add();
+            row->set_stock_id(m.brief.id);
+            row->set_name(m.brief.name);
+            row->set_price(m.brief.price);
+            row->set_change_percent(m.brief.changePercent);
+            row->set_market_value(m.brief.marketValue);
+            row->set_turnover(m.turnover);
+            row->set_status(m.brief.status);
+        }
+    };
+    fill(overview.gainers, out->mutable_gainers());
+    fill(overview.losers, out->mutable_losers());
+    fill(overview.turnover, out->mutable_turnover());
+    out->set_rising(overview.rising);
+    out->set_falling(overview.falling);
+    out->set_flat(overview.flat);
+}
+
+grpc::ServerUnaryReactor* MarketService::overview(grpc::CallbackServerContext* context, const ext::Empty*,
+                                                  ext::Overview* reply)
+{
+    return Query(m_sessions, context, [&](int32_t) { FillOverview(m_game.MarketOverview(), reply); });
 }
 
 grpc::ServerUnaryReactor* MarketService::inbox(grpc::CallbackServerContext* context, const ext::InboxRequest* request,

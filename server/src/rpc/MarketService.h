@@ -1,5 +1,9 @@
 #pragma once
 
+#include <mutex>
+#include <string>
+#include <unordered_set>
+
 #include "game/Game.h"
 #include "market_ext.grpc.pb.h"
 #include "rpc/Sessions.h"
@@ -30,6 +34,16 @@ class MarketService final : public ext::Market::CallbackService
                                       ext::Candles* reply) override;
     grpc::ServerUnaryReactor* assetHistory(grpc::CallbackServerContext* context, const ext::HistoryRequest* request,
                                            ext::AssetHistory* reply) override;
+    grpc::ServerBidiReactor<ext::Screen, ext::Update>* live(grpc::CallbackServerContext* context) override;
+    grpc::ServerUnaryReactor* rankings(grpc::CallbackServerContext* context, const ext::RankingRequest* request,
+                                       ext::Rankings* reply) override;
+
+    grpc::ServerUnaryReactor* overview(grpc::CallbackServerContext* context, const ext::Empty* request,
+                                       ext::Overview* reply) override;
+    static void FillOverview(const Boards::Overview& overview, ext::Overview* out);
+
+    // The reply for a ranking as the game gives it.
+    static void FillRankings(const Results::Rankings& rankings, ext::Rankings* out);
     grpc::ServerUnaryReactor* inbox(grpc::CallbackServerContext* context, const ext::InboxRequest* request,
                                     ext::Inbox* reply) override;
     grpc::ServerUnaryReactor* uploadGrant(grpc::CallbackServerContext* context, const ext::UploadGrantRequest* request,
@@ -37,11 +51,14 @@ class MarketService final : public ext::Market::CallbackService
 
     // The reply for a set of positions: average cost and profit as a player reads them.
     static void FillPositions(const std::vector<Game::Position>& positions, ext::Positions* out);
+    static void FillPosition(const Game::Position& p, ext::Position* out);
     // A word's candles, each with the moment its game day began.
     static void FillCandles(const std::vector<Model::Candle>& candles, const GameClock& clock, ext::Candles* out);
 
   private:
     Game& m_game;
     Sessions& m_sessions;
+    std::mutex m_liveMutex;
+    std::unordered_set<std::string> m_live; // connections with a live stream
     UploadGrants* m_grants;
 };

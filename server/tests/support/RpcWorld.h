@@ -49,9 +49,8 @@ class RpcWorld : public GameWorld
     };
 
     // A client on its own connection (channels to one target would otherwise share one).
-    Client Connect()
+    Client Connect(grpc::ChannelArguments args = {})
     {
-        grpc::ChannelArguments args;
         args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
         Client c;
         c.channel =
@@ -63,9 +62,9 @@ class RpcWorld : public GameWorld
         return c;
     }
 
-    Client SignedIn(const std::string& phone)
+    Client SignedIn(const std::string& phone, grpc::ChannelArguments args = {})
     {
-        Client c = Connect();
+        Client c = Connect(std::move(args));
         EXPECT_EQ(c.Auth("token-" + phone), 0);
         return c;
     }

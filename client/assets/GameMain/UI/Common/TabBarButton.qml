@@ -1,12 +1,14 @@
 import QtQuick
 import Zishi.Ui 1.0
 
-// A button of the bottom bar: a glyph over a label, vermilion with a seal mark when selected.
+// A button of the bottom bar: a glyph over a label, vermilion with a seal mark when selected; a
+// count (`badge`) on the mark's corner when above 0.
 CommonButton {
     id: root
     property string key
     property string glyph
     property bool selected: false
+    property int badge: 0
 
     // The glyph and the label, as one group, sit in the middle of the bar.
     Rectangle {
@@ -38,5 +40,11 @@ CommonButton {
         font.pixelSize: Theme.minText
         font.letterSpacing: Theme.nameSpacing
         Loc.key: root.key
+    }
+    Badge {
+        objectName: "Badge"
+        x: mark.x + mark.width - width * 0.6
+        y: mark.y - height * 0.4
+        count: root.badge
     }
 }

@@ -1,9 +1,11 @@
 import QtQuick
 import Zishi.Ui 1.0
 import "../Common"
+import "../UIItems"
 
 // The MainMarketTab view of the main form: the title with the board switch and the search on top,
-// below them the board's totals and one section per first-level topic, scrolled together.
+// below them the board's totals, the listed board's movers (on a server with the market extension)
+// and one section per first-level topic, scrolled together.
 // MainMarketTab fills it; the sections are copies of UIItems/TopicSection. A board without words
 // (`empty`) shows why in place of the sections, whose tiles would all read nothing left.
 Item {
@@ -162,6 +164,12 @@ Item {
                                 text: ""
                             }
                         }
+                    }
+
+                    MarketOverviewPanel {
+                        objectName: "Movers"
+                        x: Theme.spacingLarge
+                        width: parent.width - Theme.spacingLarge * 2
                     }
 
                     Column {

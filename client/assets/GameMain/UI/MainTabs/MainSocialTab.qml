@@ -23,6 +23,12 @@ Item {
             accent: true
             fontSize: Theme.caption
             key: "Main.Social.Messages"
+
+            Badge {
+                objectName: "Badge"
+                x: parent.width - width * 0.7
+                y: -height * 0.35
+            }
         }
     }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import Zishi.Ui 1.0
+import "../Common"
 
 // One word of the stock tab, made by the tab's view for the rows on screen from MainStockTab's
 // model: name and status on the left, price, change and market value in the columns the tab's
@@ -28,6 +29,9 @@ Item {
     required property int profitTrend
     // Every row of a list with cost lines has their room, so all its rows are of one height.
     required property bool tall
+    // A live price that moved flashes that way, once each time the serial moves on.
+    required property int flashDirection
+    required property int flashSerial
     readonly property color profitColor: profitTrend > 0 ? Theme.rising : profitTrend < 0 ? Theme.falling : Theme.unchanged
     // The middle of the first line: the row's middle, or above it when a second line follows.
     readonly property real firstLine: showCost ? height * 0.38 : height / 2
@@ -114,7 +118,16 @@ Item {
             text: root.statusText
         }
     }
+    PriceFlash {
+        y: root.firstLine - height / 2
+        x: root.width * 0.58 - width + Theme.spacingSmall / 2
+        width: Math.min(price.contentWidth, root.width * 0.19) + Theme.spacingSmall
+        height: price.height
+        direction: root.flashDirection
+        serial: root.flashSerial
+    }
     Text {
+        id: price
         objectName: "Price"
         y: root.firstLine - height / 2
         x: root.width * 0.58 - width

@@ -4,11 +4,14 @@ import Zishi.Ui 1.0
 import "../Common"
 
 // The word's price and change, how far a running issue has come, and its seven figures as rows of
-// UIItems/AttributeRow. StockQuotePanel fills it and sets `trend`.
+// UIItems/AttributeRow. StockQuotePanel fills it and sets `trend`; a live change of the price
+// flashes behind it (`flashDirection`, `flashSerial`).
 Card {
     id: quote
     // 1 up, -1 down, 0 flat against the previous close: the colour of the price and the change.
     property int trend: 0
+    property int flashDirection: 0
+    property int flashSerial: 0
 
     height: priceRow.height + attributes.height + Theme.spacingLarge * 2 + Theme.spacing
 
@@ -22,6 +25,15 @@ Card {
         CaptionText {
             id: priceLabel
             Loc.key: "Form.StockDetail.PriceLabel"
+        }
+        PriceFlash {
+            objectName: "PriceFlash"
+            x: -Theme.spacingSmall / 2
+            y: price.y
+            width: price.width + Theme.spacingSmall
+            height: price.height
+            direction: quote.flashDirection
+            serial: quote.flashSerial
         }
         Text {
             id: price
