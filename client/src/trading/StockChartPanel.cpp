@@ -55,14 +55,32 @@ void StylePriceAxis(QValueAxis* y)
     y->setLabelFormat(QStringLiteral("%.3f"));
 }
 
+// Each setter lays the axis out at once, with a text item for every mark, so the order matters:
+// a wide new range under the old fine step (or a fine new step over the old wide range) would
+// build thousands of labels for one frame, and the heap keeps their high-water mark.
+void SetMarks(QValueAxis* axis, double min, double max, double anchor, double interval)
+{
+    const double oldSpan = axis->max() - axis->min();
+    const double oldInterval = axis->tickInterval();
+    const bool rangeFirst = oldInterval <= 0 || interval <= 0 || (max - min) / oldInterval <= oldSpan / interval;
+    if (rangeFirst)
+        axis->setRange(min, max);
+    else
+        axis->setTickInterval(interval);
+    axis->setTickAnchor(anchor);
+    if (rangeFirst)
+        axis->setTickInterval(interval);
+    else
+        axis->setRange(min, max);
+}
+
 // The axis on the round marks of `scale`, with no more decimals than its step needs.
 void SetPriceScale(QValueAxis* y, const ChartScale::Prices& scale)
 {
     if (!y)
         return;
-    y->setRange(double(scale.min) * 0.001, double(scale.max) * 0.001);
-    y->setTickAnchor(double(scale.min) * 0.001);
-    y->setTickInterval(double(scale.step) * 0.001);
+    SetMarks(y, double(scale.min) * 0.001, double(scale.max) * 0.001, double(scale.min) * 0.001,
+             double(scale.step) * 0.001);
     const int decimals = scale.step % 100 == 0 ? 1 : scale.step % 10 == 0 ? 2 : 3;
     y->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
 }
@@ -255,11 +273,10 @@ void StockChartPanel::ShowIntraday(const IntradayChart::Data& data, bool trades,
         return;
     }
     if (x) {
-        x->setRange(data.from, data.to);
-        if (data.byTime && !data.times.ticks.isEmpty()) {
-            x->setTickAnchor(double(data.times.ticks.front()));
-            x->setTickInterval(double(data.times.step));
-        }
+        if (data.byTime && !data.times.ticks.isEmpty())
+            SetMarks(x, data.from, data.to, double(data.times.ticks.front()), double(data.times.step));
+        else
+            x->setRange(data.from, data.to);
     }
     SetPriceScale(y, data.prices);
     // One replace draws once; appending point by point would lay the chart out 240 times.
