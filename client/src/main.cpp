@@ -1,4 +1,5 @@
 #include "app/LaunchOptions.h"
+#include "app/MemoryBounds.h"
 #include "app/Shell.h"
 #include "engine/Log.h"
 
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    MemoryBounds::Apply();
     // Before the application: asking for the usage must work without a display.
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -29,6 +31,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    const MemoryBounds::Trimmer trimmer;
     Shell shell(*options);
     if (!shell.Start())
         return 1;
