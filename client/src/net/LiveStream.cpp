@@ -107,15 +107,16 @@ class LiveStream::Call final : public grpc::ClientBidiReactor<Screen, Update>, p
     void OnDone(const grpc::Status& status) override
     {
         const int code = status.error_code();
+        // gRPC is done with this object, but it must not end here: its stubs may hold the last
+        // reference to the channel, and the last channel to go takes gRPC's callback threads down
+        // with it, this one included, which aborts the process. The main thread lets go of it.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [inbox = m_Inbox, code] {
+            [inbox = m_Inbox, code, self = std::move(m_Self)] {
                 if (inbox->owner)
                     inbox->owner->Ended(inbox.get(), code);
             },
             Qt::QueuedConnection);
-        // gRPC is done with this object; the main thread may still hold it for a moment.
-        auto keep = std::move(m_Self);
     }
 
     const std::shared_ptr<const RpcChannel::Stubs> m_Stubs;
