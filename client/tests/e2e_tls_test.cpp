@@ -41,7 +41,8 @@ class TlsEndToEnd : public ::testing::Test
 
     bool Toasted(const QString& text)
     {
-        return LiveGame::Poll([&] { return game.Text("Toast/ToastLine(Clone)/Text") == text; }, 5000);
+        // A buy at the upper limit fills at once, so the fill's own toast may be shown beside it.
+        return LiveGame::Poll([&] { return game.ShownTexts("Toast/ToastLine(Clone)/Text").contains(text); }, 5000);
     }
 
     std::string Token()
