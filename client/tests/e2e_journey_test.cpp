@@ -10,10 +10,8 @@
 #endif
 
 #include <QDateTime>
-#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QThread>
 
 #include <httplib.h>
@@ -56,7 +54,6 @@ const QString Inbox = LiveGame::Forms + "InformationForm(Clone)/Window/";
 const QString Confirm =
     "Framework/Builtin/UI/UI Form Instances/UI Group - Dialog/DialogForm(Clone)/Card/Mode2/ConfirmButton";
 const QString Guide = "GuideCanvas/GuideLayer/";
-const QString Toast = "Toast/ToastLine(Clone)/Text";
 
 // Test devices skip the first-run tutorial unless one asks for it; this journey is a new player's.
 template <class Game> void AsNewDevice(Game& game)
@@ -143,11 +140,6 @@ class Journey : public ::testing::Test
     {
         return LiveGame::Poll([&] { return game.Text(path) == text; }, timeoutMs);
     }
-    // Among the toasts shown: a fill of the player's own order may be told beside its placing.
-    bool Toasted(const QString& text)
-    {
-        return LiveGame::Poll([&] { return game.ShownTexts(Toast).contains(text); }, 5000);
-    }
     std::string Why(const char* what) { return std::string(what) + "\n" + game.Log(40).toStdString(); }
     // A list's rows as shown, top first; the list view keeps hidden rows for reuse among them.
     QString TopRow(const QString& part) { return game.ShownTexts(Rows + part).value(0); }
@@ -164,15 +156,6 @@ class Journey : public ::testing::Test
     {
         ASSERT_TRUE(Tap(List + "CloseButton"));
         ASSERT_TRUE(Gone(List + "Title"));
-    }
-
-    std::string StoredToken()
-    {
-        QDirIterator files(game.ClientData(), {"preferences.ini"}, QDir::Files, QDirIterator::Subdirectories);
-        QString token;
-        while (token.isEmpty() && files.hasNext())
-            token = QSettings(files.next(), QSettings::IniFormat).value("token").toString();
-        return token.toStdString();
     }
 
     // The phone form from the login form's start, the code from the SMS stand-in, start again.
@@ -337,7 +320,7 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     }
     Shot("login");
     SignInByPhone(true);
-    ASSERT_TRUE(me.SignIn(game.Host(), StoredToken())) << "the client stored the session token";
+    ASSERT_TRUE(me.SignIn(game.Host(), game.StoredToken())) << "the client stored the session token";
     WalkTheTutorial();
     if (HasFatalFailure())
         return;
@@ -448,7 +431,7 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     EXPECT_TRUE(game.Text(Buy + "OrderHint").contains("合计支付"));
     Shot("buy-order");
     ASSERT_TRUE(game.Click(Buy + "ConfirmButton"));
-    EXPECT_TRUE(Toasted("订单提交成功！")) << Why("no toast");
+    EXPECT_TRUE(game.Toasted("订单提交成功！")) << Why("no toast");
     ASSERT_TRUE(Gone(Buy + "PriceInput"));
     ASSERT_TRUE(LiveGame::Poll([&] { return me.Holding(word.id()) == 2; }, 10000)) << "held " << me.Holding(word.id());
     EXPECT_LT(me.Info().balance(), beforeBuy - 2 * ask + 1) << "2 shares and the fee were paid";
@@ -479,7 +462,7 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     ASSERT_TRUE(game.Type(Sell + "AmountInput", "1"));
     Shot("sell-order");
     ASSERT_TRUE(game.Click(Sell + "ConfirmButton"));
-    EXPECT_TRUE(Toasted("订单提交成功！")) << Why("no toast");
+    EXPECT_TRUE(game.Toasted("订单提交成功！")) << Why("no toast");
     ASSERT_TRUE(Gone(Sell + "PriceInput"));
     const auto lastOrder = [&] {
         const OrderPage orders = me.Orders();
@@ -494,7 +477,7 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     ASSERT_TRUE(game.Type(Buy + "PriceInput", Numbers(game.Text(Buy + "StockHint")).value(2)));
     ASSERT_TRUE(game.Type(Buy + "AmountInput", "1"));
     ASSERT_TRUE(game.Click(Buy + "ConfirmButton"));
-    EXPECT_TRUE(Toasted("订单提交成功！")) << Why("no toast");
+    EXPECT_TRUE(game.Toasted("订单提交成功！")) << Why("no toast");
     ASSERT_TRUE(Gone(Buy + "PriceInput"));
     ASSERT_TRUE(LiveGame::Poll([&] { return lastOrder().type() == 1 && lastOrder().status() == 0; }, 5000))
         << "status " << lastOrder().status();
@@ -515,7 +498,7 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     EXPECT_TRUE(game.Text(Claim + "Hint").startsWith("申购 10字")) << game.Text(Claim + "Hint").toStdString();
     Shot("claim");
     ASSERT_TRUE(game.Click(Claim + "ConfirmButton"));
-    EXPECT_TRUE(Toasted("申购成功！")) << Why("no toast");
+    EXPECT_TRUE(game.Toasted("申购成功！")) << Why("no toast");
     ASSERT_TRUE(Gone(Claim + "AmountInput"));
     Pager claims;
     claims.set_size(20);
@@ -627,7 +610,7 @@ TEST_F(Journey, ANewPlayersEveningThroughEveryScreen)
     EXPECT_TRUE(asked.contains("挂单中") && !asked.contains("点按撤单")) << asked.toStdString();
     Shot("cancel-order");
     ASSERT_TRUE(game.Click(Confirm));
-    EXPECT_TRUE(Toasted("已撤单，冻结的文气或文字已退回")) << Why("no toast");
+    EXPECT_TRUE(game.Toasted("已撤单，冻结的文气或文字已退回")) << Why("no toast");
     ASSERT_TRUE(Gone(Confirm));
     ASSERT_TRUE(LiveGame::Poll([&] { return lastOrder().status() == 3; }, 5000));
     EXPECT_EQ(lastOrder().id(), waitingOrder);

@@ -3,10 +3,8 @@
 
 #include "data/MoneyUtility.h"
 #include "data/NumberUtility.h"
-#include "framework/SettingComponent.h"
 #include "net/RpcComponent.h"
 
-#include <QDirIterator>
 #include <QRegularExpression>
 
 #include <QElapsedTimer>
@@ -112,12 +110,11 @@ TEST(LiveEndToEnd, AnotherPlayersTradeShowsOnTheOpenWordPageWithinASecond)
     game.Screenshot("live-word-page");
 
     // The first player on a second device, with the session token the client stored.
-    QDirIterator stored(game.ClientData(), {"preferences.ini"}, QDir::Files, QDirIterator::Subdirectories);
-    ASSERT_TRUE(stored.hasNext());
+    ASSERT_FALSE(game.StoredToken().empty());
     RpcComponent device;
     device.ConnectToServer(game.Host().toStdString() + ":9898");
     Token token;
-    token.set_token(fw::SettingComponent(stored.next()).GetString("token").toStdString());
+    token.set_token(game.StoredToken());
     ASSERT_EQ(Await(device.AccountClient().auth(token)).code(), 0);
     CreateOrderForm own = buy;
     own.set_amount(1);

@@ -2,11 +2,9 @@
 #include "support/LiveGame.h"
 
 #include "data/MoneyUtility.h"
-#include "framework/SettingComponent.h"
 #include "net/RpcComponent.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -44,10 +42,9 @@ class MarketExtensionEndToEnd : public ::testing::Test
         ASSERT_TRUE(game.SignIn("13900000016", &error)) << error.toStdString() << game.Log(30).toStdString();
         ASSERT_TRUE(game.WaitShown(Home + "Section1/Name"));
         // The same player on a second channel, to set the scene and read exact figures.
-        QDirIterator it(game.ClientData(), {"preferences.ini"}, QDir::Files, QDirIterator::Subdirectories);
-        ASSERT_TRUE(it.hasNext());
+        ASSERT_FALSE(game.StoredToken().empty());
         Token token;
-        token.set_token(fw::SettingComponent(it.next()).GetString("token").toStdString());
+        token.set_token(game.StoredToken());
         channel = std::make_unique<RpcComponent>();
         rpc().ConnectToServer((game.Host() + ":9898").toStdString());
         ASSERT_EQ(Await(rpc().AccountClient().auth(token)).code(), 0);

@@ -5,8 +5,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
-#include <QSettings>
 #include <QThread>
 
 #include <algorithm>
@@ -33,17 +31,14 @@ class SecondDevice
   public:
     bool SignIn(LiveGame& game, QString* error)
     {
-        QString token;
-        QDirIterator files(game.ClientData(), {"preferences.ini"}, QDir::Files, QDirIterator::Subdirectories);
-        while (token.isEmpty() && files.hasNext())
-            token = QSettings(files.next(), QSettings::IniFormat).value("token").toString();
-        if (token.isEmpty()) {
+        const std::string token = game.StoredToken();
+        if (token.empty()) {
             *error = "the client stored no session token";
             return false;
         }
         rpc.ConnectToServer((game.Host() + ":9898").toStdString());
         Token request;
-        request.set_token(token.toStdString());
+        request.set_token(token);
         if (Await(rpc.AccountClient().auth(request)).code() != 0) {
             *error = "the second channel was not signed in";
             return false;

@@ -1,13 +1,11 @@
 #include "support/LiveGame.h"
 
 #include "TestPki.h"
-#include "framework/SettingComponent.h"
 #include "framework/TransportSecurity.h"
 #include "net/RpcComponent.h"
 #include "support/Await.h"
 #include "support/TestHost.h"
 
-#include <QDirIterator>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -38,18 +36,6 @@ class TlsEndToEnd : public ::testing::Test
     void TearDown() override { fw::TransportSecurity::Disable(); }
 
     QString Tls(const QString& name) const { return tls.filePath(name); }
-
-    bool Toasted(const QString& text)
-    {
-        // A buy at the upper limit fills at once, so the fill's own toast may be shown beside it.
-        return LiveGame::Poll([&] { return game.ShownTexts("Toast/ToastLine(Clone)/Text").contains(text); }, 5000);
-    }
-
-    std::string Token()
-    {
-        QDirIterator it(game.ClientData(), {"preferences.ini"}, QDir::Files, QDirIterator::Subdirectories);
-        return it.hasNext() ? fw::SettingComponent(it.next()).GetString("token").toStdString() : std::string();
-    }
 
     QTemporaryDir tls;
     LiveGame game;
@@ -89,7 +75,7 @@ TEST_F(TlsEndToEnd, ANewPlayerSignsInTradesAndUploadsAnAvatarOverTls)
     ASSERT_TRUE(game.Type(Buy + "PriceInput", upLimit));
     ASSERT_TRUE(game.Type(Buy + "AmountInput", "1"));
     ASSERT_TRUE(game.Click(Buy + "ConfirmButton"));
-    EXPECT_TRUE(Toasted("订单提交成功！")) << game.Log(30).toStdString();
+    EXPECT_TRUE(game.Toasted("订单提交成功！")) << game.Log(30).toStdString();
     LiveGame::Poll([&] { return !game.Shown(Buy + "PriceInput"); }, 3000);
     game.Click(Detail + "Top/1");
     LiveGame::Poll([&] { return !game.Shown(Detail + "Top/1"); }, 3000);
@@ -101,7 +87,7 @@ TEST_F(TlsEndToEnd, ANewPlayerSignsInTradesAndUploadsAnAvatarOverTls)
     RpcComponent rpc;
     rpc.ConnectToServer(game.Host().toStdString() + ":9898");
     AccountClient::Token auth;
-    auth.set_token(Token());
+    auth.set_token(game.StoredToken());
     ASSERT_EQ(Await(rpc.AccountClient().auth(auth)).code(), 0);
     const int me = Await(rpc.AccountClient().getInfo({})).id();
     com::brindlecove::grpc::service::SetStockForm word;
@@ -145,7 +131,7 @@ TEST_F(TlsEndToEnd, AClientThatTrustsAnotherAuthoritySaysWhyAndShowsTheNetworkFa
     qunsetenv("ZISHI_CA_FILE");
     ASSERT_TRUE(started) << error.toStdString();
     // The first request, for the version file, is refused: the start stays and says so.
-    EXPECT_TRUE(Toasted("网络连接失败！")) << game.Log(20).toStdString();
+    EXPECT_TRUE(game.Toasted("网络连接失败！")) << game.Log(20).toStdString();
     EXPECT_TRUE(game.Log(100).contains(QString("TLS: refused the certificate of %1:8898").arg(game.Host())))
         << game.Log(20).toStdString();
     EXPECT_FALSE(game.Shown(LiveGame::Forms + "LoginForm(Clone)/Buttons/StartButton"));

@@ -1,10 +1,8 @@
 #include "support/Await.h"
 #include "support/LiveGame.h"
 
-#include "framework/SettingComponent.h"
 #include "net/RpcComponent.h"
 
-#include <QDirIterator>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -81,19 +79,6 @@ class TradingEndToEnd : public ::testing::Test
         }
         return {};
     }
-    // Among the toasts shown: a fill of the player's own order may be told beside its placing.
-    bool Toasted(const QString& text)
-    {
-        return LiveGame::Poll([&] { return game.ShownTexts("Toast/ToastLine(Clone)/Text").contains(text); }, 5000);
-    }
-
-    // The session token the signed-in client stored, for a second connection of the same player.
-    std::string Token()
-    {
-        QDirIterator it(game.ClientData(), {"preferences.ini"}, QDir::Files, QDirIterator::Subdirectories);
-        return it.hasNext() ? fw::SettingComponent(it.next()).GetString("token").toStdString() : std::string();
-    }
-
     QTemporaryDir pictures;
     LiveGame game;
 };
@@ -118,7 +103,7 @@ TEST_F(TradingEndToEnd, BuyAtTheAskSellPartAndSubscribe)
     EXPECT_TRUE(game.Text(Buy + "OrderHint").contains("合计支付")) << game.Text(Buy + "OrderHint").toStdString();
     game.Screenshot("buy-order");
     ASSERT_TRUE(game.Click(Buy + "ConfirmButton"));
-    EXPECT_TRUE(Toasted("订单提交成功！")) << game.Log(30).toStdString();
+    EXPECT_TRUE(game.Toasted("订单提交成功！")) << game.Log(30).toStdString();
     ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Buy + "PriceInput"); }, 3000));
 
     // The word's order list shows the order filled.
@@ -140,7 +125,7 @@ TEST_F(TradingEndToEnd, BuyAtTheAskSellPartAndSubscribe)
     EXPECT_TRUE(game.Text(Sell + "OrderHint").contains("预计到账"));
     game.Screenshot("sell-order");
     ASSERT_TRUE(game.Click(Sell + "ConfirmButton"));
-    EXPECT_TRUE(Toasted("订单提交成功！")) << game.Text("Toast/ToastLine(Clone)/Text").toStdString();
+    EXPECT_TRUE(game.Toasted("订单提交成功！")) << game.Text("Toast/ToastLine(Clone)/Text").toStdString();
     ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Sell + "PriceInput"); }, 3000));
     CloseWord();
 
@@ -157,7 +142,7 @@ TEST_F(TradingEndToEnd, BuyAtTheAskSellPartAndSubscribe)
     EXPECT_EQ(game.Text(Claim + "Hint"), "申购 10字 × 单价 0.1\n合计支付 1 文气");
     game.Screenshot("claim");
     ASSERT_TRUE(game.Click(Claim + "ConfirmButton"));
-    EXPECT_TRUE(Toasted("申购成功！"));
+    EXPECT_TRUE(game.Toasted("申购成功！"));
     ASSERT_TRUE(LiveGame::Poll([&] { return !game.Shown(Claim + "AmountInput"); }, 3000));
     ASSERT_TRUE(game.WaitShown(Detail + "Top/Refresh"));
     ASSERT_TRUE(game.Click(Detail + "Top/Refresh"));
@@ -171,7 +156,7 @@ TEST_F(TradingEndToEnd, TheOwnerReplacesTheAvatarAndSeesItAgainAfterReopening)
     RpcComponent rpc;
     rpc.ConnectToServer(game.Host().toStdString() + ":9898");
     AccountClient::Token auth;
-    auth.set_token(Token());
+    auth.set_token(game.StoredToken());
     ASSERT_FALSE(auth.token().empty());
     ASSERT_EQ(Await(rpc.AccountClient().auth(auth)).code(), 0);
     const int me = Await(rpc.AccountClient().getInfo({})).id();

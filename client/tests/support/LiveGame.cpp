@@ -147,6 +147,16 @@ QString LiveGame::PreferencesFile() const
     return QDir(m_ClientDir).filePath(QStringLiteral("zishi/zishi/preferences.ini"));
 }
 
+std::string LiveGame::StoredToken() const
+{
+    return fw::SettingComponent(PreferencesFile()).GetString("token").toStdString();
+}
+
+bool LiveGame::Toasted(const QString& text, int timeoutMs)
+{
+    return Poll([&] { return ShownTexts(QStringLiteral("Toast/ToastLine(Clone)/Text")).contains(text); }, timeoutMs);
+}
+
 void LiveGame::StopClient()
 {
     m_Socket.abort();

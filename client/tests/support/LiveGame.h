@@ -39,6 +39,11 @@ class LiveGame
     QString clientServer;
     // The client's preferences file in its data folder.
     QString PreferencesFile() const;
+    // The session token the signed-in client stored, for a second connection of the same player;
+    // empty when it stored none.
+    std::string StoredToken() const;
+    // Among the toasts shown: a fill of the player's own order may be told beside its placing.
+    bool Toasted(const QString& text, int timeoutMs = 5000);
     void StopClient();
     void StopServer();
     // Faults a phone meets: the server dies at once, or stays connected and never answers (stopped,
