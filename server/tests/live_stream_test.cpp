@@ -336,10 +336,16 @@ TEST(LiveRules, RowsBooksAndAssetsGoAtMostOnceAnIntervalTradesOfThePageAndOwnEve
     m.Trade(m.a, 105);
     m.Trade(m.a, 106);
     EXPECT_EQ(QuoteIds(m.Next(v)), std::vector<int32_t>{});
-    *v.wakes = 0; // the hub has sorted everything: the next wake is the timer's
-    while (*v.wakes < 1 && std::chrono::steady_clock::now() - t0 < 2s)
-        std::this_thread::sleep_for(5ms);
-    u = m.Next(v);
+    // A timer left by an earlier wait may wake the screen before this interval ends; such a wake
+    // finds nothing due, and the row goes at the wake that ends its interval.
+    *v.wakes = 0;
+    u = {};
+    while (u.quotes().empty() && std::chrono::steady_clock::now() - t0 < 2s) {
+        if (v.wakes->exchange(0) > 0)
+            u = m.Next(v);
+        else
+            std::this_thread::sleep_for(5ms);
+    }
     ASSERT_EQ(QuoteIds(u), std::vector<int32_t>{m.a});
     EXPECT_EQ(u.quotes(0).price(), 106);
     EXPECT_GE(std::chrono::steady_clock::now() - t0, 200ms);
